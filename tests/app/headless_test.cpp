@@ -717,36 +717,6 @@ TEST_F(Headless, PresentationOptionsAreCheckedBeforeAnyMatch) {
     }
 }
 
-// A match shown in a window on Mesa, three frames a tick on the fixed frame
-// clock with audio through SDL's dummy driver, writes the stream of a run
-// that draws nothing; its screenshot is a PNG file of the window's size.
-TEST_F(Headless, AWindowedRunWritesTheStreamOfAnUndrawnOne) {
-    const std::string args = "--unpaced --setup " + setup() + " --seed 4 --max-ticks 12 --hashes ";
-    std::string out;
-    ASSERT_EQ(Run("--headless --no-draw " + args + (dir / "a.bin"), &out, tree()), 3) << out;
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("HOCKEY_AUDIO", "sdl", 1);
-    // The GL driver's own allocations live to the process's end.
-    setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
-    const int status = Run("--window --size 320x240 --frames-per-tick 3 --frame-clock fixed "
-                           "--screenshot 6:" +
-                               (dir / "shot.png") + " " + args + (dir / "c.bin"),
-                           &out, tree());
-    for (const char* name : {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "HOCKEY_AUDIO", "LSAN_OPTIONS"})
-        unsetenv(name);
-    ASSERT_EQ(status, 3) << out;
-    const std::string undrawn = readFile(dir / "a.bin");
-    ASSERT_EQ(undrawn.size(), 12 * kRecord);
-    EXPECT_TRUE(readFile(dir / "c.bin") == undrawn);
-    const std::string png = readFile(dir / "shot.png");
-    ASSERT_GT(png.size(), 33u);
-    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    EXPECT_EQ(png.substr(12, 4), "IHDR");
-    // Width and height, big-endian.
-    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\x40\0\0\0\xf0", 8));
-}
-
 // Paced in a window on Mesa, frames as they come, for some 20 seconds of play;
 // then asked to stop, as closing the window (the desktop's quit) or a stop
 // signal asks: the windowed match ends there, the program exits 0 with its

@@ -1,9 +1,11 @@
-// Which files a match opens, shown in a window or not. A match drawn on Mesa
-// in an SDL window, three frames a tick on the fixed frame clock with audio
-// through SDL's dummy driver, opens only files of the content tree's
-// manifest, finds every one and leaves none loaded and unused; an undrawn
-// headless match of the same set-up opens a subset of them (today the same
-// files: drawing and SDL audio load nothing of their own).
+// Which files a match opens, shown in a window or not, and what it plays. A
+// match drawn on Mesa in an SDL window, three frames a tick on the fixed frame
+// clock with audio through SDL's dummy driver, opens only files of the content
+// tree's manifest, finds every one and leaves none loaded and unused; an
+// undrawn headless match of the same set-up opens a subset of them (today the
+// same files: drawing and SDL audio load nothing of their own). The two write
+// one hash stream, and the window's screenshot is a PNG file of its size: the
+// windowed start costs the most here, so one run serves both.
 #include "cmn/shell/loop/headless.h"
 #include "content/content.h"
 #include "content/json.h"
@@ -98,13 +100,18 @@ protected:
         run.height = 240;
         run.framesPerTick = windowed ? 3 : 1;
         run.fixedFrameClock = windowed;
+        run.hashPath = list + ".bin";
+        if (windowed)
+            run.screenshots = {{kTicks / 2, list + ".png"}};
         int problems = 0;
         std::set<std::string> opened;
         {
             CFileAudit audit;
             const HeadlessResult& result = SHELL_PlayHeadless(run);
-            if (result.ticks != kTicks) {
-                std::fprintf(stderr, "audit: %u ticks played\n", result.ticks);
+            if (result.ticks != kTicks || result.streamFault || result.screenshotFault) {
+                std::fprintf(stderr, "audit: %u ticks played%s%s\n", result.ticks,
+                             result.streamFault ? ", the stream not written" : "",
+                             result.screenshotFault ? ", the screenshot not written" : "");
                 ++problems;
             }
             const std::string root = Tree().string() + "/";
@@ -144,7 +151,7 @@ protected:
     std::set<std::string> listed;
 };
 
-TEST_F(FileAuditRuns, AWindowedMatchOpensOnlyManifestFilesAndAHeadlessOneASubset) {
+TEST_F(FileAuditRuns, AWindowedMatchPlaysTheUndrawnStreamAndOpensOnlyManifestFiles) {
     const std::string drawn = user / "windowed.txt", undrawn = user / "headless.txt";
     // The GL driver's own allocations live to the process's end.
     setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
@@ -166,6 +173,16 @@ TEST_F(FileAuditRuns, AWindowedMatchOpensOnlyManifestFilesAndAHeadlessOneASubset
     std::printf("windowed %zu files, headless %zu; only windowed:%s\n", windowed.size(),
                 headless.size(), onlyWindowed.empty() ? " none" : onlyWindowed.c_str());
     EXPECT_TRUE(onlyHeadless.empty()) << "opened only headless:" << onlyHeadless;
+
+    const std::string undrawnStream = ReadAll(undrawn + ".bin");
+    ASSERT_EQ(undrawnStream.size(), kTicks * HEADLESS_RECORDSIZE);
+    EXPECT_TRUE(ReadAll(drawn + ".bin") == undrawnStream);
+    const std::string png = ReadAll(drawn + ".png");
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    // Width and height, big-endian: 320 x 240.
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x01\x40\0\0\0\xf0", 8));
 }
 
 } // namespace
