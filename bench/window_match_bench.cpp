@@ -10,9 +10,10 @@
 // Each run plays in a process of its own. The split comes from the frame loop's named steps, timed
 // on the main thread's own clock: the tick (commands to the overlay update), the frame's work
 // before the drawing (animation, cameras, director), RENDER_Frame (the scene, the front end and
-// overlays, and the driver's work on this thread) and the rest; what other threads spend (Mesa's
-// rasterisers, the sound service and SDL's audio callback) is the process time beyond the main
-// thread's. The headless case (no window, null audio) has no drawing: its
+// overlays, and the driver's work on this thread) and the rest; what other threads spend is the
+// process time beyond the main thread's, split by the threads' names over the match: Mesa's
+// rasterisers (the device), SDL's audio callback, and the rest (the sound service, the timers,
+// the file system). The headless case (no window, null audio) has no drawing: its
 // frame is the tick alone.
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/playerlight.h"
@@ -30,8 +31,12 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +102,53 @@ struct Split {
 };
 Split* gSplit = nullptr;
 
+// Processor time of the process's other threads from the match's start to
+// its end, by their names.
+class ThreadTimes final : public HeadlessObserver {
+public:
+    enum Group { kRasteriser, kSdlAudio, kRest, kGroups };
+    void MatchStarted() override { Read(&start_); }
+    void MatchEnded() override {
+        std::map<int, std::pair<Group, double>> end;
+        Read(&end);
+        for (const auto& [tid, at] : end) {
+            const auto before = start_.find(tid);
+            seconds[at.first] += at.second - (before == start_.end() ? 0.0 : before->second.second);
+        }
+    }
+    double seconds[kGroups] = {};
+
+private:
+    static void Read(std::map<int, std::pair<Group, double>>* out) {
+        const double tick = double(sysconf(_SC_CLK_TCK));
+        std::error_code ignored;
+        for (auto it = std::filesystem::directory_iterator("/proc/self/task", ignored);
+             it != std::filesystem::directory_iterator(); it.increment(ignored)) {
+            const int tid = std::atoi(it->path().filename().c_str());
+            if (tid == int(getpid()))
+                continue; // the main thread is timed by its steps
+            std::ifstream in(it->path() / "stat");
+            const std::string stat(std::istreambuf_iterator<char>(in), {});
+            const std::size_t open = stat.find('('), close = stat.rfind(')');
+            if (open == std::string::npos || close == std::string::npos)
+                continue;
+            const std::string name = stat.substr(open + 1, close - open - 1);
+            // After the name: state, then fields 4.. ; utime and stime are fields 14 and 15.
+            std::istringstream fields(stat.substr(close + 2));
+            std::string field;
+            double ticks = 0;
+            for (int n = 3; n <= 15 && fields >> field; ++n)
+                if (n >= 14)
+                    ticks += std::atof(field.c_str());
+            const Group group = name.rfind("llvmpipe", 0) == 0   ? kRasteriser
+                                : name.rfind("SDLAudio", 0) == 0 ? kSdlAudio
+                                                                 : kRest;
+            (*out)[tid] = {group, ticks / tick};
+        }
+    }
+    std::map<int, std::pair<Group, double>> start_;
+};
+
 void OnStep(const char* step) {
     Split& s = *gSplit;
     if (std::strcmp(step, "HandleGameKeys") == 0) {
@@ -124,8 +176,8 @@ MatchInputs& inputs() {
 // The figures of one run, as the child process sends them.
 struct Figures {
     double ticks = 0, framesPerSecond = 0, meanMs = 0, p95Ms = 0, cpuMs = 0, tickMs = 0,
-           beforeMs = 0, renderMs = 0, otherMainMs = 0, otherThreadsMs = 0, threads = 0,
-           shadowsPerFrame = 0;
+           beforeMs = 0, renderMs = 0, otherMainMs = 0, otherThreadsMs = 0, rasteriserMs = 0,
+           sdlAudioMs = 0, restThreadsMs = 0, threads = 0, shadowsPerFrame = 0;
     int ok = 0;
 };
 
@@ -133,8 +185,11 @@ Figures Play(const HeadlessRun& run) {
     Figures f;
     Split split;
     gSplit = &split;
+    ThreadTimes others;
     ENGINE_SetStepSink(OnStep);
+    SHELL_SetHeadlessObserver(&others);
     const HeadlessResult& r = SHELL_PlayHeadless(run);
+    SHELL_SetHeadlessObserver(nullptr);
     ENGINE_SetStepSink(nullptr);
     gSplit = nullptr;
     std::vector<double> frames = split.frames;
@@ -154,6 +209,9 @@ Figures Play(const HeadlessRun& run) {
     f.renderMs = split.sums[Split::kRender] * ms;
     f.otherMainMs = split.sums[Split::kOther] * ms;
     f.otherThreadsMs = (split.processSum - split.threadSum) * ms;
+    f.rasteriserMs = others.seconds[ThreadTimes::kRasteriser] * ms;
+    f.sdlAudioMs = others.seconds[ThreadTimes::kSdlAudio] * ms;
+    f.restThreadsMs = others.seconds[ThreadTimes::kRest] * ms;
     f.threads = split.threads;
     f.shadowsPerFrame = split.shadowDraws / n;
     f.ok = 1;
@@ -223,6 +281,9 @@ void BM_WindowedMatch(benchmark::State& state) {
         state.counters["render_frame_ms"] = f.renderMs;
         state.counters["other_main_ms"] = f.otherMainMs;
         state.counters["other_threads_ms"] = f.otherThreadsMs;
+        state.counters["rasteriser_threads_ms"] = f.rasteriserMs;
+        state.counters["sdl_audio_ms"] = f.sdlAudioMs;
+        state.counters["rest_threads_ms"] = f.restThreadsMs;
         state.counters["process_threads"] = f.threads;
         state.counters["shadow_draws_frame"] = f.shadowsPerFrame;
     }
