@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -42,6 +45,26 @@ inline std::uint64_t reaching(const std::int32_t* v, std::size_t n, std::int32_t
         m |= std::uint64_t{reaching16(v + i, want)} << i;
     return m;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The descent compares 32 or 64 bounds at a step: with 64-byte registers
+// that is two or four comparisons instead of eight or sixteen and their packing.
+#define HOCKEY_FREEINDEX_WIDE 1
+#define HOCKEY_FREEINDEX_WIDEST __attribute__((target("avx512f")))
+const bool g_widecompare = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}();
+
+HOCKEY_FREEINDEX_WIDEST inline std::uint64_t reachingwide(const std::int32_t* v, std::size_t n,
+                                                          std::int32_t want) {
+    const __m512i w = _mm512_set1_epi32(want);
+    std::uint64_t m = 0;
+    for (std::size_t i = 0; i < n; i += 16)
+        m |= std::uint64_t{_mm512_cmpge_epi32_mask(_mm512_loadu_si512(v + i), w)} << i;
+    return m;
+}
+#endif
 
 inline std::int32_t largestof(const std::int32_t* v, std::size_t n) {
 #if defined(__SSE2__)
@@ -164,36 +187,51 @@ std::uint32_t FreeIndex::fit(std::int64_t size, bool fromtop) {
     return search(want, fromtop);
 }
 
-std::uint32_t FreeIndex::search(std::int32_t want, bool fromtop) {
-    const int top = levels_ - 1;
-    int l = top;
-    std::size_t node = 0;
-    // Nodes of the group under look still to be tried, by bit.
-    std::uint64_t open = ~std::uint64_t{0};
-    for (;;) {
-        const std::size_t n = l == top ? kTop : kFan;
-        std::int32_t* group = level_[l] + node * kFan;
-        const std::uint64_t m = reaching(group, n, want) & open;
-        if (m) {
-            const int at = fromtop ? 63 - __builtin_clzll(m) : __builtin_ctzll(m);
-            node = node * kFan + static_cast<std::size_t>(at);
-            if (l == 0)
-                return addrof(node);
-            --l;
-            open = ~std::uint64_t{0};
-            continue;
-        }
-        if (l == top)
-            return 0;
-        // No node of the group reaches want: the bound of the node above was
-        // left high. Mend it and go on with its next sibling.
-        level_[l + 1][node] = largestof(group, kFan);
-        ++l;
-        const unsigned at = static_cast<unsigned>(node % (l == top ? kTop : kFan));
-        open = fromtop ? (std::uint64_t{1} << at) - 1 : ~((std::uint64_t{2} << at) - 1);
-        node = l == top ? 0 : node / kFan;
+// The descent, one body for each width of comparison (a function of a wider
+// target does not inline into a narrower one).
+#define HOCKEY_FREEINDEX_SEARCH(REACHING)                                                          \
+    const int top = levels_ - 1;                                                                   \
+    int l = top;                                                                                   \
+    std::size_t node = 0;                                                                          \
+    /* Nodes of the group under look still to be tried, by bit. */                                 \
+    std::uint64_t open = ~std::uint64_t{0};                                                        \
+    for (;;) {                                                                                     \
+        const std::size_t n = l == top ? kTop : kFan;                                              \
+        std::int32_t* group = level_[l] + node * kFan;                                             \
+        const std::uint64_t m = REACHING(group, n, want) & open;                                   \
+        if (m) {                                                                                   \
+            const int at = fromtop ? 63 - __builtin_clzll(m) : __builtin_ctzll(m);                 \
+            node = node * kFan + static_cast<std::size_t>(at);                                     \
+            if (l == 0)                                                                            \
+                return addrof(node);                                                               \
+            --l;                                                                                   \
+            open = ~std::uint64_t{0};                                                              \
+            continue;                                                                              \
+        }                                                                                          \
+        if (l == top)                                                                              \
+            return 0;                                                                              \
+        /* No node of the group reaches want: the bound of the node above was */                   \
+        /* left high. Mend it and go on with its next sibling. */                                  \
+        level_[l + 1][node] = largestof(group, kFan);                                              \
+        ++l;                                                                                       \
+        const unsigned at = static_cast<unsigned>(node % (l == top ? kTop : kFan));                \
+        open = fromtop ? (std::uint64_t{1} << at) - 1 : ~((std::uint64_t{2} << at) - 1);           \
+        node = l == top ? 0 : node / kFan;                                                         \
     }
+
+std::uint32_t FreeIndex::search(std::int32_t want, bool fromtop) {
+#if defined(HOCKEY_FREEINDEX_WIDE)
+    if (g_widecompare)
+        return searchwide(want, fromtop);
+#endif
+    HOCKEY_FREEINDEX_SEARCH(reaching)
 }
+
+#if defined(HOCKEY_FREEINDEX_WIDE)
+HOCKEY_FREEINDEX_WIDEST std::uint32_t FreeIndex::searchwide(std::int32_t want, bool fromtop){
+    HOCKEY_FREEINDEX_SEARCH(reachingwide)}
+#endif
+#undef HOCKEY_FREEINDEX_SEARCH
 
 std::int32_t FreeIndex::exactof(int level, std::size_t first, std::size_t n) {
     std::int32_t* v = level_[level] + first;

@@ -37,6 +37,10 @@ public:
     // The lowest-addressed (highest-addressed when fromtop) block of at least
     // size bytes, 0 when none. Mends the bounds it finds too high.
     std::uint32_t fit(std::int64_t size, bool fromtop);
+    // The size of the block at addr, an entry of the index.
+    std::int32_t sizeat(std::uint32_t addr) const {
+        return level_[0][(addr - base_) >> kGrainShift];
+    }
     // The largest block size, 0 when empty (mends the bounds on its way).
     std::int32_t largest();
     std::int32_t count() const { return count_; }
@@ -56,8 +60,10 @@ private:
     // The largest size under node of level (a leaf at level 0), with the
     // bounds it passes made exact.
     std::int32_t exact(int level, std::size_t node);
-    // The descent of fit().
+    // The descent of fit(), and the same with wider comparisons where the
+    // processor has them.
     std::uint32_t search(std::int32_t want, bool fromtop);
+    std::uint32_t searchwide(std::int32_t want, bool fromtop);
     std::uint32_t addrof(std::size_t g) const {
         return base_ + static_cast<std::uint32_t>(g << kGrainShift) + offset_[g];
     }
