@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include <time.h>
+
 namespace {
 
 struct Step {
@@ -198,6 +200,66 @@ void BM_MallocBurst(benchmark::State& state) {
     burstcase(state, cmalloc, std::free);
 }
 BENCHMARK(BM_MallocBurst)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
+
+double thread_ns() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The heap and malloc side by side on one burst: each iteration times one
+// burst of each, back to back, in turns first, so that both meet the same
+// load on a shared machine. Counters: the medians of the bursts' times and
+// of their ratios. Arguments as above.
+void BM_BurstSideBySide(benchmark::State& state) {
+    setup();
+    const Burst b = burst(state.range(0));
+    std::vector<void*> heapkept, libkept;
+    if (state.range(1)) {
+        heapkept = fragment(heapalloc, heapfree);
+        libkept = fragment(cmalloc, std::free);
+    }
+    std::vector<void*> live(b.sizes.size());
+    std::vector<double> heap, lib, ratio;
+    std::int64_t failed = 0;
+    bool heapfirst = true;
+    for (auto _ : state) {
+        double t[2];
+        for (int k = 0; k < 2; ++k) {
+            const bool useheap = (k == 0) == heapfirst;
+            auto* alloc = useheap ? heapalloc : cmalloc;
+            auto* release = useheap ? heapfree : std::free;
+            const double start = thread_ns();
+            for (std::size_t i = 0; i < b.sizes.size(); ++i) {
+                live[i] = alloc(b.sizes[i]);
+                failed += !live[i];
+            }
+            for (std::uint32_t i : b.order)
+                release(live[i]);
+            t[useheap ? 0 : 1] = thread_ns() - start;
+        }
+        heapfirst = !heapfirst;
+        heap.push_back(t[0]);
+        lib.push_back(t[1]);
+        ratio.push_back(t[1] > 0 ? t[0] / t[1] : 0);
+    }
+    for (void* p : heapkept)
+        heapfree(p);
+    for (void* p : libkept)
+        std::free(p);
+    state.counters["heap_us"] = median(heap) / 1000;
+    state.counters["malloc_us"] = median(lib) / 1000;
+    state.counters["ratio"] = median(ratio);
+    state.counters["failed"] = static_cast<double>(failed);
+}
+BENCHMARK(BM_BurstSideBySide)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
 } // namespace
 

@@ -25,6 +25,10 @@ constexpr std::size_t kVectorMin = 64;
 // From here a cached copy uses the string move instruction (measured against
 // 32-byte rounds).
 constexpr std::size_t kStringMin = 8192;
+// With 64-byte registers the rounds win for as long as source and destination
+// fit the first-level cache together (48 KB on the processor measured: rounds
+// 0.75-0.87 of the string move's time at 16-24 KB, 1.5-1.9 at 28-32 KB).
+constexpr std::size_t kWidestStringMin = 26 * 1024;
 // Below this the wide rounds store unaligned: the alignment head and its
 // extra round cost more than the split stores (measured on 257 B-4 KB).
 constexpr std::size_t kAlignMin = 4096;
@@ -365,7 +369,7 @@ void copy_with(FastmemVariant v, u8* d, const u8* s, std::size_t n);
 // Past 256 bytes, by the variant; one body per register width so that the
 // rounds inline into it (a function of a wider target does not inline into
 // a narrower one).
-#define HOCKEY_FASTMEM_LONG(ROUNDS)                                                                \
+#define HOCKEY_FASTMEM_LONG(ROUNDS, STRINGMIN)                                                     \
     const CpuFlags& f = CPU_flags();                                                               \
     auto da = reinterpret_cast<std::uintptr_t>(d), sa = reinterpret_cast<std::uintptr_t>(s);       \
     bool overlap = da < sa + n && sa < da + n;                                                     \
@@ -374,7 +378,7 @@ void copy_with(FastmemVariant v, u8* d, const u8* s, std::size_t n);
         copy_with(FASTMEM_variant(FASTMEM_COPY, f), d, s, n);                                      \
     } else if (n >= kStreamMin) {                                                                  \
         ROUNDS<true>(d, s, n);                                                                     \
-    } else if (n >= kStringMin) {                                                                  \
+    } else if (n >= (STRINGMIN)) {                                                                 \
         /* Past a few pages the processor's string move runs whole cache */                        \
         /* lines at a time and wins, most with an aligned destination. */                          \
         v256 a = wload(s), b = wload(s + 32);                                                      \
@@ -390,11 +394,11 @@ void copy_with(FastmemVariant v, u8* d, const u8* s, std::size_t n);
     }
 
 [[gnu::noinline]] WIDE void copy_wide_long(u8* d, const u8* s, std::size_t n) {
-    HOCKEY_FASTMEM_LONG(copy_rounds_wide)
+    HOCKEY_FASTMEM_LONG(copy_rounds_wide, kStringMin)
 }
 
 [[gnu::noinline]] WIDEST void copy_widest_long(u8* d, const u8* s, std::size_t n) {
-    HOCKEY_FASTMEM_LONG(copy_rounds_widest)
+    HOCKEY_FASTMEM_LONG(copy_rounds_widest, kWidestStringMin)
 }
 #undef HOCKEY_FASTMEM_LONG
 

@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -43,6 +46,42 @@ inline std::uint64_t reaching(const std::int32_t* v, std::size_t n, std::int32_t
     return m;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The descent compares 32 or 64 bounds at a step: with 64-byte registers
+// that is two or four comparisons instead of eight or sixteen and their packing.
+#define HOCKEY_FREEINDEX_WIDE 1
+#define HOCKEY_FREEINDEX_WIDEST __attribute__((target("avx512f")))
+const bool g_widefound = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}();
+bool g_widecompare = g_widefound;
+
+HOCKEY_FREEINDEX_WIDEST inline std::uint64_t reachingwide(const std::int32_t* v, std::size_t n,
+                                                          std::int32_t want) {
+    const __m512i w = _mm512_set1_epi32(want);
+    std::uint64_t m = 0;
+    for (std::size_t i = 0; i < n; i += 16)
+        m |= std::uint64_t{_mm512_cmpge_epi32_mask(_mm512_loadu_si512(v + i), w)} << i;
+    return m;
+}
+
+// The largest of 32 bounds. The masked forms name every lane's source (the
+// plain ones start from an undefined register, which the compiler warns of).
+HOCKEY_FREEINDEX_WIDEST std::int32_t largestwide(const std::int32_t* v) {
+    constexpr __mmask16 all = 0xFFFF;
+    const __m512i a = _mm512_loadu_si512(v);
+    __m512i m = _mm512_mask_max_epi32(a, all, a, _mm512_loadu_si512(v + 16));
+    m = _mm512_mask_max_epi32(m, all, m, _mm512_mask_shuffle_i64x2(m, 0xFF, m, m, 0x4E));
+    m = _mm512_mask_max_epi32(m, all, m, _mm512_mask_shuffle_i64x2(m, 0xFF, m, m, 0xB1));
+    m = _mm512_mask_max_epi32(m, all, m, _mm512_mask_shuffle_epi32(m, all, m, _MM_PERM_BADC));
+    m = _mm512_mask_max_epi32(m, all, m, _mm512_mask_shuffle_epi32(m, all, m, _MM_PERM_CDAB));
+    std::int32_t lanes[16];
+    _mm512_storeu_si512(lanes, m);
+    return lanes[0];
+}
+#endif
+
 inline std::int32_t largestof(const std::int32_t* v, std::size_t n) {
 #if defined(__SSE2__)
     // SSE2 has no 32-bit maximum: select through a comparison mask.
@@ -64,6 +103,17 @@ inline std::int32_t largestof(const std::int32_t* v, std::size_t n) {
 
 } // namespace
 
+bool FreeIndex::usewide(bool on) {
+#if defined(HOCKEY_FREEINDEX_WIDE)
+    const bool before = g_widecompare;
+    g_widecompare = on && g_widefound;
+    return before;
+#else
+    (void)on;
+    return false;
+#endif
+}
+
 FreeIndex::~FreeIndex() {
     clear();
 }
@@ -75,6 +125,7 @@ void FreeIndex::clear() {
     std::fill(level_, level_ + kMaxLevels, nullptr);
     levels_ = 0;
     lowest_ = kNone;
+    searched_ = kNone;
     grains_ = 0;
     base_ = 0;
     count_ = 0;
@@ -123,6 +174,19 @@ void FreeIndex::set(std::size_t g, std::int32_t size) {
     }
 }
 
+void FreeIndex::lowerleaf(std::size_t g, std::int32_t size) {
+    const std::int32_t was = level_[0][g];
+    level_[0][g] = size;
+    if (levels_ < 2 || g / kFan != searched_ || level_[1][g / kFan] > was)
+        return;
+    const std::int32_t* group = level_[0] + g / kFan * kFan;
+#if defined(HOCKEY_FREEINDEX_WIDE)
+    level_[1][g / kFan] = g_widecompare ? largestwide(group) : largestof(group, kFan);
+#else
+    level_[1][g / kFan] = largestof(group, kFan);
+#endif
+}
+
 void FreeIndex::insert(std::uint32_t addr, std::int32_t size) {
     const std::uint32_t rel = addr - base_;
     const std::size_t g = rel >> kGrainShift;
@@ -137,7 +201,7 @@ void FreeIndex::erase(std::uint32_t addr) {
     const std::size_t g = (addr - base_) >> kGrainShift;
     --count_;
     bytes_ -= level_[0][g];
-    level_[0][g] = 0;
+    lowerleaf(g, 0);
     if (g == lowest_) {
         const std::uint32_t next = count_ ? search(1, false) : 0;
         lowest_ = next ? (next - base_) >> kGrainShift : kNone;
@@ -148,9 +212,14 @@ void FreeIndex::update(std::uint32_t addr, std::uint32_t newaddr, std::int32_t s
     const std::size_t g = (addr - base_) >> kGrainShift;
     const std::size_t ng = (newaddr - base_) >> kGrainShift;
     bytes_ += std::int64_t{size} - level_[0][g];
-    level_[0][g] = 0;
     offset_[ng] = static_cast<std::uint8_t>((newaddr - base_) & ((1u << kGrainShift) - 1));
-    set(ng, size);
+    if (ng == g && size < level_[0][g]) {
+        lowerleaf(g, size);
+    } else {
+        set(ng, size);
+        if (ng != g)
+            lowerleaf(g, 0);
+    }
     // No block lies between the two addresses.
     lowest_ = g == lowest_ ? ng : std::min(lowest_, ng);
 }
@@ -164,36 +233,53 @@ std::uint32_t FreeIndex::fit(std::int64_t size, bool fromtop) {
     return search(want, fromtop);
 }
 
-std::uint32_t FreeIndex::search(std::int32_t want, bool fromtop) {
-    const int top = levels_ - 1;
-    int l = top;
-    std::size_t node = 0;
-    // Nodes of the group under look still to be tried, by bit.
-    std::uint64_t open = ~std::uint64_t{0};
-    for (;;) {
-        const std::size_t n = l == top ? kTop : kFan;
-        std::int32_t* group = level_[l] + node * kFan;
-        const std::uint64_t m = reaching(group, n, want) & open;
-        if (m) {
-            const int at = fromtop ? 63 - __builtin_clzll(m) : __builtin_ctzll(m);
-            node = node * kFan + static_cast<std::size_t>(at);
-            if (l == 0)
-                return addrof(node);
-            --l;
-            open = ~std::uint64_t{0};
-            continue;
-        }
-        if (l == top)
-            return 0;
-        // No node of the group reaches want: the bound of the node above was
-        // left high. Mend it and go on with its next sibling.
-        level_[l + 1][node] = largestof(group, kFan);
-        ++l;
-        const unsigned at = static_cast<unsigned>(node % (l == top ? kTop : kFan));
-        open = fromtop ? (std::uint64_t{1} << at) - 1 : ~((std::uint64_t{2} << at) - 1);
-        node = l == top ? 0 : node / kFan;
+// The descent, one body for each width of comparison (a function of a wider
+// target does not inline into a narrower one).
+#define HOCKEY_FREEINDEX_SEARCH(REACHING)                                                          \
+    const int top = levels_ - 1;                                                                   \
+    int l = top;                                                                                   \
+    std::size_t node = 0;                                                                          \
+    /* Nodes of the group under look still to be tried, by bit. */                                 \
+    std::uint64_t open = ~std::uint64_t{0};                                                        \
+    for (;;) {                                                                                     \
+        const std::size_t n = l == top ? kTop : kFan;                                              \
+        std::int32_t* group = level_[l] + node * kFan;                                             \
+        const std::uint64_t m = REACHING(group, n, want) & open;                                   \
+        if (m) {                                                                                   \
+            const int at = fromtop ? 63 - __builtin_clzll(m) : __builtin_ctzll(m);                 \
+            node = node * kFan + static_cast<std::size_t>(at);                                     \
+            if (l == 0) {                                                                          \
+                searched_ = node / kFan;                                                           \
+                return addrof(node);                                                               \
+            }                                                                                      \
+            --l;                                                                                   \
+            open = ~std::uint64_t{0};                                                              \
+            continue;                                                                              \
+        }                                                                                          \
+        if (l == top)                                                                              \
+            return 0;                                                                              \
+        /* No node of the group reaches want: the bound of the node above was */                   \
+        /* left high. Mend it and go on with its next sibling. */                                  \
+        level_[l + 1][node] = largestof(group, kFan);                                              \
+        ++l;                                                                                       \
+        const unsigned at = static_cast<unsigned>(node % (l == top ? kTop : kFan));                \
+        open = fromtop ? (std::uint64_t{1} << at) - 1 : ~((std::uint64_t{2} << at) - 1);           \
+        node = l == top ? 0 : node / kFan;                                                         \
     }
+
+std::uint32_t FreeIndex::search(std::int32_t want, bool fromtop) {
+#if defined(HOCKEY_FREEINDEX_WIDE)
+    if (g_widecompare)
+        return searchwide(want, fromtop);
+#endif
+    HOCKEY_FREEINDEX_SEARCH(reaching)
 }
+
+#if defined(HOCKEY_FREEINDEX_WIDE)
+HOCKEY_FREEINDEX_WIDEST std::uint32_t FreeIndex::searchwide(std::int32_t want, bool fromtop){
+    HOCKEY_FREEINDEX_SEARCH(reachingwide)}
+#endif
+#undef HOCKEY_FREEINDEX_SEARCH
 
 std::int32_t FreeIndex::exactof(int level, std::size_t first, std::size_t n) {
     std::int32_t* v = level_[level] + first;

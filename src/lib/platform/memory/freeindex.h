@@ -9,6 +9,11 @@
 // to have been left high, takes their largest bound and the search goes on
 // with its next sibling. So a change costs one leaf and the raises above it,
 // and each bound left high is mended once, by the search that meets it.
+// One exception: a first fit mostly shrinks or takes the block it found,
+// which held its node's bound more often than not, and the next search of a
+// like size then met that bound and climbed back (0.85 times a search on a
+// heap with 3,000 holes). So a leaf that shrinks in the group where the last
+// descent ended, still in the cache, lowers its node's bound at once.
 //
 // One block per grain is enough: a free block spans at least 24 bytes (a
 // header and the least data), and two free blocks always have a block in use
@@ -37,6 +42,10 @@ public:
     // The lowest-addressed (highest-addressed when fromtop) block of at least
     // size bytes, 0 when none. Mends the bounds it finds too high.
     std::uint32_t fit(std::int64_t size, bool fromtop);
+    // The size of the block at addr, an entry of the index.
+    std::int32_t sizeat(std::uint32_t addr) const {
+        return level_[0][(addr - base_) >> kGrainShift];
+    }
     // The largest block size, 0 when empty (mends the bounds on its way).
     std::int32_t largest();
     std::int32_t count() const { return count_; }
@@ -46,6 +55,10 @@ public:
     // leaf's block lies in its grain and the count and total agree with the
     // leaves.
     bool valid() const;
+    // Lets the searches compare in 64-byte registers where the processor has
+    // them (the default), or only in 16-byte ones (tests reach both paths).
+    // Returns the setting before.
+    static bool usewide(bool on);
 
 private:
     static constexpr int kGrainShift = 5;
@@ -53,11 +66,17 @@ private:
 
     // Sets leaf g to size (0 clears it) and raises the bounds above it.
     void set(std::size_t g, std::int32_t size);
+    // Sets leaf g to size, at most its size before; when the leaf held its
+    // node's bound and its group is where the last descent ended (so in the
+    // cache), lowers the bound to the group's largest.
+    void lowerleaf(std::size_t g, std::int32_t size);
     // The largest size under node of level (a leaf at level 0), with the
     // bounds it passes made exact.
     std::int32_t exact(int level, std::size_t node);
-    // The descent of fit().
+    // The descent of fit(), and the same with wider comparisons where the
+    // processor has them.
     std::uint32_t search(std::int32_t want, bool fromtop);
+    std::uint32_t searchwide(std::int32_t want, bool fromtop);
     std::uint32_t addrof(std::size_t g) const {
         return base_ + static_cast<std::uint32_t>(g << kGrainShift) + offset_[g];
     }
@@ -78,6 +97,8 @@ private:
     // blocks the first fit is mostly the lowest, found without descending.
     static constexpr std::size_t kNone = ~std::size_t{0};
     std::size_t lowest_ = kNone;
+    // The leaf group where the last descent ended, kNone before any.
+    std::size_t searched_ = kNone;
     std::int32_t count_ = 0;
     std::int64_t bytes_ = 0;
 };

@@ -108,16 +108,22 @@ inline bool pow2(std::int64_t v) {
     return v > 0 && (v & (v - 1)) == 0;
 }
 
+// Holds a heap's lock for a scope. Heap operations start no thread, so a
+// process that has one thread when the scope begins keeps it to the end.
 struct Locked {
-    HeapRecord* r;
-    HEAP_INTERNAL explicit Locked(HeapRecord* rec) : r(rec) {
-        if (r->haslock)
-            g_locks[r->lock].lock();
+    HeapLock* lock = nullptr;
+    HEAP_INTERNAL explicit Locked(const HeapRecord* r) {
+        if (r->haslock && !HEAP_onethread()) {
+            lock = &g_locks[r->lock];
+            lock->lock();
+        }
     }
     HEAP_INTERNAL ~Locked() {
-        if (r->haslock)
-            g_locks[r->lock].unlock();
+        if (lock)
+            lock->unlock();
     }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
 };
 
 // Header of the heap's first block, right after the record.
@@ -314,12 +320,11 @@ HEAP_INTERNAL void* allocate(HeapRecord* r, std::int32_t size, std::int32_t alig
     if (!f)
         return nullptr;
 
-    BlockHeader* fh = hdr(f);
-    fh->flags &= ~HEAP_FREEBLOCK;
-    fh->mark = kMarkOff;
-    const std::int64_t fsize = fh->size;
-    const Addr32 fnext = fh->next;
-    const Addr32 fprev = fh->prev;
+    // F's size and successor come from the index, and a block placed where F
+    // begins keeps F's predecessor: F's header is not read (on a heap with
+    // many free blocks it is mostly not in the cache).
+    const std::int64_t fsize = index.sizeat(f);
+    const Addr32 fnext = f + static_cast<Addr32>(fsize);
     const std::int64_t freal = real(f);
 
     std::int64_t d;
@@ -329,12 +334,10 @@ HEAP_INTERNAL void* allocate(HeapRecord* r, std::int32_t size, std::int32_t alig
         d = alignup(freal + HEAP_HEADERSIZE + offset, a) - offset;
     const Addr32 b = fromreal(d - HEAP_HEADERSIZE);
 
-    Addr32 bprev = fprev;
     Addr32 bnext = fnext;
     Addr32 rest = 0;
     if (fsize - total > r->alignment - 1 + kSplitSlack) {
         if (top) {
-            bprev = f;
             rest = f;
         } else {
             rest = fromreal(alignup(d + need, r->alignment));
@@ -342,14 +345,25 @@ HEAP_INTERNAL void* allocate(HeapRecord* r, std::int32_t size, std::int32_t alig
         }
     }
     BlockHeader* bh = hdr(b);
-    *bh = {kMarkUsed,
-           static_cast<std::uint16_t>(flags & ~std::uint32_t{HEAP_FREEBLOCK | HEAP_LOWSENTINEL}),
-           size, bnext, bprev};
-    hdr(bprev)->next = b;
-    hdr(fnext)->prev = b;
+    if (b != f) {
+        BlockHeader* fh = hdr(f);
+        fh->flags &= ~HEAP_FREEBLOCK;
+        fh->mark = kMarkOff;
+        // At the top F stays below B as the rest.
+        const Addr32 bprev = rest == f ? f : fh->prev;
+        bh->prev = bprev;
+        hdr(bprev)->next = b;
+    }
+    bh->mark = kMarkUsed;
+    bh->flags =
+        static_cast<std::uint16_t>(flags & ~std::uint32_t{HEAP_FREEBLOCK | HEAP_LOWSENTINEL});
+    bh->size = size;
+    bh->next = bnext;
     if (rest && !top) {
         *hdr(rest) = {kMarkOff, static_cast<std::uint16_t>(r->flags & HEAP_IDMASK), 0, fnext, b};
         hdr(fnext)->prev = rest;
+    } else if (b != f) {
+        hdr(fnext)->prev = b;
     }
     if (rest)
         insertfree(r, rest, f);

@@ -8,6 +8,10 @@
 #include <atomic>
 #include <cstdint>
 
+#if defined(__GLIBC__)
+#include <sys/single_threaded.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -44,3 +48,16 @@ private:
     static constexpr int kSpins = 100;
     std::atomic<std::uint32_t> state_{kFree};
 };
+
+// True while the process has one thread, when the C library can tell (it
+// clears this when the first other thread is created, before that thread
+// runs). Then no lock has anybody to exclude, and taking it only costs the
+// two atomic exchanges, which also wait for every pending store: the C
+// library's allocator skips its own lock the same way.
+inline bool HEAP_onethread() {
+#if defined(__GLIBC__)
+    return __libc_single_threaded != 0;
+#else
+    return false;
+#endif
+}

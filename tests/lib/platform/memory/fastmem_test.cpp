@@ -139,6 +139,7 @@ TEST_P(Fastmem, CopiesMiddleLengthsAtRoundBoundaries) {
 TEST_P(Fastmem, CopiesLargeBlocks) {
     for (int width : kWidths)
         for (std::size_t n : {std::size_t{4097}, std::size_t{8191}, std::size_t{8192 + 77},
+                              std::size_t{26 * 1024 - 1}, std::size_t{26 * 1024 + 5},
                               std::size_t{300000}, kLarge}) {
             SCOPED_TRACE(width);
             FASTMEM_limitwidth(width);
