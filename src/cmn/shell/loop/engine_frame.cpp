@@ -202,13 +202,13 @@ void writeDrawnTargets() {
         }
 }
 
-// Each drawn frame places the puck and the nets where the display clock
-// stands between the last two ticks (ahead of the last one when frames come
-// late), as the figures are posed.
+// Each drawn frame places the figures, the puck and the nets where the
+// display clock stands between the last two ticks (ahead of the last one
+// when frames come late), as the figures' animation is posed.
 void interpolateDrawnTargets() {
     const float ticks = float(g_ZRVTimer.m_display.GetRaw() - g_ZRVTimer.m_sim.GetRaw()) /
                         float(CGameTimer::kUnitsPerTick);
-    for (int h : kDrawnHandles)
+    for (int h = 0; h < AI_HANDLES; ++h)
         if (const CAIObject* o = AIOBJ_Get(h); o && o->trajectory)
             o->trajectory->Interpolate(ticks);
 }
@@ -307,9 +307,9 @@ void ENGINE_Frame() {
         // A headless run shows nothing: it poses for display only when asked;
         // a run in a window shows what it draws.
         const HeadlessRun* headless = SHELL_GetHeadlessRun();
+        interpolateDrawnTargets();
         if (!headless || headless->displayPoses || (headless->window && headless->draw))
             PLAYERANIM_FrameLive();
-        interpolateDrawnTargets();
     } else {
         step("AnimationPlayback");
         PLAYERANIM_FramePlayback();
@@ -396,6 +396,8 @@ void ENGINE_DrainCues() {
 }
 
 void ENGINE_PreTick() {
+    // What a frame drew between ticks is no part of the tick.
+    PLAYERANIM_ClearDisplayRoots();
     if (gSource->OnlinePacing())
         step("AnimNetHooks");
     step("MilestoneRequests");
