@@ -167,7 +167,7 @@ void localTicks() {
         gState.inputTime = gSource->PostTickTime();
         // The display clock runs from the stamp of the packet last applied:
         // without it every frame is drawn the catch-up cap ahead.
-        g_ZRVTimer.m_inputtime = gState.inputTime;
+        g_ZRVTimer.m_inputtime = gSource->TimerMs(gState.inputTime);
     }
 }
 
@@ -364,6 +364,8 @@ void ENGINE_OnlineFrame() {
     if (now > gState.lastNetTime)
         gState.lastNetTime = now;
     gState.inputTime = gState.lastNetTime;
+    // As the local frame's: the display clock runs from the render time.
+    g_ZRVTimer.m_inputtime = gSource->TimerMs(gState.inputTime);
 }
 
 void ENGINE_SimTick() {
