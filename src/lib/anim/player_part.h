@@ -78,7 +78,6 @@ public:
     // reads for the simulation never see this one.
     void SetDisplayRoot(const CFQuaternion& rotation, const CFVector3& translation);
     void ClearDisplayRoot();
-    bool HasDisplayRoot() const { return displayRoot_ != 0; }
 
 private:
     void Rebuild(int argument, bool corrections);
