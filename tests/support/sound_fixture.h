@@ -25,6 +25,8 @@ protected:
     // Moves the device's play cursor and the clock by frames, then runs one
     // service tick.
     void tick(std::uint32_t frames);
+    // The stepped clock the library runs on.
+    sys::SteppedClock& clock() { return clock_; }
     // Plays node on software voice `voice` at the given per-speaker gains.
     void play(int voice, struct SndChainNode* node, std::vector<float> gains);
 

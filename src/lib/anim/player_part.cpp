@@ -152,12 +152,56 @@ void CPlayerAnimPart::Rebuild(int argument, bool corrections) {
     UpdateRoot(argument);
     // Matrices made for the display must never reach a caller without
     // corrections, so they are built again without them.
-    if (sampleTime_ != matrixTime_ || (corrected_ && !corrections)) {
-        BuildMatrices();
+    if (sampleTime_ != matrixTime_ || (corrected_ && !corrections) || !PlacedAsAsked(corrections)) {
+        const bool place = corrections && displayRoot_;
+        if (place) {
+            // Built at the display root, then the pose's own root put back
+            // untouched: nothing of the pose the ticks read changes.
+            const ZQGLAnim::SQT own = pose_[0];
+            pose_[0].rotation = displayRotation_;
+            pose_[0].translation[0] = displayTranslation_.x;
+            pose_[0].translation[1] = displayTranslation_.y;
+            pose_[0].translation[2] = displayTranslation_.z;
+            BuildMatrices();
+            pose_[0] = own;
+        } else {
+            BuildMatrices();
+        }
+        placed_ = place;
         corrected_ = 0;
     }
     if (corrections && !corrected_)
         Correct();
+}
+
+void CPlayerAnimPart::SetDisplayRoot(const CFQuaternion& rotation, const CFVector3& translation) {
+    if (displayRoot_ && displayRotation_.x == rotation.x && displayRotation_.y == rotation.y &&
+        displayRotation_.z == rotation.z && displayRotation_.w == rotation.w &&
+        !(displayTranslation_ != translation))
+        return;
+    displayRotation_ = rotation;
+    displayTranslation_ = translation;
+    displayRoot_ = 1;
+    DisplayRootChanged();
+}
+
+void CPlayerAnimPart::ClearDisplayRoot() {
+    if (!displayRoot_)
+        return;
+    displayRoot_ = 0;
+    DisplayRootChanged();
+}
+
+void CPlayerAnimPart::DisplayRootChanged() {
+    // Placed matrices are display matrices (corrected), which a read for the
+    // simulation builds again anyway: marking them stale changes nothing it
+    // reads.
+    if (placed_) {
+        matrixTime_ = -2.0f;
+        chainBuilt_ = 0;
+    }
+    if (cacheSlot_)
+        cacheSlot_->stamp = -3.0f;
 }
 
 CFMatrix4* CPlayerAnimPart::GetMatrices(int type, int argument) {
@@ -166,7 +210,8 @@ CFMatrix4* CPlayerAnimPart::GetMatrices(int type, int argument) {
     const bool corrections = argument == 1;
     switch (type) {
     case 1:
-        if (sampleTime_ == matrixTime_ && (corrected_ == 0 || corrections)) {
+        if (sampleTime_ == matrixTime_ && (corrected_ == 0 || corrections) &&
+            PlacedAsAsked(corrections)) {
             if (corrections && !corrected_)
                 Correct();
             return global_;
@@ -193,7 +238,8 @@ CFMatrix4* CPlayerAnimPart::GetMatrices(int type, int argument) {
             std::memcpy(skin, cacheSlot_->matrices, std::size_t(boneCount_) * sizeof(CFMatrix4));
             return skin;
         }
-        if (sampleTime_ != matrixTime_ || (corrected_ && !corrections))
+        if (sampleTime_ != matrixTime_ || (corrected_ && !corrections) ||
+            !PlacedAsAsked(corrections))
             Rebuild(argument, corrections);
         const int n = ParentSkinCount(skin, capacity);
         if (n + boneCount_ > capacity)
@@ -387,6 +433,14 @@ void PLAYERANIM_InvalidateSkinCache() {
         if (part && part->GetMode() != 0 && part->GetCacheSlot())
             part->GetCacheSlot()->stamp = -3.0f;
     }
+}
+
+void PLAYERANIM_ClearDisplayRoots() {
+    if (!gParts)
+        return;
+    for (int i = 0; i < gParts->GetCount(); ++i)
+        if (CPlayerAnimPart* part = gParts->GetPlayer(i))
+            part->ClearDisplayRoot();
 }
 
 bool PLAYERANIM_CreateParts(CSkeleton* skeleton, int count) {

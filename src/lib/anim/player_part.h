@@ -73,15 +73,31 @@ public:
     void ApplyFootCorrection();
     void ApplyGripAlignment();
 
+    // Where the display draws the figure between ticks: the root its display
+    // matrices are built with. The pose the ticks read keeps its own root;
+    // reads for the simulation never see this one.
+    void SetDisplayRoot(const CFQuaternion& rotation, const CFVector3& translation);
+    void ClearDisplayRoot();
+
 private:
     void Rebuild(int argument, bool corrections);
     void Correct();
+    // Whether the present matrices were built for what the caller asks: the
+    // display root with corrections, the pose's own root without.
+    bool PlacedAsAsked(bool corrections) const { return placed_ == (corrections && displayRoot_); }
+    // The display root changed: matrices and cached skinning built with the
+    // old one are stale.
+    void DisplayRootChanged();
 
     std::int32_t mode_ = 0;
     PlayerCacheEntry* cacheSlot_ = nullptr;
     std::uint8_t gripEnable_ = 0;
     std::uint8_t gripLatch_ = 0;
     std::uint8_t corrected_ = 0;
+    std::uint8_t displayRoot_ = 0; // a display root is set
+    std::uint8_t placed_ = 0;      // the present matrices were built with it
+    CFQuaternion displayRotation_{0, 0, 0, 1};
+    CFVector3 displayTranslation_{0, 0, 0};
 };
 
 class CPlayerAnimPartArray : public CAnimPartArray {
@@ -129,6 +145,9 @@ constexpr int kPlayerCacheSize = 13;
 
 // Once per frame: figures in a non-zero mode skin again.
 void PLAYERANIM_InvalidateSkinCache();
+// Every figure of the global array is drawn at its pose's own root again
+// (a tick begins, a replay plays).
+void PLAYERANIM_ClearDisplayRoots();
 // The animation start-up's global array over the main player skeleton; false
 // (nothing created) when the skeleton is missing or a part cannot be bound.
 bool PLAYERANIM_CreateParts(CSkeleton* skeleton, int count);

@@ -586,6 +586,8 @@ void PLAYERANIM_FramePlayback() {
     if (!parts)
         return;
     const int n = parts->GetCount() < kFrameFigures ? parts->GetCount() : kFrameFigures;
+    // A replay places the figures itself.
+    PLAYERANIM_ClearDisplayRoots();
     for (int i = 0; i < n; ++i)
         if (CAnimPart* part = parts->GetItem(i))
             part->MarkPoseChanged(true);

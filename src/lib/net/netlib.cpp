@@ -30,7 +30,8 @@ void idlethread(void*) {
     g_idle.state = 1;
     while (g_idle.run.load()) {
         NETIDLE_call();
-        sys::sleep_ms(50);
+        // A stepped clock holds the thread until its 50 ms have passed.
+        sys::pace_until_ns(sys::now_ns() + 50 * std::int64_t(1000000));
     }
     g_idle.state = 0;
 }
@@ -62,7 +63,8 @@ void NETLIB_create() {
 }
 
 void NETLIB_destroy() {
-    g_idle.run = 0;
+    if (g_idle.run.exchange(0) != 0)
+        sys::wake_paced();
     while (g_idle.state.load() != 0)
         sys::sleep_ms(1);
     NETCRIT_kill(&g_idle.lock);

@@ -83,7 +83,9 @@ void serviceThread(void*) {
         if (wait < 0 || wait > 200)
             wait = 1;
         gObserver->after_tick();
-        sys::sleep_ms(std::uint32_t(wait));
+        // Paced by the time source: a stepped clock holds the thread until
+        // its time comes instead of waking it every millisecond.
+        sys::pace_until_ns(sys::now_ns() + std::int64_t(wait) * 1000000);
     }
     gDev.alive = 0;
 }
@@ -291,6 +293,8 @@ int SND_startoutput() {
 
 int SND_stopoutput() {
     gDev.running = 0;
+    if (gThread)
+        sys::wake_paced();
     while (gDev.alive)
         sys::yield();
     if (gThread) {

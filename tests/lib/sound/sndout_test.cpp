@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -207,6 +210,33 @@ TEST_F(SndOutTest, TheServiceThreadKeepsTheBufferFilledOnVirtualTime) {
         ASSERT_EQ(pcm[2 * k + 1], std::int16_t(k % 30000)) << k;
     }
     EXPECT_EQ(SND_device().lock_failures, 0u);
+}
+
+// On a stepped clock the thread keeps its 10 ms by the clock: it waits for
+// the clock's owner instead of waking every millisecond of real time, and a
+// shutdown wakes it.
+TEST_F(SndOutTest, TheServiceThreadWaitsForTheSteppedClock) {
+    SND_setservicethread(true);
+    struct Count : SndTickObserver {
+        std::atomic<int> after{0};
+        void after_tick() override { ++after; }
+    } count;
+    SND_settickobserver(&count);
+    ASSERT_TRUE(start());
+    const auto settle = [&](int ticks) {
+        for (int k = 0; k < 2000 && count.after < ticks; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Real time passes, the clock stands: no further tick.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return count.after.load();
+    };
+    ASSERT_EQ(settle(1), 1);
+    for (int step = 1; step <= 10; ++step) {
+        clock().advance_to_ns(clock().now_ns() + 10000000);
+        ASSERT_EQ(settle(1 + step), 1 + step) << "step " << step;
+    }
+    ASSERT_EQ(SND_shutdown(), 0);
+    EXPECT_EQ(count.after, 11);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/anim/anim_part.h"
 #include "lib/anim/anim_request.h"
+#include "lib/anim/player_part.h"
 #include "lib/anim/player_request.h"
 #include "lib/platform/core/statevisitor.h"
 #include "lib/platform/math/quaternion.h"
@@ -98,6 +99,30 @@ void CSkelTrajectory::Init() {
 
 void CSkelTrajectory::WriteMatrix() {
     ApplyPose(position, facing);
+}
+
+void CSkelTrajectory::Interpolate(float u) {
+    auto* part = animPart ? CLASS_cast<CPlayerAnimPart*>(animPart->part) : nullptr;
+    if (!part)
+        return;
+    if (!(active & 0xFF)) {
+        part->ClearDisplayRoot(); // another driver places the figure
+        return;
+    }
+    CFVector3 at = position;
+    CAngle f = facing;
+    if (u != 0) {
+        u = u < -1 ? -1 : u > 4 ? 4 : u;
+        f = CAngle::Lerp(previousFacing, facing, u + 1);
+        const CFVector3 step =
+            u < 0 ? CFVector3(position.x - previousPosition.x, position.y - previousPosition.y,
+                              position.z - previousPosition.z)
+                  : velocity;
+        at = CFVector3(position.x + u * step.x, position.y + u * step.y, position.z + u * step.z);
+    }
+    const CFQuaternion q = rootRotation(f);
+    part->SetDisplayRoot(q, at);
+    WriteOutput(q, at);
 }
 
 bool CSkelTrajectory::HasCurrentAnim() const {

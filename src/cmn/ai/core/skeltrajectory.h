@@ -19,6 +19,11 @@ public:
     void Attach(CTrajectory* target) override;
     void Reset() override;
     void WriteMatrix() override;
+    // Draws the figure `ticks` from the last tick: back along its last step
+    // and turn, or on along its velocity, as the display root of its figure
+    // (and the drawn matrix of a target). The pose the simulation reads, and
+    // what it was last posed at, stay as the tick left them.
+    void Interpolate(float ticks) override;
     void Describe(CStateVisitor* visitor) override;
     void Init() override;
     void CreateFieldTable() override;

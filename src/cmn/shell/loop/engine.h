@@ -55,6 +55,10 @@ public:
     virtual void NetTimerUpdate() {}
     virtual std::int32_t NetTicksDue() { return 0; }
     virtual std::int32_t NetTime() { return 0; }
+    // A time of this source's (a packet time, a network time) on the game
+    // timer's millisecond clock, which the display clock runs from; the
+    // controller queue stamps its packets on that clock already.
+    virtual std::int32_t TimerMs(std::int32_t t) { return t; }
 };
 // nullptr restores the controller queue's source.
 void ENGINE_SetTickSource(EngineTickSource* source);

@@ -167,7 +167,7 @@ void localTicks() {
         gState.inputTime = gSource->PostTickTime();
         // The display clock runs from the stamp of the packet last applied:
         // without it every frame is drawn the catch-up cap ahead.
-        g_ZRVTimer.m_inputtime = gState.inputTime;
+        g_ZRVTimer.m_inputtime = gSource->TimerMs(gState.inputTime);
     }
 }
 
@@ -202,13 +202,13 @@ void writeDrawnTargets() {
         }
 }
 
-// Each drawn frame places the puck and the nets where the display clock
-// stands between the last two ticks (ahead of the last one when frames come
-// late), as the figures are posed.
+// Each drawn frame places the figures, the puck and the nets where the
+// display clock stands between the last two ticks (ahead of the last one
+// when frames come late), as the figures' animation is posed.
 void interpolateDrawnTargets() {
     const float ticks = float(g_ZRVTimer.m_display.GetRaw() - g_ZRVTimer.m_sim.GetRaw()) /
                         float(CGameTimer::kUnitsPerTick);
-    for (int h : kDrawnHandles)
+    for (int h = 0; h < AI_HANDLES; ++h)
         if (const CAIObject* o = AIOBJ_Get(h); o && o->trajectory)
             o->trajectory->Interpolate(ticks);
 }
@@ -307,9 +307,9 @@ void ENGINE_Frame() {
         // A headless run shows nothing: it poses for display only when asked;
         // a run in a window shows what it draws.
         const HeadlessRun* headless = SHELL_GetHeadlessRun();
+        interpolateDrawnTargets();
         if (!headless || headless->displayPoses || (headless->window && headless->draw))
             PLAYERANIM_FrameLive();
-        interpolateDrawnTargets();
     } else {
         step("AnimationPlayback");
         PLAYERANIM_FramePlayback();
@@ -364,6 +364,8 @@ void ENGINE_OnlineFrame() {
     if (now > gState.lastNetTime)
         gState.lastNetTime = now;
     gState.inputTime = gState.lastNetTime;
+    // As the local frame's: the display clock runs from the render time.
+    g_ZRVTimer.m_inputtime = gSource->TimerMs(gState.inputTime);
 }
 
 void ENGINE_SimTick() {
@@ -396,6 +398,8 @@ void ENGINE_DrainCues() {
 }
 
 void ENGINE_PreTick() {
+    // What a frame drew between ticks is no part of the tick.
+    PLAYERANIM_ClearDisplayRoots();
     if (gSource->OnlinePacing())
         step("AnimNetHooks");
     step("MilestoneRequests");

@@ -11,6 +11,7 @@
 #include "cmn/online/onlinestate.h"
 #include "cmn/online/zrvcomm.h"
 #include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/gametimer.h"
 #include "cmn/shell/loop/engine.h"
 #include "cmn/shell/loop/headless.h"
 #include "lib/net/nil.h"
@@ -21,6 +22,12 @@
 #include <cstring>
 
 namespace {
+
+// The network timer counts from its own start, the game timer's millisecond
+// clock from the match's: the same time, as long ago on the other.
+std::int32_t NetToTimerMs(std::int32_t t) {
+    return g_ZRVTimer.m_ms.Now() - (std::int32_t(NIL_Now()) - t);
+}
 
 // The lockstep peer's agreed packets, each when its due time has come.
 class LockstepTicks final : public EngineTickSource {
@@ -36,6 +43,7 @@ public:
         return false;
     }
     std::int32_t PostTickTime() override { return peer ? std::int32_t(peer->DueTime()) : 0; }
+    std::int32_t TimerMs(std::int32_t t) override { return NetToTimerMs(t); }
 };
 LockstepTicks gTicks;
 
@@ -69,6 +77,7 @@ public:
     std::int32_t NetTime() override {
         return peer && peer->Clock() ? peer->Clock()->RenderTime() : 0;
     }
+    std::int32_t TimerMs(std::int32_t t) override { return NetToTimerMs(t); }
 };
 DirectTicks gDirect;
 

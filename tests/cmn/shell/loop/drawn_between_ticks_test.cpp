@@ -2,13 +2,17 @@
 // window on Mesa: three frames a tick on the fixed frame clock stand a tick,
 // two thirds and a third of a tick behind the simulation (the display clock
 // runs from the stamp of the packet last applied), and the puck the scene
-// draws stands that far back along its last step, so it moves between
-// ticks. The hash stream is the one of a headless run that draws nothing.
+// draws and the root of each skater's drawn pose stand that far back along
+// their last step, so they move between ticks. The hash stream is the one
+// of a headless run that draws nothing.
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
+#include "cmn/ai/core/skeltrajectory.h"
 #include "cmn/render_zqgl/rensys.h"
 #include "cmn/shell/gametimer.h"
+#include "lib/anim/anim_request.h"
+#include "lib/anim/player_part.h"
 #include "setupgen/setupgen.h"
 
 #include "headless_tree.h"
@@ -25,14 +29,38 @@
 
 namespace {
 
+// A drawn place and the last two positions of what was drawn there.
+struct Drawn {
+    CFVector3 drawn{0, 0, 0}, at{0, 0, 0}, before{0, 0, 0};
+    bool posed = true;
+};
+
+// The root of the skaters' display poses, as the scene skins them.
+std::vector<Drawn> DrawnSkaters() {
+    std::vector<Drawn> out(AI_SKATER_HANDLES);
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
+        const CAIObject* a = AIOBJ_Get(h);
+        const auto* skel = a ? CLASS_cast<const CSkelTrajectory*>(a->trajectory) : nullptr;
+        auto* part =
+            skel && skel->animPart ? CLASS_cast<CPlayerAnimPart*>(skel->animPart->part) : nullptr;
+        const CFMatrix4* pose = part ? part->GetMatrices(1, 1) : nullptr;
+        out[std::size_t(h)] = pose ? Drawn{{pose[0].m[3][0], pose[0].m[3][1], pose[0].m[3][2]},
+                                           skel->position,
+                                           skel->previousPosition}
+                                   : Drawn{{}, {}, {}, false};
+    }
+    return out;
+}
+
 // Each drawn frame: how far the display clock stood from the simulation's,
-// where the scene's puck was drawn, and the puck's last two positions.
+// where the scene's puck and the skaters were drawn, and their last two
+// positions.
 class DrawnPuck final : public HeadlessObserver {
 public:
-    struct Frame {
+    struct Frame : Drawn {
         std::uint32_t tick = 0;
         float behind = 0; // ticks, negative behind the simulation
-        CFVector3 drawn{0, 0, 0}, at{0, 0, 0}, before{0, 0, 0};
+        std::vector<Drawn> skaters;
     };
     void FrameDone(std::uint32_t tick) override {
         const CAIObject* puck = AIOBJ_Get(AI_HANDLE_PUCK);
@@ -47,6 +75,7 @@ public:
         f.drawn = {drawn->output.m[3][0], drawn->output.m[3][1], drawn->output.m[3][2]};
         f.at = puck->trajectory->position;
         f.before = puck->trajectory->previousPosition;
+        f.skaters = DrawnSkaters();
         frames.push_back(f);
     }
     std::vector<Frame> frames;
@@ -58,12 +87,30 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// How many of the drawn places stood astray of `behind` ticks back along
+// their last step, and how many moved by a quarter of a step of more than 3
+// since the frame before in the same tick.
+struct Placed {
+    int astray = 0, moving = 0;
+    void Check(const Drawn& d, const Drawn* last, float behind) {
+        if (std::abs(d.drawn.x - (d.at.x + (d.at.x - d.before.x) * behind)) > 0.05f ||
+            std::abs(d.drawn.y - (d.at.y + (d.at.y - d.before.y) * behind)) > 0.05f ||
+            std::abs(d.drawn.z - (d.at.z + (d.at.z - d.before.z) * behind)) > 0.05f)
+            ++astray;
+        const float step = std::hypot(d.at.x - d.before.x, d.at.z - d.before.z);
+        if (last && step > 3 &&
+            std::hypot(d.drawn.x - last->drawn.x, d.drawn.z - last->drawn.z) > step / 4)
+            ++moving;
+    }
+};
+
 // Checked in the windowed child.
 void ExpectDrawnBetweenTicks(const DrawnPuck& watch) {
     EXPECT_TRUE(watch.theScenesPuck);
     // After a few ticks every tick's three frames stand where the fixed
     // clock puts them: one, two thirds and one third of a tick behind.
-    int moving = 0, checked = 0, nth = 0, astray = 0;
+    Placed puck, skaters;
+    int checked = 0, nth = 0, skatersChecked = 0;
     std::size_t firstAstray = 0;
     for (std::size_t i = 1; i < watch.frames.size(); ++i) {
         const DrawnPuck::Frame &f = watch.frames[i], &last = watch.frames[i - 1];
@@ -73,25 +120,31 @@ void ExpectDrawnBetweenTicks(const DrawnPuck& watch) {
         ++checked;
         ASSERT_LT(nth, 3) << "frame " << i;
         ASSERT_NEAR(f.behind, -1.0f + float(nth) / 3.0f, 0.04f) << "frame " << i;
-        // Drawn that far back along the last step.
-        if (std::abs(f.drawn.x - (f.at.x + (f.at.x - f.before.x) * f.behind)) > 0.05f ||
-            std::abs(f.drawn.z - (f.at.z + (f.at.z - f.before.z) * f.behind)) > 0.05f)
-            firstAstray = astray++ ? firstAstray : i;
-        const float step = std::hypot(f.at.x - f.before.x, f.at.z - f.before.z);
-        if (nth > 0 && step > 3 &&
-            std::hypot(f.drawn.x - last.drawn.x, f.drawn.z - last.drawn.z) > step / 4)
-            ++moving;
+        const int before = puck.astray + skaters.astray;
+        puck.Check(f, nth > 0 ? &last : nullptr, f.behind);
+        for (std::size_t k = 0; k < f.skaters.size(); ++k)
+            if (f.skaters[k].posed) {
+                ++skatersChecked;
+                const Drawn& was = last.skaters[k];
+                skaters.Check(f.skaters[k], nth > 0 && was.posed ? &was : nullptr, f.behind);
+            }
+        if (!firstAstray && puck.astray + skaters.astray > before)
+            firstAstray = i;
     }
     EXPECT_GT(checked, 1000);
-    EXPECT_EQ(astray, 0) << "first at frame " << firstAstray << ", tick "
-                         << watch.frames[firstAstray].tick;
-    // The puck moves between ticks through much of the live play.
-    EXPECT_GT(moving, 100);
+    EXPECT_GT(skatersChecked, 10 * checked);
+    EXPECT_EQ(puck.astray + skaters.astray, 0)
+        << "puck " << puck.astray << ", skaters " << skaters.astray << "; first at frame "
+        << firstAstray << ", tick " << watch.frames[firstAstray].tick;
+    // The puck and the skaters move between ticks through much of the live
+    // play.
+    EXPECT_GT(puck.moving, 100);
+    EXPECT_GT(skaters.moving, 1000);
 }
 
 class DrawnBetweenTicks : public HeadlessTreeTest {};
 
-TEST_F(DrawnBetweenTicks, ThePuckMovesAlongItsLastStepAndTheStreamStaysTheSame) {
+TEST_F(DrawnBetweenTicks, ThePuckAndTheSkatersMoveAlongTheirLastStepAndTheStreamStaysTheSame) {
     auto setup = std::make_shared<GameData>();
     SetupGenOptions options;
     options.seed = 11;
