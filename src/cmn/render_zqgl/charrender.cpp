@@ -285,7 +285,10 @@ void CharacterRenderSystem::Update() {
     empty(shadows);
     empty(characters);
     empty(glassReflections);
-    if (!initialised)
+    // The sorting and the picking only choose what the device draws: a
+    // device nobody sees leaves the four groups empty, and with them every
+    // figure's shadow, reflection and part updates.
+    if (!initialised || !CRender::ShowsOutput())
         return;
     const CRenderViewPort* view = CRender::GetCurrentViewPort();
     if (view == nullptr)

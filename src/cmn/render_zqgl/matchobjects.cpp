@@ -48,6 +48,10 @@ void CHRBoardsDoor::SetSecondModel(CRenderObjFastModel* second_) {
 void CHRBoardsDoor::Update() {
     if (door)
         DOOR_Update(*door, RENDER_Now());
+    // The swing above is the door's state (replays record it); the rest only
+    // places what the device draws.
+    if (!CRender::ShowsOutput())
+        return;
     const DoorSlot* slot = door ? door->slot : nullptr;
     const bool open = slot && slot->open;
     if (model) {

@@ -323,12 +323,13 @@ bool DrawModel(Model* m, const CFMatrix4& matrix, int depth) {
     if (it == gModels.end() || !m->enabled || depth > kMaxDepth)
         return false;
     const LiveModel& live = it->second;
+    // Everything from the culling on only feeds the device (children
+    // included): a device nobody sees is spared all of it.
+    if (!DeviceShowsOutput())
+        return true;
     if (Culled(m, CullingViewPort(), matrix))
         return false;
     m->lastDrawnFrame = int32_t(GetFrameCounter());
-    // The rest only feeds the device (children included).
-    if (!DeviceShowsOutput())
-        return true;
     PublishModelMatrix(matrix);
     m->ApplyPatches();
     SetStreamCopyIndex(uint32_t(std::max(m->instance, 0)));
@@ -364,20 +365,19 @@ bool Model::DrawInstances(InstanceGroup* group, int32_t first, int32_t count) {
     auto it = gModels.find(ARENA_toaddr(this));
     if (it == gModels.end() || !enabled || !group)
         return false;
+    // As for a plain draw: a device nobody sees is fed nothing, so nothing
+    // is culled or counted for it (the crowd's thousands of instances).
+    if (!DeviceShowsOutput())
+        return true;
     SetScaleOffsetMatrix(CFVector4(boxA[0], boxA[1], boxA[2], boxA[3]),
                          CFVector4(boxB[0], boxB[1], boxB[2], boxB[3]));
     const ViewPort* viewPort = CullingViewPort();
-    // As for a plain draw: instances are counted, but only a device that
-    // shows something is fed.
-    const bool feed = DeviceShowsOutput();
     for (int64_t a = first; group->matrices && first >= 0 && a < int64_t(first) + count; ++a) {
         const InstanceState* state = group->states ? &group->states[a] : nullptr;
         const CFMatrix4& matrix = group->matrices[a];
         if ((state && state->visible == 0) || Culled(this, viewPort, matrix))
             continue;
         ++group->drawnCount;
-        if (!feed)
-            continue;
         SetStreamCopyIndex(state ? state->copyIndex : 0);
         for (int32_t v = 0; v < group->variableCount; ++v) {
             const InstanceVariable& variable = group->variables[v];

@@ -1196,7 +1196,7 @@ TEST_F(InstanceArrayTest, ObjectsDrawTheirRangeOfTheirGroup) {
 }
 
 // A device that shows nothing is fed no instance (no variable copied, no
-// item run), though the instances are still counted.
+// item run) and draws none: nothing is culled or counted for it.
 TEST_F(InstanceArrayTest, ADeviceNobodySeesIsFedNoInstance) {
     Group(0);
     ZQGL::InstanceArrayObject a;
@@ -1209,13 +1209,14 @@ TEST_F(InstanceArrayTest, ADeviceNobodySeesIsFedNoInstance) {
     gfx->keepLog = false;
     ASSERT_FALSE(ZQGL::DeviceShowsOutput());
     a.Render();
-    EXPECT_EQ(ZQGL::InstancePool::groups[0]->drawnCount, 3);
+    EXPECT_EQ(ZQGL::InstancePool::groups[0]->drawnCount, 0);
     std::memcpy(&count, target, 4);
     EXPECT_EQ(count, 1u) << "the model's own word, untouched";
     gfx->keepLog = true;
     gfx->log.clear();
     a.Render();
     EXPECT_EQ(Drawn(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ZQGL::InstancePool::groups[0]->drawnCount, 3);
     std::memcpy(&count, target, 4);
     EXPECT_EQ(count, 3u);
 }

@@ -84,6 +84,11 @@ void* ARENA_take(std::size_t size) {
     std::uint8_t* p = arena_detail::base + at;
     if (mprotect(p, want, PROT_READ | PROT_WRITE) != 0)
         return nullptr;
+    // Large pages where the system offers them: a match touches tens of
+    // megabytes of its heap at start-up, and each small page's first touch
+    // is a fault (the largest start-up cost under a hypervisor). A hint only:
+    // refused, the pages stay small.
+    madvise(p, want, MADV_HUGEPAGE);
     for (int i = g_count; i > slot; --i)
         g_taken[i] = g_taken[i - 1];
     g_taken[slot] = {at, want};
