@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
@@ -19,6 +20,9 @@ void AI_ResetWorld() {
     // The actors made again below ask the team AI (their defence object).
     AI_ConnectTeamAI();
     AI_ResetRecords();
+    // The program clears them as a match ends; a world started afresh after
+    // another match in the same process would inherit its last actions.
+    AI_ResetControlRecords();
     for (int h = 0; h < AI_SKATER_HANDLES; ++h)
         AI_BindSkaterLinks(h);
     SHOT_ResetRecords();

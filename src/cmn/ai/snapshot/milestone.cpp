@@ -3,6 +3,7 @@
 #include "cmn/ai/snapshot/handlekinds.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/match/faceoff.h"
@@ -76,6 +77,10 @@ void Call(MilestoneCall what, std::int32_t arg = 0) {
     case MSC_AI_RESETS:
         AI_ResetStateMachines();
         AI_ResetTacticians();
+        // A restart may come in the middle of a move: the links, locks and
+        // animation events of what the actors were doing are in no snapshot,
+        // and the restarted match starts from them cleared, as the first did.
+        AI_ResetControlRecords();
         break;
     case MSC_ONLINE_SERVICE:
         MATCH_Online().ServiceSession();

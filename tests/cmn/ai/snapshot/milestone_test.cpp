@@ -788,4 +788,42 @@ TEST(MilestoneMatch, ARestartedMatchPlaysAgainAsTheFirstTime) {
     s_world = nullptr;
 }
 
+// A restart asked in the middle of play (from the pause menu) finds the
+// players busy: their control records hold the links, flags and animation
+// events of what they were doing, which no snapshot carries. The restarted
+// match must not start from them.
+TEST(MilestoneMatch, ARestartAskedInPlayPlaysAsTheFirstTime) {
+    FakeAIWorld w(777);
+    s_world = &w;
+    w.UseMilestones();
+    CUE_SetWatcher(&s_restoremark);
+    w.periodseconds = 2;
+    GAMEOPT_SetWord(1u << 19);
+    Script(w);
+    s_firstrestore = 0;
+    ProgramTick program(w);
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_GAME_OVER));
+    const std::vector<std::string> first = Lines(w, s_firstrestore);
+    ASSERT_GT(first.size(), 30u);
+
+    // Restarted once, and again 150 ticks into its play.
+    ASSERT_TRUE(CMilestone::Get()->RestartMatch());
+    program.RunTicks(150);
+    bool busy = false;
+    for (int h = 0; h < AI_HANDLES; ++h) {
+        const SAIControl* c = AI_GetControlRecord(h);
+        busy = busy || c->flags != 0 || c->link != 0 || c->animEventA != 0;
+    }
+    ASSERT_TRUE(busy) << "nobody was doing anything when the restart came";
+    w.recorder.Clear();
+    Script(w);
+    s_firstrestore = 0;
+    ASSERT_TRUE(CMilestone::Get()->RestartMatch());
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_GAME_OVER));
+    ASSERT_GT(s_firstrestore, 0u);
+    EXPECT_EQ(first, Lines(w, s_firstrestore));
+    CUE_SetWatcher(nullptr);
+    s_world = nullptr;
+}
+
 } // namespace
