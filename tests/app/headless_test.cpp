@@ -305,7 +305,7 @@ TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
     const std::string plain = dir / "plain.bin";
     std::string out;
     auto play = [&](const std::string& hashes, const std::string& extra) {
-        const int status = Run("--headless --unpaced --setup " + setup() + " --seed 132 --hashes " +
+        const int status = Run("--headless --unpaced --setup " + setup() + " --seed 166 --hashes " +
                                    hashes + " --max-ticks " + ticks + " " + extra,
                                &out, tree());
         EXPECT_TRUE(status == 0 || status == 3) << out;

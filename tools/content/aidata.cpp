@@ -17,8 +17,12 @@ constexpr int kOneTimerFirst = 85; // 85..93: each power class's (1..3) three 13
 constexpr int kOneTimers = 9;
 constexpr int kPickupFirst = 45; // 45..52 standing, 53..60 moving, blades 45 degrees apart
 constexpr int kReachTurns = 8;
-constexpr int kFarPickupFirst = 61; // 61..68 standing, the blade 125.5 out
-constexpr int kCheckFirst = 282;    // rows 0..30: 282..312
+constexpr int kFarPickupFirst = 61;   // 61..68 standing, the blade 125.5 out
+constexpr int kNearPickupFirst = 554; // 554..557 standing, the blade 39.4 out, a quarter turn apart
+constexpr int kNearPickups = 4;
+constexpr int kAheadPickupFirst = 558; // 558..564 standing, the blade 189.9 out, 22.5 degrees apart
+constexpr int kAheadPickups = 7;       // from straight ahead to the edges of octants 1 and 7
+constexpr int kCheckFirst = 282;       // rows 0..30: 282..312
 constexpr int kCheckRows = 31;
 constexpr int kReactionFirst = 476; // class c, octant o: 476 + 8c + o
 constexpr int kFallFirst = 413;     // second alternative by octant
@@ -78,6 +82,16 @@ bool BuildAiData(const FramesOf& framesOf, Tree* tree, std::string* error) {
     // stops short of a loose puck ahead of him and takes it from there.
     for (int k = 0; k < kReachTurns; ++k) {
         const int id = kFarPickupFirst + k;
+        if (!fit.Has(id, 8, "pickup"))
+            return false;
+        pickups.push_back({id, 4, 8, 0});
+    }
+    // The chase stops a skater once the puck lies ahead of him within 216,
+    // and leaves one within his arrival radius where it is: standing pickups
+    // reaching far ahead, and the blade drawn in for a puck at his skates.
+    for (int k = 0; k < kNearPickups + kAheadPickups; ++k) {
+        const int id =
+            k < kNearPickups ? kNearPickupFirst + k : kAheadPickupFirst + k - kNearPickups;
         if (!fit.Has(id, 8, "pickup"))
             return false;
         pickups.push_back({id, 4, 8, 0});

@@ -775,23 +775,29 @@ TEST_F(AiData, ReceptionFilesLoadWhole) {
 }
 
 // A standing chaser stops short of a still puck ahead of him (a puck path
-// point within 216 of him). The standing pickups must take a puck anywhere
-// round him on the ice out to 140 (175 straight along an octant).
+// point within 216 of him, ahead meaning octants 0, 1 and 7, within 67.5
+// degrees of his facing), and one within his arrival radius stays where he
+// is. The standing pickups must take a puck anywhere round him on the ice
+// out to 140, from right at his skates, and ahead of him out to 225.
 TEST_F(AiData, StandingPickupsReachAStillPuckAllRound) {
     InitSolver();
-    for (int degrees = 0; degrees < 360; degrees += 15)
-        for (float r = 40; r <= 140; r += 20) {
-            const float a = float(degrees) * 3.14159265f / 180.0f;
-            const CFVector3 puck(r * std::sin(a), 4.0f, r * std::cos(a));
-            bool reached = false;
-            for (const tISolverAnimData* d : AISOLVER_Pickups()) {
-                const float dx = puck.x - d->contactOffset.x, dy = puck.y - d->contactOffset.y,
-                            dz = puck.z - d->contactOffset.z;
-                reached = reached || (d->secondFlags == 0 &&
-                                      dx * dx + dy * dy + dz * dz <= AISOLVER_BaseReachSq(d, 1.0f));
-            }
-            EXPECT_TRUE(reached) << degrees << " degrees, " << r << " out";
+    const auto reached = [](float degrees, float r) {
+        const float a = degrees * 3.14159265f / 180.0f;
+        const CFVector3 puck(r * std::sin(a), 4.0f, r * std::cos(a));
+        for (const tISolverAnimData* d : AISOLVER_Pickups()) {
+            const float dx = puck.x - d->contactOffset.x, dy = puck.y - d->contactOffset.y,
+                        dz = puck.z - d->contactOffset.z;
+            if (d->secondFlags == 0 && dx * dx + dy * dy + dz * dz <= AISOLVER_BaseReachSq(d, 1.0f))
+                return true;
         }
+        return false;
+    };
+    for (int degrees = 0; degrees < 360; degrees += 15)
+        for (float r = 0; r <= 140; r += 20)
+            EXPECT_TRUE(reached(float(degrees), r)) << degrees << " degrees, " << r << " out";
+    for (float degrees = -67.5f; degrees <= 67.5f; degrees += 7.5f)
+        for (float r = 140; r <= 225; r += 5)
+            EXPECT_TRUE(reached(degrees, r)) << degrees << " degrees ahead, " << r << " out";
 }
 
 // Check rows 0..30 and a reaction for every class and octant.

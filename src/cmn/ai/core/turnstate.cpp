@@ -157,16 +157,21 @@ void CSharpTurnState::Update(CAIStateMachine& m) {
     AITrajView tr = AI_Traj(a);
     const CAngle need = m.desiredHeading - tr.Heading();
     const std::int32_t mode = LOCO_GetTurnMode(h);
+    // A reversal of the needed turn ends the turn; a turn that still goes its
+    // way falls through to the exit test, or a small turn (always past its
+    // start) would never reach its exit frame and a wide one never brake.
     if ((a->kind == 0 || a->kind == 5) && IsPastTurnStart(m) &&
         CAngle::Magnitude(need) < 135.0f * kDegree) {
         if (!AI_IsAngleNegative(need) && mode != -1) {
             LOCO_SetTurnMode(h, 3);
             m.ChangeState(CSkateState::Get());
-        } else if (AI_IsAngleNegative(need) && mode != 1) {
+            return;
+        }
+        if (AI_IsAngleNegative(need) && mode != 1) {
             LOCO_SetTurnMode(h, 4);
             m.ChangeState(CSkateState::Get());
+            return;
         }
-        return;
     }
     const AICurrentAnim cur = AI_GetCurrentAnim(a);
     // Nothing playing counts as the turn's exit.

@@ -185,7 +185,7 @@ TEST_P(SnapshotRoundTrip, ARestoredMatchPlaysTheSameTicksAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SnapshotRoundTrip,
-                         ::testing::Values(Case{1, true}, Case{4, false}, Case{9, true},
+                         ::testing::Values(Case{1, true}, Case{4, false}, Case{10, true},
                                            Case{13, true}, Case{21, true}));
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aidatafile.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/locomotion.h"
@@ -573,6 +574,10 @@ void CCHECK_VictimReaction(CheckRecord* r) {
         cb->flags &= ~(AICTL_BUSY | kReacting);
         cb->actionKind = 0;
     }
+    // The hit ends a reception he was playing, unless its shot is due now: a
+    // reception left standing would refuse him every pickup from then on.
+    if (!AISOLVER_IsReceptionEnding(b, 1.0f))
+        b->solverNode = nullptr;
     std::int32_t octant;
     if (r->octant == 5) {
         const AITrajView t = AI_Traj(b);

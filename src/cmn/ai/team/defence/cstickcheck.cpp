@@ -65,11 +65,17 @@ CAIObject* ActorOf(CAnimCtrl* ctrl) {
     return ctrl && ctrl->request ? AI_GetObject(ctrl->request->index) : nullptr;
 }
 
+// The stick play is over: he goes back to skating, or he would hold the
+// play's last pose and ignore every order from then on.
 void EndAction(CAIObject* a) {
+    if (!a)
+        return;
     if (SAIControl* c = Ctl(a)) {
         c->flags &= ~(AICTL_BUSY | AICTL_STICK_CHECK);
         c->actionKind = 0;
     }
+    if (CAIStateMachine* m = AI_GetStateMachine(a->handle))
+        m->ChangeToIdle();
 }
 
 // The blade's sweep this tick: from where the pose cache drew it last to

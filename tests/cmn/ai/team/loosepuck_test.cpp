@@ -1,0 +1,153 @@
+// Loose pucks on the program's tick with the program's content: the skater
+// the coaches send after a still puck takes it, wherever the chase leaves him
+// and whatever he did before.
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/puckpath.h"
+#include "cmn/ai/gameopt.h"
+#include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/defence/ccheck.h"
+#include "cmn/ai/team/defence/cstickcheck.h"
+#include "support/ai_world.h"
+#include "support/program_tick.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+// Skater 0's spot, away from centre ice, where the referee stands.
+constexpr float kX = 700, kZ = -700;
+
+// The puck `out` from skater 0's spot, `degrees` round from straight up the ice.
+std::pair<float, float> Ahead(float out, float degrees) {
+    const float a = degrees * kPi / 180.0f;
+    return {kX + out * std::sin(a), kZ + out * std::cos(a)};
+}
+
+class LoosePuckOnTick : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The default set-up's level: computer skaters sprint.
+        GAMEOPT_SetWord((GAMEOPT_GetWord() & ~3u) | 2u);
+        world.LoadContent();
+        ASSERT_TRUE(world.content);
+        program = std::make_unique<ProgramTick>(world);
+        ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE, 2000));
+    }
+
+    // Skater 0 on his spot facing and moving up the ice at speed, a right
+    // shot (a left shot's stick is posed apart); every other skater still at
+    // his own end boards, out of the chase for well over 100 ticks; the puck
+    // still at `puck`.
+    void Stage(float speed, std::pair<float, float> puck) {
+        if (const tPuck* p = PUCK_Get(); p->owner >= 0)
+            AIOBJ_Get(p->owner)->ReleasePuck(1);
+        for (int h = 0; h < 40; ++h) {
+            Skater* s = SKATER_Get(h);
+            CAIObject* a = AIOBJ_Get(h);
+            if (!s || !a || s->place != 0 || h == 18 || h == 38)
+                continue;
+            a->StopAction();
+            s->heading = 0;
+            s->speed = h == 0 ? speed : 0;
+            a->facing = 0;
+            world.Place(h, h == 0 ? kX : -1800.0f + 200.0f * float(h % 20),
+                        h == 0 ? kZ : (h < 20 ? -4000.0f : 4000.0f));
+        }
+        SKATER_Get(0)->hand = 1;
+        PlacePuck(puck);
+    }
+
+    void PlacePuck(std::pair<float, float> puck) {
+        for (float& v : PUCK_Get()->velocity)
+            v = 0;
+        world.PlacePuck(puck.first, puck.second, 4);
+    }
+
+    // Ticks until somebody holds the puck (or limit ticks pass): his handle,
+    // -1 nobody, -2 play stopped (the scenario no longer holds).
+    int RunUntilTaken(int limit) {
+        for (int t = 0; t < limit && PUCK_Get()->owner < 0; ++t) {
+            program->Tick();
+            if (GAMESTATE_Get() != GAME_STATE_LIVE)
+                return -2;
+        }
+        return PUCK_Get()->owner;
+    }
+
+    FakeAIWorld world{16};
+    std::unique_ptr<ProgramTick> program;
+};
+
+// Wherever the chase leaves the nearest skater, he takes the puck before
+// anybody from the far ends arrives.
+TEST_F(LoosePuckOnTick, TheChaserTakesAStillPuck) {
+    const struct {
+        const char* what;
+        float speed;
+        std::pair<float, float> puck;
+    } cases[] = {
+        // Skating fast with the puck abeam: a wide turn that never brakes
+        // circles the puck for ever.
+        {"abeam at speed, left", 36, Ahead(330, 90)},
+        {"abeam at speed, right", 36, Ahead(330, -90)},
+        // Standing: the chase stops a skater with the puck ahead of him
+        // anywhere within 216 and leaves the rest to his pickups.
+        {"standing, 200 ahead", 0, Ahead(200, 0)},
+        {"standing, 180 ahead at 40 degrees", 0, Ahead(180, 40)},
+        {"standing, 210 ahead at -60 degrees", 0, Ahead(210, -60)},
+        // A chaser within his arrival radius stays put, the puck at his
+        // skates.
+        {"standing, 20 ahead", 0, Ahead(20, 0)},
+        {"standing, 30 behind", 0, Ahead(30, 180)},
+    };
+    for (const auto& c : cases) {
+        Stage(c.speed, c.puck);
+        EXPECT_EQ(RunUntilTaken(100), 0) << c.what;
+    }
+}
+
+// A poke at a loose puck out of his reach: once it is over he skates after
+// the puck again instead of holding the poke's last pose.
+TEST_F(LoosePuckOnTick, APokerSkatesOnAfterHisPoke) {
+    Stage(0, Ahead(420, 0));
+    ASSERT_NE(CSTICK_StartPoke(AIOBJ_Get(0), nullptr), 0);
+    EXPECT_EQ(RunUntilTaken(100), 0);
+}
+
+// A hit in the middle of a one-timer reception ends it: afterwards he picks
+// up a loose puck again.
+TEST_F(LoosePuckOnTick, AHitEndsTheReceptionHePlayed) {
+    Stage(0, Ahead(2000, 0));
+    CAIObject* a = AIOBJ_Get(0);
+    const tISolverAnimData* started = nullptr;
+    for (const tISolverAnimData* d : AISOLVER_OneTimers()) {
+        PlacePuck({kX + d->contactOffset.x, kZ + d->contactOffset.z});
+        // The path the tick predicts first, for the puck where it lies now.
+        CPuckPath::Update(PUCK_Get()->position, PUCK_Get()->velocity, 61.0f);
+        if (AISOLVER_StartPuckReception(a, 1, 0)) {
+            started = a->solverNode;
+            break;
+        }
+    }
+    ASSERT_NE(started, nullptr) << "a one-timer reaches a puck at its own blade";
+    ASSERT_EQ(started->kind, 0);
+    CheckRecord hit;
+    hit.attacker = AIOBJ_Get(20);
+    hit.victim = a;
+    hit.level = 1; // he staggers and stays up
+    hit.octant = 4;
+    CCHECK_VictimReaction(&hit);
+    // Out of his idle blade's reach: a pickup of the solver must take it.
+    PlacePuck(Ahead(175, 0));
+    EXPECT_EQ(RunUntilTaken(120), 0);
+}
+
+} // namespace
