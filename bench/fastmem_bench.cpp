@@ -8,6 +8,8 @@
 #include "lib/platform/core/cpu.h"
 #include "lib/platform/memory/fastmem.h"
 
+#include "cpu_clock.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -84,19 +86,6 @@ void BM_copy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
-double thread_ns() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
-
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
 // The C library and the variant this processor picks side by side: each
 // iteration times a block of calls of one and a block of the other, back to
 // back, in turns first, so that both meet the same load on a shared machine.
@@ -116,7 +105,7 @@ void BM_copy_by_size(benchmark::State& state) {
         double t[2];
         for (int k = 0; k < 2; ++k) {
             const bool uselib = (k == 0) == libfirst;
-            const double start = thread_ns();
+            const double start = bench::ThreadNs();
             for (int i = 0; i < calls; ++i) {
                 if (uselib)
                     std::memcpy(dst, src, n);
@@ -124,16 +113,16 @@ void BM_copy_by_size(benchmark::State& state) {
                     FASTMEM_copy(dst, src, n);
                 benchmark::ClobberMemory();
             }
-            t[uselib ? 0 : 1] = (thread_ns() - start) / calls;
+            t[uselib ? 0 : 1] = (bench::ThreadNs() - start) / calls;
         }
         libfirst = !libfirst;
         lib.push_back(t[0]);
         ours.push_back(t[1]);
         ratio.push_back(t[0] > 0 ? t[1] / t[0] : 0);
     }
-    state.counters["memcpy_ns"] = median(lib);
-    state.counters["ours_ns"] = median(ours);
-    state.counters["ratio"] = median(ratio);
+    state.counters["memcpy_ns"] = bench::Median(lib);
+    state.counters["ours_ns"] = bench::Median(ours);
+    state.counters["ratio"] = bench::Median(ratio);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n) * calls * 2);
 }
 

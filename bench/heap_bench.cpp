@@ -3,6 +3,8 @@
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
 
+#include "cpu_clock.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -201,19 +203,6 @@ void BM_MallocBurst(benchmark::State& state) {
 }
 BENCHMARK(BM_MallocBurst)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
-double thread_ns() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
-
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
 // The heap and malloc side by side on one burst: each iteration times one
 // burst of each, back to back, in turns first, so that both meet the same
 // load on a shared machine. Counters: the medians of the bursts' times and
@@ -236,14 +225,14 @@ void BM_BurstSideBySide(benchmark::State& state) {
             const bool useheap = (k == 0) == heapfirst;
             auto* alloc = useheap ? heapalloc : cmalloc;
             auto* release = useheap ? heapfree : std::free;
-            const double start = thread_ns();
+            const double start = bench::ThreadNs();
             for (std::size_t i = 0; i < b.sizes.size(); ++i) {
                 live[i] = alloc(b.sizes[i]);
                 failed += !live[i];
             }
             for (std::uint32_t i : b.order)
                 release(live[i]);
-            t[useheap ? 0 : 1] = thread_ns() - start;
+            t[useheap ? 0 : 1] = bench::ThreadNs() - start;
         }
         heapfirst = !heapfirst;
         heap.push_back(t[0]);
@@ -254,9 +243,9 @@ void BM_BurstSideBySide(benchmark::State& state) {
         heapfree(p);
     for (void* p : libkept)
         std::free(p);
-    state.counters["heap_us"] = median(heap) / 1000;
-    state.counters["malloc_us"] = median(lib) / 1000;
-    state.counters["ratio"] = median(ratio);
+    state.counters["heap_us"] = bench::Median(heap) / 1000;
+    state.counters["malloc_us"] = bench::Median(lib) / 1000;
+    state.counters["ratio"] = bench::Median(ratio);
     state.counters["failed"] = static_cast<double>(failed);
 }
 BENCHMARK(BM_BurstSideBySide)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});

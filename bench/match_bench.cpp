@@ -11,6 +11,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/loop/engine.h"
 #include "cmn/shell/loop/headless.h"
+#include "cpu_clock.h"
 #include "match_inputs.h"
 
 #include <benchmark/benchmark.h>
@@ -28,9 +29,7 @@
 namespace {
 
 double ThreadCpu() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    return bench::ThreadNs() * 1e-9;
 }
 
 // The main thread's processor time inside the ticks, from the step names.

@@ -19,6 +19,7 @@
 #include "cmn/render_zqgl/playerlight.h"
 #include "cmn/shell/loop/engine.h"
 #include "cmn/shell/loop/headless.h"
+#include "cpu_clock.h"
 #include "match_inputs.h"
 #include "sys/settings_store.h"
 
@@ -47,14 +48,10 @@ namespace {
 constexpr std::uint32_t kTicks = 900; // 30 seconds of play after the start-up
 
 double ThreadCpu() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    return bench::ThreadNs() * 1e-9;
 }
 double ProcessCpu() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    return bench::ProcessNs() * 1e-9;
 }
 double Wall() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
