@@ -62,15 +62,16 @@ public:
 
 class NetRun : public HeadlessTreeTest {};
 
-// Seed 1 of the default set-up: a loose puck from the end boards behind the
-// net, 60-70 high, once went through the back of the net and in, counted as
-// a goal. Its first 3,300 ticks hold that play and many other net contacts.
+// The default set-up: a loose puck from the end boards behind the net, 60-70
+// high, once went through the back of the net and in, counted as a goal (seed
+// 1 before pucks loose in open ice were taken). Seed 2's first 3,300 ticks
+// hold many net contacts, the netting's among them.
 TEST_F(NetRun, ALoosePuckNeverPassesThroughTheNetsFrame) {
     auto setup = std::make_shared<GameData>();
     ASSERT_TRUE(SETUPGEN_Fill(setup.get(), SetupGenOptions{}));
     HeadlessRun run;
     run.unpaced = true;
-    run.seed = 1;
+    run.seed = 2;
     run.maxTicks = 3300;
     run.setup = setup;
     NetWatch watch;
