@@ -757,15 +757,27 @@ std::vector<std::string> Lines(const FakeAIWorld& w, std::size_t from) {
     return out;
 }
 
-TEST(MilestoneMatch, ARestartedMatchPlaysAgainAsTheFirstTime) {
-    FakeAIWorld w(777);
-    s_world = &w;
-    w.UseMilestones();
-    CUE_SetWatcher(&s_restoremark);
-    w.periodseconds = 2;
-    GAMEOPT_SetWord(1u << 19);
-    Script(w);
-    s_firstrestore = 0;
+// A short scripted match with milestones, its restore marks watched; the
+// watcher and the world pointer go when the test ends, passed or not.
+class MilestoneMatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s_world = &w;
+        w.UseMilestones();
+        CUE_SetWatcher(&s_restoremark);
+        w.periodseconds = 2;
+        GAMEOPT_SetWord(1u << 19);
+        Script(w);
+        s_firstrestore = 0;
+    }
+    void TearDown() override {
+        CUE_SetWatcher(nullptr);
+        s_world = nullptr;
+    }
+    FakeAIWorld w{777};
+};
+
+TEST_F(MilestoneMatch, ARestartedMatchPlaysAgainAsTheFirstTime) {
     ProgramTick program(w); // a new match, on the program's tick
     ASSERT_TRUE(program.RunUntilState(GAME_STATE_GAME_OVER));
     ASSERT_GT(s_firstrestore, 0u);
@@ -784,23 +796,13 @@ TEST(MilestoneMatch, ARestartedMatchPlaysAgainAsTheFirstTime) {
     ASSERT_TRUE(program.RunUntilState(GAME_STATE_GAME_OVER));
     ASSERT_GT(s_firstrestore, 0u);
     EXPECT_EQ(first, Lines(w, s_firstrestore));
-    CUE_SetWatcher(nullptr);
-    s_world = nullptr;
 }
 
 // A restart asked in the middle of play (from the pause menu) finds the
 // players busy: their control records hold the links, flags and animation
 // events of what they were doing, which no snapshot carries. The restarted
 // match must not start from them.
-TEST(MilestoneMatch, ARestartAskedInPlayPlaysAsTheFirstTime) {
-    FakeAIWorld w(777);
-    s_world = &w;
-    w.UseMilestones();
-    CUE_SetWatcher(&s_restoremark);
-    w.periodseconds = 2;
-    GAMEOPT_SetWord(1u << 19);
-    Script(w);
-    s_firstrestore = 0;
+TEST_F(MilestoneMatch, ARestartAskedInPlayPlaysAsTheFirstTime) {
     ProgramTick program(w);
     ASSERT_TRUE(program.RunUntilState(GAME_STATE_GAME_OVER));
     const std::vector<std::string> first = Lines(w, s_firstrestore);
@@ -822,8 +824,6 @@ TEST(MilestoneMatch, ARestartAskedInPlayPlaysAsTheFirstTime) {
     ASSERT_TRUE(program.RunUntilState(GAME_STATE_GAME_OVER));
     ASSERT_GT(s_firstrestore, 0u);
     EXPECT_EQ(first, Lines(w, s_firstrestore));
-    CUE_SetWatcher(nullptr);
-    s_world = nullptr;
 }
 
 } // namespace
