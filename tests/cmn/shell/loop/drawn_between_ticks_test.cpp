@@ -145,11 +145,8 @@ void ExpectDrawnBetweenTicks(const DrawnPuck& watch) {
 class DrawnBetweenTicks : public HeadlessTreeTest {};
 
 TEST_F(DrawnBetweenTicks, ThePuckAndTheSkatersMoveAlongTheirLastStepAndTheStreamStaysTheSame) {
-    auto setup = std::make_shared<GameData>();
-    SetupGenOptions options;
-    options.seed = 11;
-    options.onePeriod = true;
-    ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
+    const auto setup = OnePeriodSetup(11);
+    ASSERT_TRUE(setup);
     HeadlessRun run;
     run.unpaced = true;
     run.seed = 4;

@@ -60,11 +60,8 @@ class GoalieRun : public HeadlessTreeTest {};
 // a target nearer than a step turns him about it, tick after tick, each turn
 // restarting his skating animation.
 TEST_F(GoalieRun, AStandingGoalieStopsOnHisTargetInsteadOfSteppingAcrossIt) {
-    SetupGenOptions options;
-    options.seed = 1;
-    options.onePeriod = true;
-    auto setup = std::make_shared<GameData>();
-    ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
+    const auto setup = OnePeriodSetup(1);
+    ASSERT_TRUE(setup);
     HeadlessRun run;
     run.unpaced = true;
     run.seed = 1;

@@ -4,15 +4,19 @@
 // afterwards.
 #pragma once
 
+#include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/loop/headless.h"
 #include "content/content.h"
 
+#include "setupgen/setupgen.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 class HeadlessTreeTest : public ::testing::Test {
@@ -51,6 +55,17 @@ protected:
         std::filesystem::current_path(home);
         SHELL_SetHeadlessObserver(nullptr);
         return result;
+    }
+
+    // The generated set-up of one period for `seed`; null when it cannot be made.
+    static std::shared_ptr<GameData> OnePeriodSetup(std::uint32_t seed) {
+        SetupGenOptions options;
+        options.seed = seed;
+        options.onePeriod = true;
+        auto setup = std::make_shared<GameData>();
+        if (!SETUPGEN_Fill(setup.get(), options))
+            return nullptr;
+        return setup;
     }
 
     static inline testsupport::TempDir* content = nullptr;

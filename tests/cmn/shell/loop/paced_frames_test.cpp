@@ -39,11 +39,8 @@ public:
 class PacedFrames : public HeadlessTreeTest {};
 
 TEST_F(PacedFrames, APacedMatchDrawsNoMoreThanSixtyFramesASecond) {
-    auto setup = std::make_shared<GameData>();
-    SetupGenOptions options;
-    options.seed = 11;
-    options.onePeriod = true;
-    ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
+    const auto setup = OnePeriodSetup(11);
+    ASSERT_TRUE(setup);
     HeadlessRun run;
     run.seed = 4;
     run.maxTicks = 90; // three seconds at 30 ticks a second

@@ -153,11 +153,8 @@ struct Case {
 class SnapshotRoundTrip : public HeadlessTreeTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(SnapshotRoundTrip, ARestoredMatchPlaysTheSameTicksAgain) {
-    auto setup = std::make_shared<GameData>();
-    SetupGenOptions options;
-    options.seed = 11;
-    options.onePeriod = true;
-    ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
+    const auto setup = OnePeriodSetup(11);
+    ASSERT_TRUE(setup);
     std::vector<Moment> moments = {
         {"open play", 400, {GAME_STATE_LIVE}},
         {"a stoppage", 0, {GAME_STATE_WHISTLE, GAME_STATE_STOPPAGE}},
