@@ -158,18 +158,26 @@ private:
     std::vector<NullSurface*> levels_;
 };
 
-// Vertex and index buffers share their behaviour.
+// Vertex and index buffers share their behaviour. As for texture levels, the
+// memory is made at the first lock, and a buffer locked while the system keeps
+// no log writes where nobody reads (the models of a headless match would
+// otherwise fill tens of megabytes nothing draws from).
 template <class Base> class NullBuffer final : public Base {
 public:
     NullBuffer(NullGfxSystem* sys, std::string name, uint32_t length)
-        : sys_(sys), name_(std::move(name)), bytes_(length) {}
+        : sys_(sys), name_(std::move(name)), length_(length) {}
     ~NullBuffer() override { sys_->Note("Release %s", name_.c_str()); }
     const std::string& name() const { return name_; }
 
     GfxResult Lock(uint32_t offset, uint32_t bytes, uint8_t** data, uint32_t) override {
-        if (locked_ || !data || offset > bytes_.size() || bytes > bytes_.size() - offset)
+        if (locked_ || !data || offset > length_ || bytes > length_ - offset)
             return ERR_INVALIDCALL;
-        *data = bytes_.data() + offset;
+        uint8_t* memory = bytes_.get();
+        if (!memory && !sys_->keepLog)
+            memory = sys_->UnreadBytes(length_);
+        if (!memory)
+            bytes_.reset(memory = new uint8_t[length_]());
+        *data = memory + offset;
         locked_ = true;
         return OK;
     }
@@ -179,12 +187,13 @@ public:
         locked_ = false;
         return OK;
     }
-    uint32_t Length() const override { return uint32_t(bytes_.size()); }
+    uint32_t Length() const override { return length_; }
 
 private:
     NullGfxSystem* sys_;
     std::string name_;
-    std::vector<uint8_t> bytes_;
+    uint32_t length_;
+    std::unique_ptr<uint8_t[]> bytes_;
     bool locked_ = false;
 };
 using NullVertexBuffer = NullBuffer<GfxVertexBuffer>;

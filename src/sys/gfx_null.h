@@ -56,9 +56,10 @@ public:
     float vertexConstants[256][4] = {};
     // Appends a line to the log (printf-style).
     void Note(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // Memory of at least `bytes` for texture writes while no log is kept: no
-    // one reads them, so every texture shares it and keeps nothing. Null when
-    // `bytes` is larger than the largest texture of the default caps.
+    // Memory of at least `bytes` for texture and buffer writes while no log
+    // is kept: no one reads them, so every texture and buffer shares it and
+    // keeps nothing. Null when `bytes` is larger than the largest texture of
+    // the default caps.
     uint8_t* UnreadBytes(size_t bytes);
     // Index of the first line at or after `from` equal to `line`, or -1.
     int Find(const std::string& line, int from = 0) const;

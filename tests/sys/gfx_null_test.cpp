@@ -153,6 +153,48 @@ TEST_F(NullDeviceTest, TexturesWithoutALogStillLockWholeLevels) {
     back->Release();
 }
 
+// Vertex and index buffers as texture levels: without a log every lock hands
+// out the whole range asked (one larger than the shared memory gets its own)
+// and the bounds still hold; with a log a buffer starts zeroed and keeps what
+// was written.
+TEST_F(NullDeviceTest, BuffersWithoutALogStillLockTheirWholeLength) {
+    system.keepLog = false;
+    for (uint32_t length : {64u, 2048u * 2048u * 4u + 16u}) {
+        GfxVertexBuffer* vb = nullptr;
+        ASSERT_EQ(device->CreateVertexBuffer(length, 0, 0, POOL_DEFAULT, &vb), OK);
+        EXPECT_EQ(vb->Length(), length);
+        uint8_t* data = nullptr;
+        EXPECT_EQ(vb->Lock(8, length - 7, &data, 0), ERR_INVALIDCALL);
+        ASSERT_EQ(vb->Lock(0, length, &data, 0), OK);
+        std::memset(data, 0x5A, length);
+        EXPECT_EQ(vb->Lock(0, 4, &data, 0), ERR_INVALIDCALL) << "locked twice";
+        ASSERT_EQ(vb->Unlock(), OK);
+        ASSERT_EQ(vb->Lock(length - 4, 4, &data, 0), OK);
+        std::memset(data, 0xA5, 4);
+        vb->Unlock();
+        vb->Release();
+    }
+    GfxIndexBuffer* ib = nullptr;
+    ASSERT_EQ(device->CreateIndexBuffer(32, 0, FMT_INDEX16, POOL_DEFAULT, &ib), OK);
+    uint8_t* data = nullptr;
+    ASSERT_EQ(ib->Lock(0, 32, &data, 0), OK);
+    std::memset(data, 1, 32);
+    ib->Unlock();
+    ib->Release();
+
+    system.keepLog = true;
+    GfxVertexBuffer* kept = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(16, 0, 0, POOL_DEFAULT, &kept), OK);
+    ASSERT_EQ(kept->Lock(0, 16, &data, 0), OK);
+    EXPECT_TRUE(std::all_of(data, data + 16, [](uint8_t b) { return b == 0; }));
+    data[15] = 9;
+    kept->Unlock();
+    ASSERT_EQ(kept->Lock(12, 4, &data, 0), OK);
+    EXPECT_EQ(data[3], 9);
+    kept->Unlock();
+    kept->Release();
+}
+
 TEST(NullGfxSystem, FormatAnswersFollowTheScript) {
     NullGfxSystem system;
     system.script.fullScreenPairs = {{FMT_R5G6B5, FMT_R5G6B5}};

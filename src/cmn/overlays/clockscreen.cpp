@@ -301,7 +301,10 @@ void CClockScreen::FadeCheck(CRenderViewPort* viewPort) {
     if (!gClock || !gState.shown || !viewPort)
         return;
     const CFMatrix4* puck = CHRInterface::GetActorTransform(AI_HANDLE_PUCK);
-    const RenderVPHelper* helper = viewPort->GetHelper();
+    // The updating accessor: the helper's projection is refreshed once a
+    // frame by its first reader, and the scene's own readers (the crowd's
+    // levels) do not run on a device nobody sees.
+    const RenderVPHelper* helper = viewPort->GetVPHelper();
     if (!puck || !helper)
         return;
     const CFVector4 at{puck->m[3][0], puck->m[3][1], puck->m[3][2], 1.0f};

@@ -299,6 +299,9 @@ void CrowdTreeContainer::AssignSeats(float attendance) {
 }
 
 void CrowdTreeContainer::Update() {
+    // The culling and the levels only choose what the device draws.
+    if (!CRender::ShowsOutput())
+        return;
     const int quality = CROWD_Quality();
     if (rememberedQuality_ < 0)
         rememberedQuality_ = quality;
