@@ -73,9 +73,10 @@ std::int32_t GAMESTATE_GetStoppageReason();
 void MATCH_BumpCounter();
 std::int32_t MATCH_GetCounter();
 
-// A goalie pulled while an in-game menu was open: his announcement (event
-// 44) waits for the menu to close, whose resume broadcasts it and clears the
-// record. Restoring the goalie clears it too. Handle and team -1: none.
+// A goalie pulled while the pause command held the match (the pause menu
+// open on every peer): his announcement (event 44) waits for the menu's
+// resume, which broadcasts it and clears the record. Restoring the goalie
+// clears it too. Handle and team -1: none.
 struct GoalieMenuRecord {
     std::int32_t handle = -1;
     std::int32_t team = -1;

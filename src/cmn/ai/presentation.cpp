@@ -15,7 +15,6 @@ private:
 Slot<MatchStory> gStory;
 Slot<MatchReplays> gReplays;
 Slot<MatchAudio> gAudio;
-Slot<MatchMenus> gMenus;
 } // namespace
 
 MatchStory& MATCH_Story() {
@@ -37,11 +36,4 @@ MatchAudio& MATCH_Audio() {
 }
 void MATCH_SetAudio(MatchAudio* audio) {
     gAudio.Set(audio);
-}
-
-MatchMenus& MATCH_Menus() {
-    return gMenus.Get();
-}
-void MATCH_SetMenus(MatchMenus* menus) {
-    gMenus.Set(menus);
 }

@@ -1,6 +1,6 @@
 // The questions the match asks of presentation, which sits above it, one
-// typed interface per owner: the storyteller, the automatic replays, the game
-// audio with the crowd, and the in-game menus. Each default answers as when
+// typed interface per owner: the storyteller, the automatic replays, and the
+// game audio with the crowd. Each default answers as when
 // nothing presents; each owner installs its own from its init step. Nothing
 // the match computes from them may differ between the peers of an online
 // match. The match writes nothing into presentation through them: it posts
@@ -61,12 +61,3 @@ public:
 };
 MatchAudio& MATCH_Audio();
 void MATCH_SetAudio(MatchAudio* audio); // nullptr restores the default
-
-// The in-game menus: one is open (a pulled goalie's announcement waits for it).
-class MatchMenus {
-public:
-    virtual ~MatchMenus() = default;
-    virtual bool MenuActive() { return false; }
-};
-MatchMenus& MATCH_Menus();
-void MATCH_SetMenus(MatchMenus* menus); // nullptr restores the default

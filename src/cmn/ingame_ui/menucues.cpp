@@ -1,17 +1,8 @@
 #include "cmn/ingame_ui/menucues.h"
 
 #include "cmn/ai/events/cues.h"
-#include "cmn/ai/presentation.h"
 #include "cmn/ingame_ui/gameinput.h"
 #include "cmn/ingame_ui/menustate.h"
-
-namespace {
-class MenuAnswers final : public MatchMenus {
-public:
-    bool MenuActive() override { return GMENU_IsMenuActive(); }
-};
-MenuAnswers gAnswers;
-} // namespace
 
 void GMENU_PostSideEvent(std::int32_t side, bool pending) {
     if ((side != 0 && side != 1) || pending)
@@ -30,7 +21,6 @@ void GMENU_TakeCues(const TickCues& cues) {
 }
 
 void UGIMAN_Init() {
-    MATCH_SetMenus(&gAnswers);
     GMENU_SetMenuActive(false);
     GMENU_CloseLineMenu(0);
     GMENU_CloseLineMenu(1);

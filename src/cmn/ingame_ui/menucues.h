@@ -14,8 +14,7 @@ void GMENU_TakeCues(const TickCues& cues);
 void GMENU_PostSideEvent(std::int32_t side, bool pending = false);
 
 // The init steps: the in-game menu state cleared (no menu open, no line-change
-// screen, no UI event waiting) with the menus answering the match, and the
-// menus' own set-up. Their screens are
+// screen, no UI event waiting), and the menus' own set-up. Their screens are
 // not built, so the controller queue keeps the pause callbacks it has.
 void UGIMAN_Init();
 void GMInitMENU();

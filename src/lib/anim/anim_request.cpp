@@ -9,6 +9,7 @@
 #include "lib/platform/core/statevisitor.h"
 #include "lib/platform/files/crc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -370,6 +371,12 @@ void CBlendAnimRequest::EvalSQT(int flag) {
     CSkeleton* player = ANIM_GetPlayerSkeleton();
     const bool onPlayer = player && part->GetSkeleton() == player;
     for (CAnimCtrl *prev = active, *c = active->next; c && canBlend; prev = c, c = c->next) {
+        // An animation writes only the values it has tracks for: the rest of
+        // the shared scratch would carry whatever the last figure (or the last
+        // draw) left there into the blend. Of a whole-pose blend they take this
+        // figure's own values instead.
+        if (!onPlayer)
+            std::copy(pose, pose + bones, scratch);
         part->SetSampleTime(-1.0f);
         c->Sample(SampleFrame(c, flag), scratch);
         const float x = prev->BlendWeight(flag != 0);

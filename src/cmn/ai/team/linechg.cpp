@@ -13,7 +13,6 @@
 #include "cmn/ai/flowstate.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/presentation.h"
 #include "cmn/ai/rink.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -461,7 +460,10 @@ void LINECHG_ToggleGoaliePulled(int team, int announce) {
     if (leaving < 0) {
         GAMEFLOW_ClearGoalieMenuRecord();
     } else {
-        if (MATCH_Menus().MenuActive())
+        // The pause menu opens only by the pause command, which raises the
+        // queue's pause level on every peer at the same tick; whether this
+        // machine still shows a menu is its own business.
+        if (CTRL_GetPauseLevel() != 0)
             GAMEFLOW_GoalieMenuRecord() = {leaving, team};
         else
             ZRVBC_BroadcastEvent(EV_GOALIE_ANNOUNCE, leaving);

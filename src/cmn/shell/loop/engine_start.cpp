@@ -35,7 +35,6 @@
 #include "cmn/ai/match/situation.h"
 #include "cmn/ai/match/subscriptions.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/presentation.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
@@ -709,7 +708,6 @@ void ENGINE_Shutdown() {
     CUE_Clear();
     AUDIO_EndMatch();
     CSongInfo::SetSongMode(0);
-    MATCH_SetMenus(nullptr);
     COverlayManager::Destroy();
     OVERLAY_Shutdown();
     CAutoReplayManager::Release();

@@ -8,7 +8,8 @@
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/presentation.h"
+#include "cmn/ingame_ui/menustate.h"
+#include "cmn/shell/ctrlqueue.h"
 #include "support/ai_world.h"
 
 #include "cmn/gameinterface/gamedata.h"
@@ -323,30 +324,58 @@ TEST_F(Lines, AGoalieFarFromHisNetIsOnlyAskedToCome) {
     EXPECT_EQ(AI_GetPendingEntry(0), g);
 }
 
-// With an in-game menu open the pulled goalie is held for the menu instead
-// of announced; putting him back clears the record.
-TEST_F(Lines, AGoaliePulledUnderAMenuIsHeldNotAnnounced) {
-    struct MenuOpen final : MatchMenus {
-        bool MenuActive() override { return true; }
-    } menu;
-    struct Installed {
-        explicit Installed(MatchMenus* p) { MATCH_SetMenus(p); }
-        ~Installed() { MATCH_SetMenus(nullptr); }
-    } installed(&menu);
-    GAMEFLOW_ClearGoalieMenuRecord();
-    g_GameFlow.state = GAME_STATE_STOPPAGE;
-    MATCH().stoppage = 1; // stopped: the pull is not deferred
-    Skater* g = SKATER_Get(38);
-    COACH_Get(1)->goalieInNet = g;
-    TEAMLINEUP_Get(1)->slot[0] = g;
-    LINECHG_ToggleGoaliePulled(1, 1);
-    EXPECT_EQ(COACH_Get(1)->goalieInNet, nullptr);
-    EXPECT_TRUE(world.recorder.Of(44).empty());
-    EXPECT_EQ(GAMEFLOW_GoalieMenuRecord().handle, 38);
-    EXPECT_EQ(GAMEFLOW_GoalieMenuRecord().team, 1);
-    LINECHG_ToggleGoaliePulled(1, 0);
-    EXPECT_EQ(GAMEFLOW_GoalieMenuRecord().handle, -1);
-    EXPECT_TRUE(world.recorder.Of(44).empty());
+// The pulled goalie is held for the pause menu's resume only while the pause
+// command holds the match, which every peer applies at the same tick; a menu
+// this machine alone shows (still closing, or refused by its own replay)
+// decides nothing. Putting him back clears the record.
+TEST_F(Lines, AGoaliePulledUnderThePauseCommandIsHeldWhateverTheLocalMenu) {
+    // A packet of the controllers' empty state and one command of side 0.
+    auto apply = [](std::uint8_t code, std::uint32_t payload) {
+        std::uint8_t* packet = CTRL_CurrentPacket();
+        std::memset(packet, 0, CTRL_PACKETSIZE);
+        packet[0] = CTRL_STATESIZE;
+        packet[1] = CTRL_SIDE0 | CTRL_CHAIN;
+        packet[2] = 1;
+        std::uint8_t* m = packet + CTRL_STATESIZE;
+        m[0] = 8;
+        m[1] = CTRL_SIDE0;
+        m[2] = code;
+        std::memcpy(m + 4, &payload, 4);
+        CTRL_ApplyCommands();
+    };
+    const struct {
+        bool localMenu, paused;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "local menu " << c.localMenu << ", paused " << c.paused);
+        world.recorder.Clear();
+        GAMEFLOW_ClearGoalieMenuRecord();
+        CTRL_ResetPause();
+        GMENU_SetMenuActive(c.localMenu);
+        if (c.paused)
+            apply(14, 1);
+        ASSERT_EQ(CTRL_IsPauseRequested(), c.paused);
+        g_GameFlow.state = GAME_STATE_STOPPAGE;
+        MATCH().stoppage = 1; // stopped: the pull is not deferred
+        Skater* g = SKATER_Get(38);
+        COACH_Get(1)->goalieInNet = g;
+        TEAMLINEUP_Get(1)->slot[0] = g;
+        LINECHG_ToggleGoaliePulled(1, 1);
+        EXPECT_EQ(COACH_Get(1)->goalieInNet, nullptr);
+        EXPECT_EQ(world.recorder.Of(44).size(), c.paused ? 0u : 1u);
+        EXPECT_EQ(GAMEFLOW_GoalieMenuRecord().handle, c.paused ? 38 : -1);
+        EXPECT_EQ(GAMEFLOW_GoalieMenuRecord().team, c.paused ? 1 : -1);
+        LINECHG_ToggleGoaliePulled(1, 0);
+        EXPECT_EQ(GAMEFLOW_GoalieMenuRecord().handle, -1);
+        if (c.paused) { // the resume command lets the next pull be announced
+            apply(15, 0);
+            LINECHG_ToggleGoaliePulled(1, 1);
+            EXPECT_EQ(world.recorder.Of(44).size(), 1u);
+            LINECHG_ToggleGoaliePulled(1, 0);
+        }
+    }
+    GMENU_SetMenuActive(false);
+    CTRL_ResetPause();
 }
 
 } // namespace
