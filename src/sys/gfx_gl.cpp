@@ -890,8 +890,9 @@ private:
     void DropResources();
     GLuint Compile(GLenum kind, const std::string& text);
     struct VertexProgram;
+    struct LinkedProgram;
     // Programs link once per pair of shaders: the pair is the state key.
-    GLuint Program(GLuint vertex, GLuint pixel);
+    const LinkedProgram* Program(GLuint vertex, GLuint pixel);
     GfxResult PrepareDraw(GLuint stream0, uint32_t stride0);
     // The generated programs for the current states; null (0) for a vertex
     // format this backend does not take.
@@ -900,8 +901,8 @@ private:
     // The vertex format the generated programs process: the bound format, or
     // the stand-in format of a declaration without a function; 0 otherwise.
     uint32_t FixedFormat() const;
-    void SendFixedVertexUniforms(GLuint program, const VertexProgram& vs);
-    void SendPixelUniforms(GLuint program);
+    void SendFixedVertexUniforms(const LinkedProgram& program, const VertexProgram& vs);
+    void SendPixelUniforms(const LinkedProgram& program);
     GfxMatrix Transform(uint32_t state) const;
     void ApplySampler(uint32_t stage, const GlTexture* texture);
     void ApplyStates();
@@ -958,7 +959,21 @@ private:
     std::map<uint32_t, GLuint> pixelShaders_;
     std::map<std::string, VertexProgram> fixedVertex_; // by the bytes of their state keys
     std::map<std::string, GLuint> fixedPixel_;
-    std::map<std::pair<GLuint, GLuint>, GLuint> programs_;
+    // The uniforms a draw sets, located once at link: looking them up by name
+    // each draw cost more than the draw's own state changes.
+    struct UniformLocations {
+        GLint c, pc, flipY;
+        GLint blendWorldView, projection, worldViewProjection, worldView, normalMatrix, viewport;
+        GLint material, power, ambient, lights, lightDiffuse, lightSpecular, lightAmbient;
+        GLint lightPosition, lightToward, lightAttenuation, lightCone, fogVertex, texMatrix;
+        GLint textureFactor, bumpMatrix, bumpLuminance, fogColour, alphaFunc, alphaRef, fogMode,
+            fog;
+    };
+    struct LinkedProgram {
+        GLuint name = 0;
+        UniformLocations at{};
+    };
+    std::map<std::pair<GLuint, GLuint>, LinkedProgram> programs_;
     uint32_t nextVertexShader_ = 0x10000, nextPixelShader_ = 0;
     uint32_t vertexShader_ = 0, pixelShader_ = 0;
     float vertexConstants_[96][4] = {};
@@ -1455,7 +1470,7 @@ void GlDevice::DropResources() {
     Hold(colourTarget_, static_cast<GfxSurface*>(nullptr));
     Hold(depthTarget_, static_cast<GfxSurface*>(nullptr));
     for (auto& [key, program] : programs_)
-        gl_.DeleteProgram(program);
+        gl_.DeleteProgram(program.name);
     programs_.clear();
     for (auto& [handle, v] : vertexShaders_)
         gl_.DeleteShader(v.shader);
@@ -1650,7 +1665,7 @@ GfxResult GlDevice::DeleteVertexShader(uint32_t handle) {
         return ERR_INVALIDCALL;
     for (auto p = programs_.begin(); p != programs_.end();)
         if (p->first.first == it->second.shader)
-            gl_.DeleteProgram(p->second), p = programs_.erase(p);
+            gl_.DeleteProgram(p->second.name), p = programs_.erase(p);
         else
             ++p;
     if (it->second.shader)
@@ -1694,7 +1709,7 @@ GfxResult GlDevice::DeletePixelShader(uint32_t handle) {
         return ERR_INVALIDCALL;
     for (auto p = programs_.begin(); p != programs_.end();)
         if (p->first.second == it->second)
-            gl_.DeleteProgram(p->second), p = programs_.erase(p);
+            gl_.DeleteProgram(p->second.name), p = programs_.erase(p);
         else
             ++p;
     gl_.DeleteShader(it->second);
@@ -1737,11 +1752,11 @@ GfxResult GlDevice::SetIndices(GfxIndexBuffer* buffer, uint32_t baseVertex) {
 }
 
 // Pairs link on first use and stay.
-GLuint GlDevice::Program(GLuint vertex, GLuint pixel) {
+const GlDevice::LinkedProgram* GlDevice::Program(GLuint vertex, GLuint pixel) {
     auto key = std::make_pair(vertex, pixel);
     auto found = programs_.find(key);
     if (found != programs_.end())
-        return found->second;
+        return &found->second;
     GLuint program = gl_.CreateProgram();
     gl_.AttachShader(program, vertex);
     gl_.AttachShader(program, pixel);
@@ -1753,15 +1768,48 @@ GLuint GlDevice::Program(GLuint vertex, GLuint pixel) {
         gl_.GetProgramInfoLog(program, sizeof log, nullptr, log);
         system_->Fail(std::string("GlDevice - link: ") + log);
         gl_.DeleteProgram(program);
-        return 0;
+        return nullptr;
     }
     gl_.UseProgram(program);
     for (int i = 0; i < 8; ++i) {
         char name[4] = {'s', char('0' + i), 0, 0};
         gl_.Uniform1i(gl_.GetUniformLocation(program, name), i);
     }
-    programs_[key] = program;
-    return program;
+    LinkedProgram& linked = programs_[key];
+    linked.name = program;
+    UniformLocations& u = linked.at;
+    auto at = [&](const char* name) { return gl_.GetUniformLocation(program, name); };
+    u.c = at("c");
+    u.pc = at("pc");
+    u.flipY = at("zqFlipY");
+    u.blendWorldView = at("zqBlendWorldView");
+    u.projection = at("zqProjection");
+    u.worldViewProjection = at("zqWorldViewProjection");
+    u.worldView = at("zqWorldView");
+    u.normalMatrix = at("zqNormalMatrix");
+    u.viewport = at("zqViewport");
+    u.material = at("zqMaterial");
+    u.power = at("zqPower");
+    u.ambient = at("zqAmbient");
+    u.lights = at("zqLights");
+    u.lightDiffuse = at("zqLightDiffuse");
+    u.lightSpecular = at("zqLightSpecular");
+    u.lightAmbient = at("zqLightAmbient");
+    u.lightPosition = at("zqLightPosition");
+    u.lightToward = at("zqLightToward");
+    u.lightAttenuation = at("zqLightAttenuation");
+    u.lightCone = at("zqLightCone");
+    u.fogVertex = at("zqFogVertex");
+    u.texMatrix = at("zqTexMatrix");
+    u.textureFactor = at("zqTFactor");
+    u.bumpMatrix = at("zqBumpMatrix");
+    u.bumpLuminance = at("zqBumpLuminance");
+    u.fogColour = at("zqFogColour");
+    u.alphaFunc = at("zqAlphaFunc");
+    u.alphaRef = at("zqAlphaRef");
+    u.fogMode = at("zqFogMode");
+    u.fog = at("zqFog");
+    return &linked;
 }
 
 GLenum AddressMode(uint32_t d3d) {
@@ -1894,16 +1942,16 @@ GfxResult GlDevice::PrepareDraw(GLuint stream0, uint32_t stride0) {
         ps = pixelShaders_[pixelShader_];
     else
         ps = FixedPixelShader();
-    GLuint program = ps ? Program(vs->shader, ps) : 0;
+    const LinkedProgram* program = ps ? Program(vs->shader, ps) : nullptr;
     if (!program)
         return ERR_INVALIDCALL;
-    gl_.UseProgram(program);
-    gl_.Uniform4fv(gl_.GetUniformLocation(program, "c"), 96, &vertexConstants_[0][0]);
-    gl_.Uniform4fv(gl_.GetUniformLocation(program, "pc"), 8, &pixelConstants_[0][0]);
-    gl_.Uniform1f(gl_.GetUniformLocation(program, "zqFlipY"), flipped_ ? -1.0f : 1.0f);
+    gl_.UseProgram(program->name);
+    gl_.Uniform4fv(program->at.c, 96, &vertexConstants_[0][0]);
+    gl_.Uniform4fv(program->at.pc, 8, &pixelConstants_[0][0]);
+    gl_.Uniform1f(program->at.flipY, flipped_ ? -1.0f : 1.0f);
     if (fixedFormat)
-        SendFixedVertexUniforms(program, *vs);
-    SendPixelUniforms(program);
+        SendFixedVertexUniforms(*program, *vs);
+    SendPixelUniforms(*program);
     for (uint32_t stage = 0; stage < MAX_TEXTURE_STAGES; ++stage) {
         gl_.ActiveTexture(GL_TEXTURE0 + stage);
         if (GlTexture* t = textures_[stage]) {
@@ -2134,8 +2182,8 @@ GLuint GlDevice::FixedPixelShader() {
     return shader;
 }
 
-void GlDevice::SendFixedVertexUniforms(GLuint program, const VertexProgram& vs) {
-    auto at = [&](const char* name) { return gl_.GetUniformLocation(program, name); };
+void GlDevice::SendFixedVertexUniforms(const LinkedProgram& program, const VertexProgram& vs) {
+    const UniformLocations& u = program.at;
     const GfxMatrix view = Transform(TS_VIEW), projection = Transform(TS_PROJECTION);
     const GfxMatrix worldView = Multiply(Transform(TS_WORLD), view);
     const GfxMatrix wvp = Multiply(worldView, projection);
@@ -2145,22 +2193,21 @@ void GlDevice::SendFixedVertexUniforms(GLuint program, const VertexProgram& vs) 
         std::vector<GfxMatrix> blend(vs.blendMatrices);
         for (uint32_t i = 0; i < vs.blendMatrices; ++i)
             blend[i] = Multiply(Transform(TS_WORLD + i), view);
-        gl_.UniformMatrix4fv(at("zqBlendWorldView"), GLsizei(blend.size()), GL_FALSE,
-                             &blend[0].m[0][0]);
-        gl_.UniformMatrix4fv(at("zqProjection"), 1, GL_FALSE, &projection.m[0][0]);
+        gl_.UniformMatrix4fv(u.blendWorldView, GLsizei(blend.size()), GL_FALSE, &blend[0].m[0][0]);
+        gl_.UniformMatrix4fv(u.projection, 1, GL_FALSE, &projection.m[0][0]);
     }
-    gl_.UniformMatrix4fv(at("zqWorldViewProjection"), 1, GL_FALSE, &wvp.m[0][0]);
-    gl_.UniformMatrix4fv(at("zqWorldView"), 1, GL_FALSE, &worldView.m[0][0]);
-    gl_.UniformMatrix4fv(at("zqNormalMatrix"), 1, GL_FALSE, &normals.m[0][0]);
-    gl_.Uniform4f(at("zqViewport"), float(viewport_.X), float(viewport_.Y), float(viewport_.Width),
+    gl_.UniformMatrix4fv(u.worldViewProjection, 1, GL_FALSE, &wvp.m[0][0]);
+    gl_.UniformMatrix4fv(u.worldView, 1, GL_FALSE, &worldView.m[0][0]);
+    gl_.UniformMatrix4fv(u.normalMatrix, 1, GL_FALSE, &normals.m[0][0]);
+    gl_.Uniform4f(u.viewport, float(viewport_.X), float(viewport_.Y), float(viewport_.Width),
                   float(viewport_.Height));
     const GfxColourValue material[4] = {material_.Diffuse, material_.Ambient, material_.Specular,
                                         material_.Emissive};
-    gl_.Uniform4fv(at("zqMaterial"), 4, &material[0].r);
-    gl_.Uniform1f(at("zqPower"), material_.Power);
+    gl_.Uniform4fv(u.material, 4, &material[0].r);
+    gl_.Uniform1f(u.power, material_.Power);
     float ambient[4];
     ColourOf(renderStates_[RS_AMBIENT], ambient);
-    gl_.Uniform4fv(at("zqAmbient"), 1, ambient);
+    gl_.Uniform4fv(u.ambient, 1, ambient);
     // The first enabled lights, in eye space.
     constexpr uint32_t kMax = glfixed::kLights;
     float diffuse[kMax][4] = {}, specular[kMax][4] = {}, lightAmbient[kMax][4] = {};
@@ -2206,32 +2253,32 @@ void GlDevice::SendFixedVertexUniforms(GLuint program, const VertexProgram& vs) 
         }
         ++count;
     }
-    gl_.Uniform1i(at("zqLights"), GLint(count));
-    gl_.Uniform4fv(at("zqLightDiffuse"), kMax, &diffuse[0][0]);
-    gl_.Uniform4fv(at("zqLightSpecular"), kMax, &specular[0][0]);
-    gl_.Uniform4fv(at("zqLightAmbient"), kMax, &lightAmbient[0][0]);
-    gl_.Uniform4fv(at("zqLightPosition"), kMax, &position[0][0]);
-    gl_.Uniform4fv(at("zqLightToward"), kMax, &toward[0][0]);
-    gl_.Uniform4fv(at("zqLightAttenuation"), kMax, &attenuation[0][0]);
-    gl_.Uniform4fv(at("zqLightCone"), kMax, &cone[0][0]);
+    gl_.Uniform1i(u.lights, GLint(count));
+    gl_.Uniform4fv(u.lightDiffuse, kMax, &diffuse[0][0]);
+    gl_.Uniform4fv(u.lightSpecular, kMax, &specular[0][0]);
+    gl_.Uniform4fv(u.lightAmbient, kMax, &lightAmbient[0][0]);
+    gl_.Uniform4fv(u.lightPosition, kMax, &position[0][0]);
+    gl_.Uniform4fv(u.lightToward, kMax, &toward[0][0]);
+    gl_.Uniform4fv(u.lightAttenuation, kMax, &attenuation[0][0]);
+    gl_.Uniform4fv(u.lightCone, kMax, &cone[0][0]);
     const bool vertexFog = renderStates_[RS_FOGENABLE] && renderStates_[RS_FOGTABLEMODE] == 0;
     const uint32_t mode =
         vertexFog && renderStates_[RS_FOGVERTEXMODE] <= 3 ? renderStates_[RS_FOGVERTEXMODE] : 0;
-    gl_.Uniform4f(at("zqFogVertex"), float(mode), FloatOf(renderStates_[RS_FOGSTART]),
+    gl_.Uniform4f(u.fogVertex, float(mode), FloatOf(renderStates_[RS_FOGSTART]),
                   FloatOf(renderStates_[RS_FOGEND]), FloatOf(renderStates_[RS_FOGDENSITY]));
     GfxMatrix textures[MAX_TEXTURE_STAGES];
     for (uint32_t t = 0; t < MAX_TEXTURE_STAGES; ++t)
         textures[t] = Transform(TS_TEXTURE0 + t);
-    gl_.UniformMatrix4fv(at("zqTexMatrix"), MAX_TEXTURE_STAGES, GL_FALSE, &textures[0].m[0][0]);
+    gl_.UniformMatrix4fv(u.texMatrix, MAX_TEXTURE_STAGES, GL_FALSE, &textures[0].m[0][0]);
 }
 
-void GlDevice::SendPixelUniforms(GLuint program) {
-    auto at = [&](const char* name) { return gl_.GetUniformLocation(program, name); };
+void GlDevice::SendPixelUniforms(const LinkedProgram& program) {
+    const UniformLocations& u = program.at;
     const uint32_t* rs = renderStates_;
     float factor[4], fogColour[4];
     ColourOf(rs[RS_TEXTUREFACTOR], factor);
     ColourOf(rs[RS_FOGCOLOR], fogColour);
-    gl_.Uniform4fv(at("zqTFactor"), 1, factor);
+    gl_.Uniform4fv(u.textureFactor, 1, factor);
     float bump[MAX_TEXTURE_STAGES][4], luminance[MAX_TEXTURE_STAGES][4] = {};
     for (uint32_t t = 0; t < MAX_TEXTURE_STAGES; ++t) {
         const uint32_t* st = stageStates_[t];
@@ -2242,19 +2289,19 @@ void GlDevice::SendPixelUniforms(GLuint program) {
         luminance[t][0] = FloatOf(st[TSS_BUMPENVLSCALE]);
         luminance[t][1] = FloatOf(st[TSS_BUMPENVLOFFSET]);
     }
-    gl_.Uniform4fv(at("zqBumpMatrix"), MAX_TEXTURE_STAGES, &bump[0][0]);
-    gl_.Uniform4fv(at("zqBumpLuminance"), MAX_TEXTURE_STAGES, &luminance[0][0]);
-    gl_.Uniform4fv(at("zqFogColour"), 1, fogColour);
+    gl_.Uniform4fv(u.bumpMatrix, MAX_TEXTURE_STAGES, &bump[0][0]);
+    gl_.Uniform4fv(u.bumpLuminance, MAX_TEXTURE_STAGES, &luminance[0][0]);
+    gl_.Uniform4fv(u.fogColour, 1, fogColour);
     const uint32_t func = rs[RS_ALPHATESTENABLE] && rs[RS_ALPHAFUNC] >= 1 && rs[RS_ALPHAFUNC] <= 8
                               ? rs[RS_ALPHAFUNC]
                               : 8;
-    gl_.Uniform1i(at("zqAlphaFunc"), GLint(func));
-    gl_.Uniform1f(at("zqAlphaRef"), float(rs[RS_ALPHAREF] & 0xFF));
+    gl_.Uniform1i(u.alphaFunc, GLint(func));
+    gl_.Uniform1f(u.alphaRef, float(rs[RS_ALPHAREF] & 0xFF));
     int fog = 0;
     if (rs[RS_FOGENABLE])
         fog = rs[RS_FOGTABLEMODE] >= 1 && rs[RS_FOGTABLEMODE] <= 3 ? int(rs[RS_FOGTABLEMODE]) : 4;
-    gl_.Uniform1i(at("zqFogMode"), fog);
-    gl_.Uniform4f(at("zqFog"), FloatOf(rs[RS_FOGSTART]), FloatOf(rs[RS_FOGEND]),
+    gl_.Uniform1i(u.fogMode, fog);
+    gl_.Uniform4f(u.fog, FloatOf(rs[RS_FOGSTART]), FloatOf(rs[RS_FOGEND]),
                   FloatOf(rs[RS_FOGDENSITY]), 0.0f);
 }
 

@@ -276,9 +276,11 @@ rmwrite::ModelWriter PlayerModel(int index, const std::vector<SkinBone>& bones) 
         w.AddPart("Torso", Figure(1.0f, Segments(1)), "LitIrradiance", "TORS");
     } else if (StartsWith(name, "player") || StartsWith(name, "goalie")) {
         const bool goalie = StartsWith(name, "goalie");
-        // The shadow and reflection bodies reuse the most detailed mesh.
+        // Shadows and ice reflections take the coarsest mesh: flattened on
+        // the ice or seen faintly through it, their facets do not show, and
+        // every figure on the ice draws both each frame.
         const char last = name.back();
-        const int bodyDetail = last == 'S' || last == 'R' ? 1 : detail;
+        const int bodyDetail = last == 'S' || last == 'R' ? 0 : detail;
         AddSkinnedBody(w, bones, goalie, Segments(bodyDetail),
                        last == 'S' ? "SkinnedShadow" : "SkinnedIrradiance");
     } else if (StartsWith(name, "phelm") || StartsWith(name, "ghelm")) {
@@ -554,7 +556,7 @@ std::vector<std::uint8_t> BuildActorArchive(const std::vector<SkinBone>& bones) 
         // Every one rides on his figure, as the players do: a skin over
         // the player skeleton, posed where the figure stands.
         if (shadow)
-            AddSkinnedBody(w, bones, false, Segments(1), "SkinnedShadow");
+            AddSkinnedBody(w, bones, false, Segments(0), "SkinnedShadow");
         else
             w.AddSkin("Body", BodySkin(bones, 1.0f, Segments(1)), int(bones.size()),
                       "SkinnedIrradiance", slot);

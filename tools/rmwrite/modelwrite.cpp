@@ -6,8 +6,10 @@
 #include "rmwrite/rmwrite.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace rmwrite {
 
@@ -206,12 +208,12 @@ bool ModelWriter::AddPart(const std::string& name, const Mesh& mesh, const std::
     const SetMethod* m = FindSetMethod(method);
     if (!m || mesh.vertices.empty() || method.rfind("Skinned", 0) == 0)
         return false;
-    parts_.push_back({name, method, textureSlot, mesh, {}, 0, {}, {}});
+    parts_.push_back({name, method, textureSlot, mesh, {}, 0, {}, {}, {}});
     return true;
 }
 
 void ModelWriter::AddEmptyPart(const std::string& name) {
-    parts_.push_back({name, "", "", {}, {}, 0, {}, {}});
+    parts_.push_back({name, "", "", {}, {}, 0, {}, {}, {}});
 }
 
 bool ModelWriter::AddSkin(const std::string& name, const SkinMesh& skin, int bones,
@@ -228,7 +230,25 @@ bool ModelWriter::AddSkin(const std::string& name, const SkinMesh& skin, int bon
     for (const SkinVertex& v : skin.vertices)
         if ((v.palette & 0xFF) >= skin.palette.size())
             return false;
-    parts_.push_back({name, method, textureSlot, {}, skin, bones, {}, {}});
+    // The capsules repeat each corner in up to six triangles.
+    Part part{name, method, textureSlot, {}, {}, bones, {}, {}, {}};
+    part.skin.palette = skin.palette;
+    std::map<std::array<std::uint8_t, 40>, std::uint16_t> seen;
+    for (std::size_t i = 0; i < skin.vertices.size(); ++i) {
+        std::array<std::uint8_t, 40> key;
+        std::memcpy(key.data(), &skin.vertices[i], 32);
+        std::memcpy(key.data() + 32, &skin.uvs[i].first, 4);
+        std::memcpy(key.data() + 36, &skin.uvs[i].second, 4);
+        auto [at, added] = seen.emplace(key, std::uint16_t(part.skin.vertices.size()));
+        if (added) {
+            if (part.skin.vertices.size() > 0xFFFF)
+                return false;
+            part.skin.vertices.push_back(skin.vertices[i]);
+            part.skin.uvs.push_back(skin.uvs[i]);
+        }
+        part.indices.push_back(at->second);
+    }
+    parts_.push_back(std::move(part));
     return true;
 }
 
@@ -272,9 +292,13 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
                 palette.insert(palette.end(), {std::uint32_t(bone), 0, 0, 0});
             paletteData[i] = object.AddWords(palette);
         }
+        std::int64_t indices = -1;
+        if (part.bones > 0)
+            indices = object.AddData(part.indices.data(), part.indices.size() * 2);
         Program p;
         std::vector<std::uint32_t> effect;
-        SetMethodParts(part.method, vertices, count, &p, &effect);
+        SetMethodParts(part.method, vertices, count, &p, &effect, indices,
+                       std::uint32_t(part.indices.size()));
         MethodOptions options;
         options.streams = true;
         methods.push_back(
@@ -316,7 +340,10 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
                             48);
             spec.textureSlots.push_back({part.slot, {record}});
             const std::uint32_t count = VertexCount(part);
-            const std::uint32_t header = object.AddWords({0, count, count / 3, 0});
+            const std::uint32_t triangles =
+                part.bones > 0 ? std::uint32_t(part.indices.size()) : count;
+            const std::uint32_t header =
+                object.AddWords({part.bones > 0 ? triangles : 0, count, triangles / 3, 0});
             // The part's own state and light start as its patches leave them,
             // so that a draw which runs the items alone (an instanced draw)
             // reads the same words.

@@ -90,7 +90,9 @@ public:
     // variable "BoneMatrices.<name>" of `bones` identity matrices (every
     // variation its own), is what a posed skin writes before it draws. False
     // for another method, an empty skin, bones outside 1 to 64, or a palette
-    // entry naming a bone outside them.
+    // entry naming a bone outside them, or more than 65,536 distinct
+    // vertices. Equal vertices (with their texture coordinates) are welded
+    // and drawn through 16-bit indexes, so that each is transformed once.
     bool AddSkin(const std::string& name, const SkinMesh& skin, int bones,
                  const std::string& method, const std::string& textureSlot);
     // A word the part's model writes before every draw: `value` at byte
@@ -116,7 +118,8 @@ private:
         std::string name, method, slot;
         Mesh mesh;
         SkinMesh skin;
-        int bones = 0; // 0: a static part
+        int bones = 0;                      // 0: a static part
+        std::vector<std::uint16_t> indices; // a skin's triangles over its welded vertices
         std::vector<std::pair<std::uint32_t, std::uint32_t>> statePatches, lightPatches;
     };
     static std::uint32_t VertexCount(const Part& part);

@@ -197,12 +197,15 @@ std::vector<Definition> Definitions() {
 }
 
 // One technique's section; entry 2 is a dynamic stream, or the static
-// vertices at `staticVertices` (a data offset) when that is not negative.
+// vertices at `staticVertices` (a data offset) when that is not negative,
+// drawn through the static indexes at `staticIndices` when that is not
+// negative.
 void AddSection(Program& p, bool shader, std::uint32_t stride,
                 const std::vector<std::vector<std::uint32_t>>& extras, std::int64_t staticVertices,
-                std::uint32_t vertexCount) {
+                std::uint32_t vertexCount, std::int64_t staticIndices, std::uint32_t indexCount) {
     p.Add(69, {shader ? 0u : 1u});
     p.Add(1);
+    const bool indexed = staticVertices >= 0 && staticIndices >= 0;
     if (staticVertices >= 0) {
         const std::uint32_t at = p.Add(4, {0, stride, 0, 0, 0, 0, vertexCount, 1, 0});
         p.Point(at + 6, std::uint32_t(staticVertices));
@@ -221,7 +224,12 @@ void AddSection(Program& p, bool shader, std::uint32_t stride,
         p.Add(1);
     for (const std::vector<std::uint32_t>& c : extras)
         p.Add(c[0], std::vector<std::uint32_t>(c.begin() + 1, c.end()));
-    p.Draw(16);
+    // Last, so that the entries keep their commands: it reads its own operands.
+    if (indexed) {
+        const std::uint32_t at = p.Add(7, {indexCount, 0, 0, 0, 2});
+        p.Point(at + 4, std::uint32_t(staticIndices));
+    }
+    p.Draw(indexed ? 17 : 16);
 }
 
 std::vector<std::uint32_t> EffectOf(const Definition& d) {
@@ -272,12 +280,15 @@ const SetMethod* FindSetMethod(const std::string& name) {
 }
 
 bool SetMethodParts(const std::string& name, std::int64_t staticVertices, std::uint32_t vertexCount,
-                    Program* program, std::vector<std::uint32_t>* effect) {
+                    Program* program, std::vector<std::uint32_t>* effect,
+                    std::int64_t staticIndices, std::uint32_t indexCount) {
     for (const Definition& d : Definitions()) {
         if (d.method.name != name)
             continue;
-        AddSection(*program, true, d.method.stride, d.shaderExtras, staticVertices, vertexCount);
-        AddSection(*program, false, d.method.stride, d.fixedExtras, staticVertices, vertexCount);
+        AddSection(*program, true, d.method.stride, d.shaderExtras, staticVertices, vertexCount,
+                   staticIndices, indexCount);
+        AddSection(*program, false, d.method.stride, d.fixedExtras, staticVertices, vertexCount,
+                   staticIndices, indexCount);
         program->End();
         *effect = EffectOf(d);
         return true;

@@ -12,8 +12,10 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,14 +28,25 @@ protected:
         OpenWith(rmwrite::BuildRenderMethodSet().Write());
         ClearPrinted();
     }
-    std::vector<int> Drawn(CRenderObj& o) {
+    // Triangles of each list drawn; indexed draws also give the vertices
+    // their indexes reach.
+    std::vector<int> Drawn(CRenderObj& o, std::vector<int>* indexedVertices = nullptr) {
         CRender::BeginFrame(true);
         gfx->log.clear();
         o.Render();
         std::vector<int> primitives;
-        for (const std::string& line : gfx->log)
+        for (const std::string& line : gfx->log) {
             if (line.rfind("DrawPrimitive 4 0 ", 0) == 0)
                 primitives.push_back(std::stoi(line.substr(18)));
+            unsigned type = 0, minIndex = 0, vertices = 0, start = 0, count = 0;
+            if (std::sscanf(line.c_str(), "DrawIndexedPrimitive %u %u %u %u %u", &type, &minIndex,
+                            &vertices, &start, &count) == 5 &&
+                type == 4) {
+                primitives.push_back(int(count));
+                if (indexedVertices)
+                    indexedVertices->push_back(int(vertices));
+            }
+        }
         CRender::EndFrame(true);
         return primitives;
     }
@@ -197,9 +210,19 @@ TEST_F(ModelWriterTest, APosedSkinWritesItsFiguresMatricesIntoEachVariationsBone
         figure.Bend(1.0f);
         const float counter = float(figure.Part()->GetPoseCounter());
         const float sampled = figure.Part()->GetSampleTime();
-        // Seven rings of six quads: 84 triangles.
+        // Seven rings of six quads: 84 triangles, over the capsule's
+        // distinct corners (each transformed once), not three a triangle.
+        const rmwrite::SkinMesh mesh = rmwrite::CapsuleSkin({arm}, 6);
+        std::set<std::string> corners;
+        for (std::size_t i = 0; i < mesh.vertices.size(); ++i)
+            corners.insert(std::string(reinterpret_cast<const char*>(&mesh.vertices[i]), 32) +
+                           std::to_string(mesh.uvs[i].first) + "," +
+                           std::to_string(mesh.uvs[i].second));
+        ASSERT_LT(corners.size(), mesh.vertices.size());
         for (int frame = 0; frame < 2; ++frame) {
-            EXPECT_EQ(Drawn(first), std::vector<int>{84});
+            std::vector<int> vertices;
+            EXPECT_EQ(Drawn(first, &vertices), std::vector<int>{84});
+            EXPECT_EQ(vertices, std::vector<int>{int(corners.size())});
             EXPECT_EQ(CountPrefix("SetVertexShaderConstant 16 4"), 1) << "the palette, every frame";
         }
         // The skin buffer's matrices for the figure, as the item reads them.
