@@ -11,14 +11,20 @@
 #include <cstddef>
 #include <vector>
 
+namespace airecords_tables {
+Skater skaters[AI_SKATER_HANDLES];
+tPuck puck;
+bool puckExists = true;
+} // namespace airecords_tables
+
 namespace {
 Coach s_coaches[2];
 TeamLineup s_lineups[2];
-Skater s_skaters[AI_SKATER_HANDLES];
-tPuck s_puck;
+Skater (&s_skaters)[AI_SKATER_HANDLES] = airecords_tables::skaters;
+tPuck& s_puck = airecords_tables::puck;
 tNet s_nets[2];
 GoalieHold s_goaliehold;
-bool s_puckexists = true;
+bool& s_puckexists = airecords_tables::puckExists;
 AITuning s_tuning;
 CPracticeState s_practice;
 tReferee s_referee;
@@ -183,10 +189,6 @@ Coach* COACH_Get(int side) {
     return side == 0 || side == 1 ? &s_coaches[side] : nullptr;
 }
 
-Skater* SKATER_Get(int handle) {
-    return handle >= 0 && handle < AI_SKATER_HANDLES ? &s_skaters[handle] : nullptr;
-}
-
 int SKATER_AttackDirection(const Skater* s) {
     return s ? s->attackdirection : 0;
 }
@@ -209,9 +211,6 @@ tReferee& REFEREE_Get() {
 }
 GoalieHold& GOALIEHOLD_Get() {
     return s_goaliehold;
-}
-tPuck* PUCK_Get() {
-    return s_puckexists ? &s_puck : nullptr;
 }
 void PUCK_Create(bool exists) {
     s_puckexists = exists;

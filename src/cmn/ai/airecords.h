@@ -561,8 +561,19 @@ void AI_RefreshAttackDirections();
 void SKATER_FramePosition(const Skater* s, bool ownframe, float* x, float* z);
 // Squared distance on the ice plane.
 float AIUTIL_DistSq(const float* a, const float* b);
-Skater* SKATER_Get(int handle); // 0..40; null otherwise
-tPuck* PUCK_Get();              // null when no puck exists
+// The skater records and the puck, which the tick looks up thousands of
+// times: inline, over the records airecords.cpp keeps.
+namespace airecords_tables {
+extern Skater skaters[AI_SKATER_HANDLES];
+extern tPuck puck;
+extern bool puckExists;
+} // namespace airecords_tables
+inline Skater* SKATER_Get(int handle) { // 0..40; null otherwise
+    return handle >= 0 && handle < AI_SKATER_HANDLES ? &airecords_tables::skaters[handle] : nullptr;
+}
+inline tPuck* PUCK_Get() { // null when no puck exists
+    return airecords_tables::puckExists ? &airecords_tables::puck : nullptr;
+}
 void PUCK_Create(bool exists);
 AITuning& AI_GetTuning();
 CPracticeState& PRACTICE_Get();

@@ -5,18 +5,19 @@
 
 #include <type_traits>
 
+namespace aicontrol_tables {
+SAIControl records[kRecords];
+} // namespace aicontrol_tables
+
 namespace {
-SAIControl s_control[AI_HANDLES];
+static_assert(aicontrol_tables::kRecords == AI_HANDLES);
+SAIControl (&s_control)[AI_HANDLES] = aicontrol_tables::records;
 static_assert(std::is_trivially_copyable_v<SAIControl>);
 
 SAIControl* recordOf(const CAIObject* actor) {
     return actor ? AI_GetControlRecord(actor->handle) : nullptr;
 }
 } // namespace
-
-SAIControl* AI_GetControlRecord(int handle) {
-    return handle >= 0 && handle < AI_HANDLES ? &s_control[handle] : nullptr;
-}
 
 SAIControl* AI_ControlRecords() {
     return s_control;

@@ -56,8 +56,17 @@ struct SAIControl {
     } check;
 };
 
-SAIControl* AI_GetControlRecord(int handle); // 0..46, null otherwise
-SAIControl* AI_GetControl(int handle);       // the same
+// The records, one a handle (0..46); the lookup below is made thousands of
+// times a tick, so inline.
+namespace aicontrol_tables {
+constexpr int kRecords = 47;
+extern SAIControl records[kRecords];
+} // namespace aicontrol_tables
+inline SAIControl* AI_GetControlRecord(int handle) { // 0..46, null otherwise
+    return handle >= 0 && handle < aicontrol_tables::kRecords ? &aicontrol_tables::records[handle]
+                                                              : nullptr;
+}
+SAIControl* AI_GetControl(int handle); // the same
 void AI_ClearControl(CAIObject* actor);
 void AI_ClearAllControl();
 // The 47 records cleared.

@@ -39,11 +39,17 @@
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
 
+namespace aiobject_tables {
+CAIObject* actors[AI_HANDLES] = {};
+CAIObject* byteam[kTeamEntries] = {};
+tCanSkate* skating[kSkating] = {};
+} // namespace aiobject_tables
+
 namespace {
-CAIObject* s_main[AI_HANDLES] = {};
-CAIObject* s_byteam[2 * 20 + 7] = {};
+CAIObject* (&s_main)[AI_HANDLES] = aiobject_tables::actors;
+CAIObject* (&s_byteam)[aiobject_tables::kTeamEntries] = aiobject_tables::byteam;
 tPlayer* s_players[40] = {};
-tCanSkate* s_skating[41] = {};
+tCanSkate* (&s_skating)[aiobject_tables::kSkating] = aiobject_tables::skating;
 tSkater* s_skaters[2][18] = {};
 tGoalie* s_goalies[2][2] = {};
 tNetActor* s_nets[2] = {};
@@ -914,17 +920,8 @@ void AI_DestroyObjects() {
     AISOLVER_ClearContacts();
 }
 
-CAIObject* AI_GetObject(int handle) {
-    return handle >= 0 && handle < AI_HANDLES ? s_main[handle] : nullptr;
-}
-CAIObject* AI_GetTeamEntry(int index) {
-    return index >= 0 && index < 47 ? s_byteam[index] : nullptr;
-}
 tPlayer* AI_GetPlayer(int handle) {
     return handle >= 0 && handle < 40 ? s_players[handle] : nullptr;
-}
-tCanSkate* AI_GetSkating(int handle) {
-    return handle >= 0 && handle < 41 ? s_skating[handle] : nullptr;
 }
 tSkater* AI_GetSkater(int team, int i) {
     return team >= 0 && team < 2 && i >= 0 && i < 18 ? s_skaters[team][i] : nullptr;
@@ -970,10 +967,6 @@ void AI_ReinitAllObjects() {
 
 int CAIObject::GetRating(const CAIObject* actor, int index, int useBase) {
     return actor ? Skater::GetRating(SKATER_Get(actor->handle), index, useBase) : 0;
-}
-
-CAIObject* AIOBJ_Get(std::int32_t handle) {
-    return AI_GetObject(handle);
 }
 
 void AIOBJ_ResetAll() {

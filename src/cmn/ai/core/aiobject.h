@@ -164,7 +164,7 @@ protected:
     void Own(CAITrajectory* t);
 };
 
-CAIObject* AIOBJ_Get(std::int32_t handle); // 0..46, null otherwise and before AI_InitObjects
+inline CAIObject* AIOBJ_Get(std::int32_t handle); // 0..46, null otherwise and before AI_InitObjects
 void AIOBJ_ResetAll();
 bool AIOBJ_IsReceivingPuck(const CAIObject* actor);
 // The team brain's follow-up once a carrier's planned shot has started.
@@ -457,10 +457,32 @@ bool AI_InitObjects();
 void AI_DestroyObjects();
 bool AI_ObjectsExist();
 
-CAIObject* AI_GetObject(int handle);    // 0..46
-CAIObject* AI_GetTeamEntry(int index);  // 0..48: 2 x 20 players, then the trailing entries
-tPlayer* AI_GetPlayer(int handle);      // 0..39
-tCanSkate* AI_GetSkating(int handle);   // 0..40
+// The tables behind the lookups below, which the tick makes thousands of
+// times: inline, and written only by the actor set-up in aiobject.cpp.
+namespace aiobject_tables {
+constexpr int kTeamEntries = 2 * 20 + 7;
+constexpr int kSkating = 41;
+extern CAIObject* actors[AI_HANDLES];
+extern CAIObject* byteam[kTeamEntries];
+extern tCanSkate* skating[kSkating];
+} // namespace aiobject_tables
+
+inline CAIObject* AI_GetObject(int handle) { // 0..46
+    return handle >= 0 && handle < AI_HANDLES ? aiobject_tables::actors[handle] : nullptr;
+}
+// 0..46: 2 x 20 players, then the trailing entries
+inline CAIObject* AI_GetTeamEntry(int index) {
+    return index >= 0 && index < aiobject_tables::kTeamEntries ? aiobject_tables::byteam[index]
+                                                               : nullptr;
+}
+inline CAIObject* AIOBJ_Get(std::int32_t handle) {
+    return AI_GetObject(handle);
+}
+tPlayer* AI_GetPlayer(int handle);            // 0..39
+inline tCanSkate* AI_GetSkating(int handle) { // 0..40
+    return handle >= 0 && handle < aiobject_tables::kSkating ? aiobject_tables::skating[handle]
+                                                             : nullptr;
+}
 tSkater* AI_GetSkater(int team, int i); // 0..17
 tGoalie* AI_GetGoalie(int team, int i); // 0..1
 tCoach* AI_GetCoachActor(int team);     // 0..1

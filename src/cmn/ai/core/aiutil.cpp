@@ -211,13 +211,18 @@ std::int32_t AIUTIL_OctantOfDirection(float dx, float dz, CAngle facing) {
             t = kPi - t;
         if (dx < 0)
             t = -t;
+        // t lies in [-pi, pi] and the facing in [0, 2pi): s starts above
+        // -3pi and at most two turns bring it into [0, 2pi]. Adding turns and
+        // multiplying by the eighth-turn's reciprocal move q by far less than
+        // kClear, so the octant is the division's wherever it is taken here.
         double s = t - double(facing.value) + kPi / 8;
-        s -= 2 * kPi * std::floor(s / (2 * kPi));
-        const double q = s / (kPi / 4);
-        const double k = std::floor(q);
+        while (s < 0)
+            s += 2 * kPi;
+        const double q = s * (4 / kPi);
+        const int k = static_cast<int>(q); // q >= 0: truncation is the floor
         const double edge = (q - k < k + 1 - q ? q - k : k + 1 - q) * (kPi / 4);
         if (edge > kClear)
-            return static_cast<std::int32_t>(k) & 7;
+            return k & 7;
     }
     return AIUTIL_AngleToOctant(Direction(dx, dz) - facing);
 }

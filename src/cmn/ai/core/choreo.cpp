@@ -165,17 +165,17 @@ bool AppendEntry(const ChoreoEntry& e, int h, std::uint8_t* out, std::int32_t ca
                  std::int32_t* at) {
     if (!Belongs(e.type, h))
         return true;
-    const bool clamp = e.layerCount < 0 || e.layerCount > CHOREO_MAX_LAYERS;
-    ChoreoEntry clamped;
-    if (clamp) {
-        clamped = e;
+    // A copy only for the rare entry whose count needs clamping: every
+    // recorded tick appends about forty entries.
+    if (e.layerCount < 0 || e.layerCount > CHOREO_MAX_LAYERS) {
+        ChoreoEntry clamped = e;
         clamped.layerCount = e.layerCount < 0 ? 0 : CHOREO_MAX_LAYERS;
+        return AppendEntry(clamped, h, out, capacity, at);
     }
-    const ChoreoEntry& w = clamp ? clamped : e;
-    const std::int32_t size = EntrySize(w);
+    const std::int32_t size = EntrySize(e);
     if (capacity - *at < size)
         return false;
-    WriteEntry(w, std::uint32_t(h), out + *at);
+    WriteEntry(e, std::uint32_t(h), out + *at);
     *at += size;
     return true;
 }

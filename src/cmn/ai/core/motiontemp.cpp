@@ -81,10 +81,7 @@ void AITrajView::Step() {
     position[2] += *speed * MATH_cos(*heading);
 }
 
-AITrajView AI_Traj(const CAIObject* actor) {
-    // Every player owns a trajectory: that answer first, before the others'.
-    if (CAITrajectory* t = actor ? actor->trajectory : nullptr)
-        return {&t->position.x, &t->heading.value, &t->facing.value, &t->speed, t};
+AITrajView AI_TrajLoose(const CAIObject* actor) {
     CAIObject* a = const_cast<CAIObject*>(actor);
     const int h = actor ? actor->handle : AI_HANDLES;
     Loose& l = s_loose[h < AI_HANDLES ? h : AI_HANDLES];

@@ -6,10 +6,9 @@
 
 #include <cstdint>
 
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "lib/platform/math/angle.h"
-
-class CAIObject;
-class CAITrajectory;
 
 struct AITrajView {
     float* position; // x, y, z
@@ -30,8 +29,15 @@ struct AITrajView {
     void Step();
 };
 
-// The actor's view; null actor gives a view of scratch values.
-AITrajView AI_Traj(const CAIObject* actor);
+// The view of an actor without a trajectory of its own (or of none).
+AITrajView AI_TrajLoose(const CAIObject* actor);
+// The actor's view; null actor gives a view of scratch values. Inline: the
+// tick asks it thousands of times, nearly always of a player's trajectory.
+inline AITrajView AI_Traj(const CAIObject* actor) {
+    if (CAITrajectory* t = actor ? actor->trajectory : nullptr)
+        return {&t->position.x, &t->heading.value, &t->facing.value, &t->speed, t};
+    return AI_TrajLoose(actor);
+}
 
 // A player's trajectory owns his position, heading, speed and facing; his
 // Skater record (and the actor's facing) is its copy for the match flow's

@@ -178,8 +178,14 @@ void CBodyCollision::UpdateFromPose() {
     // The pose is evaluated before its counter is read: the counter moves
     // only when the part is evaluated, and nothing else need have evaluated
     // it this tick (a goalie's save that no code asked a bone of), which left
-    // the volumes where an earlier frame had put them.
-    const CFMatrix4* matrices = skeleton ? skeleton->GetPose(pose, 1, 0) : nullptr;
+    // the volumes where an earlier frame had put them. Only the bones the
+    // items use are asked for, which a figure builds along their chains with
+    // the whole build's arithmetic; a skeleton that cannot answer so gives
+    // its whole pose.
+    const CFMatrix4* used[kBodyBones] = {};
+    const bool chains = skeleton && boneListCount > 0 &&
+                        skeleton->GetBonePoses(pose, boneList, boneListCount, used);
+    const CFMatrix4* matrices = skeleton && !chains ? skeleton->GetPose(pose, 1, 0) : nullptr;
     ISkeletonClient* client = skeleton ? skeleton->GetCallbacks() : nullptr;
     const int counter = client ? client->GetPartProperty(pose, 3) : -1;
     if (counter == poseCounter) {
@@ -187,13 +193,13 @@ void CBodyCollision::UpdateFromPose() {
         return;
     }
     poseCounter = counter;
-    if (!matrices)
+    if (!chains && !matrices)
         return;
     CFMatrix4 local[kBodyBones];
     for (int n = 0; n < boneListCount; ++n) {
         const int bone = boneList[n];
         CFMatrix4& m = local[bone];
-        m = matrices[bone];
+        m = chains ? *used[n] : matrices[bone];
         for (int r = 0; r < 3; ++r) {
             const float len =
                 MATH_sqrt(m.m[r][0] * m.m[r][0] + m.m[r][1] * m.m[r][1] + m.m[r][2] * m.m[r][2]);

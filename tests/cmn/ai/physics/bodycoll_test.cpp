@@ -286,6 +286,34 @@ TEST_F(SkaterSets, ASetFollowsAPoseThatNothingElseEvaluated) {
     PLAYERANIM_GetParts()->SetPoseHandler(nullptr);
 }
 
+// Each item is placed by its own bone, read from a pose whose matrices are
+// stale (moved figure): a puck along the ice meets each skate under its foot
+// and the blade by the stick's heel, and nothing beyond the blade.
+TEST_F(SkaterSets, EachItemFollowsItsOwnBone) {
+    CBodyCollision* set = BODYCOLL_Acquire(SKELETON_Get(), 6, {1, 1, 1});
+    MovePart(6, 100);
+    struct Case {
+        float x;
+        float fromZ, toZ;
+        const char* shape; // the first met, null for none
+    };
+    const Case cases[] = {
+        {118, -40, 40, "_rSkate"},
+        {88, -40, 40, "_lSkate"},
+        {140, -20, 60, "_stickBlade"},
+        {170, -20, 60, nullptr},
+    };
+    for (const Case& c : cases) {
+        CPuckBody puck;
+        puck.SetPositions({c.x, 6, c.fromZ}, {c.x, 6, c.toZ});
+        const bool met = puck.CollideWithSet(set);
+        ASSERT_EQ(met, c.shape != nullptr) << c.x;
+        if (met)
+            EXPECT_STREQ(puck.contacts.head->shapeB->name, c.shape) << c.x;
+        puck.ResetContacts();
+    }
+}
+
 TEST_F(SkaterSets, APuckSweptIntoABodyStopsAtTheImpactAndBounces) {
     CBodyCollision* set = BODYCOLL_Acquire(SKELETON_Get(), 1, {1, 1, 1});
     CPuckBody* puck = new CPuckBody;
