@@ -25,17 +25,12 @@ std::string AIContent::DefaultRoot() {
     return HOCKEY_TEST_CONTENT;
 }
 
-namespace {
-
-// A loading step of the match by its name; false when it failed or is unknown.
-bool RunStep(const char* name) {
+bool AIContent::RunStep(const char* name) {
     for (int step = 0; step < ENGINE_INITSTEPS; ++step)
         if (std::strcmp(ENGINE_InitStepName(step), name) == 0)
             return ENGINE_RunInitStep(step);
     return false;
 }
-
-} // namespace
 
 AIContent::AIContent(const std::string& root) {
     MEM_init();

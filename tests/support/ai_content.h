@@ -18,6 +18,8 @@ public:
 
     bool Loaded() const { return m_loaded; }
     static std::string DefaultRoot();
+    // A loading step of the match by its name; false when it failed or is unknown.
+    static bool RunStep(const char* name);
 
 private:
     bool m_loaded = false;

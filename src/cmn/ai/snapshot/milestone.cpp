@@ -139,7 +139,10 @@ CMilestone::CMilestone()
     int count = 0;
     const SnapshotRecord* walk = MILESTONE_Walk(&count);
     m_regs.resize(std::size_t(count));
+    m_beyond = count;
     for (int r = 0; r < count; ++r) {
+        if (m_beyond == count && std::strcmp(walk[r].name, "GameFlow") == 0)
+            m_beyond = r;
         m_regs[std::size_t(r)].resize(std::size_t(walk[r].count));
         for (int i = 0; i < walk[r].count; ++i) {
             FieldTableReg& reg = m_regs[std::size_t(r)][std::size_t(i)];
@@ -175,19 +178,31 @@ FieldTableReg* CMilestone::Registration(int record, int index) {
 
 void CMilestone::VisitAll(CStateVisitor* visitor) {
     int count = 0;
-    const SnapshotRecord* walk = MILESTONE_Walk(&count);
+    MILESTONE_Walk(&count);
     for (int r = 0; r < count; ++r)
-        for (int i = 0; i < walk[r].count; ++i) {
-            if (walk[r].describe) {
-                if (void* object = walk[r].object(i))
-                    walk[r].describe(object, visitor);
-                continue;
-            }
-            visitor->PushObject(walk[r].name,
-                                walk[r].block ? walk[r].block(i).data : walk[r].object(i));
-            visitor->Visit(Registration(r, i));
-            visitor->PopObject();
+        VisitRecord(r, visitor);
+}
+
+void CMilestone::VisitBeyondSnapshot(CStateVisitor* visitor) {
+    int count = 0;
+    const SnapshotRecord* walk = MILESTONE_Walk(&count);
+    for (int r = m_beyond; r < count; ++r)
+        if (std::strcmp(walk[r].name, "MilestoneSlots") != 0)
+            VisitRecord(r, visitor);
+}
+
+void CMilestone::VisitRecord(int r, CStateVisitor* visitor) {
+    const SnapshotRecord& record = MILESTONE_Walk(nullptr)[r];
+    for (int i = 0; i < record.count; ++i) {
+        if (record.describe) {
+            if (void* object = record.object(i))
+                record.describe(object, visitor);
+            continue;
         }
+        visitor->PushObject(record.name, record.block ? record.block(i).data : record.object(i));
+        visitor->Visit(Registration(r, i));
+        visitor->PopObject();
+    }
 }
 
 namespace {
@@ -283,6 +298,19 @@ void CMilestone::Restore(CStateVisitor* visitor) {
     g_ZRVTimer.SetSimTime(visitor->Time());
     visitor->Begin(CStateVisitor::LOAD);
     VisitAll(visitor);
+    // What no snapshot holds (the actors' play, roles, machines, animation,
+    // the files' own state...) is taken as the match's first face-off had
+    // it, and a restart's restore puts it back: the restarted match then
+    // plays as the first did, however far the abandoned one had gone.
+    if (m_restarting && m_start) {
+        m_start->Begin(CStateVisitor::LOAD);
+        VisitBeyondSnapshot(m_start.get());
+    } else if (!m_start && m_firsttaken && g_GameData.savedGameMode != 1) {
+        m_start = std::make_unique<CStateVisitor>(MILESTONE_WHOLESIZE, MILESTONE_WHOLE);
+        m_start->Begin(CStateVisitor::SAVE);
+        VisitBeyondSnapshot(m_start.get());
+    }
+    m_restarting = false;
     // Cached poses and playing animations belong to the abandoned timeline.
     FEACTOR_ResetPoses();
     PLAYERANIM_FlushAll();
@@ -352,7 +380,9 @@ bool CMilestone::RestartMatch() {
     if (g_GameData.savedGameMode == 1)
         return false;
     *m_current = *m_first;
+    m_restarting = true;
     // The previous snapshot does not come before the start of the match.
+    *m_previous = CStateVisitor(MILESTONE_BUFFERSIZE, MILESTONE_VALUE);
     m_swapped = false;
     m_restores = 0;
     std::memset(g_GameData.teamStats, 0, sizeof g_GameData.teamStats);

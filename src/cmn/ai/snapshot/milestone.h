@@ -130,8 +130,18 @@ public:
 private:
     CMilestone();
     void Save(CStateVisitor* visitor);
+    // The records of the whole state beyond the snapshot's, but for the
+    // snapshots themselves.
+    void VisitBeyondSnapshot(CStateVisitor* visitor);
+    void VisitRecord(int record, CStateVisitor* visitor);
 
     std::unique_ptr<CStateVisitor> m_current, m_previous, m_first;
+    // Those records as the match's first restore (at its first face-off)
+    // left them: a restart starts from them, as the first match did. None
+    // before that restore.
+    std::unique_ptr<CStateVisitor> m_start;
+    bool m_restarting = false; // the next restore is the restart's
+    int m_beyond = 0;          // the walk's first record beyond the snapshot's
     std::int32_t m_restores = 0;
     bool m_firsttaken = false;
     bool m_present = false;

@@ -81,6 +81,10 @@ Device* g_devices = nullptr;
 FileOp* g_ops = nullptr;
 std::int32_t g_opcount = 0;
 void* g_block = nullptr;
+// The block goes back to the allocator that made it: a layer that installs
+// its own functions over a running file system (the file locator's start)
+// would otherwise hand it to one that never saw it.
+FileFreeFn g_blockfree = nullptr;
 LIST g_free;
 std::atomic<bool> g_stop{false};
 
@@ -456,6 +460,7 @@ bool FILESYS_init(std::int32_t slots, std::int32_t, std::int32_t opcount) {
     if (!block)
         return false;
     g_block = block;
+    g_blockfree = g_filesysconfig.free ? g_filesysconfig.free : default_free;
     g_stop = false;
     g_devices = reinterpret_cast<Device*>(block);
     for (int i = 0; i < FILESYS_DEVICES; ++i)
@@ -525,8 +530,9 @@ void FILESYS_shutdown() {
     g_devices = nullptr;
     g_ops = nullptr;
     g_opcount = 0;
-    FILESYS_free(g_block);
+    g_blockfree(g_block);
     g_block = nullptr;
+    g_blockfree = nullptr;
 }
 
 int FILESYS_pathdevice(const char* path) {

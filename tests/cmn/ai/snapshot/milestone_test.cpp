@@ -7,6 +7,7 @@
 #include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/events/eventids.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/match/evreact.h"
@@ -798,32 +799,75 @@ TEST_F(MilestoneMatch, ARestartedMatchPlaysAgainAsTheFirstTime) {
     EXPECT_EQ(first, Lines(w, s_firstrestore));
 }
 
+// A match played to its end from now: its events from the first restore on,
+// and the hash of its whole state every 30 ticks from that restore.
+struct Played {
+    std::vector<std::string> lines;
+    std::vector<std::uint64_t> states;
+};
+std::uint64_t WholeStateHash() {
+    static CStateVisitor whole(MILESTONE_WHOLESIZE, MILESTONE_WHOLE);
+    CMilestone::Get()->SaveWhole(&whole);
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint32_t i = 0; i < whole.Position(); ++i)
+        h = (h ^ whole.Buffer()[i]) * 1099511628211ull;
+    return h;
+}
+Played PlayToTheEnd(ProgramTick& program, FakeAIWorld& w) {
+    Played out;
+    std::int32_t since = -1; // ticks since the first restore
+    for (int i = 0; i < 20000 && (i == 0 || GAMESTATE_Get() != GAME_STATE_GAME_OVER); ++i) {
+        program.Tick();
+        if (since >= 0 || s_firstrestore != 0)
+            if (++since % 30 == 0)
+                out.states.push_back(WholeStateHash());
+    }
+    out.lines = Lines(w, s_firstrestore);
+    return out;
+}
+
 // A restart asked in the middle of play (from the pause menu) finds the
 // players busy: their control records hold the links, flags and animation
-// events of what they were doing, which no snapshot carries. The restarted
-// match must not start from them.
+// events of what they were doing, and the records no snapshot carries (roles,
+// machines, animation, the actors' play, the team defence, reactions, the
+// files' own state) hold the abandoned match's. The restarted match must
+// start from none of it: from its first face-off on it plays as the first
+// match did, event for event and state for state, early in play or late.
 TEST_F(MilestoneMatch, ARestartAskedInPlayPlaysAsTheFirstTime) {
     ProgramTick program(w);
-    ASSERT_TRUE(program.RunUntilState(GAME_STATE_GAME_OVER));
-    const std::vector<std::string> first = Lines(w, s_firstrestore);
-    ASSERT_GT(first.size(), 30u);
+    const Played first = PlayToTheEnd(program, w);
+    ASSERT_GT(first.lines.size(), 30u);
+    ASSERT_GT(first.states.size(), 40u);
 
-    // Restarted once, and again 150 ticks into its play.
+    // Restarted once, then again after 150 ticks of its play, and again
+    // after 450, past its first whistles.
     ASSERT_TRUE(CMilestone::Get()->RestartMatch());
-    program.RunTicks(150);
-    bool busy = false;
-    for (int h = 0; h < AI_HANDLES; ++h) {
-        const SAIControl* c = AI_GetControlRecord(h);
-        busy = busy || c->flags != 0 || c->link != 0 || c->animEventA != 0;
+    program.Tick();
+    for (const int ticks : {150, 450}) {
+        SCOPED_TRACE("restarted after " + std::to_string(ticks) + " ticks");
+        Script(w);
+        w.recorder.Clear();
+        program.RunTicks(ticks - 1);
+        bool busy = false;
+        for (int h = 0; h < AI_HANDLES; ++h) {
+            const SAIControl* c = AI_GetControlRecord(h);
+            busy = busy || c->flags != 0 || c->link != 0 || c->animEventA != 0;
+        }
+        ASSERT_TRUE(busy) << "nobody was doing anything when the restart came";
+        if (ticks > 400) {
+            ASSERT_FALSE(w.recorder.Of(EV_STOPPAGE_STATE).empty()) << "no whistle yet";
+        }
+        w.recorder.Clear();
+        Script(w);
+        s_firstrestore = 0;
+        ASSERT_TRUE(CMilestone::Get()->RestartMatch());
+        const Played again = PlayToTheEnd(program, w);
+        ASSERT_GT(s_firstrestore, 0u);
+        EXPECT_EQ(first.lines, again.lines);
+        EXPECT_EQ(first.states, again.states);
+        ASSERT_TRUE(CMilestone::Get()->RestartMatch());
+        program.Tick();
     }
-    ASSERT_TRUE(busy) << "nobody was doing anything when the restart came";
-    w.recorder.Clear();
-    Script(w);
-    s_firstrestore = 0;
-    ASSERT_TRUE(CMilestone::Get()->RestartMatch());
-    ASSERT_TRUE(program.RunUntilState(GAME_STATE_GAME_OVER));
-    ASSERT_GT(s_firstrestore, 0u);
-    EXPECT_EQ(first, Lines(w, s_firstrestore));
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include "matchdriver.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aituning.h"
+#include "cmn/ai/core/statemachine.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/cues.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/events/shotevent.h"
-#include "cmn/ai/match/clock.h"
-#include "cmn/ai/match/ctrlassign.h"
+#include "cmn/ai/match/choreoplay.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/goal.h"
 #include "cmn/ai/match/matchworld.h"
@@ -24,6 +27,8 @@
 #include "cmn/shell/loop/engine_start.h"
 #include "cmn/shell/loop/gameplay.h"
 #include "lib/platform/math/random.h"
+
+#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstring>
@@ -66,29 +71,29 @@ void Score(int side) {
     PUCK_SetOwnerHandle(-1);
 }
 
-void StartMatch(const MatchPlan& plan) {
-    ZRVBC_Destroy();
-    std::memset(&g_MatchBlocks, 0, sizeof g_MatchBlocks);
-    AI_ResetWorld();
+// The program's start of a match on the loaded content: the set-up and the
+// seeds as the front end and game start leave them, the match's own loading
+// steps, then the director's gameplay start.
+bool StartMatch(const MatchPlan& plan) {
     GAMEDATA_Reset(&g_GameData);
     GAMEEXEC_ResetManager();
-    g_GameFlow = GameFlowState();
-    g_ZRVTimer.m_sim.SetTime(0);
     RAND_Seed(plan.seed);
     g_GameData.seed = plan.seed;
     g_GameData.optionWord = (g_GameData.optionWord & ~(7u << 19)) |
                             (static_cast<std::uint32_t>(plan.overtimemode) & 7u) << 19;
     SHELL_ConnectMatch();
-    CMilestone::Create();
-    MILESTONE_ClearRequests();
-    AIARENA_SetRinkSize();
-    CTRLASSIGN_Init();
-    CLOCK_Init();
     ENGINE_ResetFrameState();
-    REPLAY_InitForMatch();
-    REPLAY_Ready();
     AIUTIL_SeedRandom();
+    for (const char* step :
+         {"Milestone", "g_ZRVTimer.ResetSimTimers", "AIARENA_SetRinkSize", "AI_InitObjects",
+          "_InitLoop_Replay", "CLOCK_Init", "CHOREO_initialize"})
+        if (!AIContent::RunStep(step)) {
+            ADD_FAILURE() << "StartMatch - the step " << step << " failed";
+            return false;
+        }
+    AITUNE_Init(g_GameData.sliders);
     ENGINE_InitGameplay();
+    AIContent::RunStep("gReplay.Ready");
     // Full line-ups: the goalie, then skaters 0..5.
     for (int side = 0; side < 2; ++side) {
         Coach* c = COACH_Get(side);
@@ -96,20 +101,30 @@ void StartMatch(const MatchPlan& plan) {
         for (int slot = 1; slot < 7; ++slot)
             c->line[2 + slot] = side * 20 + slot - 1;
     }
+    return true;
 }
 
+// The program's game end for what the match made: the actors and their
+// machines go, and the records are back as the process started.
 void EndMatch() {
+    AI_DestroyStateMachines();
     ENGINE_StopGameplay();
+    AI_ResetControlRecords();
+    CHOREO_Release();
+    CUE_Clear();
     SHELL_DisconnectMatch();
-    CMilestone::Destroy();
-    MILESTONE_ClearRequests();
     GAMEFLOW_SetQuit(0);
 }
 
 } // namespace
 
-MatchRun PlayMatch(const MatchPlan& plan) {
+MatchRun MatchDriver::Play(const MatchPlan& plan) {
     MatchRun run;
+    if (!Loaded() || !StartMatch(plan)) {
+        ADD_FAILURE() << "MatchDriver - no match without the program's content";
+        EndMatch();
+        return run;
+    }
     std::vector<Goal> goals;
     for (int n = 0; n < plan.goals; ++n) {
         const std::uint32_t h = Mix(plan.seed, std::uint32_t(n));
@@ -117,7 +132,6 @@ MatchRun PlayMatch(const MatchPlan& plan) {
                              1 + std::int32_t((h >> 8) % std::uint32_t(plan.periodseconds - 2)),
                              std::int32_t((h >> 16) & 1), false});
     }
-    StartMatch(plan);
     EventRecorder recorder;
     recorder.Attach();
     std::int32_t liveticks = 0;
@@ -152,9 +166,6 @@ MatchRun PlayMatch(const MatchPlan& plan) {
                 ++run.restores;
             }
         }
-        if (state == GAME_STATE_FACEOFF && g_GameFlow.frames >= 3 &&
-            !MILESTONE_IsRestoreRequested())
-            GAMEFLOW_ToLivePlay();
         liveticks = state == GAME_STATE_LIVE ? liveticks + 1 : 0;
         if (state == GAME_STATE_LIVE && GAME_IsShootout()) {
             if (liveticks == 3 && acted != m.attempts) {
@@ -208,9 +219,11 @@ MatchRun PlayMatch(const MatchPlan& plan) {
 // The events as the listeners see them, without the game timer's time: a
 // restore sets the timer back to the snapshot's moment, and a loaded save
 // starts from zero.
-std::string Untimed(const std::vector<RecordedEvent>& events) {
+std::string Untimed(const std::vector<RecordedEvent>& events, bool loaded) {
     std::string out;
     for (const RecordedEvent& e : events) {
+        if (loaded && e.id == EV_STOPPAGE_REACTION)
+            continue;
         // A restore dresses its line-ups again, each player with his story cue.
         if (e.id == 103 && e.args.size() > 1 && e.args[1] == 54)
             continue;
@@ -222,6 +235,9 @@ std::string Untimed(const std::vector<RecordedEvent>& events) {
             std::memset(bytes.data() + offsetof(GoalRecord, time), 0, 4);
         if (e.id == 84 && bytes.size() >= offsetof(ShootoutGoalEvent, time) + 4)
             std::memset(bytes.data() + offsetof(ShootoutGoalEvent, time), 0, 4);
+        if ((e.id == EV_PUCK_HIT || e.id == EV_PUCK_IMPACT || e.id == EV_PUCK_CONTACT) &&
+            bytes.size() >= offsetof(ShotEventRecord, time) + 4)
+            std::memset(bytes.data() + offsetof(ShotEventRecord, time), 0, 4);
         // A save's style is drawn from the platform generator, which the
         // crowd and sound effects draw from too: what presentation did about
         // a restore moves it, and nothing in the match reads it.

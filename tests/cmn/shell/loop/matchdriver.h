@@ -1,9 +1,10 @@
-// Plays whole matches through the program's own tick, with the players'
-// and the referee's part scripted from a seed: the puck drops three ticks into
-// a face-off, periods last a few clock seconds, goals go in through the net
-// and shoot-out attempts score or miss as the seed says.
+// Plays whole matches through the program's own start, tick and content (the
+// players and the referee play every face-off), with the rest scripted from a
+// seed: periods last a few clock seconds, goals go in through the net and
+// shoot-out attempts score or miss as the seed says.
 #pragma once
 
+#include "support/ai_content.h"
 #include "support/ai_world.h"
 
 #include <cstdint>
@@ -39,11 +40,29 @@ struct MatchRun {
     bool savefailed = false, loadfailed = false;
 };
 
-MatchRun PlayMatch(const MatchPlan& plan);
+// Loads the program's content once (the figures' skeletons and banks, read
+// only from then on) and plays each match on it from the program's own match
+// start to its game end, which make and release everything a match changes.
+// Made after anything that resets memory or the file system (a user folder).
+class MatchDriver {
+public:
+    MatchDriver() = default;
+    MatchDriver(const MatchDriver&) = delete;
+    MatchDriver& operator=(const MatchDriver&) = delete;
+
+    bool Loaded() const { return m_content.Loaded(); }
+    MatchRun Play(const MatchPlan& plan);
+
+private:
+    AIContent m_content;
+};
 
 // The events as the listeners see them, one line each, without the game
 // timer's time (a restore sets the timer back) and the story cues of a
-// restore's dressing.
-std::string Untimed(const std::vector<RecordedEvent>& events);
+// restore's dressing. A loaded save starts the timer from zero and carries
+// no reaction state, so the crowd's chant, timed by that timer, draws the
+// reactions' generator otherwise: with `loaded` the stoppage reaction that
+// generator decides on (event 20) is left out.
+std::string Untimed(const std::vector<RecordedEvent>& events, bool loaded = false);
 // The first line where two traces part, with its number; empty when equal.
 std::string FirstDifference(const std::string& a, const std::string& b);

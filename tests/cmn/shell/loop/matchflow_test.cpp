@@ -31,7 +31,8 @@ TEST(MatchFlow, AShootOutIsPlayedOutAndDecided) {
     plan.goals = 0; // tied through overtime
     plan.overtimemode = 2;
     plan.onlyhomescores = true;
-    const MatchRun run = PlayMatch(plan);
+    MatchDriver driver;
+    const MatchRun run = driver.Play(plan);
     ASSERT_TRUE(run.over) << "still playing after " << run.ticks << " ticks";
     // Home scores each of its attempts and the visitors miss theirs: decided
     // once the visitors cannot catch up, after the sixth attempt.
@@ -90,11 +91,16 @@ TEST(MatchFlow, AMatchsCuesReachEachPresentationOwner) {
     AUDIO_InitMatch();
     DIR_Reset();
     const std::int32_t resets = CAutoReplayDirector::Get().resets;
+    MatchDriver driver;
     MatchPlan plan;
     plan.goals = 2;
-    const MatchRun run = PlayMatch(plan);
+    const MatchRun run = driver.Play(plan);
     ASSERT_TRUE(run.over);
-    EXPECT_GE(CAutoReplayManager::Get().stoppages, 6); // a stoppage at least per period and goal
+    // A stoppage at least per period (three) and goal (the two scripted ones
+    // at least).
+    const std::int32_t goals = Count(run, EV_GOAL);
+    EXPECT_GE(goals, 2);
+    EXPECT_GE(CAutoReplayManager::Get().stoppages, 3 + goals);
     EXPECT_GT(CAutoReplayDirector::Get().resets, resets);
     EXPECT_NE(DIR_State().lasthook, -1);
     // The tick runs the overlay manager beside the director.
@@ -109,35 +115,53 @@ TEST(MatchFlow, AMatchsCuesReachEachPresentationOwner) {
     DIR_Reset();
 }
 
+// Every overtime rule that ends a match by itself, 0..4 goals. The periods
+// are short: a match's cost is its face-offs and stoppages, which the players
+// play out, and the few seconds of play between them.
+MatchPlan SeededPlan(std::uint32_t seed) {
+    MatchPlan plan;
+    plan.seed = seed;
+    plan.overtimemode = 1 + std::int32_t(seed % 5); // 1..5; 0 plays overtime until a goal
+    plan.goals = std::int32_t(seed / 5 % 5);
+    plan.periodseconds = 8;
+    return plan;
+}
+
 TEST(MatchFlow, SeededMatchesKeepScoreClockEndAndRestores) {
     testsupport::UserFolder user;
     ASSERT_TRUE(user.ok());
+    MatchDriver driver;
+    ASSERT_TRUE(driver.Loaded());
     constexpr std::uint32_t kSeeds = 200;
+    std::string firstmatch;
     for (std::uint32_t seed = 1; seed <= kSeeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        MatchPlan plan;
-        plan.seed = seed;
-        plan.overtimemode = 1 + std::int32_t(seed % 5); // 1..5; 0 plays overtime until a goal
-        plan.goals = std::int32_t(seed / 5 % 5);
-        const MatchRun plain = PlayMatch(plan);
+        MatchPlan plan = SeededPlan(seed);
+        const MatchRun plain = driver.Play(plan);
         ASSERT_NO_FATAL_FAILURE(CheckMatch(plan, plain));
+        if (seed == 1)
+            firstmatch = Untimed(plain.events);
 
         // The same match with each face-off's snapshot restored twice, or
         // restored from a saved and loaded copy, tells the listeners the same.
         plan.extrarestores = seed % 2 == 0;
         plan.saveandload = seed % 2 == 1;
         plan.savepath = user.folder() + "ZRV2K100.GAM";
-        const MatchRun restored = PlayMatch(plan);
+        const MatchRun restored = driver.Play(plan);
         EXPECT_FALSE(restored.savefailed);
         EXPECT_FALSE(restored.loadfailed);
         EXPECT_GT(plan.saveandload ? restored.loads : restored.restores, 0);
         ASSERT_NO_FATAL_FAILURE(CheckMatch(plan, restored));
         EXPECT_EQ(plain.score[0], restored.score[0]);
         EXPECT_EQ(plain.score[1], restored.score[1]);
-        EXPECT_EQ("", FirstDifference(Untimed(plain.events), Untimed(restored.events)));
+        EXPECT_EQ("", FirstDifference(Untimed(plain.events, plan.saveandload),
+                                      Untimed(restored.events, plan.saveandload)));
         if (HasFailure())
-            break;
+            return;
     }
+    // After all the others, in the same process, the first match plays as it
+    // did: nothing of a match outlives its game end.
+    EXPECT_EQ("", FirstDifference(firstmatch, Untimed(driver.Play(SeededPlan(1)).events)));
 }
 
 } // namespace

@@ -27,7 +27,8 @@ TEST(ReplayRecording, AMatchRecordsTheClockAndRestoresRewindTheRing) {
     plan.seed = 5;
     plan.goals = 3;
     plan.extrarestores = true;
-    const MatchRun run = PlayMatch(plan);
+    MatchDriver driver;
+    const MatchRun run = driver.Play(plan);
     ASSERT_GT(run.restores, 0);
     ASSERT_GE(run.score[0] + run.score[1], 1);
     const DataManager& store = CReplay::Store();

@@ -7,6 +7,7 @@
 #include "fs_fixture.h"
 #include "vivwrite/archive_writer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -419,4 +420,59 @@ TEST_F(FileSysTest, ShutdownFromADeviceCallbackReturns) {
         std::fflush(nullptr);
         std::_Exit(1); // the device thread is stuck for good
     }
+}
+
+namespace {
+
+// Two allocators that keep what each handed out; a block one of them frees
+// that the other made is counted, not freed.
+struct Allocator {
+    std::vector<void*> live;
+    int foreign = 0; // blocks given to the wrong free
+};
+Allocator s_first, s_later;
+
+void* Allocate(Allocator& a, std::uint32_t size) {
+    void* block = std::malloc(size ? size : 1);
+    a.live.push_back(block);
+    return block;
+}
+void Release(Allocator& a, void* block) {
+    const auto it = std::find(a.live.begin(), a.live.end(), block);
+    if (it == a.live.end()) {
+        ++a.foreign;
+        return;
+    }
+    a.live.erase(it);
+    std::free(block);
+}
+
+} // namespace
+
+// A layer above may install its allocator over a running file system (the
+// file locator's start does): the system's block still goes back, at the
+// shutdown, to the allocator that made it.
+TEST(FileSysMemory, TheBlockGoesBackToTheAllocatorThatMadeIt) {
+    s_first = s_later = Allocator();
+    FILESYS_setmemfuncs(
+        [](const char*, std::uint32_t size, std::uint32_t) { return Allocate(s_first, size); },
+        [](void* block) { Release(s_first, block); });
+    ASSERT_TRUE(FILESYS_init(16, 0, 64));
+    ASSERT_FALSE(s_first.live.empty());
+    FILESYS_setmemfuncs(
+        [](const char*, std::uint32_t size, std::uint32_t) { return Allocate(s_later, size); },
+        [](void* block) { Release(s_later, block); });
+    FILESYS_shutdown();
+    EXPECT_TRUE(s_first.live.empty()) << s_first.live.size() << " blocks never freed";
+    EXPECT_EQ(0, s_later.foreign);
+    // A system started again takes the allocator installed now.
+    ASSERT_TRUE(FILESYS_init(16, 0, 64));
+    EXPECT_FALSE(s_later.live.empty());
+    FILESYS_shutdown();
+    EXPECT_TRUE(s_later.live.empty());
+    EXPECT_EQ(0, s_first.foreign + s_later.foreign);
+    FILESYS_setmemfuncs(nullptr, nullptr);
+    for (Allocator* a : {&s_first, &s_later})
+        for (void* block : a->live)
+            std::free(block);
 }
