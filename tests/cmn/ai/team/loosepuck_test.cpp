@@ -2,8 +2,11 @@
 // the coaches send after a still puck takes it, wherever the chase leaves him
 // and whatever he did before.
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/puckpath.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
@@ -148,6 +151,20 @@ TEST_F(LoosePuckOnTick, AHitEndsTheReceptionHePlayed) {
     // Out of his idle blade's reach: a pickup of the solver must take it.
     PlacePuck(Ahead(175, 0));
     EXPECT_EQ(RunUntilTaken(120), 0);
+}
+
+// A skater whose role has an assignment (here a pending one, as the line
+// change gives) lets a puck at his skates lie; once it is over he takes it.
+TEST_F(LoosePuckOnTick, ASkaterWithAnAssignmentLeavesThePuck) {
+    Stage(0, Ahead(20, 0));
+    Skater* s = SKATER_Get(0);
+    ASSERT_NE(s->role, nullptr);
+    ASSERT_LT(AIOBJ_Get(0)->controller, 0);
+    AI_SetAssignmentPending(s);
+    EXPECT_NE(RunUntilTaken(20), 0);
+    ASSERT_EQ(s->role->assignment, 3) << "the scenario no longer holds";
+    s->role->assignment = 0;
+    EXPECT_EQ(RunUntilTaken(20), 0);
 }
 
 } // namespace
