@@ -125,6 +125,23 @@ TEST_F(LoosePuckOnTick, APokerSkatesOnAfterHisPoke) {
     EXPECT_EQ(RunUntilTaken(100), 0);
 }
 
+// The poke ends within its end margin, and the frames it had left are his
+// down time: until they pass he does not reach for the puck.
+TEST_F(LoosePuckOnTick, APokeEndsWithTheDownTimeOfItsLastFrames) {
+    Stage(0, Ahead(420, 0));
+    CAIObject* a = AIOBJ_Get(0);
+    ASSERT_NE(CSTICK_StartPoke(a, nullptr), 0);
+    int t = 0;
+    for (; t < 100 && (a->control->flags & AICTL_STICK_CHECK); ++t)
+        program->Tick();
+    ASSERT_LT(t, 100) << "the poke never ended";
+    EXPECT_GE(a->pickupDelay, 3);
+    EXPECT_LE(a->pickupDelay, 4);
+    PlacePuck(Ahead(20, 0));
+    EXPECT_FALSE(a->CanReachPuck());
+    EXPECT_NE(RunUntilTaken(a->pickupDelay - 1), 0);
+}
+
 // A hit in the middle of a one-timer reception ends it: afterwards he picks
 // up a loose puck again.
 TEST_F(LoosePuckOnTick, AHitEndsTheReceptionHePlayed) {

@@ -21,6 +21,7 @@
 #include "cmn/ai/team/tacass.h"
 #include "lib/anim/anim_ctrl.h"
 #include "lib/anim/anim_request.h"
+#include "lib/platform/math/numeric.h"
 #include "lib/platform/math/trig.h"
 
 namespace {
@@ -66,10 +67,16 @@ CAIObject* ActorOf(CAnimCtrl* ctrl) {
 }
 
 // The stick play is over: he goes back to skating, or he would hold the
-// play's last pose and ignore every order from then on.
+// play's last pose and ignore every order from then on. The frames the play
+// had left are his down time before he may reach for the puck again.
 void EndAction(CAIObject* a) {
     if (!a)
         return;
+    AnimFrame f{};
+    if (a->GetCurrentAnim(&f) && f.frame >= 0.0f && f.frame <= f.length && f.length < 1e6f) {
+        const std::int32_t left = MATH_roundtoint(f.length) - static_cast<std::int32_t>(f.frame);
+        a->pickupDelay = left > 0 ? left : 0;
+    }
     if (SAIControl* c = Ctl(a)) {
         c->flags &= ~(AICTL_BUSY | AICTL_STICK_CHECK);
         c->actionKind = 0;
