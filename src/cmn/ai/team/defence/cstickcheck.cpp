@@ -140,6 +140,12 @@ void StickContacts(CAIObject* a, std::int32_t lossKind, std::int32_t bodyKind) {
     }
 }
 
+// In another pair's locked move, or linked to a partner.
+bool HeldByAnother(const CAIObject* target) {
+    const SAIControl* c = Ctl(target);
+    return c && (AI_IsInLockedMove(target) || (c->link & 1));
+}
+
 bool NearEnd(const CAIObject* a) {
     AnimFrame f{};
     return !a->GetCurrentAnim(&f) || f.last || f.length - f.frame <= kEndMargin;
@@ -335,6 +341,10 @@ std::int32_t CSTICK_StartStickLift(CAIObject* target, CAIObject* checker) {
                                      kSearchReachSq, 0, CAngle(0.0f), false, -1.0f);
         tCanSkate* n = Skating(near);
         target = n && n->CanAct() ? n : nullptr;
+    } else if (HeldByAnother(target)) {
+        // Taking him would overwrite his pair's move and link, and their
+        // ends would no longer free each other.
+        target = nullptr;
     }
     std::int32_t anim = 24;
     float start = 0;
