@@ -301,7 +301,9 @@ void CClockScreen::FadeCheck(CRenderViewPort* viewPort) {
     if (!gClock || !gState.shown || !viewPort)
         return;
     const CFMatrix4* puck = CHRInterface::GetActorTransform(AI_HANDLE_PUCK);
-    const RenderVPHelper* helper = viewPort->GetHelper();
+    // The view port's own projection of this frame: the helper it keeps is
+    // brought up to date only on asking, and nothing else need have asked.
+    const RenderVPHelper* helper = viewPort->GetVPHelper();
     if (!puck || !helper)
         return;
     const CFVector4 at{puck->m[3][0], puck->m[3][1], puck->m[3][2], 1.0f};
