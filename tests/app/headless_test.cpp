@@ -428,7 +428,7 @@ TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
 }
 
 // What a capture holds depends on the match alone: at the default level a
-// stream starts after the whistle of tick 2598, and rule calls are spoken.
+// whistle comes at tick 2499, and a rule call is spoken.
 // Neither the length of the environment nor how fast the file system's
 // thread reads may move them.
 TEST_F(Headless, TheAudioCaptureIsTheSameWhateverTheEnvironment) {
@@ -442,7 +442,7 @@ TEST_F(Headless, TheAudioCaptureIsTheSameWhateverTheEnvironment) {
         const std::string wav = dir / ("c" + std::to_string(padding) + ".wav");
         setenv("HOCKEY_TEST_PADDING", std::string(padding, 'x').c_str(), 1);
         const int status = Run("--headless --unpaced --setup " + setup() +
-                                   " --seed 2 --max-ticks 2800 --audio-capture " + wav,
+                                   " --seed 3 --max-ticks 2800 --audio-capture " + wav,
                                &out, tree());
         unsetenv("HOCKEY_TEST_PADDING");
         EXPECT_TRUE(status == 0 || status == 3) << out;

@@ -1,36 +1,40 @@
 #include "content/packages.h"
 
+#include "cmn/overlays/overlaysetup.h"
 #include "content/fngjson.h"
 #include "ovartwrite/ovartwrite.h"
 #include "vivwrite/archive_writer.h"
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 namespace content {
 
-const char* const kOverlayPackageFiles[] = {
-    "Clock.fng",
-    "Master_Overlay.fng",
-    "Fight_InitiationNEW.fng",
-    "Quick_Plays.fng",
-    "LINE_CHANGE_HOME_temp.fng",
-    "LINE_CHANGE_AWAY_temp.fng",
-    "Pause_Menu_Background.fng",
-    "GAME_STAR.fng",
-    "TEAM_STAT.fng",
-    "PLAYER_STAT.fng",
-    "SHOOTOUT_SCORE.fng",
-    "SHOOTOUT_LINES.fng",
-    "ZQ_Zumo_Ingame.fng",
-    "FATIGUED_HOME.fng",
-    "FATIGUED_AWAY.fng",
-    "BIG_HIT_HOME.fng",
-    "BIG_HIT_AWAY.fng",
-    "PENALTY_KILL.fng",
+namespace {
+
+// The packages the match loads on first use, after the permanent ones.
+constexpr const char* kOnFirstUse[] = {
+    "GAME_STAR.fng",      "TEAM_STAT.fng",      "PLAYER_STAT.fng",   "SHOOTOUT_SCORE.fng",
+    "SHOOTOUT_LINES.fng", "ZQ_Zumo_Ingame.fng", "FATIGUED_HOME.fng", "FATIGUED_AWAY.fng",
+    "BIG_HIT_HOME.fng",   "BIG_HIT_AWAY.fng",   "PENALTY_KILL.fng",
 };
-const int kOverlayPackageCount = int(std::size(kOverlayPackageFiles));
+
+constexpr auto kAllPackages = [] {
+    std::array<const char*, std::size(kOverlayPermanentPackages) + std::size(kOnFirstUse)> all{};
+    std::size_t n = 0;
+    for (const char* f : kOverlayPermanentPackages)
+        all[n++] = f;
+    for (const char* f : kOnFirstUse)
+        all[n++] = f;
+    return all;
+}();
+
+} // namespace
+
+const char* const* const kOverlayPackageFiles = kAllPackages.data();
+const int kOverlayPackageCount = int(kAllPackages.size());
 
 std::string DefaultDataDir() {
 #ifdef HOCKEY_CONTENT_DATA
@@ -76,7 +80,7 @@ bool BuildPackage(const std::string& packageDir, const std::string& file,
 bool BuildPackageArchive(const std::string& packageDir, std::vector<std::uint8_t>* bytes,
                          std::string* error) {
     vivwrite::ArchiveWriter packages;
-    for (const char* file : kOverlayPackageFiles) {
+    for (const char* file : kAllPackages) {
         std::vector<std::uint8_t> package;
         if (!BuildPackage(packageDir, file, &package, error))
             return false;

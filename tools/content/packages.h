@@ -22,8 +22,9 @@ inline constexpr const char* kPackageFolder = "overlays";
 std::string DefaultPackageDir();
 
 // The overlay packages by file name, in the archive's order: the seven the
-// match keeps loaded, then those loaded on first use.
-extern const char* const kOverlayPackageFiles[];
+// match keeps loaded (kOverlayPermanentPackages), then those loaded on first
+// use.
+extern const char* const* const kOverlayPackageFiles;
 extern const int kOverlayPackageCount;
 
 // The description of package `file` ("Clock.fng") read from "<stem>.json"

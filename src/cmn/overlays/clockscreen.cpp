@@ -301,9 +301,8 @@ void CClockScreen::FadeCheck(CRenderViewPort* viewPort) {
     if (!gClock || !gState.shown || !viewPort)
         return;
     const CFMatrix4* puck = CHRInterface::GetActorTransform(AI_HANDLE_PUCK);
-    // The updating accessor: the helper's projection is refreshed once a
-    // frame by its first reader, and the scene's own readers (the crowd's
-    // levels) do not run on a device nobody sees.
+    // The view port's own projection of this frame: the helper it keeps is
+    // brought up to date only on asking, and nothing else need have asked.
     const RenderVPHelper* helper = viewPort->GetVPHelper();
     if (!puck || !helper)
         return;

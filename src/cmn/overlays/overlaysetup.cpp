@@ -37,16 +37,6 @@ bool gPackagesOpen = false;
 // resources release with them, not one by one.
 void ReleaseNothing(FEResource*) {}
 
-const char* const kPermanent[] = {
-    "Clock.fng",
-    "Master_Overlay.fng",
-    "Fight_InitiationNEW.fng",
-    "Quick_Plays.fng",
-    "LINE_CHANGE_HOME_temp.fng",
-    "LINE_CHANGE_AWAY_temp.fng",
-    "Pause_Menu_Background.fng",
-};
-
 } // namespace
 
 bool OVERLAY_FrontEndTexts() {
@@ -142,7 +132,7 @@ void OVERLAY_Setup() {
     if (FILELOC_existsresolved(kOverlayFontArchive) != 0)
         RENDERFONT_LoadSet();
     registry.SetCreateHook(OVERLAY_CreateScreenHook());
-    for (const char* name : kPermanent) {
+    for (const char* name : kOverlayPermanentPackages) {
         if (!packages)
             break;
         FEPackage* p = registry.PushPackage(name);

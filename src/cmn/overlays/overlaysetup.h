@@ -10,6 +10,18 @@
 // The archive of the overlay packages.
 constexpr const char* kOverlayPackageArchive = "ugi/overlay.viv";
 
+// The packages that stay loaded for the whole match, pushed asleep in this
+// order; the content tool writes them first into the archive.
+inline constexpr const char* kOverlayPermanentPackages[] = {
+    "Clock.fng",
+    "Master_Overlay.fng",
+    "Fight_InitiationNEW.fng",
+    "Quick_Plays.fng",
+    "LINE_CHANGE_HOME_temp.fng",
+    "LINE_CHANGE_AWAY_temp.fng",
+    "Pause_Menu_Background.fng",
+};
+
 // The packages' own art file (art group 4) and the types of their resources.
 constexpr const char* kOverlayArtGroupArchive = "fe/OV_art.VIV";
 enum : std::uint32_t {

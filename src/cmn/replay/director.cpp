@@ -1,5 +1,7 @@
 #include "cmn/replay/director.h"
 
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
@@ -49,6 +51,28 @@ void ReleaseAnimFile(const char* name, ANIMSCRIPT_IMAGE) {
     if (gArchive && std::strcmp(name, kKeptBundle) != 0)
         gArchive->Release(name);
 }
+
+// A scene that drove the puck or a net hands its trajectory back to the
+// actor's own AI trajectory, which drives it in play: taking it away left
+// that controller inactive for the rest of the match.
+class CActorHandBack final : public IScriptHandBack {
+public:
+    explicit CActorHandBack(int handle) : handle_(handle) {}
+    void HandBack(CTrajectory* driven) override {
+        const CAIObject* a = AIOBJ_Get(handle_);
+        if (a && a->ownTrajectory && driven)
+            a->ownTrajectory->Attach(driven);
+    }
+
+private:
+    int handle_;
+};
+
+// Object entities 0-2: the puck, then the nets 0 and 1 as the render state
+// holds them.
+CActorHandBack gObjectHandBack[3] = {CActorHandBack(AI_HANDLE_PUCK),
+                                     CActorHandBack(AI_HANDLE_NET_NEG),
+                                     CActorHandBack(AI_HANDLE_NET_POS)};
 
 } // namespace
 
@@ -111,6 +135,9 @@ void DIR_LoadScripts() {
     CZRVScriptEntityDatabase* db = CZRVScriptEntityDatabase::Create(gBank);
     if (!db)
         return;
+    for (int i = 0; i < 3; ++i)
+        if (CAnimScriptObjectPlayer* object = db->Object(i))
+            object->SetHandBack(&gObjectHandBack[i]);
     db->SetArchive(gArchive);
     db->SetTrackHook([](const std::uint8_t* entity) {
         return ANIMSCRIPT_RandomBelow(

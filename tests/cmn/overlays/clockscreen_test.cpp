@@ -1,9 +1,12 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/match/clock.h"
 #include "cmn/ai/match/penalty.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "lib/cmn/feng/feobject.h"
+#include "lib/cmn/render_zqgl/viewport.h"
 #include "overlay_fixture.h"
 
 #include <cstring>
@@ -141,6 +144,39 @@ TEST_F(Clock, TheBoxFadesWhileThePuckIsUnderIt) {
         Frame();
         EXPECT_EQ(Script("MASTER FADE"), c.script) << c.x << ", " << c.y;
     }
+}
+
+// The scene's fade check projects the drawn puck with the view port's
+// projection of this frame, whether or not anything else drawn asked the
+// view port for it first.
+TEST_F(Clock, TheFadeCheckProjectsThePuckWithThisFramesView) {
+    SetClock(500);
+    CClockScreen::SetState(CClockScreen::kAppear);
+    ASSERT_TRUE(AI_InitObjects());
+    const CAITrajectory* t = AIOBJ_Get(AI_HANDLE_PUCK)->trajectory;
+    ASSERT_TRUE(t && t->trajectory);
+    CFMatrix4& puck = t->trajectory->output;
+    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000);
+    struct Case {
+        float x, y; // the puck in the view, -1..1 across and up
+        const char* script;
+    };
+    const Case cases[] = {
+        {-0.5f, 0.9f, "FADE OUT"}, // at (200, 30): under the box
+        {0.5f, -0.5f, "FADE IN"},  // at (600, 450): far from it
+        {-0.5f, 0.9f, "FADE OUT"},
+    };
+    for (const Case& c : cases) {
+        puck.m[3][0] = c.x;
+        puck.m[3][1] = c.y;
+        puck.m[3][2] = 0;
+        viewPort.Begin();
+        CClockScreen::FadeCheck(&viewPort);
+        viewPort.End();
+        Frame();
+        EXPECT_EQ(Script("MASTER FADE"), c.script) << c.x << ", " << c.y;
+    }
+    AI_DestroyObjects();
 }
 
 TEST_F(Clock, AnAppearAfterAGoalShowsTheNewScore) {

@@ -1,6 +1,9 @@
 #include "cmn/replay/director.h"
 
 #include "bytewrite/bytewrite.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aitrajectory.h"
+#include "cmn/ai/match/matchworld.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/render_zqgl/scripts/entities.h"
@@ -12,6 +15,7 @@
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/msgchannel.h"
 #include "scriptwrite/bundlewrite.h"
+#include "scriptwrite/scriptwrite.h"
 #include "support/temp_dir.h"
 #include "support/zqgl_fixture.h"
 #include "vivwrite/archive_writer.h"
@@ -190,4 +194,77 @@ TEST_F(Director, ShotsRaiseTheirCuesAndEvents) {
         {3, 7, 9}, {14, 1, 0}, {14, 5, 0}, {16, 1, 0}};
     EXPECT_EQ(gMessages, expected);
     EVShutdown();
+}
+
+namespace {
+
+// A scene of `frames` frames moving the puck and the net the origin's end
+// names (z = 0, mode 0: net object 2) to constant spots.
+std::vector<std::uint8_t> PuckAndNetScene(std::uint16_t frames) {
+    scriptwrite::ScriptSpec s;
+    s.lastFrame = frames;
+    for (std::uint8_t subtype : {0, 1}) {
+        scriptwrite::CommandSpec c;
+        c.channels = 6;
+        c.length = std::int16_t(frames);
+        c.keyed.assign(6, false);
+        c.streams.assign(6, {});
+        c.keyed[0] = true;
+        c.streams[0] = {scriptwrite::KeySpec{0, 1, 100.0f * (subtype + 1), {}, 0}};
+        c.extra = scriptwrite::Bytes(24, 0);
+        scriptwrite::EntitySpec e;
+        e.kind = 3;
+        e.subtype = subtype;
+        e.tracks.push_back({0, 0, {c}});
+        s.entities.push_back(e);
+    }
+    s.extra = {0, 0, 0, 0};
+    return scriptwrite::WriteScript(s);
+}
+
+} // namespace
+
+// A scene takes the puck's and a net's drawn trajectories from the actors'
+// AI trajectories; when it stops they go back to them, active, so play
+// draws (and steps) the puck and the net again.
+TEST_F(Director, AScenesPuckAndNetGoBackToTheirActorsAtTheStop) {
+    Install(OneShot(scriptwrite::ShotSpec{}, 5));
+    AI_DestroyObjects();
+    AI_ResetWorld();
+    AI_ResetAndInitObjects();
+    CAITrajectory* ai[2] = {AIOBJ_Get(AI_HANDLE_PUCK)->ownTrajectory,
+                            AIOBJ_Get(AI_HANDLE_NET_POS)->ownTrajectory};
+    ASSERT_NE(ai[0]->trajectory, nullptr);
+    ASSERT_NE(ai[1]->trajectory, nullptr);
+    CTrajectory* drawn[2] = {ai[0]->trajectory, ai[1]->trajectory};
+    RENDER_SetPuckTraj(drawn[0]);
+    RENDER_SetNetTraj(AIOBJ_Get(AI_HANDLE_NET_NEG)->ownTrajectory->trajectory, 0);
+    RENDER_SetNetTraj(drawn[1], 1);
+    DIR_LoadScripts();
+    CZRVScriptEntityDatabase* db = CZRVScriptEntityDatabase::Get();
+    ASSERT_NE(db, nullptr);
+
+    std::vector<std::uint8_t> image = PuckAndNetScene(4);
+    ANIMSCRIPT_REQUEST request;
+    request.script = reinterpret_cast<ANIMSCRIPT_HEADER*>(image.data());
+    request.last = 4;
+    ASSERT_EQ(db->AnimPlayer(0)->Play(request), 4);
+    Tick();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(drawn[i]->controller, ai[i]) << i << ": the scene drives it";
+        EXPECT_EQ(ai[i]->trajectory, nullptr) << i;
+    }
+    for (int i = 0; i < 20 && db->AnimPlayer(0)->Script(); ++i)
+        Tick();
+    ASSERT_EQ(db->AnimPlayer(0)->Script(), nullptr);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(drawn[i]->controller, ai[i]) << i;
+        EXPECT_EQ(ai[i]->trajectory, drawn[i]) << i;
+        EXPECT_EQ(ai[i]->active & 0xFF, 1) << i;
+    }
+    RENDER_SetPuckTraj(nullptr);
+    RENDER_SetNetTraj(nullptr, 0);
+    RENDER_SetNetTraj(nullptr, 1);
+    DIR_Shutdown();
+    AI_DestroyObjects();
 }

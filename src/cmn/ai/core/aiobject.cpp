@@ -450,10 +450,14 @@ bool tPlayer::CanReachPuck() const {
         if (k == 1 || k == 9 || k == 10 || k == 4 || k == 8 || k == 7)
             return false;
     }
+    if (AI_IsInLockedMove(this))
+        return false;
     if (actionKind == 2 && actionActive)
         return false;
-    // No role holds an assignment until the roles are built.
-    return true;
+    // A computer player with an assignment (leaving for the bench, pending
+    // a change) leaves the puck to the others.
+    const Skater* s = SKATER_Get(handle);
+    return controller >= 0 || !s || !s->role || s->role->assignment == 0;
 }
 
 // tSkater

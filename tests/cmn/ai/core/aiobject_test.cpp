@@ -4,6 +4,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/actorrec.h"
+#include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/nettrajectory.h"
 #include "cmn/ai/core/pucktrajectory.h"
@@ -318,6 +319,24 @@ TEST_F(AIObjects, CanReachPuckWithinTheTuningReachOnly) {
     a->actionActive = 1;
     EXPECT_FALSE(a->CanReachPuck());
     a->actionActive = 0;
+    EXPECT_TRUE(a->CanReachPuck());
+    // Inside a locked move (the copy of a past move does not count).
+    a->control->lockedMove = 0;
+    EXPECT_FALSE(a->CanReachPuck());
+    a->control->lockedMove = -1;
+    a->control->lockedMoveCopy = 0;
+    EXPECT_TRUE(a->CanReachPuck());
+    // A role's assignment keeps a computer player off the puck, not a person's.
+    ASSERT_NE(s->role, nullptr);
+    for (std::int32_t assignment : {1, 2, 3}) {
+        s->role->assignment = assignment;
+        a->controller = -1;
+        EXPECT_FALSE(a->CanReachPuck()) << assignment;
+        a->controller = 0;
+        EXPECT_TRUE(a->CanReachPuck()) << assignment;
+    }
+    s->role->assignment = 0;
+    a->controller = -1;
     EXPECT_TRUE(a->CanReachPuck());
     AI_GetTuning().puckReachFeet = 30.0f;
     puck->position[2] = 1400;

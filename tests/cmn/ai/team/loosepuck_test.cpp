@@ -2,8 +2,11 @@
 // the coaches send after a still puck takes it, wherever the chase leaves him
 // and whatever he did before.
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/puckpath.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
@@ -122,6 +125,23 @@ TEST_F(LoosePuckOnTick, APokerSkatesOnAfterHisPoke) {
     EXPECT_EQ(RunUntilTaken(100), 0);
 }
 
+// The poke ends within its end margin, and the frames it had left are his
+// down time: until they pass he does not reach for the puck.
+TEST_F(LoosePuckOnTick, APokeEndsWithTheDownTimeOfItsLastFrames) {
+    Stage(0, Ahead(420, 0));
+    CAIObject* a = AIOBJ_Get(0);
+    ASSERT_NE(CSTICK_StartPoke(a, nullptr), 0);
+    int t = 0;
+    for (; t < 100 && (a->control->flags & AICTL_STICK_CHECK); ++t)
+        program->Tick();
+    ASSERT_LT(t, 100) << "the poke never ended";
+    EXPECT_GE(a->pickupDelay, 3);
+    EXPECT_LE(a->pickupDelay, 4);
+    PlacePuck(Ahead(20, 0));
+    EXPECT_FALSE(a->CanReachPuck());
+    EXPECT_NE(RunUntilTaken(a->pickupDelay - 1), 0);
+}
+
 // A hit in the middle of a one-timer reception ends it: afterwards he picks
 // up a loose puck again.
 TEST_F(LoosePuckOnTick, AHitEndsTheReceptionHePlayed) {
@@ -148,6 +168,20 @@ TEST_F(LoosePuckOnTick, AHitEndsTheReceptionHePlayed) {
     // Out of his idle blade's reach: a pickup of the solver must take it.
     PlacePuck(Ahead(175, 0));
     EXPECT_EQ(RunUntilTaken(120), 0);
+}
+
+// A skater whose role has an assignment (here a pending one, as the line
+// change gives) lets a puck at his skates lie; once it is over he takes it.
+TEST_F(LoosePuckOnTick, ASkaterWithAnAssignmentLeavesThePuck) {
+    Stage(0, Ahead(20, 0));
+    Skater* s = SKATER_Get(0);
+    ASSERT_NE(s->role, nullptr);
+    ASSERT_LT(AIOBJ_Get(0)->controller, 0);
+    AI_SetAssignmentPending(s);
+    EXPECT_NE(RunUntilTaken(20), 0);
+    ASSERT_EQ(s->role->assignment, 3) << "the scenario no longer holds";
+    s->role->assignment = 0;
+    EXPECT_EQ(RunUntilTaken(20), 0);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "cmn/ai/team/tacass.h"
 #include "lib/anim/anim_ctrl.h"
 #include "lib/anim/anim_request.h"
+#include "lib/platform/math/numeric.h"
 #include "lib/platform/math/trig.h"
 
 namespace {
@@ -66,10 +67,16 @@ CAIObject* ActorOf(CAnimCtrl* ctrl) {
 }
 
 // The stick play is over: he goes back to skating, or he would hold the
-// play's last pose and ignore every order from then on.
+// play's last pose and ignore every order from then on. The frames the play
+// had left are his down time before he may reach for the puck again.
 void EndAction(CAIObject* a) {
     if (!a)
         return;
+    AnimFrame f{};
+    if (a->GetCurrentAnim(&f) && f.frame >= 0.0f && f.frame <= f.length && f.length < 1e6f) {
+        const std::int32_t left = MATH_roundtoint(f.length) - static_cast<std::int32_t>(f.frame);
+        a->pickupDelay = left > 0 ? left : 0;
+    }
     if (SAIControl* c = Ctl(a)) {
         c->flags &= ~(AICTL_BUSY | AICTL_STICK_CHECK);
         c->actionKind = 0;
@@ -131,6 +138,12 @@ void StickContacts(CAIObject* a, std::int32_t lossKind, std::int32_t bodyKind) {
             g_PuckPossession.ApplyHit(bodyKind == 4 ? 7 : 9);
         CSTICK_Resolve(bodyKind, victim, a);
     }
+}
+
+// In another pair's locked move, or linked to a partner.
+bool HeldByAnother(const CAIObject* target) {
+    const SAIControl* c = Ctl(target);
+    return c && (AI_IsInLockedMove(target) || (c->link & 1));
 }
 
 bool NearEnd(const CAIObject* a) {
@@ -328,6 +341,10 @@ std::int32_t CSTICK_StartStickLift(CAIObject* target, CAIObject* checker) {
                                      kSearchReachSq, 0, CAngle(0.0f), false, -1.0f);
         tCanSkate* n = Skating(near);
         target = n && n->CanAct() ? n : nullptr;
+    } else if (HeldByAnother(target)) {
+        // Taking him would overwrite his pair's move and link, and their
+        // ends would no longer free each other.
+        target = nullptr;
     }
     std::int32_t anim = 24;
     float start = 0;

@@ -110,6 +110,34 @@ TEST(StickChecks, AKnockedPuckLeavesSixteenToTwentyAboveTheCheckersSpeed) {
     puck->trajectory = saved;
 }
 
+// A lift takes a free target as its partner, but never a player another
+// pair holds: his locked move and his link stay theirs.
+TEST(StickChecks, ALiftLeavesAPlayerLockedWithAnotherToHisPartner) {
+    StickWorld w;
+    constexpr int kOther = 2, kPartner = 22;
+    CAIObject* checker = AIOBJ_Get(kChecker);
+    CAIObject* other = AIOBJ_Get(kOther);
+    CAIObject* victim = AIOBJ_Get(kCarrier);
+    SKATER_Get(kOther)->status = 2;
+    other->controller = -1;
+    TWOPLAYER_Init();
+    ASSERT_EQ(CSTICK_TryStickCheck(other, AIOBJ_Get(kPartner), 0, nullptr), CSTICK_LIFT);
+    EXPECT_EQ(AI_GetControlRecord(kPartner)->link, 1 | kOther << 1);
+
+    const CTwoPlayerMove* move = TWOPLAYER_GetMove('K', 0);
+    AI_BeginLockedMove(AIOBJ_Get(kPartner + 1), victim, move, 2);
+    const SAIControl* cv = AI_GetControlRecord(kCarrier);
+    const std::uint8_t link = cv->link;
+    ASSERT_EQ(CSTICK_TryStickCheck(checker, victim, 0, nullptr), CSTICK_LIFT);
+    EXPECT_EQ(cv->link, link);
+    EXPECT_EQ(AI_LockedMove(cv), move);
+    EXPECT_FALSE(AI_GetControlRecord(kChecker)->link & 1);
+    EXPECT_FALSE(AI_IsInLockedMove(checker));
+    EXPECT_EQ(checker->anim.request.anim, 24); // a lift at nobody
+    AI_EndLockedMove(AIOBJ_Get(kPartner + 1), victim, 0);
+    TWOPLAYER_Shutdown();
+}
+
 TEST(StickChecks, ALiftBrakesOutsideAMoveAndTakesTheVictimAtTheContactFrame) {
     StickWorld w;
     CAIObject* checker = AIOBJ_Get(kChecker);
