@@ -11,6 +11,7 @@
 #include "cmn/ingame_ui/menustate.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "support/ai_world.h"
+#include "support/ctrl_packet.h"
 
 #include "cmn/gameinterface/gamedata.h"
 
@@ -329,19 +330,8 @@ TEST_F(Lines, AGoalieFarFromHisNetIsOnlyAskedToCome) {
 // this machine alone shows (still closing, or refused by its own replay)
 // decides nothing. Putting him back clears the record.
 TEST_F(Lines, AGoaliePulledUnderThePauseCommandIsHeldWhateverTheLocalMenu) {
-    // A packet of the controllers' empty state and one command of side 0.
     auto apply = [](std::uint8_t code, std::uint32_t payload) {
-        std::uint8_t* packet = CTRL_CurrentPacket();
-        std::memset(packet, 0, CTRL_PACKETSIZE);
-        packet[0] = CTRL_STATESIZE;
-        packet[1] = CTRL_SIDE0 | CTRL_CHAIN;
-        packet[2] = 1;
-        std::uint8_t* m = packet + CTRL_STATESIZE;
-        m[0] = 8;
-        m[1] = CTRL_SIDE0;
-        m[2] = code;
-        std::memcpy(m + 4, &payload, 4);
-        CTRL_ApplyCommands();
+        testsupport::ApplySideZeroCommand(code, &payload, sizeof payload);
     };
     const struct {
         bool localMenu, paused;

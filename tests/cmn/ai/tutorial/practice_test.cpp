@@ -14,6 +14,7 @@
 #include "cmn/shell/loop/gameplay.h"
 #include "lib/platform/core/lebytes.h"
 #include "support/ai_world.h"
+#include "support/ctrl_packet.h"
 #include "support/program_tick.h"
 #include "support/referee_fake.h"
 
@@ -162,17 +163,7 @@ TEST_F(Practice, TheTutorialCommandCarriesThePayload) {
     LE_store32(payload + 8, 0x10u);       // player 24
     LE_store32(payload + 12, 1);
     SHELL_ConnectMatch();
-    std::uint8_t* packet = CTRL_CurrentPacket();
-    std::memset(packet, 0, CTRL_PACKETSIZE);
-    packet[0] = CTRL_STATESIZE;
-    packet[1] = CTRL_SIDE0 | CTRL_CHAIN;
-    packet[2] = 1;
-    std::uint8_t* m = packet + CTRL_STATESIZE;
-    m[0] = 4 + sizeof payload;
-    m[1] = CTRL_SIDE0;
-    m[2] = 26;
-    std::memcpy(m + 4, payload, sizeof payload);
-    CTRL_ApplyCommands();
+    testsupport::ApplySideZeroCommand(26, payload, sizeof payload);
     SHELL_DisconnectMatch();
     EXPECT_TRUE(Skater::HasModifier(SKATER_Get(1), 6));
     EXPECT_TRUE(Skater::HasModifier(SKATER_Get(24), 6));
