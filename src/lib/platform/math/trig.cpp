@@ -882,6 +882,37 @@ void MATH_sincos(float x, float* sine, float* cosine) {
 }
 
 float MATH_atan2(float y, float x) {
+    std::uint32_t xb, yb;
+    __builtin_memcpy(&xb, &x, 4);
+    __builtin_memcpy(&yb, &y, 4);
+    const std::uint32_t xm = xb & 0x7FFFFFFF, ym = yb & 0x7FFFFFFF;
+    if (xm < 0x7F800000u && ym < 0x7F800000u && (xm | ym) != 0) {
+        // Both finite, not both zero: atan(n / d) with n <= d as atan(c) +
+        // atan((n - c d) / (d + c n)) in one division. c = j/16 times a float
+        // is exact, and so are the difference (the operands are within a
+        // factor of two) and the sum (at most 40 significant bits), so the
+        // quotient is rounded once. The float quotient only picks j.
+        const float axf = std::fabs(x), ayf = std::fabs(y);
+        const bool steep = ayf > axf;
+        const float nf = steep ? axf : ayf;
+        const float df = steep ? ayf : axf;
+        const int j = static_cast<int>(nf / df * 16.0f + 0.5f);
+        const double n = nf, d = df;
+        const double c = j * (1.0 / 16);
+        const double u = (n - c * d) / (d + c * n);
+        const double u2 = u * u;
+        double a = kAtanTable[j] +
+                   (u - u * u2 *
+                            (1.0 / 3 -
+                             u2 * (1.0 / 5 - u2 * (1.0 / 7 - u2 * (1.0 / 9 - u2 * (1.0 / 11))))));
+        if (steep) {
+            a = kPio2 - a;
+        }
+        if (xb >> 31) {
+            a = kPi - a;
+        }
+        return static_cast<float>((yb >> 31) ? -a : a);
+    }
     if (std::isnan(x) || std::isnan(y)) {
         return x + y;
     }

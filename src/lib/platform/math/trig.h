@@ -1,9 +1,9 @@
 // Single-precision trigonometry of our own. The simulation must compute the
 // same floats on every machine, so game code never calls the C library's
 // transcendental functions: their results change between library versions.
-// sin, cos, asin and acos give the correctly rounded float over the range the
-// game uses (all but two huge arguments); tan and atan2 are within
-// one unit in the last place of the exact value.
+// sin, cos, asin, acos and atan2 give the correctly rounded float over the
+// range the game uses (all but two huge arguments); tan is within one unit in
+// the last place of the exact value.
 #pragma once
 
 float MATH_sin(float x);

@@ -82,15 +82,15 @@ TEST(Trig, LargestErrorAgainstDoubleIsWithinOneUlp) {
     }
 }
 
-// sin, cos, asin and acos round correctly over the same kind of sweep: the
-// float nearest a long double reference (64-bit significand, so its own
+// sin, cos, asin, acos and atan2 round correctly over the same kind of sweep:
+// the float nearest a long double reference (64-bit significand, so its own
 // rounding to float decides wrongly only where the exact value lies within
 // 2^-40 of a half unit).
-TEST(Trig, SinCosArcsRoundCorrectly) {
+TEST(Trig, SinCosArcsAtan2RoundCorrectly) {
     Sweep rng;
     const int grid = 300000;
-    int wrong[4] = {};
-    float first[4] = {};
+    int wrong[5] = {};
+    float first[5] = {};
     const auto check = [&](int f, float got, long double ref) {
         if (std::bit_cast<std::uint32_t>(got) != std::bit_cast<std::uint32_t>(float(ref)) &&
             wrong[f]++ == 0) {
@@ -104,9 +104,15 @@ TEST(Trig, SinCosArcsRoundCorrectly) {
         const float u = static_cast<float>(-1.0 + 2.0 * (i % (grid + 1)) / grid);
         check(2, MATH_asin(u), asinl(u));
         check(3, MATH_acos(u), acosl(u));
+        // Rink-sized offsets on the grid; any two finite floats beyond it.
+        const float y =
+            i <= grid ? static_cast<float>(int(rng.next() % 8001) - 4000) * 0.37f : rng.anyFinite();
+        const float x2 = i <= grid ? x * 100.0f : rng.anyFinite();
+        check(4, MATH_atan2(y, x2), atan2l(y, x2));
+        check(4, MATH_atan2(x2, y), atan2l(x2, y));
     }
-    const char* names[4] = {"sin", "cos", "asin", "acos"};
-    for (int f = 0; f < 4; ++f) {
+    const char* names[5] = {"sin", "cos", "asin", "acos", "atan2"};
+    for (int f = 0; f < 5; ++f) {
         EXPECT_EQ(wrong[f], 0) << names[f] << ", first result " << first[f];
     }
 }
