@@ -2,10 +2,12 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/events/shotevent.h"
+#include "cmn/ai/match/evreact.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/stats.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/gametimer.h"
 #include "cmn/shell/savegame.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/filesys.h"
@@ -152,6 +154,36 @@ TEST_F(GameFileTest, SaveIsWrittenListedAndLoaded) {
     EXPECT_EQ(0xDEADBEEF, MATCH().randomstate);
 }
 
+// The game timer's time and the reactions' counters travel in the snapshot:
+// loaded where the clock and the reactions started again (a new match), the
+// save's restore sets the clock where the unbroken match's restore of that
+// snapshot does and brings back the counters and the generator it had, so
+// the chant and the stoppage reactions draw as they would have.
+TEST_F(GameFileTest, ALoadedSaveRestoresTheClockAndTheReactionsOfItsSnapshot) {
+    constexpr std::int32_t kTaken = 4000 * CGameTimer::kUnitsPerTick;
+    g_ZRVTimer.m_sim.SetTime(kTaken);
+    ReactionState& r = *EVREACT_State();
+    r.zone = -1;
+    r.zonecalls = 75;
+    r.chantstart = kTaken - 300 * CGameTimer::kUnitsPerTick;
+    r.chantlength = 12;
+    r.chanting = 1;
+    r.random = 0x12345678;
+    const ReactionState saved = r;
+    PlaySome();
+    ASSERT_TRUE(Save(milestone, Path(105)));
+
+    milestone = CMilestone::Create();
+    g_ZRVTimer.ResetSimTimers();
+    EVREACT_Reset();
+    ASSERT_NE(saved.random, EVREACT_State()->random);
+    ASSERT_TRUE(Load(milestone, Path(105)));
+    EXPECT_EQ(kTaken, milestone->SnapshotTime());
+    milestone->RestoreLatest();
+    EXPECT_EQ(kTaken, g_ZRVTimer.m_sim.GetRaw());
+    EXPECT_EQ(0, std::memcmp(&saved, EVREACT_State(), sizeof saved));
+}
+
 // A save carries the settings block as of the save, with the position
 // counters of what happened after the last stoppage; resumed, the match goes
 // back to that stoppage and plays it again: the counters go back with it, so
@@ -233,6 +265,10 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
     const std::uint32_t rules = std::uint32_t(milestone->Registration(4, 0)->offsets[1]);
     // The first controller slot: team and index bytes, then its player.
     const std::uint32_t ctrl = std::uint32_t(milestone->Registration(10, 0)->offsets[1]) + 2;
+    const std::uint32_t clock =
+        std::uint32_t(milestone->Registration(MILESTONE_ClockRecord(), 0)->offsets[1]);
+    const std::uint32_t reactions =
+        std::uint32_t(milestone->Registration(MILESTONE_ReactionsRecord(), 0)->offsets[1]);
     // The statistics record: team and player statistics, the stars, three
     // bytes, the log count.
     ASSERT_STREQ("GameDynamicStats", walk[MILESTONE_STATS_RECORD].name);
@@ -278,6 +314,22 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
         {"team art code",
          [&](auto& f) {
              put32(f, settings(offsetof(GameData, team) + offsetof(GameTeamRecord, code2)), -1);
+         }},
+        {"time before the match", [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + clock, -330); }},
+        {"time past any match",
+         [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + clock, (1 << 30) + 330); }},
+        {"chant flag",
+         [&](auto& f) {
+             f[GAMEFILE_SNAPSHOT + reactions + offsetof(ReactionState, chanting)] = 2;
+         }},
+        {"chant length",
+         [&](auto& f) {
+             put32(f, GAMEFILE_SNAPSHOT + reactions + offsetof(ReactionState, chantlength),
+                   1 << 20);
+         }},
+        {"chant start",
+         [&](auto& f) {
+             put32(f, GAMEFILE_SNAPSHOT + reactions + offsetof(ReactionState, chantstart), -1);
          }},
         // The snapshot's own copies of the stars and the log count.
         {"snapshot star", [&](auto& f) { f[GAMEFILE_SNAPSHOT + stats + kStars + 1] = 200; }},

@@ -77,6 +77,8 @@ constexpr std::int32_t kSoundStoppage = 1006;
 constexpr std::int32_t kSoundHomeWin = 1110;
 
 ReactionState s_state;
+// A chant lasts kChantSeconds plus a draw below kChantSpread seconds.
+constexpr std::int32_t kChantSeconds = 10, kChantSpread = 5;
 
 MatchAudio& P() {
     return MATCH_Audio();
@@ -132,7 +134,7 @@ void Mood(std::int32_t mood) {
     CUE_Post(CueCrowdMood{mood});
 }
 void StopChant() {
-    s_state.chanting = false;
+    s_state.chanting = 0;
     CUE_Post(CueChantStop{});
 }
 void Cue(std::int32_t cue) {
@@ -401,8 +403,8 @@ void OnChant(const MatchEvent* e) { // 39
     const std::int32_t wait = gamemode >= 5 ? 30 : 40;
     if ((urge || luck) && !s_state.chanting && now - s_state.chantstart > wait * second) {
         s_state.chantstart = now;
-        s_state.chanting = true;
-        s_state.chantlength = 10 + Draw() % 5;
+        s_state.chanting = 1;
+        s_state.chantlength = kChantSeconds + Draw() % kChantSpread;
         Mood(32);
         std::int32_t chant;
         if (Score(0) - Score(1) > 5)
@@ -717,7 +719,7 @@ void OnCheck(const MatchEvent* e) { // 90
     const std::int32_t period = 15 * CGameTimer::kUnitsPerTick;
     if (s_state.checked && e->time - s_state.lastcheck < period)
         return;
-    s_state.checked = true;
+    s_state.checked = 1;
     s_state.lastcheck = e->time;
     const std::int32_t kind = Read<std::uint8_t>(e, offsetof(HitRecord, type));
     std::int32_t sound = kSoundCheck;
@@ -900,4 +902,18 @@ void PBP_AnnounceRuleEvent(std::int32_t line, std::int32_t value) {
 
 ReactionState* EVREACT_State() {
     return &s_state;
+}
+
+const char* EVREACT_StateFault(const ReactionState& state) {
+    if (state.chanting > 1 || state.checked > 1)
+        return "a reaction flag that is neither 0 nor 1";
+    if (state.zone < -1 || state.zone > 1)
+        return "a puck zone other than -1, 0 or 1";
+    if (state.chantlength < 0 || state.chantlength >= kChantSeconds + kChantSpread)
+        return "a chant length no chant has";
+    // Times and counts only grow from 0: negative ones would overflow the
+    // differences taken from them.
+    if (state.zonecalls < 0 || state.chantstart < 0 || state.lastcheck < 0)
+        return "a negative count or time";
+    return nullptr;
 }

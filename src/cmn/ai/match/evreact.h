@@ -22,24 +22,31 @@ struct MatchEvent;
 // it through the match's presentation interface (cmn/ai/presentation.h) and
 // call the AI's and the statistics' own operations.
 
-// The counters of the reactions.
+// The counters of the reactions, a record of every snapshot and so of the
+// in-game save: fixed-width fields, no padding left to chance.
 struct ReactionState {
     std::int32_t zone = 0;        // the puck's last zone: 1, -1 or 0
     std::int32_t zonecalls = 0;   // zone-watch calls since it changed
     std::int32_t chantstart = 0;  // game-timer time the chant timer last restarted
     std::int32_t chantlength = 0; // seconds
-    // A chant this code started and has not stopped since. The match keeps
-    // it itself: asking audio whether a chant plays would make the draws
-    // below differ between peers with different audio.
-    bool chanting = false;
-    bool checked = false;           // a check sound was played
-    std::int32_t lastcheck = 0;     // its game-timer time
+    // 1 while a chant this code started has not stopped since. The match
+    // keeps it itself: asking audio whether a chant plays would make the
+    // draws below differ between peers with different audio.
+    std::uint8_t chanting = 0;
+    std::uint8_t checked = 0; // 1 once a check sound was played
+    std::uint8_t spare[2] = {};
+    std::int32_t lastcheck = 0;     // the check sound's game-timer time
     std::int32_t announcevalue = 0; // of the one-shot announcement
     std::uint32_t random = 1;       // the reactions' generator (RAND_NextFrom)
 };
-// The reactions' counters, a record of the snapshot: the chant timer decides
-// draws that the match's future depends on.
+static_assert(sizeof(ReactionState) == 32);
+// The reactions' counters: the chant timer and the generator decide draws
+// that the match's future depends on.
 ReactionState* EVREACT_State();
+// Why counters read from a file cannot be played on (a flag that is neither
+// 0 nor 1, a zone or a chant length out of range, a negative count or time),
+// or null when they can.
+const char* EVREACT_StateFault(const ReactionState& state);
 
 // The counters the reactions keep (zone watch, chant timer, check throttle)
 // back to their start and their generator seeded from the set-up's seed;

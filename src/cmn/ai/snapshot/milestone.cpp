@@ -6,6 +6,7 @@
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/match/evreact.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/gamestate.h"
@@ -115,6 +116,18 @@ void TerminateTexts(GameData& g) {
     g.matchText1[sizeof g.matchText1 - 1] = 0;
 }
 
+// A snapshot's time is a game-timer time; no match plays 30 hours (2^30
+// units), and the clock must not overflow as it advances from there.
+constexpr std::int32_t kLatestTime = 1 << 30;
+
+// The one field of a record that has one, as a snapshot holds it.
+template <typename T>
+bool ReadOneField(const FieldTableReg* reg, const CStateVisitor& snapshot, T* out) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return reg && reg->full.size() == 1 &&
+           snapshot.ReadField(reg, reg->full[0].offset, out, std::uint32_t(sizeof(T)));
+}
+
 bool ReadWhole(const char* path, std::vector<std::uint8_t>& out) {
     std::int32_t file = -1;
     if (!FILE_open(path, OSFILE_SEQUENTIAL, kPriority, &file))
@@ -131,34 +144,45 @@ bool ReadWhole(const char* path, std::vector<std::uint8_t>& out) {
 
 } // namespace
 
-CMilestone::CMilestone()
-    : m_current(std::make_unique<CStateVisitor>(MILESTONE_BUFFERSIZE, MILESTONE_VALUE)),
+CMilestone::CMilestone(const SnapshotRecord* walk, int count)
+    : m_walk(walk), m_count(walk ? count : 0),
+      m_current(std::make_unique<CStateVisitor>(MILESTONE_BUFFERSIZE, MILESTONE_VALUE)),
       m_previous(std::make_unique<CStateVisitor>(MILESTONE_BUFFERSIZE, MILESTONE_VALUE)),
       m_first(std::make_unique<CStateVisitor>(MILESTONE_BUFFERSIZE, MILESTONE_VALUE)) {
     FIELDTABLE_InstallHandleKinds();
-    int count = 0;
-    const SnapshotRecord* walk = MILESTONE_Walk(&count);
-    m_regs.resize(std::size_t(count));
-    m_beyond = count;
-    for (int r = 0; r < count; ++r) {
-        if (m_beyond == count && std::strcmp(walk[r].name, "GameFlow") == 0)
-            m_beyond = r;
-        m_regs[std::size_t(r)].resize(std::size_t(walk[r].count));
-        for (int i = 0; i < walk[r].count; ++i) {
+    m_regs.resize(std::size_t(m_count));
+    m_beyond = m_count;
+    for (int r = 0; r < m_count; ++r) {
+        if (m_beyond == m_count && m_walk[r].role == WalkRole::WholeStateBegins)
+            m_beyond = r + 1;
+        m_regs[std::size_t(r)].resize(std::size_t(m_walk[r].count));
+        for (int i = 0; i < m_walk[r].count; ++i) {
             FieldTableReg& reg = m_regs[std::size_t(r)][std::size_t(i)];
-            if (walk[r].block) {
-                const FieldDesc whole{FIELD_BLOCK, FIELD_WHOLE_ONLY, 0, walk[r].block(i).size};
+            if (m_walk[r].block) {
+                const FieldDesc whole{FIELD_BLOCK, FIELD_WHOLE_ONLY, 0, m_walk[r].block(i).size};
                 FIELDTABLE_Register(&reg, &whole, 1);
             } else {
-                FIELDTABLE_Register(&reg, walk[r].table.entries, walk[r].table.count);
+                FIELDTABLE_Register(&reg, m_walk[r].table.entries, m_walk[r].table.count);
             }
         }
     }
 }
 
 CMilestone* CMilestone::Create() {
-    s_milestone.reset(new CMilestone());
+    int count = 0;
+    const SnapshotRecord* walk = MILESTONE_Walk(&count);
+    return Create(walk, count);
+}
+
+CMilestone* CMilestone::Create(const SnapshotRecord* walk, int count) {
+    s_milestone.reset(new CMilestone(walk, count));
     return s_milestone.get();
+}
+
+const SnapshotRecord* CMilestone::Walk(int* count) const {
+    if (count)
+        *count = m_count;
+    return m_walk;
 }
 
 void CMilestone::Destroy() {
@@ -177,22 +201,18 @@ FieldTableReg* CMilestone::Registration(int record, int index) {
 }
 
 void CMilestone::VisitAll(CStateVisitor* visitor) {
-    int count = 0;
-    MILESTONE_Walk(&count);
-    for (int r = 0; r < count; ++r)
+    for (int r = 0; r < m_count; ++r)
         VisitRecord(r, visitor);
 }
 
 void CMilestone::VisitBeyondSnapshot(CStateVisitor* visitor) {
-    int count = 0;
-    const SnapshotRecord* walk = MILESTONE_Walk(&count);
-    for (int r = m_beyond; r < count; ++r)
-        if (std::strcmp(walk[r].name, "MilestoneSlots") != 0)
+    for (int r = m_beyond; r < m_count; ++r)
+        if (m_walk[r].role != WalkRole::Snapshots)
             VisitRecord(r, visitor);
 }
 
 void CMilestone::VisitRecord(int r, CStateVisitor* visitor) {
-    const SnapshotRecord& record = MILESTONE_Walk(nullptr)[r];
+    const SnapshotRecord& record = m_walk[r];
     for (int i = 0; i < record.count; ++i) {
         if (record.describe) {
             if (void* object = record.object(i))
@@ -454,6 +474,22 @@ bool CMilestone::LoadGame(const char* path, std::uint8_t* story) {
         if (snapshot.Overflowed() || snapshot.BadHandles() != 0)
             fault = "the snapshot holds a handle of no object";
     }
+    std::int32_t time = 0;
+    if (!fault) {
+        // The snapshot's moment: a restore sets the game timer there, as the
+        // unbroken match's restore of the same snapshot does.
+        if (!ReadOneField(Registration(MILESTONE_ClockRecord(), 0), snapshot, &time))
+            fault = "the snapshot holds no time";
+        else if (time < 0 || time > kLatestTime)
+            fault = "the snapshot's time is outside a match";
+    }
+    if (!fault) {
+        ReactionState reactions;
+        if (!ReadOneField(Registration(MILESTONE_ReactionsRecord(), 0), snapshot, &reactions))
+            fault = "the snapshot holds no reactions";
+        else
+            fault = EVREACT_StateFault(reactions);
+    }
     if (!fault) {
         // The snapshot keeps its own stars and log count, which a restore
         // puts in the settings block: the same rules hold for them.
@@ -479,7 +515,7 @@ bool CMilestone::LoadGame(const char* path, std::uint8_t* story) {
     m_swapped = false;
     m_restores = 0;
     m_present = true;
-    m_current->SetTime(0);
+    m_current->SetTime(time);
     std::memcpy(&PRACTICE_Get(), file.data() + GAMEFILE_PRACTICE, sizeof(CPracticeState));
     if (story)
         std::memcpy(story, file.data() + GAMEFILE_STORY, GAMEFILE_STORYSIZE);

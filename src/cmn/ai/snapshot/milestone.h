@@ -32,6 +32,17 @@ constexpr std::uint32_t GAMEFILE_STORYSIZE = 602;
 constexpr std::uint32_t GAMEFILE_SIZE = GAMEFILE_STORY + GAMEFILE_STORYSIZE;
 static_assert(GAMEFILE_SIZE == 32834);
 
+// What a record of the walk is to the restart, which puts back, as the
+// match's first face-off had them, the records of the whole state only.
+enum class WalkRole : std::uint8_t {
+    Record,
+    // No object: the records after it are the whole state's only (a face-off
+    // restore and the in-game save leave them as they are).
+    WholeStateBegins,
+    // The match's own snapshots: a restart sets them itself.
+    Snapshots,
+};
+
 // One kind of record in the snapshot walk: count objects, each reached by
 // index (null: absent from this match, skipped), all described by one table.
 // Adding a match record to every snapshot is one line in the walk list
@@ -47,8 +58,17 @@ struct SnapshotRecord {
     // A file's own state: count blocks, each kept whole by the whole-state
     // walk only; object and table are then unused.
     StateBlock (*block)(int index) = nullptr;
+    WalkRole role = WalkRole::Record;
 };
+// The marker that ends the snapshot's records in a walk.
+constexpr SnapshotRecord MILESTONE_WholeStateBegins() {
+    return {"(whole state)", 0, nullptr, {}, nullptr, nullptr, WalkRole::WholeStateBegins};
+}
 const SnapshotRecord* MILESTONE_Walk(int* count);
+// The walk's records of the game timer's simulation time (the moment the
+// snapshot was taken) and of the reactions' counters.
+int MILESTONE_ClockRecord();
+int MILESTONE_ReactionsRecord();
 // Writes only the player's energy into the visitor's snapshot, at its place
 // in the player's part; false without a snapshot of the records.
 bool MILESTONE_VisitSkaterEnergy(const Skater* s, CStateVisitor* visitor);
@@ -85,8 +105,11 @@ struct Skater;
 
 class CMilestone {
 public:
-    // The one instance; Create replaces an existing one.
+    // The one instance; Create replaces an existing one. It walks the
+    // match's records (MILESTONE_Walk) unless given a walk of its own, which
+    // serves the walk's own mechanics (the in-game save reads the match's).
     static CMilestone* Create();
+    static CMilestone* Create(const SnapshotRecord* walk, int count);
     static void Destroy();
     static CMilestone* Get();
 
@@ -124,24 +147,28 @@ public:
     // state: the latest and the previous snapshot (the face-offs restore
     // them), their counts and flags, the take and restore requests.
     void DescribeSlots(CStateVisitor* visitor);
+    // The records this instance walks.
+    const SnapshotRecord* Walk(int* count) const;
     // The registration of walk record `record`, object `index`.
     FieldTableReg* Registration(int record, int index);
 
 private:
-    CMilestone();
+    CMilestone(const SnapshotRecord* walk, int count);
     void Save(CStateVisitor* visitor);
     // The records of the whole state beyond the snapshot's, but for the
     // snapshots themselves.
     void VisitBeyondSnapshot(CStateVisitor* visitor);
     void VisitRecord(int record, CStateVisitor* visitor);
 
+    const SnapshotRecord* m_walk;
+    int m_count;
     std::unique_ptr<CStateVisitor> m_current, m_previous, m_first;
     // Those records as the match's first restore (at its first face-off)
     // left them: a restart starts from them, as the first match did. None
     // before that restore.
     std::unique_ptr<CStateVisitor> m_start;
     bool m_restarting = false; // the next restore is the restart's
-    int m_beyond = 0;          // the walk's first record beyond the snapshot's
+    int m_beyond = 0;          // the walk's first record of the whole state only
     std::int32_t m_restores = 0;
     bool m_firsttaken = false;
     bool m_present = false;

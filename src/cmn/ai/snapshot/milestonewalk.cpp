@@ -43,6 +43,7 @@
 #include "cmn/ai/team/strat_faceoff.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "cmn/shell/gametimer.h"
 #include "lib/anim/player_request.h"
 
 #include <array>
@@ -395,6 +396,15 @@ void* ReactionObject(int) {
     return EVREACT_State();
 }
 
+// The game timer's simulation time, in the match snapshot only: a restore
+// sets the clocks from the snapshot's time before its walk, so the walk
+// writes back the same value; a loaded save takes its time from here. The
+// whole state leaves it out (its own restore sets the clocks as well).
+void* GameTimerObject(int) {
+    return &g_ZRVTimer.m_sim.m_raw;
+}
+const FieldDesc kGameTimerFields[] = {{FIELD_INT, 1u << MILESTONE_VALUE, 0, 4}};
+
 const SnapshotRecord kWalk[] = {
     {"GameData", 1, GameDataObject, FIELD_TABLE(kGameDataFields)},
     {"GameDynamicStats", 1, GameDataObject, FIELD_TABLE(kStatsFields)},
@@ -415,10 +425,12 @@ const SnapshotRecord kWalk[] = {
     {"Net", 2, NetObject, FIELD_TABLE(kNetFields)},
     {"TeamAIStrategy", 1, StrategyObject, FIELD_TABLE(kWhole<std::int32_t>)},
     {"TeamLineup", 2, LineupObject, TEAMLINEUP_FieldTable()},
+    {"GameTimer", 1, GameTimerObject, FIELD_TABLE(kGameTimerFields)},
+    {"Reactions", 1, ReactionObject, FIELD_TABLE(kWhole<ReactionState>)},
     // The whole state's records beyond the snapshot's.
+    MILESTONE_WholeStateBegins(),
     {"GameFlow", 1, GameFlowObject, FIELD_TABLE(kWholeState<GameFlowState>)},
     {"AIControl", 1, ControlObject, FIELD_TABLE(kWholeState<SAIControl[AI_HANDLES]>)},
-    {"Reactions", 1, ReactionObject, FIELD_TABLE(kWholeState<ReactionState>)},
     {"Trajectory", AI_HANDLES, TrajectoryObject, {}, DescribeTrajectory},
     {"DefencePlay", 40, DefencePlayObject, FIELD_TABLE(kDefencePlayFields)},
     {"TeamDefence", 1, TeamDefenceObject, TEAMAI_DefenceFieldTable()},
@@ -428,7 +440,7 @@ const SnapshotRecord kWalk[] = {
     {"Animation", 1, WalkItself, {}, DescribeAnimation},
     {"PoseCache", 1, WalkItself, {}, DescribePoseCache},
     {"ActorPlay", 1, WalkItself, {}, DescribeActors},
-    {"MilestoneSlots", 1, WalkItself, {}, DescribeMilestoneSlots},
+    {"MilestoneSlots", 1, WalkItself, {}, DescribeMilestoneSlots, nullptr, WalkRole::Snapshots},
     {"PairCache", 1, WalkItself, {}, DescribePairCache},
     // The files' own state.
     {"MotionLoose", 1, nullptr, {}, nullptr, MOTION_LooseState},
@@ -458,7 +470,22 @@ const SnapshotRecord kWalk[] = {
     // Further match records: one line each, here.
 };
 
+int RecordOf(void* (*object)(int)) {
+    for (std::size_t r = 0; r < sizeof kWalk / sizeof kWalk[0]; ++r)
+        if (kWalk[r].object == object)
+            return int(r);
+    return -1;
+}
+
 } // namespace
+
+int MILESTONE_ClockRecord() {
+    return RecordOf(GameTimerObject);
+}
+
+int MILESTONE_ReactionsRecord() {
+    return RecordOf(ReactionObject);
+}
 
 const SnapshotRecord* MILESTONE_Walk(int* count) {
     if (count)
@@ -471,7 +498,7 @@ bool MILESTONE_VisitSkaterEnergy(const Skater* s, CStateVisitor* visitor) {
     if (!s || !visitor || !milestone)
         return false;
     int count = 0;
-    const SnapshotRecord* walk = MILESTONE_Walk(&count);
+    const SnapshotRecord* walk = milestone->Walk(&count);
     for (int r = 0; r < count; ++r)
         if (walk[r].table.entries == SKATER_FieldTable().entries)
             return visitor->VisitField(milestone->Registration(r, s->handle),

@@ -660,6 +660,39 @@ TEST_F(MilestoneTest, AMatchSnapshotRestoreLeavesTheWholeStateOnlyRecordsAlone) 
     EXPECT_EQ(AI_GetStateMachine(9)->current, CGlideState::Get());
 }
 
+// A restart puts back every record after the walk's whole-state marker as
+// the match's first face-off left it, whatever the record is called: here
+// one named as no match record is, and one named as the match's snapshots
+// are but not marked as them.
+struct Resurfacer {
+    std::int32_t laps;
+};
+Resurfacer s_resurfacers[2];
+void* ResurfacerObject(int i) {
+    return &s_resurfacers[i];
+}
+constexpr FieldDesc kResurfacerFields[] = {FIELD(Resurfacer, laps, FIELD_INT, FIELD_WHOLE_ONLY)};
+const SnapshotRecord kResurfacerWalk[] = {
+    MILESTONE_WholeStateBegins(),
+    {"Resurfacer", 1, ResurfacerObject, FIELD_TABLE(kResurfacerFields)},
+    {"MilestoneSlots", 1, [](int) -> void* { return &s_resurfacers[1]; },
+     FIELD_TABLE(kResurfacerFields)},
+};
+
+TEST_F(MilestoneTest, ARestartKeepsTheWholeStateRecordsWhateverTheirNames) {
+    milestone = CMilestone::Create(kResurfacerWalk, 3);
+    s_resurfacers[0].laps = 1;
+    s_resurfacers[1].laps = 2;
+    milestone->Take();
+    milestone->RestoreLatest(); // the first face-off
+    s_resurfacers[0].laps = 7;
+    s_resurfacers[1].laps = 8;
+    ASSERT_TRUE(milestone->RestartMatch());
+    milestone->RestoreLatest(); // the restarted match's first face-off
+    EXPECT_EQ(1, s_resurfacers[0].laps);
+    EXPECT_EQ(2, s_resurfacers[1].laps);
+}
+
 TEST_F(MilestoneTest, RequestsAreServedBeforeTheTick) {
     MATCH().stoppage = 1;
     MATCH().secondsleft = 100;
@@ -735,13 +768,7 @@ std::vector<std::string> Lines(const FakeAIWorld& w, std::size_t from) {
     if (from >= w.recorder.events.size())
         return out;
     EventRecorder tail;
-    // Event 20 follows a stoppage reaction's draw from the program-wide
-    // generator, which belongs to the presentation and is not rewound by a
-    // restart; the match's own events must repeat exactly.
-    for (auto it = w.recorder.events.begin() + std::ptrdiff_t(from); it != w.recorder.events.end();
-         ++it)
-        if (it->id != 20)
-            tail.events.push_back(*it);
+    tail.events.assign(w.recorder.events.begin() + std::ptrdiff_t(from), w.recorder.events.end());
     if (tail.events.empty())
         return out;
     const std::int32_t start = tail.events.front().time;

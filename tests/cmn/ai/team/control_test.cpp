@@ -2,7 +2,7 @@
 #include "cmn/ai/team/control.h"
 
 #include "cmn/shell/ctrlqueue.h"
-#include "lib/platform/core/lebytes.h"
+#include "support/ctrl_packet.h"
 
 #include <gtest/gtest.h>
 
@@ -97,11 +97,8 @@ TEST_F(PadGroupPoll, TheFrameInputPollsTheTicksPacket) {
     std::uint8_t* packet = CTRL_CurrentPacket();
     ASSERT_NE(packet, nullptr);
     std::vector<std::uint8_t> kept(packet, packet + CTRL_PACKETSIZE);
-    std::memset(packet, 0, CTRL_PACKETSIZE);
-    packet[0] = CTRL_STATESIZE;
-    packet[1] = CTRL_SIDE0;
-    LE_store16(packet + 4, 1u << 7);
-    LE_store32(packet + 8 + 8 * 7, CONTROL_Masks().padGroup << 18);
+    testsupport::WriteStateMessage(packet, 1u << 7);
+    testsupport::SetPadWord(packet, 7, CONTROL_Masks().padGroup << 18);
     CONTROL_FrameInput();
     EXPECT_EQ(CONTROL_Get().pads.connected, 1u << 7);
     EXPECT_EQ(flow.changes, 1);

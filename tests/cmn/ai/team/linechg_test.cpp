@@ -331,7 +331,7 @@ TEST_F(Lines, AGoalieFarFromHisNetIsOnlyAskedToCome) {
 // decides nothing. Putting him back clears the record.
 TEST_F(Lines, AGoaliePulledUnderThePauseCommandIsHeldWhateverTheLocalMenu) {
     auto apply = [](std::uint8_t code, std::uint32_t payload) {
-        testsupport::ApplySideZeroCommand(code, &payload, sizeof payload);
+        testsupport::ApplyCommand(code, &payload, sizeof payload);
     };
     const struct {
         bool localMenu, paused;

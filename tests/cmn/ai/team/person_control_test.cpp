@@ -20,8 +20,8 @@
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/loop/headless.h"
 #include "lib/platform/core/debugflags.h"
-#include "lib/platform/core/lebytes.h"
 #include "support/ai_world.h"
+#include "support/ctrl_packet.h"
 #include "support/program_tick.h"
 
 #include <gtest/gtest.h>
@@ -44,11 +44,9 @@ struct ScriptedPad final : CtrlFill {
     std::uint32_t level = 0; // 0..3
     std::uint32_t buttons = 0;
     void FillPacket(std::uint8_t* packet, std::int32_t) override {
-        std::memset(packet, 0, CTRL_PACKETSIZE);
-        packet[0] = CTRL_STATESIZE;
-        packet[1] = CTRL_SIDE0;
-        LE_store16(packet + 4, 1);
-        LE_store32(packet + 8, dir | std::uint32_t(dir) << 8 | (level & 3) << 16 | buttons << 18);
+        testsupport::WriteStateMessage(packet, 1);
+        testsupport::SetPadWord(packet, 0,
+                                dir | std::uint32_t(dir) << 8 | (level & 3) << 16 | buttons << 18);
     }
 };
 ScriptedPad g_pad;

@@ -163,7 +163,7 @@ TEST_F(Practice, TheTutorialCommandCarriesThePayload) {
     LE_store32(payload + 8, 0x10u);       // player 24
     LE_store32(payload + 12, 1);
     SHELL_ConnectMatch();
-    testsupport::ApplySideZeroCommand(26, payload, sizeof payload);
+    testsupport::ApplyCommand(26, payload, sizeof payload);
     SHELL_DisconnectMatch();
     EXPECT_TRUE(Skater::HasModifier(SKATER_Get(1), 6));
     EXPECT_TRUE(Skater::HasModifier(SKATER_Get(24), 6));

@@ -16,6 +16,7 @@
 #include "lib/geomlib/physics.h"
 #include "lib/platform/input/window.h"
 #include "support/ai_world.h"
+#include "support/ctrl_packet.h"
 #include "support/fresh_heap.h"
 #include "sys/gfx_null.h"
 
@@ -87,10 +88,7 @@ public:
         packets.pop_front();
         if (due) {
             // The controllers' state message alone: no command.
-            std::memset(current, 0, CTRL_PACKETSIZE);
-            current[0] = CTRL_STATESIZE;
-            current[1] = CTRL_SIDE0;
-            current[2] = 1;
+            testsupport::WriteStateMessage(current);
         }
         return due;
     }

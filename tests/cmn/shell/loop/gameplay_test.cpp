@@ -26,6 +26,7 @@
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/text/wordapi.h"
 #include "support/ai_world.h"
+#include "support/ctrl_packet.h"
 #include "support/user_folder.h"
 
 #include <gtest/gtest.h>
@@ -36,29 +37,8 @@
 
 namespace {
 
-std::vector<std::uint8_t> Words(std::initializer_list<std::uint32_t> words) {
-    std::vector<std::uint8_t> out;
-    for (std::uint32_t w : words)
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
-    return out;
-}
-
-// A packet of the controllers' state message followed by one command.
-void ApplyCommand(std::uint8_t code, const std::vector<std::uint8_t>& payload,
-                  std::uint8_t side = CTRL_SIDE0) {
-    std::uint8_t* packet = CTRL_CurrentPacket();
-    std::memset(packet, 0, CTRL_PACKETSIZE);
-    packet[0] = CTRL_STATESIZE;
-    packet[1] = CTRL_SIDE0 | CTRL_CHAIN;
-    packet[2] = 1;
-    std::uint8_t* m = packet + CTRL_STATESIZE;
-    m[0] = static_cast<std::uint8_t>(payload.size() + 4);
-    m[1] = side;
-    m[2] = code;
-    std::memcpy(m + 4, payload.data(), payload.size());
-    CTRL_ApplyCommands();
-}
+using testsupport::ApplyCommand;
+using testsupport::Words;
 
 TEST(ShellHooks, TheOptionCommandReplacesTheMatchOptionWord) {
     GAMEDATA_Reset(&g_GameData);

@@ -10,6 +10,7 @@
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/events/shotevent.h"
 #include "cmn/ai/match/choreoplay.h"
+#include "cmn/ai/match/evreact.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/goal.h"
 #include "cmn/ai/match/matchworld.h"
@@ -156,10 +157,15 @@ MatchRun MatchDriver::Play(const MatchPlan& plan) {
                     ++run.saves;
                 else
                     run.savefailed = true;
-                if (milestone->LoadGame(plan.savepath.c_str()))
+                if (milestone->LoadGame(plan.savepath.c_str())) {
                     ++run.loads;
-                else
+                    // Loaded as into a new match: its clock and its
+                    // reactions start again; the restore must set them.
+                    g_ZRVTimer.ResetSimTimers();
+                    EVREACT_Reset();
+                } else {
                     run.loadfailed = true;
+                }
             }
             if (plan.extrarestores && !(m.secondsleft == 0 && m.ticksleft == 0)) {
                 milestone->RestoreLatest();
@@ -217,13 +223,10 @@ MatchRun MatchDriver::Play(const MatchPlan& plan) {
 }
 
 // The events as the listeners see them, without the game timer's time: a
-// restore sets the timer back to the snapshot's moment, and a loaded save
-// starts from zero.
-std::string Untimed(const std::vector<RecordedEvent>& events, bool loaded) {
+// restore sets the timer back to the snapshot's moment.
+std::string Untimed(const std::vector<RecordedEvent>& events) {
     std::string out;
     for (const RecordedEvent& e : events) {
-        if (loaded && e.id == EV_STOPPAGE_REACTION)
-            continue;
         // A restore dresses its line-ups again, each player with his story cue.
         if (e.id == 103 && e.args.size() > 1 && e.args[1] == 54)
             continue;

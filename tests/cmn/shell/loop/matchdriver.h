@@ -59,10 +59,7 @@ private:
 
 // The events as the listeners see them, one line each, without the game
 // timer's time (a restore sets the timer back) and the story cues of a
-// restore's dressing. A loaded save starts the timer from zero and carries
-// no reaction state, so the crowd's chant, timed by that timer, draws the
-// reactions' generator otherwise: with `loaded` the stoppage reaction that
-// generator decides on (event 20) is left out.
-std::string Untimed(const std::vector<RecordedEvent>& events, bool loaded = false);
+// restore's dressing.
+std::string Untimed(const std::vector<RecordedEvent>& events);
 // The first line where two traces part, with its number; empty when equal.
 std::string FirstDifference(const std::string& a, const std::string& b);

@@ -154,8 +154,7 @@ TEST(MatchFlow, SeededMatchesKeepScoreClockEndAndRestores) {
         ASSERT_NO_FATAL_FAILURE(CheckMatch(plan, restored));
         EXPECT_EQ(plain.score[0], restored.score[0]);
         EXPECT_EQ(plain.score[1], restored.score[1]);
-        EXPECT_EQ("", FirstDifference(Untimed(plain.events, plan.saveandload),
-                                      Untimed(restored.events, plan.saveandload)));
+        EXPECT_EQ("", FirstDifference(Untimed(plain.events), Untimed(restored.events)));
         if (HasFailure())
             return;
     }
