@@ -107,6 +107,7 @@ public:
                 if (w == 1 && h == 1)
                     break;
             }
+        levels_.reserve(levels);
         for (uint32_t i = 0; i < levels; ++i) {
             GfxSurfaceDesc d{format,
                              RTYPE_SURFACE,
@@ -117,7 +118,9 @@ public:
                              std::max(1u, width >> i),
                              std::max(1u, height >> i)};
             d.Size = d.Width * d.Height * FormatBytes(format);
-            levels_.push_back(new NullSurface(sys, name_ + ".level" + std::to_string(i), d, true));
+            // Names serve only the log: a match makes thousands of levels.
+            levels_.push_back(new NullSurface(
+                sys, sys->keepLog ? name_ + ".level" + std::to_string(i) : std::string(), d, true));
         }
     }
     ~NullTexture() override {

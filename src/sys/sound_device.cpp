@@ -28,6 +28,11 @@ int create_device(Device** out) {
     return create_sdl_device(out);
 }
 
+bool device_heard() {
+    const char* choice = std::getenv("HOCKEY_AUDIO");
+    return gFactory || !choice || std::strcmp(choice, "null") != 0;
+}
+
 DeviceFactory* set_device_factory(DeviceFactory* factory) {
     DeviceFactory* previous = gFactory;
     gFactory = factory;

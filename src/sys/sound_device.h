@@ -141,6 +141,10 @@ public:
 int create_device(Device** out);
 // Installs factory (null = the backend from HOCKEY_AUDIO again); returns the previous one.
 DeviceFactory* set_device_factory(DeviceFactory* factory);
+// False when the device made is HOCKEY_AUDIO's null one, which nobody hears
+// and nobody reads (no factory installed): where the listener stands cannot
+// reach anyone then.
+bool device_heard();
 
 // Sample frames in a byte count of a format.
 inline std::uint32_t frames_in(const WaveFormat& f, std::uint32_t bytes) {

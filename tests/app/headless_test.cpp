@@ -292,7 +292,8 @@ void KeepBesideTheTests(const std::string& from, const std::string& name) {
 // Heard in a stepped capture of a short match: each event's family sounds
 // at its signature frequency in the 250 ms after the event was started, well
 // above the 250 ms before; the intro loop plays from the first second. Two
-// captures are the same bytes and the hash stream is the one without.
+// captures, one of them undrawn (the camera still places the listener), are
+// the same bytes and the hash stream is the one without.
 TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
     // A match whose first two minutes hold every listed sound alone, none in
     // the capture's last quarter second: the computer at its weakest.
@@ -314,7 +315,7 @@ TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
     play(dir / "a.bin", "--audio-capture " + (dir / "a.wav"));
     // The second run's environment is longer, which moves its stack.
     setenv("HOCKEY_TEST_PADDING", std::string(24, 'x').c_str(), 1);
-    play(dir / "b.bin", "--audio-capture " + (dir / "b.wav"));
+    play(dir / "b.bin", "--no-draw --audio-capture " + (dir / "b.wav"));
     unsetenv("HOCKEY_TEST_PADDING");
     const std::string stream = readFile(plain);
     ASSERT_EQ(stream.size(), std::size_t(std::atoi(ticks.c_str())) * kRecord);

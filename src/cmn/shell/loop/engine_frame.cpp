@@ -302,23 +302,28 @@ void ENGINE_Frame() {
     if (gState.renderHold > 0 || gState.renderPending == 0)
         return;
     PLAYERANIM_InvalidateSkinCache();
+    // Between-tick placement and the camera serve only what is seen or heard.
+    const bool placed = HEADLESS_PlacesForDisplay();
     if (isLive) {
         step("AnimationLive");
         // A headless run shows nothing: it poses for display only when asked;
         // a run in a window shows what it draws.
         const HeadlessRun* headless = SHELL_GetHeadlessRun();
-        interpolateDrawnTargets();
+        if (placed)
+            interpolateDrawnTargets();
         if (!headless || headless->displayPoses || (headless->window && headless->draw))
             PLAYERANIM_FrameLive();
     } else {
         step("AnimationPlayback");
         PLAYERANIM_FramePlayback();
     }
-    step("CameraUpdate");
-    CM_Update();
-    // The camera that shows the match is where it is heard from.
-    if (const CRenderCamera* camera = RENDER_GetCamera())
-        AUDIO_SetListenerFromCamera(camera->GetTransform().m);
+    if (placed) {
+        step("CameraUpdate");
+        CM_Update();
+        // The camera that shows the match is where it is heard from.
+        if (const CRenderCamera* camera = RENDER_GetCamera())
+            AUDIO_SetListenerFromCamera(camera->GetTransform().m);
+    }
     step("CameraSecondStep");
     CM_SecondStep();
     step("DirectorFrame");

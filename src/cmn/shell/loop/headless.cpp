@@ -37,6 +37,7 @@
 #include "sys/clock.h"
 #include "sys/gfx_device.h"
 #include "sys/gfx_gl.h"
+#include "sys/sound_device.h"
 #include "sys/stopsignal.h"
 
 #include <algorithm>
@@ -257,11 +258,15 @@ const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run) {
         gPreviousClock = sys::set_time_source(gFrameClock.get());
         TIMER_setstepped(true);
     }
+    // The timer runs no handler, it only counts: without a window the count
+    // is read off the clock instead of by a thread woken 120 times a second.
+    TIMER_setthreadless(!run.window);
     sys::set_browser_host(&host);
     char* none[1] = {nullptr};
     SHELL_Main(0, none);
     sys::set_browser_host(nullptr);
     SHELL_SetHeadlessRun(nullptr);
+    TIMER_setthreadless(false);
     if (gFrameClock) {
         TIMER_setstepped(false);
         sys::set_time_source(gPreviousClock);
@@ -527,6 +532,11 @@ void HEADLESS_GameModeSize(int* width, int* height) {
 
 bool HEADLESS_DrawsFrames() {
     return !gRun || gRun->draw;
+}
+
+bool HEADLESS_PlacesForDisplay() {
+    return !gRun || gRun->draw || gRun->displayPoses || !gRun->audioCapture.empty() ||
+           sys::sound::device_heard();
 }
 
 void HEADLESS_AfterFrame() {

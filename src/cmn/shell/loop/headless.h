@@ -148,5 +148,9 @@ bool HEADLESS_TickLimitReached();
 void HEADLESS_GameModeSize(int* width, int* height);
 // False when the run skips the frame's render step.
 bool HEADLESS_DrawsFrames();
+// False when a run's frames are neither drawn, nor posed for display, nor
+// heard or captured: then nothing reads where the figures stand between
+// ticks or where the camera looks.
+bool HEADLESS_PlacesForDisplay();
 void HEADLESS_EndMatch();
 void HEADLESS_AfterEnd();

@@ -18,8 +18,10 @@ std::atomic<bool> g_alive{false};
 TimerPace g_pace{};
 std::uint32_t g_deadline = 0; // millisecond-clock time the thread sleeps to
 THREAD g_thread{};
-// Read off the time source instead of counted by a thread.
+// Read off the time source instead of counted by a thread: stepped (waits
+// pass their own ticks) or threadless (waits sleep to the tick's time).
 bool g_stepped = false;
+bool g_threadless = false;
 std::int64_t g_stepbase = 0; // the time source's nanoseconds at TIMER_init
 std::int32_t g_syncbase = 0; // the sync clock's value then
 std::int32_t g_waited = 0;   // ticks passed by TIMER_wait since then
@@ -68,8 +70,13 @@ void TIMER_setstepped(bool stepped) {
     g_stepped = stepped;
 }
 
+void TIMER_setthreadless(bool threadless) {
+    TIMER_shutdown();
+    g_threadless = threadless;
+}
+
 std::int32_t TIMER_init(std::int32_t frequency) {
-    if (g_stepped) {
+    if (g_stepped || g_threadless) {
         TIMER_shutdown();
         const std::int32_t f = frequency >= 1 && frequency <= 1000 ? frequency : 100;
         g_stepbase = sys::now_ns();
@@ -121,7 +128,7 @@ std::int32_t TIMER_init(std::int32_t frequency) {
 }
 
 std::int32_t TIMER_getcount() {
-    if (g_stepped)
+    if (g_stepped || g_threadless)
         return steppedcount();
     return g_count.load(std::memory_order_acquire);
 }
@@ -131,7 +138,7 @@ std::int32_t TIMER_getfrequency() {
 }
 
 std::int32_t TIMER_getsyncclock() {
-    if (g_stepped)
+    if (g_stepped || g_threadless)
         return g_syncbase + steppedcount();
     return g_syncclock.load(std::memory_order_acquire);
 }
@@ -146,6 +153,16 @@ void TIMER_wait(std::int32_t ticks) {
         }
         return;
     }
+    if (g_threadless && g_frequency.load() > 0) {
+        const std::int64_t f = g_frequency.load();
+        while (TIMER_getcount() - start < ticks) {
+            SYNCTASK_service(0);
+            // To the next tick's time, not a spin: nothing else moves the count.
+            const std::int64_t next = TIMER_getcount() - g_waited + 1;
+            sys::time_source().sleep_until_ns(g_stepbase + (next * 1000000000 + f - 1) / f);
+        }
+        return;
+    }
     while (TIMER_getcount() - start < ticks) {
         SYNCTASK_service(0);
         THREAD_sleep(0);
@@ -153,7 +170,7 @@ void TIMER_wait(std::int32_t ticks) {
 }
 
 void TIMER_shutdown() {
-    if (g_stepped) {
+    if (g_stepped || g_threadless) {
         if (g_frequency.load())
             g_syncbase += steppedcount();
         g_frequency.store(0);

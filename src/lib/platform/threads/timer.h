@@ -21,6 +21,11 @@ std::int32_t TIMER_pace(TimerPace& pace, std::uint32_t now);
 // time source (sys::time_source) since TIMER_init, and TIMER_wait passes
 // its ticks itself. Set before TIMER_init.
 void TIMER_setstepped(bool stepped);
+// Threadless (a run that only reads the count, such as a headless match): no
+// thread wakes at every tick; the count is read off the time source since
+// TIMER_init, and TIMER_wait sleeps until its ticks have passed. Set before
+// TIMER_init.
+void TIMER_setthreadless(bool threadless);
 std::int32_t TIMER_init(std::int32_t frequency);
 std::int32_t TIMER_getcount();
 // Ticks per second; 0 while the timer is stopped.

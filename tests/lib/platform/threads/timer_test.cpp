@@ -146,3 +146,30 @@ TEST(SteppedTimer, CountsFollowTheSteppedClock) {
     TIMER_setstepped(false);
     sys::set_time_source(previous);
 }
+
+// A threadless timer reads its count off the clock, so it counts exactly
+// even where no thread could have woken; a wait sleeps to its last tick's
+// time (not a spin) and services the tasks on the way.
+TEST(ThreadlessTimer, CountsTheClockAndWaitsBySleeping) {
+    VirtualClock clock;
+    TIMER_setthreadless(true);
+    ASSERT_EQ(TIMER_init(120), 120);
+    EXPECT_EQ(TIMER_getcount(), 0);
+    const std::int32_t sync = TIMER_getsyncclock();
+    const std::int64_t start = sys::now_ns();
+    clock.jump_ms(5000); // nobody woke: still 600 ticks
+    EXPECT_EQ(TIMER_getcount(), 600);
+    g_serviced = 0;
+    SYNCTASK_add(countservice, 0, 0);
+    TIMER_wait(7);
+    SYNCTASK_remove(countservice);
+    EXPECT_EQ(TIMER_getcount(), 607);
+    // Tick 607 falls at 5058.33 ms: the wait ends on its first nanosecond.
+    EXPECT_EQ(sys::now_ns() - start, 5058333334);
+    EXPECT_GE(g_serviced, 7);
+    EXPECT_LE(g_serviced, 8);
+    TIMER_shutdown();
+    EXPECT_EQ(TIMER_getfrequency(), 0);
+    EXPECT_EQ(TIMER_getsyncclock(), sync + 607) << "the sync clock goes on";
+    TIMER_setthreadless(false);
+}
