@@ -1,5 +1,6 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "setupgen/setupgen.h"
+#include "support/capture_judge.h"
 #include "support/temp_dir.h"
 #include "support/tone_power.h"
 
@@ -289,143 +290,84 @@ void KeepBesideTheTests(const std::string& from, const std::string& name) {
     std::ofstream(folder + name, std::ios::binary) << readFile(from);
 }
 
-// Heard in a stepped capture of a short match: each event's family sounds
-// at its signature frequency in the 250 ms after the event was started, well
-// above the 250 ms before; the intro loop plays from the first second. Two
-// captures, one of them undrawn (the camera still places the listener), are
-// the same bytes and the hash stream is the one without.
+// Heard in a stepped capture of a whole one-period match: every started
+// event whose family's earlier sounds have died away sounds at its family's
+// signature frequency from its start, well above the quarter second before
+// (the puck, sticks, the crowd, chants and the referee's calls each judged
+// at least once); the intro loop plays from the first second. A second
+// capture of the first two minutes, undrawn (the camera still places the
+// listener), is the first one's beginning, byte for byte, and the hash stream
+// is the one without.
 TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
-    // A match whose first two minutes hold every listed sound alone, none in
-    // the capture's last quarter second: the computer at its weakest.
+    // The computer at its weakest.
     SetupGenOptions options;
     options.seed = 11;
     options.onePeriod = true;
     options.level = 0;
     ASSERT_TRUE(SETUPGEN_Write(setup().c_str(), options));
-    const std::string ticks = "3600";
     const std::string plain = dir / "plain.bin";
     std::string out;
-    auto play = [&](const std::string& hashes, const std::string& extra) {
-        const int status = Run("--headless --unpaced --setup " + setup() + " --seed 166 --hashes " +
+    auto play = [&](const std::string& hashes, const std::string& ticks, const std::string& extra) {
+        const int status = Run("--headless --unpaced --setup " + setup() + " --seed 38 --hashes " +
                                    hashes + " --max-ticks " + ticks + " " + extra,
                                &out, tree());
-        EXPECT_TRUE(status == 0 || status == 3) << out;
+        // The whole match; the limit only guards it.
+        EXPECT_EQ(status, ticks == "12000" ? 0 : 3) << out;
     };
-    play(plain, "");
-    play(dir / "a.bin", "--audio-capture " + (dir / "a.wav"));
+    play(plain, "12000", "");
+    play(dir / "a.bin", "12000", "--audio-capture " + (dir / "a.wav"));
     // The second run's environment is longer, which moves its stack.
     setenv("HOCKEY_TEST_PADDING", std::string(24, 'x').c_str(), 1);
-    play(dir / "b.bin", "--no-draw --audio-capture " + (dir / "b.wav"));
+    play(dir / "b.bin", "3600", "--no-draw --audio-capture " + (dir / "b.wav"));
     unsetenv("HOCKEY_TEST_PADDING");
     const std::string stream = readFile(plain);
-    ASSERT_EQ(stream.size(), std::size_t(std::atoi(ticks.c_str())) * kRecord);
+    ASSERT_GE(stream.size(), std::size_t(5000) * kRecord) << "a whole period";
     EXPECT_TRUE(readFile(dir / "a.bin") == stream) << "the capture changed the match";
     const std::string wav = readFile(dir / "a.wav");
-    EXPECT_TRUE(readFile(dir / "b.wav") == wav) << "two captures differ";
-    EXPECT_EQ(readFile(dir / "a.wav.events"), readFile(dir / "b.wav.events"));
+    // The samples after the header and the events up to the shorter run's end.
+    const std::string shorter = readFile(dir / "b.wav");
+    const Capture first = ReadCapture(shorter);
+    ASSERT_GE(first.mono.size(), std::size_t(3600 * first.rate / 30)) << "two minutes";
+    ASSERT_GT(wav.size(), shorter.size());
+    EXPECT_TRUE(wav.compare(44, shorter.size() - 44, shorter, 44) == 0) << "two captures differ";
+    std::string early;
+    std::istringstream all(readFile(dir / "a.wav.events"));
+    for (std::string line; std::getline(all, line) && std::atoi(line.c_str()) <= 3600;)
+        early += line + "\n";
+    EXPECT_EQ(readFile(dir / "b.wav.events"), early);
     KeepBesideTheTests(dir / "a.wav", "match-audio.wav");
     KeepBesideTheTests(dir / "a.wav.events", "match-audio.wav.events");
     const Capture heard = ReadCapture(wav);
     ASSERT_GT(heard.rate, 0);
-    ASSERT_GE(heard.mono.size(), std::size_t(heard.rate) * 110) << "two minutes of match";
+    const std::size_t ticks = stream.size() / kRecord;
+    ASSERT_GE(heard.mono.size(), ticks * std::size_t(heard.rate) / 30) << "the whole match";
 
-    // What the content says each event sounds like.
-    const std::string manifest = readFile(tree() + "/content-manifest.json");
-    std::map<std::string, double> hz;
-    std::map<std::string, int> ms; // a family's longest one-shot
-    std::map<std::string, std::string> family;
-    std::vector<double> intro;
-    const std::regex families(R"re(\{"family": "(\w+)", "hz": (\d+), "ms": (\d+)\})re");
-    for (std::sregex_iterator i(manifest.begin(), manifest.end(), families), e; i != e; ++i) {
-        hz[(*i)[1]] = std::stod((*i)[2]);
-        ms[(*i)[1]] = std::stoi((*i)[3]);
-    }
-    int loopMs = 0; // the intro loops' length
-    const std::regex tunes(
-        R"re(\{"family": "intro", "tune": \d+, "hz": (\d+), "offset": \d+, "ms": (\d+)\})re");
-    for (std::sregex_iterator i(manifest.begin(), manifest.end(), tunes), e; i != e; ++i) {
-        intro.push_back(std::stod((*i)[1]));
-        loopMs = std::stoi((*i)[2]);
-    }
-    ASSERT_GT(loopMs, 0);
-    const std::regex events(R"re(\{"event": "(\w+)", "bank": "[\w.]+", "family": "(\w+)")re");
-    for (std::sregex_iterator i(manifest.begin(), manifest.end(), events), e; i != e; ++i)
-        family[(*i)[1]] = (*i)[2];
-    ASSERT_EQ(intro.size(), 10u);
-
-    // The log: tick and event name.
+    const testsupport::CaptureSounds sounds =
+        testsupport::ReadCaptureSounds(readFile(tree() + "/content-manifest.json"));
+    ASSERT_EQ(sounds.intro.size(), 10u);
+    ASSERT_GT(sounds.loopMs, 0);
     std::vector<std::pair<int, std::string>> log;
     std::istringstream lines(readFile(dir / "a.wav.events"));
     for (std::string line; std::getline(lines, line);) {
         const std::size_t blank = line.find(' ');
         ASSERT_NE(blank, std::string::npos) << line;
         log.emplace_back(std::atoi(line.c_str()), line.substr(blank + 1));
-        // Speech: "Speech_<channel>_<line>", heard in its speaker's tone.
-        const std::string& name = log.back().second;
-        if (name.rfind("Speech_", 0) == 0 && name.size() > 8)
-            family[name] = name[7] == '1' ? "rink" : name[7] == '3' ? "rulecall" : "pbp";
-        ASSERT_TRUE(family.count(name)) << line;
+        ASSERT_FALSE(testsupport::FamilyOf(sounds, log.back().second).empty()) << line;
     }
-    const std::size_t window = std::size_t(heard.rate) / 4;
-    auto band = [&](std::size_t from, double f) {
-        if (from + window > heard.mono.size())
-            return 0.0;
-        const std::vector<float> part(heard.mono.begin() + std::ptrdiff_t(from),
-                                      heard.mono.begin() + std::ptrdiff_t(from + window));
-        return testsupport::BandPower(part, heard.rate, f, 0.015);
-    };
-    // Each event of the table, at every start no other sound of its family
-    // may still ring into the window before; and every speech line started.
-    std::vector<std::string> table = {"Sfx_FaceOffPuckDrop", "Sfx_Whistle",       "Sfx_WristShot",
-                                      "Sfx_SlapShot",        "Sfx_PuckHitBoards", "Sfx_StickSave",
-                                      "Sfx_GoalHorn",        "C_GoalEvent",       "C_OHhigh_event"};
-    for (const auto& [tick, name] : log)
-        if (name.rfind("Speech_", 0) == 0 &&
-            std::find(table.begin(), table.end(), name) == table.end())
-            table.push_back(name);
-    // The referee's calls are spoken in this match.
-    EXPECT_TRUE(std::any_of(table.begin(), table.end(), [](const std::string& e) {
-        return e.rfind("Speech_3_", 0) == 0;
-    })) << "no rule call was spoken";
-    for (const std::string& event : table) {
-        const std::string kind = family[event];
-        const double f = hz[kind];
-        // Speech plays from a stream, which starts a little later.
-        const int latency = event.rfind("Speech_", 0) == 0 ? 500 : 0;
-        const int lookback = (ms[kind] + 250 + latency) * 30 / 1000 + 1; // ticks
-        int clean = 0;
-        for (std::size_t i = 0; i < log.size(); ++i) {
-            if (log[i].second != event)
-                continue;
-            bool alone = true;
-            for (std::size_t j = 0; j < log.size(); ++j)
-                alone = alone &&
-                        (j == i || family[log[j].second] != kind || log[j].first > log[i].first ||
-                         log[j].first < log[i].first - lookback ||
-                         (log[j].first == log[i].first && j > i));
-            if (!alone)
-                continue;
-            const std::size_t at = std::size_t(log[i].first) * std::size_t(heard.rate) / 30;
-            const double before = band(at - window, f), after = band(at, f);
-            EXPECT_GT(after, 20.0 * std::max(before, 1e3))
-                << event << " at tick " << log[i].first << " (" << f << " Hz)";
-            ++clean;
-        }
-        EXPECT_GT(clean, 0) << event << " was not heard alone in this match";
-    }
+    const testsupport::CaptureVerdict verdict =
+        testsupport::JudgeCapture(heard.mono, heard.rate, log, sounds);
+    for (const std::string& fault : verdict.faults)
+        ADD_FAILURE() << "not heard: " << fault;
+    for (const char* kind : {"puck", "stick", "crowd", "chant", "rulecall"})
+        EXPECT_GT(verdict.judged.count(kind) ? verdict.judged.at(kind) : 0, 0)
+            << "no " << kind << " sound could be judged in this match";
     // The intro loop, streamed from SHARED.AST: one of the ten tunes, steady
     // once the master has faded in (a second), and still there after the
     // loop has played through three times.
-    double best = 0, root = 0;
-    for (double r : intro)
-        if (band(std::size_t(heard.rate), r) > best)
-            best = band(std::size_t(heard.rate), r), root = r;
-    for (const int ms : {1000, loopMs + 500, 2 * loopMs + 700, 3 * loopMs + 700}) {
-        const std::size_t at = std::size_t(ms) * std::size_t(heard.rate) / 1000;
-        const double tune = band(at, root);
-        EXPECT_GT(tune, 1e6) << ms << " ms";
-        EXPECT_GT(tune, 50.0 * band(at, root * 1.08)) << root << " Hz at " << ms << " ms";
-    }
+    const int loop = sounds.loopMs;
+    EXPECT_EQ(testsupport::JudgeIntro(heard.mono, heard.rate, sounds,
+                                      {1000, loop + 500, 2 * loop + 700, 3 * loop + 700}),
+              "");
 }
 
 // What a capture holds depends on the match alone: at the default level a

@@ -184,8 +184,10 @@ void CRenderFont::DrawText(float x, float y, const char* text) {
 }
 
 void CRenderFont::DrawText3D(const CFVector4* position, const char* text) {
-    const CRenderViewPort* viewPort = CRender::GetCurrentViewPort();
-    const RenderVPHelper* helper = viewPort != nullptr ? viewPort->GetHelper() : nullptr;
+    // This frame's projection: the helper is brought up to date only when
+    // the view port is asked for it.
+    CRenderViewPort* viewPort = CRender::GetCurrentViewPort();
+    const RenderVPHelper* helper = viewPort != nullptr ? viewPort->GetVPHelper() : nullptr;
     if (font_ == nullptr || position == nullptr || helper == nullptr)
         return;
     CFVector4 screen{};

@@ -1,6 +1,7 @@
 #include "fontwrite/font_writer.h"
 #include "lib/cmn/render_zqgl/render_font.h"
 #include "lib/cmn/render_zqgl/texture.h"
+#include "lib/cmn/render_zqgl/viewport.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/images/font.h"
 #include "lib/platform/images/fontbuiltin.h"
@@ -110,6 +111,39 @@ TEST_F(RenderFontTest, FontsLeaveDataTheyDoNotOwnIntactAndRefuseUnsoundData) {
     EXPECT_EQ(refused.GetFont(), nullptr);
     EXPECT_EQ(refused.GetTexture(), nullptr);
     EXPECT_EQ(Draws(refused, "AB"), 0);
+}
+
+// Text placed in the world is projected with the view of the frame it is
+// drawn in, though nothing else asked the view port for it: the camera
+// backs off between frames and the text's depth follows.
+TEST_F(RenderFontTest, TextInTheWorldIsProjectedWithThisFramesView) {
+    Open();
+    ArenaBytes data(Font(16, 8));
+    CRenderFont font(data.data(), data.size(), false);
+    ASSERT_NE(font.GetFont(), nullptr);
+    CRenderViewPort viewPort(0, 0, 800, 600, 25, 24000);
+    CRenderCamera camera;
+    viewPort.SetCamera(&camera);
+    const CFVector4 point{0, 0, 1000, 1};
+    std::vector<float> depths;
+    for (const float back : {0.0f, 500.0f, 2000.0f}) {
+        CFMatrix4 at;
+        at.Identity();
+        at.m[3][2] = -back;
+        camera.SetTransform(at);
+        CRender::BeginFrame(true);
+        viewPort.Begin();
+        font.DrawText3D(&point, "AB");
+        const float drawn = ZQGL::Font::GetDepth(font.GetFont());
+        CFVector4 screen{};
+        viewPort.GetVPHelper()->ProjectPoints(1, &point, &screen, nullptr, 1, false);
+        viewPort.End();
+        CRender::EndFrame(true);
+        EXPECT_FLOAT_EQ(drawn, -screen.z) << "the camera " << back << " back";
+        depths.push_back(drawn);
+    }
+    EXPECT_NE(depths[0], depths[1]);
+    EXPECT_NE(depths[1], depths[2]);
 }
 
 } // namespace
