@@ -12,9 +12,9 @@
 // before the drawing (animation, cameras, director), RENDER_Frame (the scene, the front end and
 // overlays, and the driver's work on this thread) and the rest; what other threads spend is the
 // process time beyond the main thread's, split by the threads' names over the match: Mesa's
-// rasterisers (the device), SDL's audio callback, and the rest (the sound service, the timers,
-// the file system). The headless case (no window, null audio) has no drawing: its
-// frame is the tick alone.
+// rasterisers (the device), SDL's audio callback, our sound service, and the rest (the timers,
+// the file system, the command queue). The headless case (no window, null audio) has no drawing:
+// its frame is the tick alone.
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/playerlight.h"
 #include "cmn/shell/loop/engine.h"
@@ -67,9 +67,10 @@ struct Split {
     double frameWall = 0, frameProc = 0, frameThread = 0;
     double sums[kParts] = {};
     double processSum = 0, threadSum = 0;
-    std::vector<double> frames; // wall seconds a frame
-    double shadowDraws = 0;     // the shadow draws of every frame
-    int threads = 0;            // the most the process ran, seen every 300 frames
+    std::vector<double> frames;              // wall seconds a frame
+    std::vector<double> frameCpu, frameMain; // process and main-thread seconds a frame
+    double shadowDraws = 0;                  // the shadow draws of every frame
+    int threads = 0;                         // the most the process ran, seen every 300 frames
 
     void Switch(Part next) {
         const double now = ThreadCpu();
@@ -81,6 +82,8 @@ struct Split {
         const double wall = Wall(), proc = ProcessCpu(), thread = ThreadCpu();
         if (started) {
             frames.push_back(wall - frameWall);
+            frameCpu.push_back(proc - frameProc);
+            frameMain.push_back(thread - frameThread);
             shadowDraws += SHADOW_GetDrawCount();
             processSum += proc - frameProc;
             threadSum += thread - frameThread;
@@ -103,7 +106,7 @@ Split* gSplit = nullptr;
 // its end, by their names.
 class ThreadTimes final : public HeadlessObserver {
 public:
-    enum Group { kRasteriser, kSdlAudio, kRest, kGroups };
+    enum Group { kRasteriser, kSdlAudio, kSoundService, kRest, kGroups };
     void MatchStarted() override { Read(&start_); }
     void MatchEnded() override {
         std::map<int, std::pair<Group, double>> end;
@@ -137,9 +140,10 @@ private:
             for (int n = 3; n <= 15 && fields >> field; ++n)
                 if (n >= 14)
                     ticks += std::atof(field.c_str());
-            const Group group = name.rfind("llvmpipe", 0) == 0   ? kRasteriser
-                                : name.rfind("SDLAudio", 0) == 0 ? kSdlAudio
-                                                                 : kRest;
+            const Group group = name.rfind("llvmpipe", 0) == 0       ? kRasteriser
+                                : name.rfind("SDLAudio", 0) == 0     ? kSdlAudio
+                                : name.rfind("hockey-sound", 0) == 0 ? kSoundService
+                                                                     : kRest;
             (*out)[tid] = {group, ticks / tick};
         }
     }
@@ -172,9 +176,10 @@ MatchInputs& inputs() {
 
 // The figures of one run, as the child process sends them.
 struct Figures {
-    double ticks = 0, framesPerSecond = 0, meanMs = 0, p95Ms = 0, cpuMs = 0, tickMs = 0,
-           beforeMs = 0, renderMs = 0, otherMainMs = 0, otherThreadsMs = 0, rasteriserMs = 0,
-           sdlAudioMs = 0, restThreadsMs = 0, threads = 0, shadowsPerFrame = 0;
+    double ticks = 0, framesPerSecond = 0, meanMs = 0, p95Ms = 0, p99Ms = 0, maxMs = 0, cpuMs = 0,
+           tickMs = 0, beforeMs = 0, renderMs = 0, otherMainMs = 0, otherThreadsMs = 0,
+           rasteriserMs = 0, sdlAudioMs = 0, soundServiceMs = 0, restThreadsMs = 0, threads = 0,
+           shadowsPerFrame = 0;
     int ok = 0;
 };
 
@@ -192,6 +197,14 @@ Figures Play(const HeadlessRun& run) {
     std::vector<double> frames = split.frames;
     if (frames.empty() || r.ticks == 0)
         return f;
+    // Each frame's times, to find what the slow ones do.
+    if (const char* path = std::getenv("HOCKEY_BENCH_FRAMES")) {
+        std::ofstream out(path);
+        out << "frame wall_ms process_ms main_ms\n";
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            out << i << ' ' << frames[i] * 1000 << ' ' << split.frameCpu[i] * 1000 << ' '
+                << split.frameMain[i] * 1000 << '\n';
+    }
     const double n = double(frames.size());
     const double mean = std::accumulate(frames.begin(), frames.end(), 0.0) / n;
     std::sort(frames.begin(), frames.end());
@@ -200,6 +213,8 @@ Figures Play(const HeadlessRun& run) {
     f.framesPerSecond = mean > 0 ? 1.0 / mean : 0;
     f.meanMs = mean * 1000;
     f.p95Ms = frames[std::min(frames.size() - 1, std::size_t(n * 0.95))] * 1000;
+    f.p99Ms = frames[std::min(frames.size() - 1, std::size_t(n * 0.99))] * 1000;
+    f.maxMs = frames.back() * 1000;
     f.cpuMs = split.processSum * ms;
     f.tickMs = split.sums[Split::kTick] * ms;
     f.beforeMs = split.sums[Split::kBefore] * ms;
@@ -208,6 +223,7 @@ Figures Play(const HeadlessRun& run) {
     f.otherThreadsMs = (split.processSum - split.threadSum) * ms;
     f.rasteriserMs = others.seconds[ThreadTimes::kRasteriser] * ms;
     f.sdlAudioMs = others.seconds[ThreadTimes::kSdlAudio] * ms;
+    f.soundServiceMs = others.seconds[ThreadTimes::kSoundService] * ms;
     f.restThreadsMs = others.seconds[ThreadTimes::kRest] * ms;
     f.threads = split.threads;
     f.shadowsPerFrame = split.shadowDraws / n;
@@ -272,6 +288,8 @@ void BM_WindowedMatch(benchmark::State& state) {
         state.counters["frames_per_s"] = f.framesPerSecond;
         state.counters["frame_ms_mean"] = f.meanMs;
         state.counters["frame_ms_p95"] = f.p95Ms;
+        state.counters["frame_ms_p99"] = f.p99Ms;
+        state.counters["frame_ms_max"] = f.maxMs;
         state.counters["cpu_ms_frame"] = f.cpuMs;
         state.counters["tick_ms"] = f.tickMs;
         state.counters["before_draw_ms"] = f.beforeMs;
@@ -280,6 +298,7 @@ void BM_WindowedMatch(benchmark::State& state) {
         state.counters["other_threads_ms"] = f.otherThreadsMs;
         state.counters["rasteriser_threads_ms"] = f.rasteriserMs;
         state.counters["sdl_audio_ms"] = f.sdlAudioMs;
+        state.counters["sound_service_ms"] = f.soundServiceMs;
         state.counters["rest_threads_ms"] = f.restThreadsMs;
         state.counters["process_threads"] = f.threads;
         state.counters["shadow_draws_frame"] = f.shadowsPerFrame;

@@ -24,6 +24,11 @@ using namespace gfx;
 
 namespace {
 
+// Vertices drawn between two hand-overs of work to the driver: about 40 in
+// a match's frame. From 4,000 to 15,000 the windowed match ran alike on two
+// cores; never handing over was about a quarter slower.
+constexpr uint32_t kFlushVertices = 12000;
+
 void* LookupGl(const char* name) {
     return SDL_GL_GetProcAddress(name);
 }
@@ -894,6 +899,7 @@ private:
     // Programs link once per pair of shaders: the pair is the state key.
     const LinkedProgram* Program(GLuint vertex, GLuint pixel);
     GfxResult PrepareDraw(GLuint stream0, uint32_t stride0);
+    void Drawn(GLsizei vertices);
     // The generated programs for the current states; null (0) for a vertex
     // format this backend does not take.
     const VertexProgram* FixedVertexProgram(uint32_t format);
@@ -984,6 +990,7 @@ private:
     } streams_[16];
     GlIndexBuffer* indices_ = nullptr;
     uint32_t baseVertex_ = 0;
+    uint32_t sinceFlush_ = 0; // vertices drawn since the driver last had work handed over
 };
 
 class GlSystem final : public GlGfxSystem {
@@ -2357,6 +2364,7 @@ GfxResult GlDevice::DrawPrimitive(uint32_t type, uint32_t start, uint32_t primit
     if (r < 0)
         return r;
     gl_.DrawArrays(mode, GLint(start), count);
+    Drawn(count);
     return OK;
 }
 
@@ -2375,7 +2383,20 @@ GfxResult GlDevice::DrawIndexedPrimitive(uint32_t type, uint32_t, uint32_t, uint
     gl_.DrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT,
                                reinterpret_cast<const void*>(uintptr_t(startIndex) * 2),
                                GLint(baseVertex_));
+    Drawn(count);
     return OK;
+}
+
+// The software driver only starts its rasteriser threads on a frame's
+// triangles when it is handed them, at the latest by the present: handing
+// over every so often lets them fill pixels while this thread still sets up
+// the rest of the frame. Pixels do not change.
+void GlDevice::Drawn(GLsizei vertices) {
+    sinceFlush_ += uint32_t(vertices);
+    if (sinceFlush_ >= kFlushVertices) {
+        gl_.Flush();
+        sinceFlush_ = 0;
+    }
 }
 
 GfxResult GlDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitives, const void* data,
@@ -2388,8 +2409,10 @@ GfxResult GlDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitives, const vo
     gl_.BindBuffer(GL_ARRAY_BUFFER, scratchVertices_);
     gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, data, GL_STREAM_DRAW);
     GfxResult r = PrepareDraw(scratchVertices_, stride);
-    if (r >= 0)
+    if (r >= 0) {
         gl_.DrawArrays(mode, 0, count);
+        Drawn(count);
+    }
     Hold(streams_[0].buffer, static_cast<GlVertexBuffer*>(nullptr)); // as the device does
     return r < 0 ? r : OK;
 }
@@ -2411,6 +2434,7 @@ GfxResult GlDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uin
         gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, scratchIndices_);
         gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count) * 2, indices, GL_STREAM_DRAW);
         gl_.DrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT, nullptr, 0);
+        Drawn(count);
     }
     Hold(streams_[0].buffer, static_cast<GlVertexBuffer*>(nullptr));
     Hold(indices_, static_cast<GlIndexBuffer*>(nullptr));

@@ -39,6 +39,7 @@ namespace sys {
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                                           \
     X(PFNGLREADBUFFERPROC, ReadBuffer)                                                             \
     X(PFNGLFINISHPROC, Finish)                                                                     \
+    X(PFNGLFLUSHPROC, Flush)                                                                       \
     X(PFNGLGETSTRINGIPROC, GetStringi)                                                             \
     X(PFNGLGENTEXTURESPROC, GenTextures)                                                           \
     X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                                     \

@@ -1,6 +1,7 @@
 #include "sys/instance.h"
 
 #include "sys/filelock.h"
+#include "sys/thread.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -60,6 +61,7 @@ bool paths_of(const char* name, std::string& lock, std::string& sock) {
 }
 
 void listen_loop(int listener, int wake, InstanceRequestFn on_request) {
+    sys::current_thread_set_name("hockey-instance");
     pollfd fds[2] = {{listener, POLLIN, 0}, {wake, POLLIN, 0}};
     for (;;) {
         if (poll(fds, 2, -1) < 0) {

@@ -136,6 +136,15 @@ std::uint32_t current_thread_id() {
     return t_id;
 }
 
+void current_thread_set_name(const char* name) {
+    if (name == nullptr)
+        return;
+    char kept[16] = {};
+    for (std::size_t i = 0; i + 1 < sizeof kept && name[i] != '\0'; ++i)
+        kept[i] = name[i];
+    pthread_setname_np(pthread_self(), kept);
+}
+
 long thread_records() {
     return g_records.load(std::memory_order_acquire);
 }

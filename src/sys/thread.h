@@ -32,6 +32,10 @@ bool thread_exited(const Thread* t);
 // Thread records alive (to see them go).
 long thread_records();
 
+// Names the calling thread, so that /proc and profilers tell our threads
+// apart. The system keeps at most 15 bytes; a longer name is cut there.
+void current_thread_set_name(const char* name);
+
 // Priority on the scale -3 (idle) .. 3 (time critical). It is remembered and
 // applied as a niceness where the system allows it (raising usually needs
 // privileges); failing to apply it is not an error.

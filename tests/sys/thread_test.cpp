@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -25,6 +28,35 @@ TEST(SysThread, ExitedOnlyAfterTheThreadLetGoOfItsRecord) {
         }
     }
     EXPECT_EQ(early, 0);
+}
+
+std::string OwnName() {
+    std::ifstream in("/proc/thread-self/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+// The system refuses names over 15 bytes; ours are cut there instead.
+TEST(SysThread, NamesTheCallingThreadCuttingALongNameToFifteenBytes) {
+    struct Case {
+        const char* given;
+        const char* kept;
+    };
+    static const Case kCases[] = {
+        {"hockey-sound", "hockey-sound"},
+        {"hockey-instance", "hockey-instance"},
+        {"hockey-a-much-longer-name", "hockey-a-much-l"},
+    };
+    for (const Case& c : kCases) {
+        std::string seen;
+        std::thread worker([&] {
+            sys::current_thread_set_name(c.given);
+            seen = OwnName();
+        });
+        worker.join();
+        EXPECT_EQ(seen, c.kept) << c.given;
+    }
 }
 
 TEST(SysThread, AnAdoptedThreadNeverReadsAsExited) {

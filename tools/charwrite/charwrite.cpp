@@ -223,6 +223,7 @@ std::vector<std::uint8_t> Packed(const std::vector<std::uint8_t>& bytes) {
 // inside the helmet but for the nose and the chin.
 rmwrite::ModelWriter FaceModel() {
     rmwrite::ModelWriter writer;
+    writer.CullBackFaces(false);
     Mesh head = Capsule(16, -4, 34, 10);
     Append(head, rmwrite::Box(5, 7, 7).Translate(0, 16, 18));
     writer.AddSkin("Face", OnBone(head, kFaceParentBones), kFaceBones, "SkinnedIrradiance", "FACE");
@@ -288,8 +289,10 @@ rmwrite::ModelWriter PlayerModel(int index, const std::vector<SkinBone>& bones) 
                   Capsule(18, head[1] + 2, head[1] + 36, segments).Translate(head[0], 0, head[2]),
                   "LitIrradiance", "HELM");
     } else if (StartsWith(name, "visor") || StartsWith(name, "gvisor")) {
+        // Glass: its far side shows through, so it culls nothing.
         w.AddPart("Visor", rmwrite::Box(30, 8, 2).Translate(head[0], head[1] + 18, head[2] + 18),
                   "Glass", "EMAP");
+        return w;
     } else if (StartsWith(name, "pglove") || StartsWith(name, "gblock") ||
                StartsWith(name, "gtrap")) {
         const std::string base = name.substr(0, name.find('_'));
@@ -307,6 +310,10 @@ rmwrite::ModelWriter PlayerModel(int index, const std::vector<SkinBone>& bones) 
     } else if (name == "lefthand" || name == "righthand") {
         AddHandSkin(w, name == "lefthand");
     }
+    // Every part but glass is a closed mesh; the ice reflection ("...R") is
+    // drawn only mirrored. Hidden faces cost the software rasteriser as much
+    // as seen ones.
+    w.CullBackFaces(!name.empty() && name.back() == 'R');
     return w;
 }
 
@@ -545,6 +552,7 @@ std::vector<std::uint8_t> BuildActorArchive(const std::vector<SkinBone>& bones) 
     vivwrite::ArchiveWriter archive;
     for (const char* model : kModels) {
         rmwrite::ModelWriter w;
+        w.CullBackFaces(std::string(model) == "refereeR");
         const std::string slot = std::string(model).rfind("coach", 0) == 0 ? "COAC"
                                  : std::string(model) == "trainer1"        ? "TRNR"
                                                                            : "REFS";
@@ -579,6 +587,7 @@ std::vector<std::uint8_t> BuildActorArchive(const std::vector<SkinBone>& bones) 
 
 std::vector<std::uint8_t> BuildCrowdFigure() {
     rmwrite::ModelWriter w;
+    w.CullBackFaces(false);
     w.AddPart("Body", Figure(1.0f, Segments(2)), "LitStatic", "CRWD");
     return Packed(w.Write("Model", 18));
 }

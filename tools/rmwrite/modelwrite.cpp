@@ -304,7 +304,11 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
         methods.push_back(
             object.AddMethod(name + "." + part.name + ".method", &p, effect, options));
     }
-    const ZQGL::GeoPrimState state;
+    ZQGL::GeoPrimState state;
+    if (cull_ >= 0) {
+        state.cullEnable = 1;
+        state.cullDirection = std::uint32_t(cull_);
+    }
     const std::vector<std::uint8_t> light(112, 0);
     std::vector<std::uint8_t> tar(48, 0);
     std::memcpy(&tar[4], "fail", 4);

@@ -101,6 +101,11 @@ public:
     // or an unknown part.
     bool AddPatch(const std::string& part, const std::string& variable, std::uint32_t offset,
                   std::uint32_t value);
+    // Every part's triangles turned away from the eye are culled: for the
+    // closed meshes Box, Lathe and CapsuleSkin make (front faces clockwise
+    // seen from outside) those are hidden anyway. A model drawn only through
+    // a mirror culls the other face, as the mirror turns the winding.
+    void CullBackFaces(bool mirrored) { cull_ = mirrored ? 0 : 1; }
 
     // The model object: "<name>" and "<name>.variation<k>" for k below
     // `variations`; every variation has its own items and slot records over
@@ -126,6 +131,7 @@ private:
 
     std::vector<Part> parts_;
     bool linkImages_ = false;
+    int cull_ = -1; // the parts' cull direction; -1: no culling
 };
 
 } // namespace rmwrite

@@ -173,10 +173,16 @@ bool CharacterRenderSystem::Init() {
         WaitForMainWindow();
         m->Load();
     }
+    // The figures are closed meshes, so their faces turned away are hidden:
+    // culled, the software rasteriser never sets them up. Each model's
+    // content says which winding is away (a mirrored reflection's is the
+    // other); the glass visors, seen through, are drawn whole.
+    RENDERSTATE_Push(8, 1);
     players.Build(playerFiles, actors);
     BuildCrowdFigures();
     BuildActorSlots();
     BindTextures();
+    RENDERSTATE_Pop(8);
     initialised = 1;
     return true;
 }

@@ -387,8 +387,10 @@ void PlayerObjects::Build(PlayerFileManager* players, ActorsFileManager* actors)
         }
         if (auto* r = asModel(t[36]))
             t[35] = CHR_New<ReflectionObject>("ReflectionObject", r);
-        if (t[6] != nullptr)
+        if (t[6] != nullptr) {
             asModel(t[6])->SetRenderState(2, 2);
+            asModel(t[6])->SetRenderState(8, 0);
+        }
         std::copy(t, t + kPlayerSlots, o.drawn);
         o.drawn[kSlotHandLeft] = o.drawn[kSlotHandRight] = nullptr;
     }

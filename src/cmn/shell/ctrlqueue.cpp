@@ -8,6 +8,7 @@
 #include "lib/platform/threads/critsec.h"
 #include "lib/platform/threads/thread.h"
 #include "lib/platform/threads/timer.h"
+#include "sys/thread.h"
 
 #include <cmath>
 #include <cstring>
@@ -76,6 +77,7 @@ bool emptypacket(const std::uint8_t* packet) {
 }
 
 void packetthread() {
+    sys::current_thread_set_name("hockey-ctrlq");
     while (g_threadstarted.load(std::memory_order_acquire)) {
         CTRL_ProducePacket();
         THREAD_sleep(std::uint32_t(g_sleepms.load()));

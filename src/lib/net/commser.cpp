@@ -220,6 +220,7 @@ public:
 };
 
 void worker(void* context) {
+    sys::current_thread_set_name("hockey-serial");
     static_cast<SerialModule*>(context)->loop();
 }
 

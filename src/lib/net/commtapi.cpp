@@ -163,6 +163,7 @@ public:
 };
 
 void modemthread(void* context) {
+    sys::current_thread_set_name("hockey-modem");
     static_cast<TapiModule*>(context)->run();
 }
 

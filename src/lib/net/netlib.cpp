@@ -3,6 +3,7 @@
 #include "lib/net/netcrit.h"
 #include "lib/platform/threads/thread.h"
 #include "sys/clock.h"
+#include "sys/thread.h"
 
 #include <atomic>
 #include <cstring>
@@ -27,6 +28,7 @@ IdleRegistry g_idle;
 bool g_threaded = true;
 
 void idlethread(void*) {
+    sys::current_thread_set_name("hockey-netidle");
     g_idle.state = 1;
     while (g_idle.run.load()) {
         NETIDLE_call();

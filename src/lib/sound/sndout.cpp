@@ -73,6 +73,7 @@ void exitShutdown() {
 }
 
 void serviceThread(void*) {
+    sys::current_thread_set_name("hockey-sound");
     std::uint32_t next = sys::now_ms();
     gDev.tick_start = next;
     while (gDev.running) {

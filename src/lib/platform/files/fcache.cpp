@@ -14,6 +14,7 @@
 #include "sys/debugger.h"
 #include "sys/directory.h"
 #include "sys/path.h"
+#include "sys/thread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -280,6 +281,7 @@ bool needscopy(const char* path) {
 }
 
 void worker(void*) {
+    sys::current_thread_set_name("hockey-fcache");
     for (;;) {
         EVENT_wait(&g.wake);
         if (g.stop) {

@@ -8,6 +8,7 @@
 #include "lib/platform/threads/list.h"
 #include "lib/platform/threads/synctask.h"
 #include "lib/platform/threads/thread.h"
+#include "sys/thread.h"
 
 #include <atomic>
 #include <chrono>
@@ -256,6 +257,7 @@ void execute(FileOp* op) {
 }
 
 void FILE_devicethread(void* argument) {
+    sys::current_thread_set_name("hockey-files");
     Device& d = *static_cast<Device*>(argument);
     d.running = 1;
     notify_done(d);

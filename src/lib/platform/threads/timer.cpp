@@ -5,6 +5,7 @@
 #include "lib/platform/threads/synctask.h"
 #include "lib/platform/threads/thread.h"
 #include "sys/clock.h"
+#include "sys/thread.h"
 
 #include <atomic>
 
@@ -32,6 +33,7 @@ std::int32_t steppedcount() {
 }
 
 void timerthread() {
+    sys::current_thread_set_name("hockey-timer");
     g_alive.store(true);
     while (g_running.load(std::memory_order_acquire)) {
         sys::TimeSource& clock = sys::time_source();

@@ -28,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,6 +36,28 @@ std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// The names of the process's threads but the main one, read while the match
+// plays.
+class ThreadNames final : public HeadlessObserver {
+public:
+    void TickDone(std::uint32_t tick) override {
+        if (tick != 2)
+            return;
+        const std::string self = ReadAll("/proc/self/comm");
+        main = self.substr(0, self.find('\n'));
+        std::error_code ignored;
+        for (auto it = std::filesystem::directory_iterator("/proc/self/task", ignored);
+             it != std::filesystem::directory_iterator(); it.increment(ignored)) {
+            if (it->path().filename() == std::to_string(getpid()))
+                continue;
+            const std::string comm = ReadAll(it->path() / "comm");
+            names.push_back(comm.substr(0, comm.find('\n')));
+        }
+    }
+    std::string main;
+    std::vector<std::string> names;
+};
 
 std::set<std::string> Lines(const std::string& path) {
     std::set<std::string> out;
@@ -105,9 +128,12 @@ protected:
             run.screenshots = {{kTicks / 2, list + ".png"}};
         int problems = 0;
         std::set<std::string> opened;
+        ThreadNames threads;
         {
             CFileAudit audit;
+            SHELL_SetHeadlessObserver(&threads);
             const HeadlessResult& result = SHELL_PlayHeadless(run);
+            SHELL_SetHeadlessObserver(nullptr);
             if (result.ticks != kTicks || result.streamFault || result.screenshotFault) {
                 std::fprintf(stderr, "audit: %u ticks played%s%s\n", result.ticks,
                              result.streamFault ? ", the stream not written" : "",
@@ -132,6 +158,21 @@ protected:
                     ++problems;
                 }
             }
+        }
+        // Our threads name themselves, so that a profile or the frame-rate
+        // benchmark can tell them apart: undrawn, every thread is ours and
+        // none keeps the name it inherits (the GL driver's own need not).
+        bool soundService = false;
+        for (const std::string& name : threads.names) {
+            soundService |= name == "hockey-sound";
+            if (!windowed && name == threads.main) {
+                std::fprintf(stderr, "audit: a thread left unnamed\n");
+                ++problems;
+            }
+        }
+        if (windowed && !soundService) {
+            std::fprintf(stderr, "audit: no thread named hockey-sound\n");
+            ++problems;
         }
         std::fflush(stdout);
         if (ReadAll(log).find("WAS LOADED AND NEVER USED") != std::string::npos) {
