@@ -86,8 +86,8 @@ void CReplayActorController::RotationFromMatrix() {
 void CReplayActorController::SaveRenderState() {
     state_ = 0;
     if (handle_ == kPuck) {
-        const tPuckActor* puck = AI_GetPuck();
-        state_ = std::uint32_t(puck ? puck->visible : 1) & 15u;
+        keptPuck_ = PUCK_GetVisibility();
+        state_ = std::uint32_t(keptPuck_.actor) & 15u;
         return;
     }
     CRenderActorList* list = RENDER_GetActorList();
@@ -109,9 +109,10 @@ void CReplayActorController::SaveRenderState() {
 
 void CReplayActorController::RestoreRenderState() {
     if (handle_ == kPuck) {
-        const std::int32_t visible = SignExtend(state_, 4);
-        PUCK_SetVisible(visible != 0);
-        ShowPuckModel(visible != 0);
+        // The word's 4 bits say what is shown; the match's two flags, which
+        // it may hold apart, go back whole beside it.
+        PUCK_RestoreVisibility(keptPuck_);
+        ShowPuckModel(SignExtend(state_, 4) != 0);
         return;
     }
     CRenderActorList* list = RENDER_GetActorList();

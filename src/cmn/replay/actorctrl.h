@@ -7,6 +7,7 @@
 // exactly, so the match goes on as it was left.
 #pragma once
 
+#include "cmn/ai/core/puckphys.h"
 #include "lib/anim/trajectory.h"
 
 #include <cstdint>
@@ -51,7 +52,8 @@ private:
     CTrajectoryController* kept_ = nullptr; // the live controller, re-attached at Restore
     std::int32_t keptActive_ = 0;
     std::int32_t keptHeld_[2] = {-1, -1};
-    CTrajectory saved_; // the trajectory as the replay found it
+    PuckVisibility keptPuck_; // the puck's two flags, written back whole
+    CTrajectory saved_;       // the trajectory as the replay found it
 };
 
 // The 47 controllers of a match, bound to their handles; attached to the

@@ -1,5 +1,6 @@
 #include "cmn/replay/actorctrl.h"
 
+#include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
@@ -98,20 +99,31 @@ TEST_F(ReplayActorControllers, TheCrowdIsNeverTouched) {
 }
 
 // A puck hidden before the replay is hidden again afterwards, whatever the
-// recording showed; a shown one is shown again.
+// recording showed; a shown one is shown again. The match may hold the puck
+// record's flag apart from the actor's (a placed face-off puck hides only the
+// record's): both come back as they were, or the match goes on differently.
 TEST_F(ReplayActorControllers, ThePuckKeepsItsVisibility) {
     FakeAIWorld world;
-    for (const bool visible : {false, true}) {
-        PUCK_SetVisible(visible);
+    PUCK_Create(true);
+    struct Case {
+        std::uint8_t record;
+        std::int32_t actor;
+    };
+    for (const Case k : {Case{0, 0}, Case{1, 1}, Case{0, 1}, Case{1, 0}}) {
+        SCOPED_TRACE(testing::Message() << "record " << int(k.record) << " actor " << k.actor);
+        ASSERT_NE(PUCK_Get(), nullptr);
+        ASSERT_NE(AI_GetPuck(), nullptr);
+        PUCK_Get()->visible = k.record;
+        AI_GetPuck()->visible = k.actor;
         CTrajectory t;
         CReplayActorController c;
         c.Bind(46);
         c.Attach(&t);
         ASSERT_TRUE(c.Attached());
-        PUCK_SetVisible(!visible); // the recording's puck
+        PUCK_SetVisible(k.actor == 0); // the recording's puck
         c.Restore();
-        ASSERT_NE(AI_GetPuck(), nullptr);
-        EXPECT_EQ(AI_GetPuck()->visible != 0, visible);
+        EXPECT_EQ(PUCK_Get()->visible, k.record);
+        EXPECT_EQ(AI_GetPuck()->visible, k.actor);
     }
 }
 

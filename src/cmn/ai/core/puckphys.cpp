@@ -1047,3 +1047,20 @@ void PUCK_SetVisible(bool visible) {
         puck->visible = visible ? 1 : 0;
     CUE_Post(CuePuckVisible{visible ? 1 : 0});
 }
+
+PuckVisibility PUCK_GetVisibility() {
+    PuckVisibility v;
+    if (const tPuck* puck = PUCK_Get())
+        v.record = puck->visible;
+    if (const tPuckActor* puck = AI_GetPuck())
+        v.actor = puck->visible;
+    return v;
+}
+
+void PUCK_RestoreVisibility(const PuckVisibility& v) {
+    if (tPuck* puck = PUCK_Get())
+        puck->visible = v.record;
+    if (tPuckActor* puck = AI_GetPuck())
+        puck->visible = v.actor;
+    CUE_Post(CuePuckVisible{v.actor != 0 ? 1 : 0});
+}

@@ -16,6 +16,17 @@ class CPuckTrajectory;
 
 // Shows or hides the puck model (a presentation cue) and records it.
 void PUCK_SetVisible(bool visible);
+// The puck's visibility as the match holds it: the puck record's flag and
+// the puck actor's, which the match sets apart (a placed face-off puck or a
+// goalie's cover hides only the record's). A replay keeps both and gives both
+// back exactly, so that it never changes what the match sees.
+struct PuckVisibility {
+    std::uint8_t record = 1;
+    std::int32_t actor = 1;
+};
+PuckVisibility PUCK_GetVisibility();
+// Writes both words back and shows or hides the model as the actor's says.
+void PUCK_RestoreVisibility(const PuckVisibility& visibility);
 
 constexpr float PUCK_REST_HEIGHT = 6.0f;
 constexpr float PUCK_RADIUS = 12.0f;

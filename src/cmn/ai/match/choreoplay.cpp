@@ -25,7 +25,7 @@ constexpr std::uint32_t kChoreoSaveBytes = 1u << 19;
 struct ChoreoReplay {
     bool replaying = false;
     std::unique_ptr<CStateVisitor> saved; // the figures' animation state, whole
-    bool savedPuckVisible = true;
+    PuckVisibility savedPuck;             // both words, given back exactly
     // The figures' places, which the playback moves and the snapshot leaves
     // to the next tick.
     struct Place {
@@ -157,8 +157,7 @@ void CHOREO_ModeChange(std::int32_t mode) {
         for (int h = 0; h < CHOREO_HANDLES; ++h)
             if (const CTrajectory* t = PLAYERANIM_GetTrajectory(h))
                 s_replay.places[h] = {t->p, t->h, t->q, t->output};
-        const tPuckActor* puck = AI_GetPuck();
-        s_replay.savedPuckVisible = !puck || puck->visible != 0;
+        s_replay.savedPuck = PUCK_GetVisibility();
         s_replay.replaying = true;
         if (CPlayerRequestManager* m = PLAYERANIM_GetManager())
             for (int i = 0; i < m->count; ++i)
@@ -185,7 +184,7 @@ void CHOREO_ModeChange(std::int32_t mode) {
                 t->q = k.q;
                 t->output = k.output;
             }
-        PUCK_SetVisible(s_replay.savedPuckVisible);
+        PUCK_RestoreVisibility(s_replay.savedPuck);
         s_replay = ChoreoReplay();
         EFFECTOBJ_MarkRenderActors();
     }

@@ -2,6 +2,7 @@
 // match given back whole at the replay's end.
 #include "cmn/ai/match/choreoplay.h"
 
+#include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/choreo.h"
 #include "cmn/ai/core/puckphys.h"
@@ -142,6 +143,23 @@ TEST_F(ChoreoReplay, AReplayDrivesTheFiguresAndTheMatchGoesOnWhereItStopped) {
     EXPECT_EQ(mode(3), 0);
     PLAYERANIM_GetRequest(3)->active = nullptr;
     pool->Give(playing);
+}
+
+// The match may hold the puck record's flag apart from the actor's (a placed
+// face-off puck hides only the record's): a replay's end gives both back as
+// they were, whatever the playback showed.
+TEST_F(ChoreoReplay, TheEndGivesBackBothPuckFlags) {
+    PUCK_Create(true);
+    ASSERT_NE(PUCK_Get(), nullptr);
+    ASSERT_NE(AI_GetPuck(), nullptr);
+    PUCK_Get()->visible = 0;
+    AI_GetPuck()->visible = 1;
+    CHOREO_ModeChange(5);
+    ASSERT_TRUE(CHOREO_IsReplaying());
+    PUCK_SetVisible(true); // the recording's puck
+    CHOREO_ModeChange(1);
+    EXPECT_EQ(PUCK_Get()->visible, 0);
+    EXPECT_EQ(AI_GetPuck()->visible, 1);
 }
 
 } // namespace
