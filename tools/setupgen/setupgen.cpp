@@ -34,6 +34,12 @@ constexpr int kGoalieHandCode = 9;
 // power play, the defensive and the offensive pressure.
 constexpr int kStrategyCodes[] = {0, 1, 2, 3, 5, 8, 9};
 constexpr int kSliders = 31;
+// The puck's bounce on the ice and off the boards is one slider; the spread
+// would mostly give its top setting (restitution 0.95 on the ice, a puck
+// that hops along like a ball), so it takes the setting of a real rink:
+// restitution 0.35 on the ice, 0.28 and friction 0.98 off the boards.
+constexpr int kPuckElasticity = 27;
+constexpr int kRinkElasticity = 3;
 constexpr int kMatchSeed = 1;
 constexpr int kMatchMode = 3; // stored plus one
 // Team value codes: the team number, the team's art number and the side's
@@ -126,6 +132,7 @@ bool SETUPGEN_Fill(GameData* data, const SetupGenOptions& options) {
     ok &= e.SetOption(kOptionIcing, options.rules ? 1 : 0);
     for (int slider = 0; slider < kSliders; ++slider)
         ok &= e.SetSlider(slider, 4 + spread.Next(8));
+    ok &= e.SetSlider(kPuckElasticity, kRinkElasticity);
     for (int side = 0; side < 2; ++side) {
         ok &= e.SetTeamText(side, 0, side == 0 ? "Home" : "Away");
         ok &= e.SetTeamText(side, 1, side == 0 ? "HOM" : "AWY");

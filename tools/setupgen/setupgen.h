@@ -1,12 +1,12 @@
 // A generated match set-up: two teams of 20 players (18 skaters with spread
 // ratings and both shooting hands, two goalies a side), every line and unit
-// filled with the team's own players, strategies, sliders, an option word
-// with the default rules (penalties at level 2, offside and icing on) whose
-// ties end in a shoot-out after overtime, and the seed word. The sides are
-// teams 0 (home) and 1 (away) of the generated database, home in jersey 0
-// and away in jersey 1: uniforms 0 and 11. Everything
-// is set through the game executor's coded set-up operations, so the block is
-// one the pages could have made.
+// filled with the team's own players, strategies, sliders (the puck's
+// bounce that of a real rink), an option word with the default rules
+// (penalties at level 2, offside and icing on) whose ties end in a shoot-out
+// after overtime, and the seed word. The sides are teams 0 (home) and 1
+// (away) of the generated database, home in jersey 0 and away in jersey 1:
+// uniforms 0 and 11. Everything is set through the game executor's coded
+// set-up operations, so the block is one the pages could have made.
 #pragma once
 
 #include <cstdint>

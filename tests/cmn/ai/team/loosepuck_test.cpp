@@ -142,6 +142,57 @@ TEST_F(LoosePuckOnTick, APokeEndsWithTheDownTimeOfItsLastFrames) {
     EXPECT_NE(RunUntilTaken(a->pickupDelay - 1), 0);
 }
 
+// A body check, a fall after a hit and a stopping move each end with the
+// down time of the frames they had left (the check and the stop end on
+// their last animation's last frame, the fall within its end margin): until
+// it passes he does not reach for the puck at his skates.
+TEST_F(LoosePuckOnTick, BodyCheckPlaysEndWithTheDownTimeOfTheirLastFrames) {
+    const struct {
+        const char* what;
+        int first, last; // the down time's bounds
+    } cases[] = {{"open-ice check", 1, 1}, {"fall after a hit", 3, 4}, {"stopping move", 1, 1}};
+    for (int i = 0; i < 3; ++i) {
+        const auto& c = cases[i];
+        Stage(0, Ahead(420, 0));
+        CAIObject* a = AIOBJ_Get(0);
+        SAIControl* ctl = a->control;
+        bool (*running)(const CAIObject*) = nullptr;
+        if (i == 0) {
+            ASSERT_TRUE(CCHECK_StartOpenIce(a, 0.0f)) << c.what;
+            running = [](const CAIObject* b) {
+                return (b->control->flags & AICTL_BODY_CHECK) != 0;
+            };
+        } else if (i == 1) {
+            CheckRecord hit;
+            hit.attacker = AIOBJ_Get(20);
+            hit.victim = a;
+            hit.level = 3; // he goes down
+            hit.octant = 4;
+            CCHECK_VictimReaction(&hit);
+            ASSERT_EQ(ctl->actionKind, 6) << c.what;
+            running = [](const CAIObject* b) { return b->control->actionKind == 6; };
+        } else {
+            CCHECK_Stop(a, 0);
+            ASSERT_EQ(ctl->actionKind, 10) << c.what;
+            // A chain of two of the stopping animations 12..23.
+            running = [](const CAIObject* b) {
+                AnimFrame f{};
+                return b->GetCurrentAnim(&f) && f.anim >= 12 && f.anim <= 23;
+            };
+        }
+        int t = 0;
+        for (; t < 200 && running(a); ++t)
+            program->Tick();
+        ASSERT_LT(t, 200) << c.what << " never ended";
+        ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE) << c.what;
+        EXPECT_GE(a->pickupDelay, c.first) << c.what;
+        EXPECT_LE(a->pickupDelay, c.last) << c.what;
+        PlacePuck(Ahead(20, 0));
+        EXPECT_FALSE(a->CanReachPuck()) << c.what;
+        EXPECT_NE(RunUntilTaken(a->pickupDelay - 1), 0) << c.what;
+    }
+}
+
 // A hit in the middle of a one-timer reception ends it: afterwards he picks
 // up a loose puck again.
 TEST_F(LoosePuckOnTick, AHitEndsTheReceptionHePlayed) {

@@ -114,7 +114,7 @@ TEST_F(OverlayRun, TheMatchLoadsTheOverlayPackagesAndTheBoxShowsTheMatchWhenUp) 
     ClockWatch watch;
     HeadlessRun run;
     run.unpaced = true;
-    run.seed = 38; // a goal before tick 700, the face-off after it before 900
+    run.seed = 20; // a goal before tick 700, the face-off after it before 900
     run.maxTicks = 900;
     run.setup = setup;
     PlayInTree(run, &watch);

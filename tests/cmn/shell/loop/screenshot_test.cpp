@@ -210,10 +210,10 @@ bool JerseyPixel(std::uint32_t pixel, std::uint32_t jersey) {
 class Screenshots : public HeadlessTreeTest {};
 
 TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
-    // A set-up and seed whose first goal comes within the run (about tick 280).
+    // A set-up and seed whose first goal comes within the run.
     SetupGenOptions options;
     options.seed = 1;
-    const std::uint32_t seed = 23;
+    const std::uint32_t seed = 186;
     const std::string setupPath = user / "setup.gd";
     ASSERT_TRUE(SETUPGEN_Write(setupPath.c_str(), options));
     auto setup = std::make_shared<GameData>();

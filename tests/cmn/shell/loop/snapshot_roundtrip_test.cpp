@@ -182,8 +182,8 @@ TEST_P(SnapshotRoundTrip, ARestoredMatchPlaysTheSameTicksAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SnapshotRoundTrip,
-                         ::testing::Values(Case{1, true}, Case{4, false}, Case{10, true},
-                                           Case{13, true}, Case{21, true}));
+                         ::testing::Values(Case{1, true}, Case{4, false}, Case{2, true},
+                                           Case{13, true}, Case{3, true}));
 
 } // namespace
 

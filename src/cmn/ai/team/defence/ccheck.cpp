@@ -1,6 +1,7 @@
 #include "cmn/ai/team/defence/ccheck.h"
 #include "cmn/ai/core/aistate.h"
 #include "cmn/ai/core/flowcalls.h"
+#include "cmn/ai/team/defence/defhelpers.h"
 #include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
@@ -226,7 +227,8 @@ void EndAction(CAIObject* a, std::uint32_t flags) {
         m->ChangeToIdle();
 }
 
-// The check animation ended: both skaters leave the check.
+// The check animation ended: both skaters leave the check, the attacker
+// with the down time of the frames his check had left.
 void OnCheckEnd(CAnimCtrl* ctrl) {
     if (!ctrl || ctrl->next)
         return;
@@ -236,6 +238,7 @@ void OnCheckEnd(CAnimCtrl* ctrl) {
     CAIObject* b = Partner(a);
     if (AI_IsInLockedMove(a) && b)
         AI_EndLockedMove(a, b, 0);
+    defence::SetDownTime(a);
     EndAction(a, AICTL_BODY_CHECK);
     AI_ClearLink(a);
     if (b) {
@@ -674,6 +677,7 @@ void CCHECK_OnFallEvent(CAIObject* b) {
         return;
     }
     *w = FallWindow{};
+    defence::SetDownTime(b); // he gets up before he plays the puck again
     EndReaction(b);
 }
 
@@ -898,8 +902,10 @@ void OnStopEnd(CAnimCtrl* ctrl) {
         a->PlayAnim(first + 2, 0, 1.0f, 0.0f, 4.0f, OnStopEnd, nullptr);
         return;
     }
-    if (f.anim == first + 2)
+    if (f.anim == first + 2) {
+        defence::SetDownTime(a);
         EndAction(a, 0);
+    }
 }
 
 } // namespace

@@ -18,10 +18,10 @@
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/defence/ccheck.h"
+#include "cmn/ai/team/defence/defhelpers.h"
 #include "cmn/ai/team/tacass.h"
 #include "lib/anim/anim_ctrl.h"
 #include "lib/anim/anim_request.h"
-#include "lib/platform/math/numeric.h"
 #include "lib/platform/math/trig.h"
 
 namespace {
@@ -72,11 +72,7 @@ CAIObject* ActorOf(CAnimCtrl* ctrl) {
 void EndAction(CAIObject* a) {
     if (!a)
         return;
-    AnimFrame f{};
-    if (a->GetCurrentAnim(&f) && f.frame >= 0.0f && f.frame <= f.length && f.length < 1e6f) {
-        const std::int32_t left = MATH_roundtoint(f.length) - static_cast<std::int32_t>(f.frame);
-        a->pickupDelay = left > 0 ? left : 0;
-    }
+    defence::SetDownTime(a);
     if (SAIControl* c = Ctl(a)) {
         c->flags &= ~(AICTL_BUSY | AICTL_STICK_CHECK);
         c->actionKind = 0;

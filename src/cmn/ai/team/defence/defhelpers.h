@@ -8,7 +8,10 @@
 #include "cmn/ai/core/motiontemp.h"
 #include "cmn/ai/rink.h"
 #include "lib/platform/math/angle.h"
+#include "lib/platform/math/numeric.h"
 #include "lib/platform/math/trig.h"
+
+#include <cstdint>
 
 namespace defence {
 
@@ -76,6 +79,18 @@ inline float Abs(float v) {
 // A float with no inf or NaN, else the fallback.
 inline float Finite(float v, float fallback) {
     return v == v && v < 3.0e38f && v > -3.0e38f ? v : fallback;
+}
+
+// A play that ends holds its player off the puck for the frames its
+// animation had left (round(end) - trunc(current), at least 0): his down
+// time. Nothing without a sound current animation.
+inline void SetDownTime(CAIObject* a) {
+    AnimFrame f{};
+    if (!a || !a->GetCurrentAnim(&f) || !(f.frame >= 0.0f) || !(f.frame <= f.length) ||
+        !(f.length < 1e6f))
+        return;
+    const std::int32_t left = MATH_roundtoint(f.length) - static_cast<std::int32_t>(f.frame);
+    a->pickupDelay = left > 0 ? left : 0;
 }
 
 } // namespace defence
