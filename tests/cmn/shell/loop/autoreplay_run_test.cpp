@@ -97,7 +97,7 @@ public:
             started = director.started;
         }
     }
-    static constexpr std::uint32_t kReplayAt = 550;
+    static constexpr std::uint32_t kReplayAt = 700;
     std::uint32_t ticks = 0;
     std::int32_t started = 0;
     bool live = true; // every tick the runner counted ran in live play
