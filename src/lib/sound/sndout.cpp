@@ -294,10 +294,14 @@ int SND_startoutput() {
 
 int SND_stopoutput() {
     gDev.running = 0;
-    if (gThread)
-        sys::wake_paced();
-    while (gDev.alive)
+    // Woken until it is gone: a wake that lands between the thread's check
+    // of running and its wait would be lost, and a stepped clock stands
+    // still while this waits.
+    while (gDev.alive) {
+        if (gThread)
+            sys::wake_paced();
         sys::yield();
+    }
     if (gThread) {
         sys::thread_release(gThread);
         gThread = nullptr;

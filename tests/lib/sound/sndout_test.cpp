@@ -239,6 +239,47 @@ TEST_F(SndOutTest, TheServiceThreadWaitsForTheSteppedClock) {
     EXPECT_EQ(count.after, 11);
 }
 
+// A shutdown whose wake lands after the thread has looked at its running
+// flag but before it waits on the stepped clock still ends the thread.
+TEST_F(SndOutTest, AShutdownBetweenTheThreadsCheckAndItsWaitEndsIt) {
+    SND_setservicethread(true);
+    struct Late : SndTickObserver {
+        std::atomic<bool> armed{false}, inside{false}, stopping{false};
+        void after_tick() override {
+            if (!armed)
+                return;
+            inside = true;
+            while (!stopping)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The shutdown's first wake goes by before this thread waits.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    } late;
+    SND_settickobserver(&late);
+    ASSERT_TRUE(start());
+    late.armed = true;
+    clock().advance_to_ns(clock().now_ns() + 10000000);
+    for (int k = 0; k < 2000 && !late.inside; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(late.inside);
+    late.stopping = true;
+    std::atomic<bool> done{false};
+    std::thread stop([&] {
+        SND_shutdown();
+        done = true;
+    });
+    for (int k = 0; k < 2000 && !done; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(done) << "the shutdown waited for a thread nobody woke";
+    // Free a stuck thread so that the test ends either way.
+    for (int k = 0; !done && k < 100; ++k) {
+        clock().advance_to_ns(clock().now_ns() + 1000000000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop.join();
+    SND_settickobserver(nullptr);
+}
+
 } // namespace
 
 namespace {
