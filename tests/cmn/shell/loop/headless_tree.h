@@ -9,6 +9,7 @@
 #include "content/content.h"
 
 #include "setupgen/setupgen.h"
+#include "support/headless_match.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -59,13 +60,7 @@ protected:
 
     // The generated set-up of one period for `seed`; null when it cannot be made.
     static std::shared_ptr<GameData> OnePeriodSetup(std::uint32_t seed) {
-        SetupGenOptions options;
-        options.seed = seed;
-        options.onePeriod = true;
-        auto setup = std::make_shared<GameData>();
-        if (!SETUPGEN_Fill(setup.get(), options))
-            return nullptr;
-        return setup;
+        return testsupport::GeneratedSetup(seed, true);
     }
 
     static inline testsupport::TempDir* content = nullptr;

@@ -16,7 +16,7 @@
 #include "cmn/shell/loop/headless.h"
 #include "lib/cmn/feng/fengine.h"
 #include "lib/cmn/feng/feobject.h"
-#include "setupgen/setupgen.h"
+#include "support/headless_match.h"
 
 #include "headless_tree.h"
 
@@ -84,6 +84,7 @@ public:
                 afterGoal = tick;
                 afterGoalFaceoff = faceoff && clockSlot;
                 afterGoalScore = Text("HOME SCORE") + "-" + Text("AWAY SCORE");
+                testsupport::EndHeadlessRun(); // all that is watched for has happened
             }
         }
         if (wasFaceoff && !faceoff)
@@ -107,17 +108,12 @@ public:
 class OverlayRun : public HeadlessTreeTest {};
 
 TEST_F(OverlayRun, TheMatchLoadsTheOverlayPackagesAndTheBoxShowsTheMatchWhenUp) {
-    SetupGenOptions options;
-    options.seed = 5;
-    auto setup = std::make_shared<GameData>();
-    ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
+    const auto setup = testsupport::GeneratedSetup(5);
+    ASSERT_TRUE(setup);
     ClockWatch watch;
-    HeadlessRun run;
-    run.unpaced = true;
-    run.seed = 20; // a goal before tick 700, the face-off after it before 900
-    run.maxTicks = 900;
-    run.setup = setup;
-    PlayInTree(run, &watch);
+    // Goals come at no fixed tick: the run goes on to the box's appear
+    // after the first one, within about a match's worth of ticks.
+    PlayInTree(testsupport::UnpacedRun(setup, 20, 26000), &watch);
 
     EXPECT_TRUE(watch.interfaceInstalled);
     EXPECT_EQ(watch.permanent, 7);
