@@ -108,6 +108,8 @@ public:
                 m_phase = Phase::Waiting;
                 ++m_next;
                 m_saved.reset();
+                if (m_next == m_moments.size())
+                    testsupport::EndHeadlessRun(); // every moment is checked
             }
             break;
         }
@@ -144,7 +146,7 @@ private:
     std::vector<Result> m_results;
 };
 
-// A seed, and whether its match reaches a body check within the run.
+// A seed, and whether the run waits for a body check.
 struct Case {
     std::uint32_t seed;
     bool bodyCheck;
@@ -163,22 +165,27 @@ TEST_P(SnapshotRoundTrip, ARestoredMatchPlaysTheSameTicksAgain) {
     };
     if (GetParam().bodyCheck)
         moments.push_back({"a body check", 0, {GAME_STATE_LIVE}, BodyCheckUnderWay});
-    RoundTrip check(moments);
+    // Stoppages and body checks come at no fixed tick: each run ends once
+    // every moment is checked, and a match whose period passes without one
+    // of them hands over to the next seed of a few.
     const std::int32_t unnamed = UnnamedCallbacks();
-    HeadlessRun run;
-    run.unpaced = true;
-    run.seed = GetParam().seed;
-    run.maxTicks = 6000;
-    run.setup = setup;
-    PlayInTree(run, &check);
-
-    EXPECT_EQ(UnnamedCallbacks(), unnamed) << "the match played a callback the walk cannot name";
-    ASSERT_EQ(check.Results().size(), moments.size()) << "the match did not reach every moment";
-    for (const RoundTrip::Result& r : check.Results()) {
-        EXPECT_FALSE(r.overflowed) << r.name;
-        EXPECT_EQ(r.firstDifference, kSpan) << r.name << ": the replay parts from the first run "
-                                            << r.firstDifference + 1 << " ticks after the save";
+    std::size_t reached = 0;
+    for (std::uint32_t seed = GetParam().seed;
+         seed < GetParam().seed + 300 && reached < moments.size(); seed += 100) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RoundTrip check(moments);
+        PlayInTree(testsupport::UnpacedRun(setup, seed, 20000), &check);
+        EXPECT_EQ(UnnamedCallbacks(), unnamed)
+            << "the match played a callback the walk cannot name";
+        for (const RoundTrip::Result& r : check.Results()) {
+            EXPECT_FALSE(r.overflowed) << r.name;
+            EXPECT_EQ(r.firstDifference, kSpan)
+                << r.name << ": the replay parts from the first run " << r.firstDifference + 1
+                << " ticks after the save";
+        }
+        reached = check.Results().size();
     }
+    EXPECT_EQ(reached, moments.size()) << "no match reached every moment";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SnapshotRoundTrip,

@@ -15,6 +15,7 @@
 #include "lib/platform/math/random.h"
 
 #include "headless_tree.h"
+#include "support/headless_match.h"
 
 #include <gtest/gtest.h>
 
@@ -36,14 +37,17 @@ void OnSave(const MatchEvent* e) {
 // Records the saves' styles and the stoppages at which a lesson's hint was
 // ready (the hint pick then draws); with `draws`, draws that many platform
 // values after every frame, as audio does.
+// With `endOnceSeen`, the run ends once it has had three saves and a hint pick.
 class TutorialWatch final : public HeadlessObserver {
 public:
-    explicit TutorialWatch(int draws) : draws_(draws) {}
+    explicit TutorialWatch(int draws, bool endOnceSeen = false)
+        : draws_(draws), endOnceSeen_(endOnceSeen) {}
     void MatchStarted() override {
         gStyles.clear();
         ZRVBC_Subscribe(EV_SAVE, OnSave, -1);
     }
-    void TickDone(std::uint32_t) override {
+    void TickDone(std::uint32_t tick) override {
+        ticks = tick;
         const LessonManager* m = g_LessonManager;
         tutorial = tutorial || (m && m->enabled == 1);
         const bool stopped = GAME_IsPlayStopped();
@@ -54,6 +58,8 @@ public:
                     break;
                 }
         wasStopped = stopped;
+        if (endOnceSeen_ && hintPicks > 0 && gStyles.size() > 2)
+            testsupport::EndHeadlessRun();
     }
     void FrameDone(std::uint32_t) override {
         for (int i = 0; i < draws_; ++i)
@@ -63,10 +69,12 @@ public:
     bool tutorial = false;
     bool wasStopped = false;
     int hintPicks = 0;
+    std::uint32_t ticks = 0;
     std::vector<int> styles;
 
 private:
     int draws_;
+    bool endOnceSeen_;
 };
 
 std::string ReadAll(const std::string& path) {
@@ -77,28 +85,23 @@ std::string ReadAll(const std::string& path) {
 class TutorialDraws : public HeadlessTreeTest {};
 
 TEST_F(TutorialDraws, PresentationDrawsChangeStylesAndHintPicksButNotTheStream) {
-    SetupGenOptions options;
-    options.seed = 11;
-    options.onePeriod = true;
-    options.level = 0; // the tutorial runs
-    auto setup = std::make_shared<GameData>();
-    ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
+    const auto setup = testsupport::GeneratedSetup(11, true, 0); // level 0: the tutorial runs
+    ASSERT_TRUE(setup);
     setup->activeControllers |= 1; // a person at slot 0 of the home side: hints have a slot
-    auto play = [&](const char* name, TutorialWatch& watch) {
-        HeadlessRun run;
-        run.unpaced = true;
-        run.seed = 2;
-        run.maxTicks = 3000;
-        run.setup = setup;
+    auto play = [&](const char* name, TutorialWatch& watch, std::uint32_t maxTicks) {
+        HeadlessRun run = testsupport::UnpacedRun(setup, 2, maxTicks);
         run.hashPath = user / name;
         PlayInTree(run, &watch);
         return ReadAll(run.hashPath);
     };
-    TutorialWatch plain(0), drawing(5);
-    const std::string a = play("plain.bin", plain);
-    const std::string b = play("drawing.bin", drawing);
-    ASSERT_EQ(a.size(), 3000 * HEADLESS_RECORDSIZE);
-    EXPECT_TRUE(a == b); // 24 kB: not printed
+    // Saves and stoppages come at no fixed tick: the plain run goes on until
+    // it has had both, within a period, and the drawing run plays as long.
+    TutorialWatch plain(0, true), drawing(5);
+    const std::string a = play("plain.bin", plain, 9000);
+    const std::string b = play("drawing.bin", drawing, plain.ticks);
+    ASSERT_GT(plain.ticks, 0u);
+    ASSERT_EQ(a.size(), plain.ticks * HEADLESS_RECORDSIZE);
+    EXPECT_TRUE(a == b); // kilobytes: not printed
     EXPECT_TRUE(plain.tutorial);
     EXPECT_GT(plain.hintPicks, 0);
     EXPECT_EQ(drawing.hintPicks, plain.hintPicks);
