@@ -370,34 +370,42 @@ TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
               "");
 }
 
-// What a capture holds depends on the match alone: at the default level a
-// whistle comes at tick 2499, and a rule call is spoken.
-// Neither the length of the environment nor how fast the file system's
-// thread reads may move them.
+// What a capture holds depends on the match alone, a rule call spoken among
+// it: neither the length of the environment nor how fast the file system's
+// thread reads may move them. Rule calls come at no fixed tick: the first
+// of a few seeds whose capture has one is played again.
 TEST_F(Headless, TheAudioCaptureIsTheSameWhateverTheEnvironment) {
     SetupGenOptions options;
     options.seed = 11;
     options.onePeriod = true;
     ASSERT_TRUE(SETUPGEN_Write(setup().c_str(), options));
-    std::string out;
-    std::vector<std::string> wavs, logs;
-    for (const std::size_t padding : {0, 24}) {
-        const std::string wav = dir / ("c" + std::to_string(padding) + ".wav");
+    const auto capture = [&](const std::string& seed, std::size_t padding, std::string* wav,
+                             std::string* log) {
+        const std::string file = dir / ("s" + seed + "c" + std::to_string(padding) + ".wav");
         setenv("HOCKEY_TEST_PADDING", std::string(padding, 'x').c_str(), 1);
-        const int status = Run("--headless --unpaced --setup " + setup() +
-                                   " --seed 3 --max-ticks 2800 --audio-capture " + wav,
+        std::string out;
+        const int status = Run("--headless --unpaced --setup " + setup() + " --seed " + seed +
+                                   " --max-ticks 4000 --audio-capture " + file,
                                &out, tree());
         unsetenv("HOCKEY_TEST_PADDING");
         EXPECT_TRUE(status == 0 || status == 3) << out;
-        wavs.push_back(readFile(wav));
-        logs.push_back(readFile(wav + ".events"));
+        *wav = readFile(file);
+        *log = readFile(file + ".events");
+    };
+    std::string seed, wav, log;
+    for (const char* s : {"3", "4", "5", "6"}) {
+        capture(s, 0, &wav, &log);
+        if (log.find("Speech_3_") != std::string::npos) {
+            seed = s;
+            break;
+        }
     }
-    ASSERT_GT(wavs[0].size(), 44u);
-    EXPECT_NE(logs[0].find("Speech_3_"), std::string::npos) << "no rule call in this match";
-    for (std::size_t i = 1; i < wavs.size(); ++i) {
-        EXPECT_TRUE(wavs[i] == wavs[0]) << "capture " << i << " differs";
-        EXPECT_EQ(logs[i], logs[0]);
-    }
+    ASSERT_NE(seed, "") << "no rule call in any of the matches";
+    ASSERT_GT(wav.size(), 44u);
+    std::string padded, paddedLog;
+    capture(seed, 24, &padded, &paddedLog);
+    EXPECT_TRUE(padded == wav) << "the capture differs";
+    EXPECT_EQ(paddedLog, log);
 }
 
 // The capture is stepped by the simulation: a paced or online run, or one

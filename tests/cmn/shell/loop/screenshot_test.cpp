@@ -23,6 +23,7 @@
 
 #include "headless_tree.h"
 #include "support/clock_box.h"
+#include "support/headless_match.h"
 #include "support/png_read.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,36 @@ public:
             t.goals[team] = COACH_Get(team)->goals;
         if (const tPuck* puck = PUCK_Get())
             t.puckZ = puck->position[2];
+        if (endOnceSeen && tick % 30 == 0 && Shots().last != 0)
+            testsupport::EndHeadlessRun();
+    }
+    // The ticks of the five screenshots; 0 where one has not come (yet).
+    struct Found {
+        std::uint32_t faceoff = 0, live = 0, goal = 0, afterGoal = 0, deep[2] = {}, last = 0;
+    };
+    Found Shots() const {
+        Found f;
+        f.faceoff =
+            After(1, 40, [](const Tick& t) { return t.state == GAME_STATE_FACEOFF && t.steady; });
+        if (f.faceoff == 0)
+            return f;
+        // Live play with the box gone: its package asleep for a second.
+        f.live = After(f.faceoff, 30, [](const Tick& t) {
+            return t.state == GAME_STATE_LIVE && !t.shown && t.asleep;
+        });
+        f.goal = FirstGoal();
+        if (f.goal != 0) {
+            const std::uint32_t appear = After(f.goal, 0, [](const Tick& t) { return !t.shown; });
+            f.afterGoal = appear != 0 ? After(appear, 40, Steady) : 0;
+        }
+        // Live play with the puck deep at each end, the net behind it in view.
+        for (int end = 0; end < 2; ++end)
+            f.deep[end] = After(f.faceoff, 0, [end](const Tick& t) {
+                return t.state == GAME_STATE_LIVE && (end ? t.puckZ > 3200 : t.puckZ < -3200);
+            });
+        if (f.live && f.afterGoal && f.deep[0] && f.deep[1])
+            f.last = std::max({f.faceoff, f.live, f.afterGoal, f.deep[0], f.deep[1]});
+        return f;
     }
     // A tick from `from` at the end of `run` ticks of `want` with 2 more
     // after it; 0 when there is none.
@@ -92,6 +123,7 @@ public:
     }
     std::vector<Tick> ticks;
     std::int32_t uniform[2] = {};
+    bool endOnceSeen = false; // the run ends once every screenshot has its tick
 };
 
 // Where the puck and the nets fell in each shot's frame: the points
@@ -210,23 +242,20 @@ bool JerseyPixel(std::uint32_t pixel, std::uint32_t jersey) {
 class Screenshots : public HeadlessTreeTest {};
 
 TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
-    // A set-up and seed whose first goal comes within the run.
     SetupGenOptions options;
     options.seed = 1;
-    const std::uint32_t seed = 186;
     const std::string setupPath = user / "setup.gd";
     ASSERT_TRUE(SETUPGEN_Write(setupPath.c_str(), options));
-    auto setup = std::make_shared<GameData>();
-    ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
+    const auto setup = testsupport::GeneratedSetup(options.seed);
+    ASSERT_TRUE(setup);
 
-    // The headless pass on the frame clock the windowed run will use.
+    // The headless pass on the frame clock the windowed run will use. Goals
+    // come at no fixed tick: it goes on until every screenshot has its tick,
+    // within about a match's worth of ticks.
     BoxWatch watch;
-    HeadlessRun run;
-    run.unpaced = true;
+    watch.endOnceSeen = true;
+    HeadlessRun run = testsupport::UnpacedRun(setup, 186, 26000);
     run.fixedFrameClock = true;
-    run.seed = seed;
-    run.maxTicks = 1200;
-    run.setup = setup;
     // In a child of its own too: SDL's video, started on its dummy driver,
     // would not start again for the window in this process's children.
     const std::string watched = user / "ticks.bin";
@@ -241,29 +270,16 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
     watch.ticks.resize(std::filesystem::file_size(watched) / sizeof(BoxWatch::Tick));
     ASSERT_TRUE(ReadAll(watched, watch.ticks.data(), watch.ticks.size()));
     ASSERT_TRUE(ReadAll(watched + ".uniform", watch.uniform, 2));
-    const std::uint32_t faceoff = watch.After(
-        1, 40, [](const BoxWatch::Tick& t) { return t.state == GAME_STATE_FACEOFF && t.steady; });
-    ASSERT_NE(faceoff, 0u) << "the box is up at the first face-off";
-    // Live play with the box gone: its package asleep for a second.
-    const std::uint32_t live = watch.After(faceoff, 30, [](const BoxWatch::Tick& t) {
-        return t.state == GAME_STATE_LIVE && !t.shown && t.asleep;
-    });
-    ASSERT_NE(live, 0u) << "the box leaves during live play";
-    const std::uint32_t goal = watch.FirstGoal();
-    ASSERT_NE(goal, 0u) << "a goal within " << run.maxTicks << " ticks";
-    const std::uint32_t appear =
-        watch.After(goal, 0, [](const BoxWatch::Tick& t) { return !t.shown; });
-    const std::uint32_t afterGoal = watch.After(appear, 40, BoxWatch::Steady);
-    ASSERT_NE(afterGoal, 0u) << "the box comes back after the goal";
-    // Live play with the puck deep at each end, the net behind it in view.
-    std::uint32_t deep[2] = {};
-    for (int end = 0; end < 2; ++end)
-        deep[end] = watch.After(faceoff, 0, [end](const BoxWatch::Tick& t) {
-            return t.state == GAME_STATE_LIVE && (end ? t.puckZ > 3200 : t.puckZ < -3200);
-        });
-    ASSERT_NE(deep[0], 0u) << "the puck deep at the negative end";
-    ASSERT_NE(deep[1], 0u) << "the puck deep at the positive end";
-    const std::uint32_t last = std::max({faceoff, live, afterGoal, deep[0], deep[1]});
+    const BoxWatch::Found found = watch.Shots();
+    ASSERT_NE(found.faceoff, 0u) << "the box is up at the first face-off";
+    ASSERT_NE(found.live, 0u) << "the box leaves during live play";
+    ASSERT_NE(found.goal, 0u) << "a goal within " << run.maxTicks << " ticks";
+    ASSERT_NE(found.afterGoal, 0u) << "the box comes back after the goal";
+    ASSERT_NE(found.deep[0], 0u) << "the puck deep at the negative end";
+    ASSERT_NE(found.deep[1], 0u) << "the puck deep at the positive end";
+    const std::uint32_t faceoff = found.faceoff, live = found.live, afterGoal = found.afterGoal;
+    const std::uint32_t deep[2] = {found.deep[0], found.deep[1]};
+    const std::uint32_t last = found.last;
 
     // The windowed run in a forked child (the GL driver never loads in the
     // test program, whose leak checker would trip over the driver's threads
