@@ -1,6 +1,7 @@
 // An automatic replay in the real program, headless: the recorded stretch is
 // pinned and played back through the actors' replay controllers by the
 // program's own frames, and the match goes on exactly where it stopped.
+#include "cmn/ai/flowstate.h"
 #include "cmn/ai/match/choreoplay.h"
 #include "cmn/replay/actorctrl.h"
 #include "cmn/replay/autoreplay.h"
@@ -77,14 +78,19 @@ public:
         gProbeProvider =
             CReplay::Providers().AddProvider(ProbeRecord, ProbePlay, ProbeNotify, "Probe");
     }
-    void TickDone(std::uint32_t tick) override {
+    void TickDone(std::uint32_t) override {
         ++ticks;
         live = live && CReplay::GetMode() == 1 && !CHOREO_IsReplaying();
-        if (tick == kReplayAt) {
+        livePlay = GAMESTATE_Get() == GAME_STATE_LIVE ? livePlay + 1 : 0;
+        CAutoReplayDirector& director = CAutoReplayDirector::Get();
+        // Once, from kReplayFrom, in open play that has gone on for the
+        // whole pinned stretch and more, so that the figures move in it.
+        if (replayAt == 0 && ticks >= kReplayFrom && livePlay >= kLiveBefore && !director.waiting &&
+            !director.request) {
+            replayAt = ticks;
             // The director's part at a goal and its stoppage, asked of it
             // here in open play (goals are rare in a short match): the last
             // seconds pinned, then replayed from the scorer's view.
-            CAutoReplayDirector& director = CAutoReplayDirector::Get();
             const std::int32_t now = g_ZRVTimer.m_sim.GetRaw();
             director.clip = CReplay::PinClip(now - CAutoReplayDirector::kBefore,
                                              now + CAutoReplayDirector::kAfter, nullptr, 1,
@@ -93,14 +99,18 @@ public:
             director.scorer = 3;
             director.goalie = 38;
             director.waiting = director.clip != nullptr;
+            const std::int32_t before = director.started;
             director.Stoppage();
-            started = director.started;
+            started = director.started - before;
         }
     }
-    static constexpr std::uint32_t kReplayAt = 700;
-    std::uint32_t ticks = 0;
-    std::int32_t started = 0;
-    bool live = true; // every tick the runner counted ran in live play
+    // A goal's own replay counts as well.
+    void MatchEnded() override { allStarted = CAutoReplayDirector::Get().started; }
+    static constexpr std::uint32_t kReplayFrom = 700, kLiveBefore = 150;
+    std::uint32_t ticks = 0, livePlay = 0, replayAt = 0;
+    std::int32_t started = 0;    // the replay asked here
+    std::int32_t allStarted = 0; // every replay the director started
+    bool live = true;            // every tick the runner counted ran in live play
 };
 
 class AutoReplayRun : public HeadlessTreeTest {
@@ -121,11 +131,7 @@ protected:
         EXPECT_TRUE(SETUPGEN_Fill(setup.get(), Options()));
         SHELL_SetHeadlessObserver(watch);
         std::filesystem::current_path(Tree());
-        HeadlessRun run;
-        run.unpaced = true;
-        run.seed = kSeed;
-        run.maxTicks = kTicks;
-        run.setup = setup;
+        HeadlessRun run = testsupport::UnpacedRun(setup, kSeed, kTicks);
         run.hashPath = hashes;
         const HeadlessResult result = SHELL_PlayHeadless(run);
         std::filesystem::current_path(home);
@@ -153,7 +159,7 @@ protected:
     }
 
     static constexpr std::uint32_t kSeed = 7;
-    static constexpr std::uint32_t kTicks = 900;
+    static constexpr std::uint32_t kTicks = 1500; // room to find open play from tick 700
 };
 
 TEST_F(AutoReplayRun, AReplayPlaysThroughTheActorsAndTheMatchGoesOnAsItWas) {
@@ -167,8 +173,9 @@ TEST_F(AutoReplayRun, AReplayPlaysThroughTheActorsAndTheMatchGoesOnAsItWas) {
     EXPECT_EQ(result.ticks, kTicks);
     EXPECT_EQ(watch.ticks, kTicks);
     EXPECT_TRUE(watch.live);
+    ASSERT_NE(watch.replayAt, 0u) << "no open play to replay";
     ASSERT_EQ(watch.started, 1);
-    EXPECT_EQ(probe.starts, watch.started);
+    EXPECT_EQ(probe.starts, watch.allStarted);
     EXPECT_EQ(probe.ends, probe.starts);
     EXPECT_TRUE(probe.restored);
     EXPECT_GT(probe.plays, 100); // five seconds of playback at about half speed

@@ -84,11 +84,7 @@ TEST_F(BodyFigures, FacesAndHandsStandAlikeAtADisplayTimeWhateverTheFramesATick)
     const auto setup = OnePeriodSetup(11);
     ASSERT_TRUE(setup);
     auto play = [&](std::uint32_t framesPerTick, BodySkins& skins) {
-        HeadlessRun run;
-        run.unpaced = true;
-        run.seed = 4;
-        run.maxTicks = 300;
-        run.setup = setup;
+        HeadlessRun run = testsupport::UnpacedRun(setup, 4, 300);
         run.framesPerTick = framesPerTick;
         run.fixedFrameClock = true;
         PlayInTree(run, &skins);

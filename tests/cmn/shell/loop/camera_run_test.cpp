@@ -66,11 +66,7 @@ protected:
         ASSERT_TRUE(SETUPGEN_Fill(setup.get(), Options()));
         SHELL_SetHeadlessObserver(watch);
         std::filesystem::current_path(Tree());
-        HeadlessRun run;
-        run.unpaced = true;
-        run.seed = 3;
-        run.maxTicks = kTicks;
-        run.setup = setup;
+        HeadlessRun run = testsupport::UnpacedRun(setup, 3, kTicks);
         run.hashPath = hashes;
         SHELL_PlayHeadless(run);
         std::filesystem::current_path(home);

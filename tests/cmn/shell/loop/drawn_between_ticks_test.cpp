@@ -147,11 +147,8 @@ class DrawnBetweenTicks : public HeadlessTreeTest {};
 TEST_F(DrawnBetweenTicks, ThePuckAndTheSkatersMoveAlongTheirLastStepAndTheStreamStaysTheSame) {
     const auto setup = OnePeriodSetup(11);
     ASSERT_TRUE(setup);
-    HeadlessRun run;
-    run.unpaced = true;
-    run.seed = 4;
-    run.maxTicks = 450; // the face-off, the drop and live play
-    run.setup = setup;
+    HeadlessRun run =
+        testsupport::UnpacedRun(setup, 4, 450); // the face-off, the drop and live play
     run.draw = false;
     run.hashPath = user / "undrawn.bin";
     // Each run in a child of its own: SDL's video, started on its dummy

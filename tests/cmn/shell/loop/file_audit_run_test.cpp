@@ -10,7 +10,6 @@
 #include "content/content.h"
 #include "content/json.h"
 #include "lib/platform/fileaudit/fileaudit.h"
-#include "setupgen/setupgen.h"
 
 #include "headless_tree.h"
 
@@ -105,18 +104,11 @@ protected:
         const int fd = open(log.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
         if (fd < 0 || dup2(fd, 1) < 0)
             _exit(2);
-        auto setup = std::make_shared<GameData>();
-        SetupGenOptions options;
-        options.seed = 7;
-        options.onePeriod = true;
-        if (!SETUPGEN_Fill(setup.get(), options))
+        const auto setup = testsupport::GeneratedSetup(7, true);
+        if (!setup)
             _exit(2);
         std::filesystem::current_path(Tree());
-        HeadlessRun run;
-        run.unpaced = true;
-        run.seed = 4;
-        run.maxTicks = kTicks;
-        run.setup = setup;
+        HeadlessRun run = testsupport::UnpacedRun(setup, 4, kTicks);
         run.window = windowed;
         run.draw = windowed;
         run.width = 320;

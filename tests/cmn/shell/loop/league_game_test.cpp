@@ -18,6 +18,8 @@
 
 #include "support/league_testdb.h"
 
+#include "support/headless_match.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -97,11 +99,7 @@ TEST_F(PlayedLeagueGame, TheMatchPlaysTheGameAndTheLeagueRecordsIt) {
     setenv("HOCKEY_GFX", "null", 1);
     setenv("HOCKEY_AUDIO", "null", 1);
     std::filesystem::current_path(root);
-    HeadlessRun run;
-    run.unpaced = true;
-    run.seed = 2;
-    run.maxTicks = 40000;
-    run.setup = setup;
+    HeadlessRun run = testsupport::UnpacedRun(setup, 2, 40000);
     sys::ScriptedBrowserHost host(
         {{sys::BrowserRequest::StartMatch, 0}, {sys::BrowserRequest::Quit, 0}});
     SHELL_SetHeadlessRun(&run);

@@ -69,11 +69,7 @@ class NetRun : public HeadlessTreeTest {};
 TEST_F(NetRun, ALoosePuckNeverPassesThroughTheNetsFrame) {
     auto setup = std::make_shared<GameData>();
     ASSERT_TRUE(SETUPGEN_Fill(setup.get(), SetupGenOptions{}));
-    HeadlessRun run;
-    run.unpaced = true;
-    run.seed = 2;
-    run.maxTicks = 3300;
-    run.setup = setup;
+    HeadlessRun run = testsupport::UnpacedRun(setup, 2, 3300);
     NetWatch watch;
     g_nettingHits = 0;
     const HeadlessResult result = PlayInTree(run, &watch);

@@ -56,11 +56,7 @@ class PuckRun : public HeadlessTreeTest {};
 TEST_F(PuckRun, ALandingPuckIsSoonSlidingAgain) {
     const auto setup = OnePeriodSetup(1);
     ASSERT_TRUE(setup);
-    HeadlessRun run;
-    run.unpaced = true;
-    run.seed = 1;
-    run.maxTicks = 6000;
-    run.setup = setup;
+    HeadlessRun run = testsupport::UnpacedRun(setup, 1, 6000);
     BounceWatch watch;
     PlayInTree(run, &watch);
     ASSERT_GT(watch.landings, 20); // passes and dumps came down in live play

@@ -9,6 +9,8 @@
 #include "setupgen/setupgen.h"
 #include "support/temp_dir.h"
 
+#include "support/headless_match.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -86,11 +88,7 @@ TEST(ReplayRecording, TheProgramsMatchRecordsAndItsHighlightPlaysBack) {
     SHELL_SetHeadlessObserver(&watch);
     const std::filesystem::path home = std::filesystem::current_path();
     std::filesystem::current_path(content / "tree");
-    HeadlessRun run;
-    run.unpaced = true;
-    run.seed = 7;
-    run.maxTicks = 2700;
-    run.setup = setup;
+    HeadlessRun run = testsupport::UnpacedRun(setup, 7, 2700);
     SHELL_PlayHeadless(run);
     std::filesystem::current_path(home);
     SHELL_SetHeadlessObserver(nullptr);

@@ -2,7 +2,6 @@
 // next from starting (the graphics, the memory pools), and nothing of it
 // survives into the next: the same set-up and seed play the same hash stream.
 #include "cmn/shell/loop/headless.h"
-#include "setupgen/setupgen.h"
 
 #include "headless_tree.h"
 
@@ -24,17 +23,10 @@ class SecondMatch : public HeadlessTreeTest {
 protected:
     static std::string Play(std::uint32_t setupSeed, std::uint32_t seed,
                             const std::string& hashes) {
-        auto setup = std::make_shared<GameData>();
-        SetupGenOptions options;
-        options.seed = setupSeed;
-        options.onePeriod = true;
-        if (!SETUPGEN_Fill(setup.get(), options))
+        const auto setup = testsupport::GeneratedSetup(setupSeed, true);
+        if (!setup)
             return "no set-up";
-        HeadlessRun run;
-        run.unpaced = true;
-        run.seed = seed;
-        run.maxTicks = kTicks;
-        run.setup = setup;
+        HeadlessRun run = testsupport::UnpacedRun(setup, seed, kTicks);
         run.hashPath = hashes;
         const HeadlessResult& r = SHELL_PlayHeadless(run);
         std::ostringstream out;

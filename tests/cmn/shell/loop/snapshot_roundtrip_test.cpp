@@ -13,7 +13,6 @@
 #include "cmn/shell/loop/headless.h"
 #include "lib/anim/anim_ctrl.h"
 #include "lib/platform/core/namedfunctions.h"
-#include "setupgen/setupgen.h"
 
 #include "headless_tree.h"
 #include "matchdriver.h"
@@ -227,18 +226,13 @@ class FaceoffRestoreEvents : public HeadlessTreeTest,
                              public ::testing::WithParamInterface<std::uint32_t> {
 protected:
     std::string Play(FaceoffRestores* observer) {
-        auto setup = std::make_shared<GameData>();
-        SetupGenOptions options;
-        options.seed = 5;
-        options.onePeriod = true;
-        EXPECT_TRUE(SETUPGEN_Fill(setup.get(), options));
+        const auto setup = testsupport::GeneratedSetup(5, true);
+        EXPECT_TRUE(setup);
+        if (!setup)
+            return "";
         SHELL_SetHeadlessObserver(observer);
         std::filesystem::current_path(Tree());
-        HeadlessRun run;
-        run.unpaced = true;
-        run.seed = GetParam();
-        run.maxTicks = 7000;
-        run.setup = setup;
+        HeadlessRun run = testsupport::UnpacedRun(setup, GetParam(), 7000);
         SHELL_PlayHeadless(run);
         std::filesystem::current_path(home);
         SHELL_SetHeadlessObserver(nullptr);

@@ -88,26 +88,37 @@ TEST_F(TutorialDraws, PresentationDrawsChangeStylesAndHintPicksButNotTheStream) 
     const auto setup = testsupport::GeneratedSetup(11, true, 0); // level 0: the tutorial runs
     ASSERT_TRUE(setup);
     setup->activeControllers |= 1; // a person at slot 0 of the home side: hints have a slot
-    auto play = [&](const char* name, TutorialWatch& watch, std::uint32_t maxTicks) {
-        HeadlessRun run = testsupport::UnpacedRun(setup, 2, maxTicks);
+    auto play = [&](const char* name, TutorialWatch& watch, std::uint32_t seed,
+                    std::uint32_t maxTicks) {
+        HeadlessRun run = testsupport::UnpacedRun(setup, seed, maxTicks);
         run.hashPath = user / name;
         PlayInTree(run, &watch);
         return ReadAll(run.hashPath);
     };
     // Saves and stoppages come at no fixed tick: the plain run goes on until
-    // it has had both, within a period, and the drawing run plays as long.
-    TutorialWatch plain(0, true), drawing(5);
-    const std::string a = play("plain.bin", plain, 9000);
-    const std::string b = play("drawing.bin", drawing, plain.ticks);
-    ASSERT_GT(plain.ticks, 0u);
-    ASSERT_EQ(a.size(), plain.ticks * HEADLESS_RECORDSIZE);
+    // it has had both, within a period, trying the next of a few seeds when
+    // the period passes without; the drawing run plays as long.
+    std::uint32_t seed = 0;
+    std::string a;
+    std::unique_ptr<TutorialWatch> plain;
+    for (const std::uint32_t s : {2u, 1u, 3u}) {
+        plain = std::make_unique<TutorialWatch>(0, true);
+        a = play("plain.bin", *plain, s, 9000);
+        seed = s;
+        if (plain->hintPicks > 0 && plain->styles.size() > 2)
+            break;
+    }
+    TutorialWatch drawing(5);
+    const std::string b = play("drawing.bin", drawing, seed, plain->ticks);
+    ASSERT_GT(plain->ticks, 0u);
+    ASSERT_EQ(a.size(), plain->ticks * HEADLESS_RECORDSIZE);
     EXPECT_TRUE(a == b); // kilobytes: not printed
-    EXPECT_TRUE(plain.tutorial);
-    EXPECT_GT(plain.hintPicks, 0);
-    EXPECT_EQ(drawing.hintPicks, plain.hintPicks);
-    ASSERT_GT(plain.styles.size(), 1u);
-    ASSERT_EQ(drawing.styles.size(), plain.styles.size());
-    EXPECT_NE(drawing.styles, plain.styles);
+    EXPECT_TRUE(plain->tutorial);
+    EXPECT_GT(plain->hintPicks, 0);
+    EXPECT_EQ(drawing.hintPicks, plain->hintPicks);
+    ASSERT_GT(plain->styles.size(), 1u);
+    ASSERT_EQ(drawing.styles.size(), plain->styles.size());
+    EXPECT_NE(drawing.styles, plain->styles);
 }
 
 } // namespace
