@@ -12,6 +12,7 @@
 #include "charwrite/charwrite.h"
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/flowstate.h"
+#include "cmn/ai/rink.h"
 #include "cmn/gameinterface/gameprefs.h"
 #include "cmn/overlays/clockscreen.h"
 #include "cmn/render_zqgl/renderinit.h"
@@ -53,6 +54,12 @@ public:
         bool asleep = false;                // the box's package: it has left
         int goals[2] = {};
         float puckZ = 0;
+        // Where the nearer side boards cross the view at the puck's line, as
+        // a fraction of the view's height from its top (past 1: below it),
+        // and each team's players on the ice whose feet are in the view; as
+        // the frame after the tick was drawn.
+        float boards = 0;
+        int inView[2] = {};
     };
     void MatchStarted() override {
         for (int side = 0; side < 2; ++side)
@@ -74,6 +81,31 @@ public:
         if (endOnceSeen && tick % 30 == 0 && Shots().last != 0)
             testsupport::EndHeadlessRun();
     }
+    void FrameDone(std::uint32_t tick) override {
+        CRenderViewPort* port = RENDER_GetViewPort();
+        if (!port || tick >= ticks.size() || !(port->GetHeight() > 0))
+            return;
+        Tick& t = ticks[tick];
+        const float side = AIARENA_Get().halfwidth;
+        const CFVector4 boards[2] = {{-side, 0, t.puckZ, 1}, {side, 0, t.puckZ, 1}};
+        CFVector4 screen[2];
+        RenderVPHelper helper(port);
+        helper.Update();
+        helper.ProjectPoints(1, boards, screen, nullptr, 2, false);
+        t.boards = (std::max(screen[0].y, screen[1].y) - port->GetY()) / port->GetHeight();
+        for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
+            const Skater* s = SKATER_Get(h);
+            if (s->place != 0 || s->team < 0 || s->team > 1)
+                continue;
+            const CFVector4 feet = {s->position[0], 0, s->position[2], 1};
+            CFVector4 at, eye;
+            helper.ProjectPoints(1, &feet, &at, nullptr, 1, false);
+            helper.ProjectPoints(1, &feet, &eye, nullptr, 1, true);
+            t.inView[s->team] += -eye.z > port->GetNear() && at.x >= port->GetX() &&
+                                 at.x < port->GetX() + port->GetWidth() && at.y >= port->GetY() &&
+                                 at.y < port->GetY() + port->GetHeight();
+        }
+    }
     // The ticks of the five screenshots; 0 where one has not come (yet).
     struct Found {
         std::uint32_t faceoff = 0, live = 0, goal = 0, afterGoal = 0, deep[2] = {}, last = 0;
@@ -84,10 +116,18 @@ public:
             After(1, 40, [](const Tick& t) { return t.state == GAME_STATE_FACEOFF && t.steady; });
         if (f.faceoff == 0)
             return f;
-        // Live play with the box gone: its package asleep for a second.
-        f.live = After(f.faceoff, 30, [](const Tick& t) {
+        // Live play with the box gone (its package asleep for a second); if
+        // its frame does not look down on the ice (the near boards low in the
+        // view) with players of each team in it, the first that does.
+        const auto framed = [](const Tick& t) {
+            return t.boards > 0.85f && t.inView[0] >= 2 && t.inView[1] >= 2;
+        };
+        const auto gone = [](const Tick& t) {
             return t.state == GAME_STATE_LIVE && !t.shown && t.asleep;
-        });
+        };
+        f.live = After(f.faceoff, 30, gone);
+        if (f.live != 0 && !framed(ticks[f.live]))
+            f.live = After(f.live, 0, [&](const Tick& t) { return gone(t) && framed(t); });
         f.goal = FirstGoal();
         if (f.goal != 0) {
             const std::uint32_t appear = After(f.goal, 0, [](const Tick& t) { return !t.shown; });
