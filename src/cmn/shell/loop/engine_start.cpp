@@ -39,6 +39,7 @@
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/bench.h"
 #include "cmn/ai/team/defence/ccheck.h"
+#include "cmn/ai/team/defence/cstickcheck.h"
 #include "cmn/ai/team/effectobj.h"
 #include "cmn/ai/team/goalie/goaliepose.h"
 #include "cmn/ai/team/goalie/goaliesave.h"
@@ -550,6 +551,7 @@ void ENGINE_StopGameplay() {
     FACEOFFDRAW_Reset();
     FACEOFFSTRAT_Reset();
     SITUATION_Reset();
+    CSTICK_ClearFollowUps();
 }
 
 void ENGINE_SaveUserRecords() {

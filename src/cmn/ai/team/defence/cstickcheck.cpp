@@ -450,6 +450,11 @@ void CSTICK_Step(CAIObject* actor) {
         CSTICK_LiftContact(actor, partner);
 }
 
+void CSTICK_ClearFollowUps() {
+    for (std::uint8_t& followUp : s_followUp)
+        followUp = 0;
+}
+
 StateBlock STICKCHECK_State(int index) {
     return index == 0 ? StateBlock{&s_followUp, sizeof s_followUp} : StateBlock{};
 }

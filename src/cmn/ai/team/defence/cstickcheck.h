@@ -37,6 +37,8 @@ void CSTICK_KnockPuck(CAIObject* checker);
 void CSTICK_LiftContact(CAIObject* checker, CAIObject* victim);
 
 void CSTICK_Step(CAIObject* actor);
+// At the match's end: no follow-up asked, so a next match starts as the first.
+void CSTICK_ClearFollowUps();
 
 // The file's state carried from tick to tick (the follow-ups), one block for the
 // whole-state walk.
