@@ -7,6 +7,7 @@
 #include "cmn/overlays/ugipanel.h"
 #include "cmn/replay/autoreplay.h"
 #include "content/packages.h"
+#include "lib/cmn/feng/fengine.h"
 #include "lib/cmn/feng/feobject.h"
 #include "lib/cmn/feng/fepackage.h"
 #include "lib/platform/text/fehash.h"
@@ -220,6 +221,25 @@ TEST_F(OverlayManager, AnAsleepLazyPackageIsUnloadedAndLoadsAgain) {
     Tick();
     EXPECT_EQ(CFEScreenManager::Get().screensAdded, screens + 1) << "loaded with its screen";
     EXPECT_EQ(lines.package, nullptr);
+}
+
+// The song box shows the new song for five seconds, then its package falls
+// asleep and the frame unloads it: while it exists the clock cannot appear.
+TEST_F(OverlayManager, TheSongBoxSleepsAfterItsShowAndIsUnloaded) {
+    ASSERT_NE(OVERLAY_GetSongScreen(), nullptr);
+    const auto frames = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            FEngine::Existing()->Update(40); // a frame of 1/30 s
+            OVERLAY_UnloadSongIfAsleep();
+        }
+    };
+    frames(145);
+    EXPECT_TRUE(OVERLAY_SongScreenExists()) << "up for its five seconds";
+    frames(10);
+    EXPECT_FALSE(OVERLAY_SongScreenExists()) << "asleep and unloaded after them";
+    // The next song loads it again.
+    ASSERT_NE(OVERLAY_GetSongScreen(), nullptr);
+    EXPECT_TRUE(OVERLAY_SongScreenExists());
 }
 
 // The step pushes the seven permanent packages asleep, deaf to the pads,
