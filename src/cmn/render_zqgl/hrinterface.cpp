@@ -64,7 +64,7 @@ bool CHRInterface::IsReplayActive() {
 const CFMatrix4* CHRInterface::GetActorTransform(int handle) {
     const CAIObject* o = AIOBJ_Get(handle);
     const CAITrajectory* t = o ? o->trajectory : nullptr;
-    return t && t->trajectory ? &t->trajectory->output : nullptr;
+    return t ? t->WorldTransform() : nullptr;
 }
 
 int CHRInterface::GetPropVisibility(int i) {

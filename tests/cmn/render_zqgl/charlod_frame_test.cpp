@@ -1,6 +1,7 @@
 // The players' level of detail as the frame chooses it on the null device:
 // the generated character archives loaded by "RMLoad", skaters placed by
-// their actors' trajectories at growing distances from a fixed camera, the
+// their actors' own trajectories (no drawn target attached, as in play) at
+// growing distances from a fixed camera, the
 // settings' player detail in the render layer's detail words, RENDER_Frame;
 // each player's render state and the body his pass draws are read back.
 #include "charwrite/charwrite.h"
@@ -59,26 +60,28 @@ protected:
         for (int h = 0; h < kFigures; ++h) {
             CAIObject* a = AIOBJ_Get(h);
             ASSERT_TRUE(a != nullptr && a->trajectory != nullptr);
-            paths[h].output = g_IdentityMatrix;
-            paths[h].output.m[3][2] = kCameraZ + kDistance[h];
-            a->trajectory->SetTrajectory(&paths[h]);
+            ASSERT_EQ(a->trajectory->trajectory, nullptr);
+            PlaceAt(h, kCameraZ + kDistance[h]);
         }
         LookFrom({0, 150, kCameraZ}, {0, 150, 0}, 0.42f);
         clock.SetRate(1000, 1);
         RENDER_SetFrameClock(&clock);
     }
     void TearDown() override {
-        if (objects) {
-            for (int h = 0; h < kFigures; ++h)
-                AIOBJ_Get(h)->trajectory->SetTrajectory(nullptr);
+        if (objects)
             AI_DestroyObjects();
-        }
         g_GameFlow.state = savedState;
         // The skeleton goes after the scene, before the heap.
         FinishMatch();
         ArenaComponents::Destroy();
         SKELETON_Release();
         ArenaFixture::TearDown();
+    }
+    // The tick's placing of a skater: his position, his root posed there.
+    static void PlaceAt(int handle, float z) {
+        CAITrajectory* t = AIOBJ_Get(handle)->trajectory;
+        t->SetPosition3(0, 0, z);
+        t->WriteMatrix();
     }
     // One frame at the player detail, live play or not: each figure's state.
     std::vector<int> States(int detail, bool live) {
@@ -111,7 +114,6 @@ protected:
     }
 
     CTimeSource clock;
-    CTrajectory paths[kFigures];
     bool objects = false;
     int savedState = 0;
     int frame = 0;
@@ -151,7 +153,7 @@ TEST_F(LevelOfDetailInFrames, NearerFiguresDrawMoreDetailAndLowDetailSettingsDra
     }
     EXPECT_GT(liveLost, 0);
     // A figure behind the camera is outside the view and drawn not at all.
-    paths[2].output.m[3][2] = kCameraZ - 500;
+    PlaceAt(2, kCameraZ - 500);
     EXPECT_EQ(States(255, false)[2], -1);
 }
 

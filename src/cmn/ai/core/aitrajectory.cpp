@@ -23,15 +23,18 @@ CAITrajectory::~CAITrajectory() {
     DestroyFieldTable();
 }
 
-void CAITrajectory::WriteOutput(const CFQuaternion& q, const CFVector3& at) const {
-    if (!trajectory)
-        return;
+CFMatrix4 CAITrajectory::MatrixAt(const CFQuaternion& q, const CFVector3& at) {
     CFMatrix4 m;
     q.ToMatrix(m);
     m.m[3][0] = at.x;
     m.m[3][1] = at.y;
     m.m[3][2] = at.z;
-    trajectory->output = m;
+    return m;
+}
+
+void CAITrajectory::WriteOutput(const CFQuaternion& q, const CFVector3& at) const {
+    if (trajectory)
+        trajectory->output = MatrixAt(q, at);
 }
 
 std::int32_t CAITrajectory::TickCount() const {

@@ -90,7 +90,14 @@ public:
     // The clock's tick count; 0 without a clock.
     std::int32_t TickCount() const;
 
+    // The actor's world transform as the scene places him: the drawn matrix
+    // of his target; null while he has none.
+    virtual const CFMatrix4* WorldTransform() const {
+        return trajectory ? &trajectory->output : nullptr;
+    }
+
 protected:
     // The drawn matrix: rotation q placed at `at`; nothing without a target.
     void WriteOutput(const CFQuaternion& q, const CFVector3& at) const;
+    static CFMatrix4 MatrixAt(const CFQuaternion& q, const CFVector3& at);
 };

@@ -83,6 +83,7 @@ void CSkelTrajectory::Attach(CTrajectory* target) {
 
 void CSkelTrajectory::Reset() {
     CAITrajectory::Reset();
+    hasPlaced = false;
     driveTurn = driveSecondAngle = driveHeadingOffset = CAngle(0.0f);
     driveSpeed = 0;
     driveCaptured = 0;
@@ -122,7 +123,19 @@ void CSkelTrajectory::Interpolate(float u) {
     }
     const CFQuaternion q = rootRotation(f);
     part->SetDisplayRoot(q, at);
+    Place(q, at);
     WriteOutput(q, at);
+}
+
+void CSkelTrajectory::Place(const CFQuaternion& q, const CFVector3& at) const {
+    placed = MatrixAt(q, at);
+    hasPlaced = true;
+}
+
+const CFMatrix4* CSkelTrajectory::WorldTransform() const {
+    if (trajectory)
+        return &trajectory->output;
+    return hasPlaced ? &placed : nullptr;
 }
 
 bool CSkelTrajectory::HasCurrentAnim() const {
@@ -226,6 +239,7 @@ void CSkelTrajectory::ApplyPose(const CFVector3& at, CAngle facingAt) const {
         part->SetBoneTranslationXYZ(at.x, at.y, at.z, 0);
         part->SetBoneRotation(q, 0);
     }
+    Place(q, at);
     if (!trajectory)
         return;
     trajectory->q = q;

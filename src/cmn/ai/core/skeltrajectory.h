@@ -57,6 +57,9 @@ public:
     // the scene target); a no-op while both already hold them.
     void ApplyPose(const CFVector3& at, CAngle facingAt) const;
     void InvalidatePose();
+    // A figure has no target in play: his transform is where his root was
+    // last placed, in the tick or between ticks for a frame.
+    const CFMatrix4* WorldTransform() const override;
     // The pose restarts: the part's pose sampled and posed at no time yet,
     // and the next ApplyPose writes.
     void ResetPoseTimes();
@@ -71,11 +74,17 @@ public:
     // What the root was last posed at; bone readers pose it on demand.
     mutable CFVector3 posedPosition{-1, -1, -1};
     mutable CAngle posedFacing{0.0f};
+    // Presentation reads it; the simulation never does, so it is not walked.
+    mutable CFMatrix4 placed = g_IdentityMatrix;
+    mutable bool hasPlaced = false;
     FieldTableReg* skelFieldTable = nullptr;
 
     // Read by the collision tests.
     float bodyRadius = 0.0f; // rink units
     std::int32_t side = 0;   // the probes' side: 1 for a left-handed stick
+
+private:
+    void Place(const CFQuaternion& q, const CFVector3& at) const;
 };
 
 // Every skating actor's (handles 0..40) ResetPoseTimes.

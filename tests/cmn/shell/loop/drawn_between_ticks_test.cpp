@@ -3,12 +3,14 @@
 // two thirds and a third of a tick behind the simulation (the display clock
 // runs from the stamp of the packet last applied), and the puck the scene
 // draws and the root of each skater's drawn pose stand that far back along
-// their last step, so they move between ticks. The hash stream is the one
-// of a headless run that draws nothing.
+// their last step, so they move between ticks; each skater's actor transform,
+// which the scene culls and aims the cameras by, stands where his pose is
+// drawn. The hash stream is the one of a headless run that draws nothing.
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/skeltrajectory.h"
+#include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/rensys.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/anim/anim_request.h"
@@ -33,6 +35,7 @@ namespace {
 struct Drawn {
     CFVector3 drawn{0, 0, 0}, at{0, 0, 0}, before{0, 0, 0};
     bool posed = true;
+    bool actorThere = true; // the actor's transform stands at the drawn root
 };
 
 // The root of the skaters' display poses, as the scene skins them.
@@ -44,10 +47,18 @@ std::vector<Drawn> DrawnSkaters() {
         auto* part =
             skel && skel->animPart ? CLASS_cast<CPlayerAnimPart*>(skel->animPart->part) : nullptr;
         const CFMatrix4* pose = part ? part->GetMatrices(1, 1) : nullptr;
-        out[std::size_t(h)] = pose ? Drawn{{pose[0].m[3][0], pose[0].m[3][1], pose[0].m[3][2]},
-                                           skel->position,
-                                           skel->previousPosition}
-                                   : Drawn{{}, {}, {}, false};
+        if (!pose) {
+            out[std::size_t(h)] = Drawn{{}, {}, {}, false};
+            continue;
+        }
+        Drawn& d = out[std::size_t(h)];
+        d = Drawn{{pose[0].m[3][0], pose[0].m[3][1], pose[0].m[3][2]},
+                  skel->position,
+                  skel->previousPosition};
+        const CFMatrix4* actor = CHRInterface::GetActorTransform(h);
+        d.actorThere = actor && std::abs(actor->m[3][0] - d.drawn.x) <= 0.05f &&
+                       std::abs(actor->m[3][1] - d.drawn.y) <= 0.05f &&
+                       std::abs(actor->m[3][2] - d.drawn.z) <= 0.05f;
     }
     return out;
 }
@@ -91,8 +102,9 @@ std::string ReadAll(const std::string& path) {
 // their last step, and how many moved by a quarter of a step of more than 3
 // since the frame before in the same tick.
 struct Placed {
-    int astray = 0, moving = 0;
+    int astray = 0, moving = 0, actorsAstray = 0;
     void Check(const Drawn& d, const Drawn* last, float behind) {
+        actorsAstray += !d.actorThere;
         if (std::abs(d.drawn.x - (d.at.x + (d.at.x - d.before.x) * behind)) > 0.05f ||
             std::abs(d.drawn.y - (d.at.y + (d.at.y - d.before.y) * behind)) > 0.05f ||
             std::abs(d.drawn.z - (d.at.z + (d.at.z - d.before.z) * behind)) > 0.05f)
@@ -133,6 +145,7 @@ void ExpectDrawnBetweenTicks(const DrawnPuck& watch) {
     }
     EXPECT_GT(checked, 1000);
     EXPECT_GT(skatersChecked, 10 * checked);
+    EXPECT_EQ(skaters.actorsAstray, 0);
     EXPECT_EQ(puck.astray + skaters.astray, 0)
         << "puck " << puck.astray << ", skaters " << skaters.astray << "; first at frame "
         << firstAstray << ", tick " << watch.frames[firstAstray].tick;
