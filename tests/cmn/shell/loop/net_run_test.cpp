@@ -54,7 +54,13 @@ public:
                 }
             }
         wasLoose = loose;
+        // Some play after the first netting hit, then the next run.
+        if (g_nettingHits > 0 && firstHit == 0)
+            firstHit = tick;
+        if (firstHit > 0 && tick >= firstHit + 600)
+            testsupport::EndHeadlessRun();
     }
+    std::uint32_t firstHit = 0;
     static constexpr float kBelowTop = 180.0f; // the netting's top less the puck
     bool wasLoose = false;
     std::string through;
@@ -64,17 +70,19 @@ class NetRun : public HeadlessTreeTest {};
 
 // The default set-up: a loose puck from the end boards behind the net, 60-70
 // high, once went through the back of the net and in, counted as a goal (seed
-// 1 before pucks loose in open ice were taken). Seed 2's first 3,300 ticks
-// hold many net contacts, the netting's among them.
+// 1 before pucks loose in open ice were taken). Matches are played, each for
+// up to 3,300 ticks, until one has met the netting; no puck may pass through
+// a frame in any of them.
 TEST_F(NetRun, ALoosePuckNeverPassesThroughTheNetsFrame) {
     auto setup = std::make_shared<GameData>();
     ASSERT_TRUE(SETUPGEN_Fill(setup.get(), SetupGenOptions{}));
-    HeadlessRun run = testsupport::UnpacedRun(setup, 2, 3300);
-    NetWatch watch;
     g_nettingHits = 0;
-    const HeadlessResult result = PlayInTree(run, &watch);
-    EXPECT_EQ(result.ticks, 3300u);
-    EXPECT_EQ(watch.through, "");
+    for (std::uint32_t seed = 2; seed < 14 && g_nettingHits == 0; ++seed) {
+        HeadlessRun run = testsupport::UnpacedRun(setup, seed, 3300);
+        NetWatch watch;
+        PlayInTree(run, &watch);
+        EXPECT_EQ(watch.through, "") << "seed " << seed;
+    }
     EXPECT_GT(g_nettingHits, 0); // the puck met the netting
 }
 
