@@ -410,8 +410,8 @@ void GAME_NotePuckReleased() {
     if (!p || !OnATeam(p) || GAME_IsShootout() || MATCH().clockstopped || GAME_IsStoppageFlagSet())
         return;
     RuleEventBlock& r = R();
-    // The carrier's team played the puck last; a puck given without a touch
-    // (a face-off placement) did not tell the rules so.
+    // The carrier's team played the puck last; a face-off winner takes it
+    // while play is still stopped, when his touch moved nothing.
     if (r.lasttouchteam != p->team) {
         ClearOffside();
         r.twolineflags = 0;

@@ -475,6 +475,18 @@ TEST_F(Rules, APickupAndAReleaseMoveThePlayToTheTakersTeam) {
     program->Tick();
     EXPECT_FALSE(GAME_IsPlayStopped());
     EXPECT_EQ(W().recorder.Of(63).size(), 1u);
+
+    // A face-off winner takes the puck while play is still stopped: his team
+    // has played it once he lets it go.
+    Fresh();
+    W().PlacePuck(0, 0);
+    PUCK_RecordTouch(AI_GetObject(21), false);
+    GAME_SetStoppage();
+    TakePuck(3);
+    EXPECT_EQ(r.lasttouchteam, 1);
+    GAME_ClearStoppage();
+    PlayPuckToward(3, 0, -500, 20);
+    EXPECT_EQ(r.lasttouchteam, 0);
 }
 
 TEST_F(Rules, TwoLinePassIsCalledWhenAFlaggedPlayerTakesThePass) {
