@@ -200,7 +200,9 @@ int main(int argc, char** argv) {
         shootout += f.shootout;
         all.faceoffs += f.faceoffs;
         all.icingsRaised += f.icingsRaised;
+        all.icingsWavedOff += f.icingsWavedOff;
         all.offsidesRaised += f.offsidesRaised;
+        all.offsidesCleared += f.offsidesCleared;
         for (int k = 0; k < INV_KINDS; ++k)
             all.breaches[k] += f.breaches[k];
         for (int t = 0; t < 2; ++t) {
@@ -239,6 +241,12 @@ int main(int argc, char** argv) {
     std::printf("per game: icings raised %.2f  offsides raised %.2f  ticks %.0f (live %.0f%%)\n",
                 all.icingsRaised / games, all.offsidesRaised / games, double(ticks) / games,
                 100 * ratio(double(live), double(ticks)));
+    std::printf("per game: icings raised %.2f, waved off %.2f, whistled %.2f; offsides raised "
+                "%.2f, cleared in play %.2f, whistled %.2f\n",
+                all.icingsRaised / games, all.icingsWavedOff / games,
+                (total[0].icingsWhistled + total[1].icingsWhistled) / games,
+                all.offsidesRaised / games, all.offsidesCleared / games,
+                (total[0].offsidesWhistled + total[1].offsidesWhistled) / games);
     std::printf("overtime %.1f%%  shoot-out %.1f%%\n", 100 * overtime / games,
                 100 * shootout / games);
     std::printf("\ninvariants broken (episodes):");

@@ -59,9 +59,19 @@ bool Finite3(const float* v) {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
-const std::int32_t kEvents[] = {
-    EV_SAVE,          EV_FACEOFF_COMPLETE, EV_DRAW_WON,       EV_HIT,          EV_PENALTY, EV_PASS,
-    EV_PASS_RECEIVED, EV_ICING_PENDING,    EV_OFFSIDE_RAISED, EV_STOPPAGE_CALL};
+const std::int32_t kEvents[] = {EV_SAVE,           EV_FACEOFF_COMPLETE,
+                                EV_DRAW_WON,       EV_HIT,
+                                EV_PENALTY,        EV_PASS,
+                                EV_PASS_RECEIVED,  EV_ICING_PENDING,
+                                EV_OFFSIDE_RAISED, EV_STOPPAGE_CALL,
+                                EV_ICING_TOUCH,    EV_ICING_CLEARED,
+                                EV_OFFSIDE_CLEARED};
+
+// The rules send their cleared events in live play when the call goes away,
+// and again at the next face-off for a call that was whistled.
+bool LivePlay() {
+    return GAMESTATE_Get() == GAME_STATE_LIVE && !GAME_IsPlayStopped();
+}
 
 } // namespace
 
@@ -114,6 +124,16 @@ void MatchWatch::OnEvent(const MatchEvent* e) {
         break;
     case EV_OFFSIDE_RAISED:
         ++f.offsidesRaised;
+        break;
+    case EV_ICING_TOUCH:
+        if (Arg(e, 0) < 0) // called at the line, without a pending icing
+            ++f.icingsRaised;
+        break;
+    case EV_ICING_CLEARED:
+        f.icingsWavedOff += LivePlay();
+        break;
+    case EV_OFFSIDE_CLEARED:
+        f.offsidesCleared += LivePlay();
         break;
     case EV_STOPPAGE_CALL:
         if (Arg(e, 1) == RULE_ICING)

@@ -46,8 +46,10 @@ struct MatchFigures {
     std::uint64_t finalHash = 0; // the state hash after the last tick
     std::uint32_t liveTicks = 0;
     std::int32_t faceoffs = 0;
-    std::int32_t icingsRaised = 0;
-    std::int32_t offsidesRaised = 0;
+    std::int32_t icingsRaised = 0;    // pending for a touch, or called at the line
+    std::int32_t icingsWavedOff = 0;  // pending icings cleared in live play
+    std::int32_t offsidesRaised = 0;  // delayed offsides raised
+    std::int32_t offsidesCleared = 0; // delayed offsides cleared in live play
     std::uint8_t overtime = 0;
     std::uint8_t shootout = 0;
     std::uint8_t gameOver = 0;

@@ -90,6 +90,21 @@ TEST_F(MatchStats, SeededPeriodsKeepEveryInvariant) {
                        "shoot-out without end 0"),
               std::string::npos)
         << out;
+    // Every icing and offside raised is waved off or cleared in play, or
+    // whistled, or still pending at another stoppage: never counted twice.
+    std::smatch m;
+    const std::regex split("icings raised ([0-9.]+), waved off ([0-9.]+), whistled ([0-9.]+); "
+                           "offsides raised ([0-9.]+), cleared in play ([0-9.]+), whistled "
+                           "([0-9.]+)");
+    ASSERT_TRUE(std::regex_search(out, m, split)) << out;
+    double v[6];
+    for (int i = 0; i < 6; ++i)
+        v[i] = std::stod(m[i + 1].str());
+    EXPECT_GT(v[0], 0) << out;
+    EXPECT_GT(v[2], 0) << out;
+    EXPECT_LE(v[1] + v[2], v[0] + 0.011) << out; // printed to two places
+    EXPECT_GT(v[3], 0) << out;
+    EXPECT_LE(v[4] + v[5], v[3] + 0.011) << out;
 }
 
 TEST_F(MatchStats, BadArgumentsAreRefusedBeforeAnyMatch) {

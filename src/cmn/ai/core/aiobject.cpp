@@ -788,6 +788,7 @@ void tPuckActor::Give(CAIObject* player) {
     possessionCounter = 0;
     if (!player || player->kind == 5 || !player->skater)
         return;
+    AI_MatchFlow().NoteTeamPossession(player->skater);
     AI_SetPuckCarrier(player->skater);
     AI_MatchFlow().SwitchControlToCarrier(player->handle);
 }
@@ -1049,6 +1050,7 @@ void CAIObject::ReleasePuck(std::int32_t mode) {
     if (!mode)
         SHOT_Clear();
     PUCK_SetVisible(true);
+    AI_MatchFlow().NotePuckReleased();
     AI_ClearPuckCarrier();
     if (puck) {
         puck->SetOwnerHandle(-1);

@@ -20,6 +20,10 @@ public:
     // Before the puck records the touch: the last toucher is still the
     // previous one.
     virtual void PuckTouched(Skater* player) { (void)player; }
+    // A player takes the puck, after the puck recorded his touch; the
+    // carrier lets it go, while he still holds it.
+    virtual void NoteTeamPossession(Skater* taker) { (void)taker; }
+    virtual void NotePuckReleased() {}
     virtual void SignalInfraction(Skater* player, std::int32_t reason, std::int32_t flags) {
         (void)player, (void)reason, (void)flags;
     }

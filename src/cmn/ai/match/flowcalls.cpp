@@ -20,6 +20,8 @@ public:
     }
     void PuckInNet(std::int32_t net) override { GOAL_OnPuckInNet(net); }
     void PuckTouched(Skater* player) override { RULES_OnPuckTouched(player); }
+    void NoteTeamPossession(Skater* taker) override { GAME_NoteTeamPossession(taker); }
+    void NotePuckReleased() override { GAME_NotePuckReleased(); }
     void SignalInfraction(Skater* player, std::int32_t reason, std::int32_t flags) override {
         RULES_SignalInfraction(player, reason, flags);
     }

@@ -122,12 +122,12 @@ void SendPending(std::int32_t id) {
 }
 
 // The two-line call on a touch by the passing team; true when it called.
-bool TwoLineCall(const Skater* p) {
+bool TwoLineCall(const Skater* p, std::int32_t previous) {
     RuleEventBlock& r = R();
     bool called = false;
     const int n = LinePosition(p);
     if (p->team == r.team && n >= 0 && (r.twolineflags >> n & 1)) {
-        ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, GAME_GetLastTouchHandle(), RULE_TWO_LINE_PASS);
+        ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, previous, RULE_TWO_LINE_PASS);
         RULES_CallStoppage(COACH_Get(r.lasttouchteam), RULE_TWO_LINE_PASS);
         called = true;
     }
@@ -311,46 +311,20 @@ std::int32_t RULES_CountDefendersAhead(const Skater* p, int team) {
 
 // Touches -------------------------------------------------------------------
 
-void RULES_OnPuckTouched(Skater* p) {
-    // The referee (handle 40) plays no part in the rules.
-    if (!p || !OnATeam(p) || Owner() >= 0)
-        return;
+namespace {
+// The player of the newest touch the puck code reported and the toucher
+// before him. A pickup's touch is recorded before the possession note
+// reaches the rules, so the note reads the toucher before from here.
+struct ReportedTouch {
+    std::int32_t handle = -1;
+    std::int32_t previous = -1;
+};
+ReportedTouch s_reported;
+
+// Where p played the puck: his team's touch zone, and icing and the two-line
+// watch armed when he played it deep enough in his own half.
+void TouchZone(const Skater* p) {
     RuleEventBlock& r = R();
-    MatchState& m = MATCH();
-    const std::int32_t previous = GAME_GetLastTouchHandle();
-
-    r.touchzone[p->team] = 0;
-    r.puckframe = SKATER_AttackDirection(p) == 1 ? 0 : 1;
-    r.team = p->team;
-
-    if (GAME_IsShootout() || m.clockstopped) {
-        if ((previous == p->handle || previous < 0) && !AI_IsGoalie(p))
-            ++r.attempttouches;
-        return;
-    }
-    if (GAME_IsStoppageFlagSet())
-        return;
-
-    if (p->team == r.lasttouchteam) {
-        if (!TwoLineCall(p) && r.icing == 2)
-            ZRVBC_BroadcastEvent(EV_ICING_TOUCH, p->handle); // the icing team reached it first
-        r.icing = 0;
-    } else {
-        ClearOffside();
-        r.twoline = 0;
-        r.twolineflags = 0;
-        if (r.icing == 2) {
-            if (LinePosition(p) != 0) {
-                ZRVBC_BroadcastEvent(EV_ICING_TOUCH, p->handle);
-                ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, previous, RULE_ICING);
-                RULES_CallStoppage(CoachOf(p), RULE_ICING);
-            } else {
-                r.icing = 0;
-            }
-        }
-    }
-    r.lasttouchteam = static_cast<std::uint8_t>(p->team);
-
     r.icing = 0;
     r.twoline = 0;
     r.attemptloose = 0;
@@ -368,6 +342,86 @@ void RULES_OnPuckTouched(Skater* p) {
         r.twoline = 1;
         r.touchzone[p->team] = 2;
     }
+}
+
+// p plays the puck; previous is the handle of the toucher before him.
+void Touch(Skater* p, std::int32_t previous) {
+    RuleEventBlock& r = R();
+    MatchState& m = MATCH();
+
+    r.touchzone[p->team] = 0;
+    r.puckframe = SKATER_AttackDirection(p) == 1 ? 0 : 1;
+    r.team = p->team;
+
+    if (GAME_IsShootout() || m.clockstopped) {
+        if ((previous == p->handle || previous < 0) && !AI_IsGoalie(p))
+            ++r.attempttouches;
+        return;
+    }
+    if (GAME_IsStoppageFlagSet())
+        return;
+
+    if (p->team == r.lasttouchteam) {
+        if (!TwoLineCall(p, previous) && r.icing == 2)
+            ZRVBC_BroadcastEvent(EV_ICING_TOUCH, p->handle); // the icing team reached it first
+        r.icing = 0;
+    } else {
+        ClearOffside();
+        r.twoline = 0;
+        r.twolineflags = 0;
+        if (r.icing == 2) {
+            if (LinePosition(p) != 0) {
+                ZRVBC_BroadcastEvent(EV_ICING_TOUCH, p->handle);
+                ZRVBC_BroadcastEvent(EV_STOPPAGE_CALL, previous, RULE_ICING);
+                RULES_CallStoppage(CoachOf(p), RULE_ICING);
+            } else {
+                r.icing = 0;
+            }
+        }
+    }
+    r.lasttouchteam = static_cast<std::uint8_t>(p->team);
+    TouchZone(p);
+}
+} // namespace
+
+void RULES_OnPuckTouched(Skater* p) {
+    // The referee (handle 40) plays no part in the rules.
+    if (!p || !OnATeam(p))
+        return;
+    s_reported = {p->handle, GAME_GetLastTouchHandle()};
+    if (Owner() >= 0)
+        return; // a carried puck, or a pickup: the possession note judges that
+    Touch(p, s_reported.previous);
+}
+
+void GAME_NoteTeamPossession(Skater* p) {
+    if (!p || !OnATeam(p))
+        return;
+    // Without a reported touch of his own the match's last toucher is still
+    // the one before him.
+    const std::int32_t previous =
+        s_reported.handle == p->handle ? s_reported.previous : GAME_GetLastTouchHandle();
+    s_reported = {};
+    Touch(p, previous);
+}
+
+void GAME_NotePuckReleased() {
+    const Skater* p = OwnerSkater();
+    if (!p || !OnATeam(p) || GAME_IsShootout() || MATCH().clockstopped || GAME_IsStoppageFlagSet())
+        return;
+    RuleEventBlock& r = R();
+    // The carrier's team played the puck last; a face-off winner takes it
+    // while play is still stopped, when his touch moved nothing.
+    if (r.lasttouchteam != p->team) {
+        ClearOffside();
+        r.twolineflags = 0;
+        r.lasttouchteam = static_cast<std::uint8_t>(p->team);
+    }
+    r.puckframe = SKATER_AttackDirection(p) == 1 ? 0 : 1;
+    r.team = p->team;
+    // The puck is played from where he lets it go: a dump from his own half
+    // may be icing, a pass from behind his blue line a two-line pass.
+    TouchZone(p);
 }
 
 // The tick ------------------------------------------------------------------

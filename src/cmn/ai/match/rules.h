@@ -34,6 +34,12 @@ std::int32_t RULES_Update();
 // A player plays the loose puck. The puck code calls it before it records the
 // touch: the match's last toucher is still the previous one.
 void RULES_OnPuckTouched(Skater* p);
+// The rules' possession bookkeeping. A player takes the puck (after the puck
+// code recorded his touch): the play moves to his team and an iced puck is
+// judged by who takes it. The carrier lets the puck go (while he still holds
+// it): the puck is played from where he releases it.
+void GAME_NoteTeamPossession(Skater* p);
+void GAME_NotePuckReleased();
 void RULES_CheckAttemptEnd(); // the post-tick end test of a penalty shot or shoot-out attempt
 void RULES_CheckIcing();
 void RULES_IcingWaveOff();

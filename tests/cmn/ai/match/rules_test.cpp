@@ -1,5 +1,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/puckphys.h"
+#include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
@@ -62,6 +64,27 @@ protected:
         const FaceoffSpot s = RULES_GetFaceoffSpot();
         EXPECT_EQ(s.column, column);
         EXPECT_EQ(s.row, row);
+    }
+
+    // The puck code gives the puck to the player standing at it.
+    void TakePuck(int handle) {
+        const float* at = PUCK_Get()->position;
+        W().Place(handle, at[0], at[2]);
+        ASSERT_TRUE(PUCK_GiveTo(AI_GetObject(handle)));
+    }
+    // The carrier plays the puck toward (x, z), as a pass or a dump leaves
+    // his stick, and lets it go.
+    static void PlayPuckToward(int handle, float x, float z, float speed) {
+        auto* traj = CLASS_cast<CPuckTrajectory*>(AI_GetPuck()->trajectory);
+        ASSERT_NE(traj, nullptr);
+        PUCK_LaunchToward(traj, CFVector3(x, 0, z), speed);
+        AI_GetObject(handle)->ReleasePuck(0);
+    }
+    // Live ticks until test holds; false when it does not within limit.
+    template <class Test> bool TickUntil(Test test, int limit = 120) {
+        for (int i = 0; i < limit && !test(); ++i)
+            program->Tick();
+        return test();
     }
 
     std::unique_ptr<FakeAIWorld> holder;
@@ -356,6 +379,116 @@ TEST_F(Icing, IsWavedOff) {
     EXPECT_TRUE(W().recorder.Of(64).empty());
 }
 
+// Team 0's player 1 carries the puck and dumps it at the far end; the icing
+// is judged by who picks it up, on the program's tick.
+TEST_F(Icing, ADumpIsIcedAndJudgedByWhoPicksItUp) {
+    enum Outcome { kNone, kWhistled, kWavedOff, kTouchedUp };
+    const struct {
+        float from;         // where he lets it go, along the rink
+        int skatersallowed; // team 0's
+        int taker;
+        Outcome outcome;
+    } cases[] = {
+        {-2000, 5, 21, kWhistled}, // a defending skater
+        {-2000, 5, 38, kWavedOff}, // the defending goalie
+        {-2000, 5, 2, kTouchedUp}, // the icer's team-mate
+        {-200, 5, 21, kWhistled},  // from just inside his own half
+        {300, 5, 21, kNone},       // from beyond the red line
+        {-2000, 4, 21, kNone},     // short-handed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from << " taker " << c.taker);
+        Fresh();
+        GAMEOPT_SetWord(kOffsides | kIcing); // his team-mates skate up beyond the red line
+        COACH_Get(0)->skatersAllowed = c.skatersallowed;
+        W().PlacePuck(1000, c.from);
+        TakePuck(1);
+        PlayPuckToward(1, 1000, 4700, 150);
+        ASSERT_TRUE(TickUntil([] { return PUCK_Get()->position[2] > 4300; }));
+        ASSERT_EQ(GAME_GetLastTouchHandle(), 1); // nobody else played it
+        EXPECT_EQ(W().recorder.Of(64).size(), c.outcome == kNone ? 0u : 1u);
+        EXPECT_EQ(REFEREE_IsWhistleRaised(), c.outcome != kNone);
+
+        TakePuck(c.taker);
+        EXPECT_EQ(Stopped(RULE_ICING), c.outcome == kWhistled);
+        if (c.outcome == kWhistled) {
+            EXPECT_EQ(Args(35), (std::vector<std::vector<std::int32_t>>{{c.taker, -1, -1, -1}}));
+            EXPECT_EQ(Args(48), (std::vector<std::vector<std::int32_t>>{{1, 6, -1, -1}}));
+            ExpectSpot(2, 0); // the icing team's end
+            continue;
+        }
+        const auto touchedup = c.outcome == kTouchedUp
+                                   ? std::vector<std::vector<std::int32_t>>{{c.taker, -1, -1, -1}}
+                                   : std::vector<std::vector<std::int32_t>>{};
+        EXPECT_EQ(Args(35), touchedup);
+        program->Tick();
+        EXPECT_FALSE(GAME_IsPlayStopped());
+        EXPECT_EQ(r.icing, 0);
+        EXPECT_EQ(W().recorder.Of(65).size(), c.outcome == kNone ? 0u : 1u);
+        EXPECT_FALSE(REFEREE_IsWhistleRaised());
+    }
+}
+
+// Team 1 played the puck last; team 0's player 3 takes it in the neutral zone.
+TEST_F(Rules, APickupAndAReleaseMoveThePlayToTheTakersTeam) {
+    // A delayed penalty on team 0 is whistled when team 0 takes the puck.
+    W().PlacePuck(0, 800);
+    ASSERT_NE(AI_GetObject(21), nullptr);
+    PUCK_RecordTouch(AI_GetObject(21), false);
+    RULES_SignalInfraction(SKATER_Get(4), 24, 0);
+    program->Tick();
+    EXPECT_FALSE(GAME_IsPlayStopped());
+    TakePuck(3);
+    EXPECT_EQ(r.lasttouchteam, 0);
+    program->Tick();
+    EXPECT_TRUE(Stopped(24));
+
+    // His team-mate waiting inside the zone is offside when he passes the
+    // puck in.
+    Fresh();
+    W().PlacePuck(0, 800);
+    PUCK_RecordTouch(AI_GetObject(21), false);
+    W().Place(1, -800, 1700);
+    TakePuck(3);
+    program->Tick();
+    EXPECT_EQ(r.offsideplayer, 1);
+    EXPECT_EQ(W().recorder.Of(62).size(), 1u);
+    PlayPuckToward(3, -800, 2500, 60);
+    EXPECT_EQ(r.touchzone[0], 0); // played from beyond his own half
+    ASSERT_TRUE(TickUntil([] { return GAME_IsStoppageFlagSet(); }, 30));
+    EXPECT_TRUE(Stopped(RULE_OFFSIDE));
+    EXPECT_EQ(Args(48), (std::vector<std::vector<std::int32_t>>{{3, 7, 1, -1}}));
+    ExpectSpot(0, 3); // by the puck: outside his own half
+
+    // Taken back by team 1: the offside team no longer has it.
+    Fresh();
+    W().PlacePuck(0, 800);
+    PUCK_RecordTouch(AI_GetObject(3), false);
+    W().Place(1, -800, 1700);
+    program->Tick();
+    ASSERT_EQ(r.offside, 1);
+    TakePuck(22);
+    EXPECT_EQ(r.lasttouchteam, 1);
+    EXPECT_EQ(r.offside, 0);
+    PlayPuckToward(22, 0, 1500, 40);
+    ASSERT_TRUE(TickUntil([] { return PUCK_Get()->position[2] > 1400; }, 30));
+    program->Tick();
+    EXPECT_FALSE(GAME_IsPlayStopped());
+    EXPECT_EQ(W().recorder.Of(63).size(), 1u);
+
+    // A face-off winner takes the puck while play is still stopped: his team
+    // has played it once he lets it go.
+    Fresh();
+    W().PlacePuck(0, 0);
+    PUCK_RecordTouch(AI_GetObject(21), false);
+    GAME_SetStoppage();
+    TakePuck(3);
+    EXPECT_EQ(r.lasttouchteam, 1);
+    GAME_ClearStoppage();
+    PlayPuckToward(3, 0, -500, 20);
+    EXPECT_EQ(r.lasttouchteam, 0);
+}
+
 TEST_F(Rules, TwoLinePassIsCalledWhenAFlaggedPlayerTakesThePass) {
     W().Place(1, 500, -1500);
     W().PlacePuck(500, -1500);
@@ -587,6 +720,26 @@ TEST_F(Rules, PenaltyShotEnds46TicksAfterThePuckIsLoose) {
     EXPECT_TRUE(Stopped(5));
     EXPECT_EQ(REFEREE_GetState(), REF_TO_CENTRE);
     ExpectSpot(2, 3); // by the loose puck, on the red line
+}
+
+// The shooter's pickup is his touch of a penalty-shot attempt unless the
+// goalie played the puck since his own last touch.
+TEST_F(Rules, AShootersPickupIsHisTouchOfTheAttempt) {
+    const struct {
+        std::int32_t previous; // the match's last toucher before the pickup
+        int touches;
+    } cases[] = {{-1, 1}, {3, 1}, {38, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.previous);
+        Fresh();
+        MATCH().clockstopped = 1;
+        GAME_SetShooter(3);
+        g_MatchSide.lasttouch = static_cast<std::int16_t>(c.previous);
+        W().PlacePuck(0, 2000);
+        TakePuck(3);
+        EXPECT_EQ(r.attempttouches, c.touches);
+        EXPECT_EQ(GAME_GetLastTouchHandle(), 3);
+    }
 }
 
 TEST_F(Rules, AttemptEnds) {

@@ -7,6 +7,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/flowcalls.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/pucktrajectory.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -57,6 +58,7 @@ void ReleasePuck(CAIObject* actor, int mode) {
     if (!mode)
         SHOT_Clear();
     PUCK_SetVisible(true);
+    AI_MatchFlow().NotePuckReleased();
     AI_ClearPuckCarrier();
     if (puck) {
         puck->SetOwnerHandle(-1);
