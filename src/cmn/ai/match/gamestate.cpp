@@ -32,7 +32,11 @@ void AI_FaceoffSetup() {
     COACH_PullGoalieAtFaceoff(COACH_Get(1));
 }
 void AI_ResumeAfterWhistle() {}
-void AI_ReleaseShooter() {}
+// The attempt starts with nobody's touch on the puck, so the shooter's first
+// touch counts for the attempt (a touch after someone else's does not).
+void AI_ReleaseShooter() {
+    GAME_ClearLastTouch();
+}
 void AI_ShooterClean() {}
 void AI_FightClean() {}
 void AI_OvertimePrepare(int) {}
