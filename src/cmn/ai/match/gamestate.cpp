@@ -27,6 +27,9 @@ void SetShiftFlags(std::uint8_t value) {
 
 void AI_FaceoffPrepare() {}
 void AI_FaceoffSetup() {
+    // A reception cut short by the whistle must not judge the next one.
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h)
+        SKATER_Get(h)->receptionTick = -1;
     ENGINE_SetFaceoffFlags();
     COACH_PullGoalieAtFaceoff(COACH_Get(0));
     COACH_PullGoalieAtFaceoff(COACH_Get(1));

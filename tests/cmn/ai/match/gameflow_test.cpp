@@ -283,6 +283,43 @@ TEST(GameFlow, AShootoutAttemptEndsFortySixTicksAfterTheShooterLetsThePuckGo) {
     }
 }
 
+// A reception's contact tick left by a whistle in the middle of it would
+// refuse the skater's next pickup: every restart of play forgets them, the
+// face-off after a stoppage as the next shoot-out attempt.
+TEST(GameFlow, ARestartForgetsEverySkatersReceptionContact) {
+    FakeAIWorld world;
+    world.periodseconds = 3;
+    world.missticks = 40;
+    world.UseMilestones();
+    GAMEOPT_SetWord(1u << 19); // shoot-out straight after regulation
+    world.plays.push_back({20, 10});
+    ProgramTick program(world);
+    const auto stale = [] {
+        for (int h = 0; h < AI_SKATER_HANDLES; ++h)
+            SKATER_Get(h)->receptionTick = 25;
+    };
+    const auto reset = [] {
+        int left = 0;
+        for (int h = 0; h < AI_SKATER_HANDLES; ++h)
+            left += SKATER_Get(h)->receptionTick != -1;
+        return left;
+    };
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_LIVE, 20000));
+    program.RunTicks(10);
+    stale();
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_STOPPAGE, 20000));
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_LIVE, 20000));
+    EXPECT_EQ(reset(), 0) << "after a face-off";
+    for (int i = 0; i < 200000 && !(GAME_IsShootout() && GAMESTATE_Get() == GAME_STATE_LIVE); ++i)
+        program.Tick();
+    ASSERT_TRUE(GAME_IsShootout());
+    stale();
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_STOPPAGE, 20000));
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_LIVE, 20000));
+    EXPECT_EQ(SHOOTOUT_GetAttemptCount(), 1);
+    EXPECT_EQ(reset(), 0) << "after a shoot-out attempt";
+}
+
 // The first shooter of the shoot-out sat in the box late in the third period:
 // his penalty ended by the clock before the period did (he came back on the
 // ice), or it still ran when regulation ended. Either way the shoot-out puts
