@@ -28,6 +28,9 @@ constexpr int kReactionFirst = 476; // class c, octant o: 476 + 8c + o
 constexpr int kFallFirst = 413;     // second alternative by octant
 constexpr int kStumbleFirst = 430;  // third alternative by class
 constexpr int kDekes[4] = {69, 74, 79, 84};
+// The computer's in-zone deke: it starts with one of these and enters move 33.
+constexpr int kInZoneDekeStarts[4] = {98, 91, 93, 97};
+constexpr int kInZoneDekeMove = 33;
 
 struct Fit {
     const FramesOf& framesOf;
@@ -122,13 +125,21 @@ bool BuildAiData(const FramesOf& framesOf, Tree* tree, std::string* error) {
         }
 
     // The deke tree: each deke chains to the next within frames 4..12 from
-    // frame 6 on; the last one shoots at frame 12, the third commits.
+    // frame 6 on; the last one shoots at frame 12, the third commits and is
+    // followed by the last.
     animtreewrite::Tree dekes;
     for (int i = 0; i < 4; ++i)
         if (!fit.Has(kDekes[i], 13, "deke"))
             return false;
     for (int i = 0; i + 1 < 4; ++i)
         dekes.nodes.push_back({kDekes[i], 4, 12, 0, 0, 0, kDekes[i + 1], 0, 6});
+    // The in-zone deke's move carries each of its starts on to the committing
+    // third deke, whose link ends in the shot.
+    for (int start : kInZoneDekeStarts) {
+        if (!fit.Has(start, 24, "in-zone deke start"))
+            return false;
+        dekes.nodes.push_back({start, 6, 24, 0, kInZoneDekeMove, 0, kDekes[2], 0, 6});
+    }
     dekes.links.push_back({kDekes[0], kDekes[1]});
     dekes.links.push_back({kDekes[2], kDekes[3]});
     dekes.records.push_back({kDekes[2], 0, 0, 0, 0, 0, 8, 21});

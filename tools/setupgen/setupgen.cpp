@@ -3,8 +3,11 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -48,6 +51,12 @@ constexpr int kTeamNumber = 0;
 constexpr int kTeamArt = 2;
 constexpr int kTeamJersey = 5;
 constexpr int kOnePeriodMode = 9;
+// The shoot-out order: five line-up bytes of their own, filled with the
+// skaters of the best shot accuracy plus deking (skater value codes).
+constexpr int kShooterBytes = 3;
+constexpr int kShooters = 5;
+constexpr int kAccuracyCode = 8;
+constexpr int kDekingCode = 11;
 
 // A small generator of its own: the spread repeats for a seed.
 struct Spread {
@@ -110,6 +119,17 @@ bool fillLineups(CGameExecutor& e, int side) {
     ok &= e.SetLineupByte(0, side, 1, 19);
     ok &= e.SetLineupByte(1, side, 0, 16);
     ok &= e.SetLineupByte(1, side, 1, 17);
+    // The best shooters first; of two equal ones the earlier player.
+    int order[kSkaters];
+    std::iota(std::begin(order), std::end(order), 0);
+    const auto score = [&e, side](int p) {
+        return e.GetPlayerRating(1, side, kAccuracyCode, p) +
+               e.GetPlayerRating(1, side, kDekingCode, p);
+    };
+    std::stable_sort(std::begin(order), std::end(order),
+                     [&score](int a, int b) { return score(a) > score(b); });
+    for (int k = 0; k < kShooters; ++k)
+        ok &= e.SetLineupByte(kShooterBytes, side, k, order[k]);
     return ok;
 }
 

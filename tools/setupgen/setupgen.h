@@ -1,7 +1,8 @@
 // A generated match set-up: two teams of 20 players (18 skaters with spread
 // ratings and both shooting hands, two goalies a side), every line and unit
-// filled with the team's own players, strategies, sliders (the puck's
-// bounce that of a real rink), an option word with the default rules
+// filled with the team's own players, its five best shooters as its
+// shoot-out order, strategies, sliders (the puck's bounce that of a real
+// rink), an option word with the default rules
 // (penalties at level 2, offside and icing on) whose ties end in a shoot-out
 // after overtime, and the seed word. The sides are teams 0 (home) and 1
 // (away) of the generated database, home in jersey 0 and away in jersey 1:

@@ -130,6 +130,9 @@ void GAME_RecordLastTouch(const Skater* actor) {
     g_MatchSide.lasttouchx = static_cast<std::int16_t>(actor->position[0]);
     g_MatchSide.lasttouchz = static_cast<std::int16_t>(actor->position[2]);
 }
+void GAME_ClearLastTouch() {
+    g_MatchSide.lasttouch = -1;
+}
 std::int32_t GAME_GetLastTouchHandle() {
     return g_MatchSide.lasttouch;
 }

@@ -237,6 +237,7 @@ void GAME_SetFightHandle(int side, std::int32_t value);
 void GAME_IncShotCounter();
 std::int32_t GAME_GetShotCounter();
 void GAME_RecordLastTouch(const Skater* actor);
+void GAME_ClearLastTouch(); // nobody has touched the puck
 std::int32_t GAME_GetLastTouchHandle();
 // The possession code, kept with the previous one in the match and the puck;
 // -2 without a puck.

@@ -841,6 +841,40 @@ TEST_F(AiData, DekeTreeChainsWithinItsAnimations) {
         EXPECT_LT(t.records[i].variant + 2, frames(t.records[i].key));
 }
 
+// The computer's in-zone deke enters move 33 after one of its four starts:
+// from each start the move leads on, through links, to an animation that
+// shoots, whatever the deker's puck handling.
+TEST_F(AiData, TheInZoneDekeGoesOnFromEachStartToAShot) {
+    ASSERT_TRUE(DEKETREE_Load());
+    const AnimTree& t = DEKETREE_Get();
+    for (int start : {98, 91, 93, 97}) {
+        AnimTreeQuery q{};
+        q.key = start;
+        q.value = 12;
+        q.condition = 33;
+        q.value2 = 50; // the lowest rating
+        q.linkValue = -1;
+        AIANIMTREE_FindNode(&t, &q);
+        ASSERT_EQ(q.found, 1) << start;
+        bool shoots = false;
+        std::int32_t anim = q.resultA;
+        for (int step = 0; step < 4 && anim > 0 && !shoots; ++step) {
+            AnimTreeQuery r{};
+            r.key = anim;
+            r.value = -1;
+            r.value2 = 50;
+            AIANIMTREE_FindRecord(&t, &r);
+            shoots = r.found && (r.recordTag == 1 || r.recordTag == 3);
+            AnimTreeQuery link{};
+            link.key = anim;
+            link.linkValue = -1;
+            AIANIMTREE_FindLink(&t, &link);
+            anim = link.linkValue;
+        }
+        EXPECT_TRUE(shoots) << start;
+    }
+}
+
 // All 61 coverage records load, each made from the save animation the save
 // table gives it (how they meet the posed goalie: Templates above).
 TEST_F(AiData, CoverageFollowsTheSaveAnimations) {

@@ -71,6 +71,23 @@ TEST(SetupGen, WrittenBlockLoadsAsAMatchSetup) {
         EXPECT_EQ(hands[1][1], 1);
         EXPECT_GT(ratings.size(), 20u); // spread, not one value
     }
+    // The shoot-out order names five different skaters, the best shooters
+    // (shot accuracy plus deking, ratings 5 and 7 as loaded) first.
+    for (int team = 0; team < 2; ++team) {
+        const auto score = [team](int p) {
+            const Skater* s = SKATER_Get(team * 20 + p);
+            return s->base[5] + s->base[7];
+        };
+        const std::uint8_t* order = g_GameData.team[team].bytes5;
+        std::set<int> named(order, order + 5);
+        EXPECT_EQ(named.size(), 5u) << team;
+        EXPECT_LE(*named.rbegin(), 17) << team;
+        for (int k = 1; k < 5; ++k)
+            EXPECT_GE(score(order[k - 1]), score(order[k])) << team << " " << k;
+        for (int p = 0; p < 18; ++p)
+            if (!named.count(p))
+                EXPECT_LE(score(p), score(order[4])) << team << " " << p;
+    }
     // Each side in its own uniform: teams 0 and 1 (art numbers 0 and 1), home
     // in jersey 0 and away in jersey 1, so uniforms 0 and 11; no custom logo.
     for (int side = 0; side < 2; ++side) {

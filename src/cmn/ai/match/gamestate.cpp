@@ -27,12 +27,19 @@ void SetShiftFlags(std::uint8_t value) {
 
 void AI_FaceoffPrepare() {}
 void AI_FaceoffSetup() {
+    // A reception cut short by the whistle must not judge the next one.
+    for (int h = 0; h < AI_SKATER_HANDLES; ++h)
+        SKATER_Get(h)->receptionTick = -1;
     ENGINE_SetFaceoffFlags();
     COACH_PullGoalieAtFaceoff(COACH_Get(0));
     COACH_PullGoalieAtFaceoff(COACH_Get(1));
 }
 void AI_ResumeAfterWhistle() {}
-void AI_ReleaseShooter() {}
+// The attempt starts with nobody's touch on the puck, so the shooter's first
+// touch counts for the attempt (a touch after someone else's does not).
+void AI_ReleaseShooter() {
+    GAME_ClearLastTouch();
+}
 void AI_ShooterClean() {}
 void AI_FightClean() {}
 void AI_OvertimePrepare(int) {}

@@ -249,6 +249,77 @@ TEST(GameFlow, ShootoutRunsItsAttempts) {
     EXPECT_TRUE(MATCH().clockstopped);
 }
 
+// Each shooter pokes the loose puck deep into his own end at the start of
+// his attempt: the rules end his attempt on the 46th tick the puck lies
+// loose. The second shooter's poke follows the first shooter's, so it counts
+// only when the attempt's start forgot the earlier touches.
+TEST(GameFlow, AShootoutAttemptEndsFortySixTicksAfterTheShooterLetsThePuckGo) {
+    FakeAIWorld world;
+    world.periodseconds = 2;
+    world.missticks = 1000000; // only the rules end an attempt
+    world.UseMilestones();     // the attempt is set up by the face-off's restore
+    GAMEOPT_SetWord(1u << 19); // shoot-out straight after regulation
+    ProgramTick program(world);
+    for (std::int32_t attempt = 0; attempt < 3; ++attempt) {
+        for (int i = 0; i < 200000 && !(GAME_IsShootout() && GAMESTATE_Get() == GAME_STATE_LIVE &&
+                                        SHOOTOUT_GetAttemptCount() == attempt);
+             ++i)
+            program.Tick();
+        ASSERT_EQ(GAMESTATE_Get(), GAME_STATE_LIVE) << attempt;
+        ASSERT_EQ(SHOOTOUT_GetAttemptCount(), attempt);
+        ASSERT_LT(PUCK_Get()->owner, 0) << attempt;
+        // He poked it deep into his own end, out of his reach for a while.
+        Skater* shooter = SKATER_Get(GAME_GetShooter());
+        ASSERT_NE(shooter, nullptr);
+        world.PlacePuck(1500, SKATER_AttackDirection(shooter) == 1 ? -3600 : 3600);
+        world.TouchPuck(shooter->handle);
+        int loose = 0;
+        while (loose < 200 && !GAME_IsPlayStopped()) {
+            program.Tick();
+            ++loose;
+        }
+        EXPECT_EQ(loose, 46) << "attempt " << attempt;
+        EXPECT_EQ(RULES().ruleevent.reason, RULE_ATTEMPT_OVER) << attempt;
+    }
+}
+
+// A reception's contact tick left by a whistle in the middle of it would
+// refuse the skater's next pickup: every restart of play forgets them, the
+// face-off after a stoppage as the next shoot-out attempt.
+TEST(GameFlow, ARestartForgetsEverySkatersReceptionContact) {
+    FakeAIWorld world;
+    world.periodseconds = 3;
+    world.missticks = 40;
+    world.UseMilestones();
+    GAMEOPT_SetWord(1u << 19); // shoot-out straight after regulation
+    world.plays.push_back({20, 10});
+    ProgramTick program(world);
+    const auto stale = [] {
+        for (int h = 0; h < AI_SKATER_HANDLES; ++h)
+            SKATER_Get(h)->receptionTick = 25;
+    };
+    const auto reset = [] {
+        int left = 0;
+        for (int h = 0; h < AI_SKATER_HANDLES; ++h)
+            left += SKATER_Get(h)->receptionTick != -1;
+        return left;
+    };
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_LIVE, 20000));
+    program.RunTicks(10);
+    stale();
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_STOPPAGE, 20000));
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_LIVE, 20000));
+    EXPECT_EQ(reset(), 0) << "after a face-off";
+    for (int i = 0; i < 200000 && !(GAME_IsShootout() && GAMESTATE_Get() == GAME_STATE_LIVE); ++i)
+        program.Tick();
+    ASSERT_TRUE(GAME_IsShootout());
+    stale();
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_STOPPAGE, 20000));
+    ASSERT_TRUE(program.RunUntilState(GAME_STATE_LIVE, 20000));
+    EXPECT_EQ(SHOOTOUT_GetAttemptCount(), 1);
+    EXPECT_EQ(reset(), 0) << "after a shoot-out attempt";
+}
+
 // The first shooter of the shoot-out sat in the box late in the third period:
 // his penalty ended by the clock before the period did (he came back on the
 // ice), or it still ran when regulation ended. Either way the shoot-out puts
