@@ -64,17 +64,21 @@ class NetRun : public HeadlessTreeTest {};
 
 // The default set-up: a loose puck from the end boards behind the net, 60-70
 // high, once went through the back of the net and in, counted as a goal (seed
-// 1 before pucks loose in open ice were taken). Seed 2's first 3,300 ticks
-// hold many net contacts, the netting's among them.
+// 1 before pucks loose in open ice were taken). The first 3,300 ticks of a
+// match hold many net contacts; net contacts come at no fixed tick, so runs
+// of a few seeds play until the netting has been met.
 TEST_F(NetRun, ALoosePuckNeverPassesThroughTheNetsFrame) {
     auto setup = std::make_shared<GameData>();
     ASSERT_TRUE(SETUPGEN_Fill(setup.get(), SetupGenOptions{}));
-    HeadlessRun run = testsupport::UnpacedRun(setup, 2, 3300);
-    NetWatch watch;
     g_nettingHits = 0;
-    const HeadlessResult result = PlayInTree(run, &watch);
-    EXPECT_EQ(result.ticks, 3300u);
-    EXPECT_EQ(watch.through, "");
+    for (std::uint32_t seed = 2; seed < 6 && g_nettingHits == 0; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        HeadlessRun run = testsupport::UnpacedRun(setup, seed, 3300);
+        NetWatch watch;
+        const HeadlessResult result = PlayInTree(run, &watch);
+        EXPECT_EQ(result.ticks, 3300u);
+        EXPECT_EQ(watch.through, "");
+    }
     EXPECT_GT(g_nettingHits, 0); // the puck met the netting
 }
 
