@@ -32,6 +32,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -1041,25 +1042,44 @@ Silhouette Rasterise(const std::vector<V3>& points) {
 constexpr float kDepthStep = 3.0f;
 
 // Step k of a save from the frames around it. The puck is timed to meet the
-// save at frame k, but whole ticks put its crossing at frame k or k + 1, and
-// a goalie who catches right plays the same frames while his spans are read
-// mirrored (column c as 39 - c). So the second span (a save that stops the
-// shot) is the widest run of cells covered in both frames and in both
-// readings whose front is one surface, at the median front depth of the run; the first span (a save
-// that the shot beats) is a band of three cells clear of everything the
-// goalie reaches from frame k - 1 to k + 1 in the row and the rows beside it
-// (the puck is as tall as half a row), one cell beyond its edge on the outer
-// side, in the goalie's plane.
+// save at frame k, but whole ticks put its crossing at frame k or k + 1. A
+// goalie who catches right plays the same frames mirrored with mirrored gear,
+// so the frames are read as posed and his spans are mirrored in the game. The
+// second span (a save that stops the shot) is the run of cells reaching
+// furthest from his middle that are covered with their eight neighbours in
+// both frames on one surface (a puck aimed at a cell the body only grazes
+// slips past it) and whose front is one surface, at the median front depth of the run; the first
+// span (a save that the shot beats) is a band of three cells clear of everything the goalie reaches
+// from frame k - 1 to k
+// + 1 in the row and the rows beside it, in either reading (the puck is as tall as half a row), one
+// cell beyond his edge in the goalie's plane, on the glove side in even rows and the blocker side
+// in odd ones so that beaten shots go to both.
 goalcovwrite::Step CoverageStep(const Silhouette& before, const Silhouette& at,
                                 const Silhouette& after) {
     goalcovwrite::Step step;
+    // The front a puck meets at a cell in the two frames.
+    auto frontAt = [&](int r, int c) { return std::max(at.front[r][c], after.front[r][c]); };
+    // A neighbour holds when it is covered in both frames on the same surface
+    // as the cell (a limb held in front of another covers the cell, not its
+    // neighbours). Rows beyond the grid (under the ice, over the bar) stop
+    // nothing a puck could pass through; columns beyond it are open.
+    auto firm = [&](int r, int c, float depth) {
+        if (c < 0 || c > 39)
+            return false;
+        if (r < 0 || r > 19)
+            return true;
+        return at.covered[r][c] && after.covered[r][c] &&
+               std::fabs(frontAt(r, c) - depth) <= kDepthStep;
+    };
     for (int r = 0; r < 20; ++r) {
         bool solid[40], reach[40];
         bool any = false;
         for (int c = 0; c < 40; ++c) {
             const int m = 39 - c;
-            solid[c] =
-                at.covered[r][c] && after.covered[r][c] && at.covered[r][m] && after.covered[r][m];
+            solid[c] = at.covered[r][c] && after.covered[r][c];
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc)
+                    solid[c] = solid[c] && firm(r + dr, c + dc, frontAt(r, c));
             reach[c] = false;
             for (const Silhouette* f : {&before, &at, &after})
                 for (int n = r > 0 ? r - 1 : r; n <= r + 1 && n < 20; ++n)
@@ -1074,8 +1094,11 @@ goalcovwrite::Step CoverageStep(const Silhouette& before, const Silhouette& at,
         // forward and one back), since one depth stands for the whole span.
         float front[40];
         for (int c = 0; c < 40; ++c)
-            front[c] = std::max(at.front[r][c], after.front[r][c]);
-        int best = -1, bestLength = 0;
+            front[c] = frontAt(r, c);
+        // Of the runs, the one reaching furthest from the goalie's middle (the
+        // longer at a tie): a shot at his body meets it whatever is
+        // scheduled, the save is for the one his body does not cover.
+        int best = -1, bestLength = 0, bestReach = -1;
         for (int c = 0; c < 40;) {
             if (!solid[c]) {
                 ++c;
@@ -1084,9 +1107,11 @@ goalcovwrite::Step CoverageStep(const Silhouette& before, const Silhouette& at,
             int e = c;
             while (e + 1 < 40 && solid[e + 1] && std::fabs(front[e + 1] - front[e]) <= kDepthStep)
                 ++e;
-            if (e - c + 1 > bestLength) {
+            const int reach = std::max(std::abs(2 * c - 39), std::abs(2 * e - 39));
+            if (reach > bestReach || (reach == bestReach && e - c + 1 > bestLength)) {
                 best = c;
                 bestLength = e - c + 1;
+                bestReach = reach;
             }
             c = e + 1;
         }
@@ -1102,14 +1127,24 @@ goalcovwrite::Step CoverageStep(const Silhouette& before, const Silhouette& at,
             row.last[1] = std::uint8_t(best + bestLength - 1);
             row.depth = std::int8_t(rounded < -128 ? -128 : rounded > 127 ? 127 : int(rounded));
         }
-        // The reach is symmetric, so it shows in the right half: its outer
-        // edge is the band's inner side.
-        int edge = 39;
-        while (edge > 0 && !reach[edge])
-            --edge;
-        if (edge + 4 <= 39) {
-            row.first[0] = std::uint8_t(edge + 2);
-            row.last[0] = std::uint8_t(edge + 4);
+        // The reach is symmetric: its outer edge on the row's side is the
+        // band's inner side.
+        if (r % 2 == 0) {
+            int edge = 39;
+            while (edge > 0 && !reach[edge])
+                --edge;
+            if (edge + 4 <= 39) {
+                row.first[0] = std::uint8_t(edge + 2);
+                row.last[0] = std::uint8_t(edge + 4);
+            }
+        } else {
+            int edge = 0;
+            while (edge < 39 && !reach[edge])
+                ++edge;
+            if (edge - 4 >= 0) {
+                row.first[0] = std::uint8_t(edge - 4);
+                row.last[0] = std::uint8_t(edge - 2);
+            }
         }
         row.present = row.two || row.first[0] != 255;
     }

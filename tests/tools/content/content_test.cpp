@@ -552,7 +552,8 @@ TEST_F(Templates, APosedPlayersBodySetsReportThePartsThePuckMeets) {
 // through that cell at the span's depth (one depth for two limbs, one swung
 // forward and one back, is on neither); one at a first span's middle cell
 // passes him from frame k - 1 to k + 1. The second spans are solid runs (a
-// gap between two limbs is no save point).
+// gap between two limbs is no save point) that hold at every cell and across
+// its height: a cell the body only grazes is no save point.
 TEST_F(Templates, SaveCoverageMeetsTheGoaliePosedByItsAnimation) {
     ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map"));
     ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), 1));
@@ -569,10 +570,10 @@ TEST_F(Templates, SaveCoverageMeetsTheGoaliePosedByItsAnimation) {
 
     // From the root of the part's pose as the animation leaves it (read
     // without evaluating the pose): x across, y up, z forward.
-    auto meets = [&](int row, int column, float z0, float z1) {
+    auto meets = [&](int row, int column, float z0, float z1, float lift = 0) {
         const ZQGLAnim::SQT& root = PLAYERANIM_GetParts()->GetItem(0)->GetPose()[0];
         const float x = root.translation[0] + 12.0f * float(column) - 234.0f;
-        const float y = 234.0f - 12.0f * float(row);
+        const float y = 234.0f - 12.0f * float(row) + lift;
         const float z = root.translation[2];
         CPuckBody puck;
         puck.SetPositions({x, y, z + z0}, {x, y, z + z1});
@@ -614,8 +615,13 @@ TEST_F(Templates, SaveCoverageMeetsTheGoaliePosedByItsAnimation) {
                 for (int row = 0; row < 20; ++row) {
                     const GoalieCoverageRow& c = step->rows[row];
                     if (c.two && (k == frame || k == frame - 1)) {
-                        EXPECT_TRUE(meets(row, (c.first[1] + c.last[1]) / 2, 300, -300))
-                            << "step " << k << " frame " << frame << " row " << row;
+                        // The save may be scheduled at any cell of the span,
+                        // and the puck crosses anywhere in its cell's height.
+                        for (int column = c.first[1]; column <= c.last[1]; ++column)
+                            for (const float lift : {-5.0f, 0.0f, 5.0f})
+                                EXPECT_TRUE(meets(row, column, 300, -300, lift))
+                                    << "step " << k << " frame " << frame << " row " << row
+                                    << " column " << column << " lift " << lift;
                         for (const float slope : {-0.7f, 0.7f})
                             EXPECT_TRUE(
                                 meetsAcross(row, (c.first[1] + c.last[1]) / 2, c.depth, slope))

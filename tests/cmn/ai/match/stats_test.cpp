@@ -121,8 +121,8 @@ TEST_F(Stats, SlotOfPlayer) {
 // plays in slot 2; side 1's scorer has no slot) and two assists per goal;
 // the match counts its face-offs itself.
 TEST_F(Stats, CountersOverAScriptedGame) {
-    FakeAIWorld world; // resets the settings block
-    world.periodseconds = 30;
+    FakeAIWorld world;          // resets the settings block
+    world.periodseconds = 15;   // short open play after the script: no goal of the match's own
     ProgramTick program(world); // a new match, on the program's tick
     Fill();
     SKATER_Get(3)->controllerslot = 2;

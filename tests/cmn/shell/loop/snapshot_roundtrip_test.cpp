@@ -225,14 +225,14 @@ private:
 class FaceoffRestoreEvents : public HeadlessTreeTest,
                              public ::testing::WithParamInterface<std::uint32_t> {
 protected:
-    std::string Play(FaceoffRestores* observer) {
+    std::string Play(FaceoffRestores* observer, std::uint32_t seed) {
         const auto setup = testsupport::GeneratedSetup(5, true);
         EXPECT_TRUE(setup);
         if (!setup)
             return "";
         SHELL_SetHeadlessObserver(observer);
         std::filesystem::current_path(Tree());
-        HeadlessRun run = testsupport::UnpacedRun(setup, GetParam(), 7000);
+        HeadlessRun run = testsupport::UnpacedRun(setup, seed, 7000);
         SHELL_PlayHeadless(run);
         std::filesystem::current_path(home);
         SHELL_SetHeadlessObserver(nullptr);
@@ -246,26 +246,34 @@ protected:
 // program's main routine starts once a process, so the plain run plays in a
 // child process and hands its events back through a file.
 TEST_P(FaceoffRestoreEvents, ASecondRestoreAtEachFaceoffTellsTheSame) {
-    const std::string plainfile = user / "plain.txt";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        FaceoffRestores plain(false);
-        const std::string events = Play(&plain);
-        std::ofstream(plainfile, std::ios::binary) << events;
-        _exit(events.empty() ? 3 : 0);
-    }
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::ifstream in(plainfile, std::ios::binary);
-    const std::string once((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Face-offs after the opening one come at no fixed tick: a run without a
+    // second one hands over to the next seed of a few.
+    int restores = 0;
+    for (std::uint32_t seed = GetParam(); seed < GetParam() + 4 && restores < 2; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::string plainfile = user / "plain.txt";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FaceoffRestores plain(false);
+            const std::string events = Play(&plain, seed);
+            std::ofstream(plainfile, std::ios::binary) << events;
+            _exit(events.empty() ? 3 : 0);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::ifstream in(plainfile, std::ios::binary);
+        const std::string once((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
 
-    FaceoffRestores restored(true);
-    const std::string twice = Play(&restored);
-    EXPECT_GE(restored.restores, 2);
-    EXPECT_NE(once.find("\n"), std::string::npos);
-    EXPECT_EQ("", FirstDifference(once, twice));
+        FaceoffRestores restored(true);
+        const std::string twice = Play(&restored, seed);
+        restores = restored.restores;
+        EXPECT_NE(once.find("\n"), std::string::npos);
+        EXPECT_EQ("", FirstDifference(once, twice));
+    }
+    EXPECT_GE(restores, 2) << "no run restored a face-off after the opening one";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FaceoffRestoreEvents, ::testing::Values(2u));
