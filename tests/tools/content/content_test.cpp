@@ -800,6 +800,35 @@ TEST_F(AiData, StandingPickupsReachAStillPuckAllRound) {
             EXPECT_TRUE(reached(degrees, r)) << degrees << " degrees ahead, " << r << " out";
 }
 
+// A moving skater's pickups (the "Moving" grid) take a puck round him from
+// near his skates out to 130, and one ahead of him from 140 out to 280: a
+// pass led to a receiver in stride crosses his path well ahead of him.
+TEST_F(AiData, MovingPickupsReachFarAhead) {
+    InitSolver();
+    std::set<const tISolverAnimData*> moving;
+    for (int now = 0; now < 8; ++now)
+        for (int o = 0; o < 8; ++o)
+            for (const tISolverAnimData* d : AISOLVER_MovingCell(now, o)->entries)
+                moving.insert(d);
+    const auto reached = [&moving](float degrees, float r) {
+        const float a = degrees * 3.14159265f / 180.0f;
+        const CFVector3 puck(r * std::sin(a), 4.0f, r * std::cos(a));
+        for (const tISolverAnimData* d : moving) {
+            const float dx = puck.x - d->contactOffset.x, dy = puck.y - d->contactOffset.y,
+                        dz = puck.z - d->contactOffset.z;
+            if (dx * dx + dy * dy + dz * dz <= AISOLVER_BaseReachSq(d, 1.0f))
+                return true;
+        }
+        return false;
+    };
+    for (int degrees = 0; degrees < 360; degrees += 15)
+        for (float r = 30; r <= 130; r += 20)
+            EXPECT_TRUE(reached(float(degrees), r)) << degrees << " degrees, " << r << " out";
+    for (float degrees = -67.5f; degrees <= 67.5f; degrees += 7.5f)
+        for (float r = 140; r <= 280; r += 5)
+            EXPECT_TRUE(reached(degrees, r)) << degrees << " degrees ahead, " << r << " out";
+}
+
 // Check rows 0..30 and a reaction for every class and octant.
 TEST_F(AiData, CheckFilesLoadWhole) {
     CCHECK_LoadData();
