@@ -22,7 +22,11 @@ constexpr int kNearPickupFirst = 554; // 554..557 standing, the blade 39.4 out, 
 constexpr int kNearPickups = 4;
 constexpr int kAheadPickupFirst = 558; // 558..564 standing, the blade 189.9 out, 22.5 degrees apart
 constexpr int kAheadPickups = 7;       // from straight ahead to the edges of octants 1 and 7
-constexpr int kCheckFirst = 282;       // rows 0..30: 282..312
+// 524..537 moving at 28 a frame, 22.5 degrees apart as the standing ones
+// reaching ahead: 524..530 the blade 189.9 out, 531..537 237.9 out
+constexpr int kMovingAheadFirst = 524;
+constexpr int kMovingAheadPickups = 14;
+constexpr int kCheckFirst = 282; // rows 0..30: 282..312
 constexpr int kCheckRows = 31;
 constexpr int kReactionFirst = 476; // class c, octant o: 476 + 8c + o
 constexpr int kFallFirst = 413;     // second alternative by octant
@@ -98,6 +102,14 @@ bool BuildAiData(const FramesOf& framesOf, Tree* tree, std::string* error) {
         if (!fit.Has(id, 8, "pickup"))
             return false;
         pickups.push_back({id, 4, 8, 0});
+    }
+    // A skater in stride reaches far ahead for a puck crossing his path: the
+    // moving ring above takes it only within a stick's length of his skates.
+    for (int k = 0; k < kMovingAheadPickups; ++k) {
+        const int id = kMovingAheadFirst + k;
+        if (!fit.Has(id, 8, "pickup"))
+            return false;
+        pickups.push_back({id, 4, 8, 1});
     }
     for (int row = 1; row <= 8; ++row)
         for (const solverwrite::Pickup& p : pickups)

@@ -327,6 +327,10 @@ struct Recipe {
     std::vector<EventSpec> events;
     int flags = 0;
     bool hold = false; // swings held whole on every frame (a reach pose)
+    // Where the puck bone is held on every frame (model point), so a pass
+    // leaves the blade on the side it travels to.
+    bool puckHeld = false;
+    V3 puck;
 
     std::string Key() const {
         std::ostringstream k;
@@ -334,6 +338,8 @@ struct Recipe {
         k << kind << '/' << frames << '/' << speed << '/' << turn << '/' << flags;
         if (hold)
             k << "/hold";
+        if (puckHeld)
+            k << "/puck" << puck.x << ':' << puck.y << ':' << puck.z;
         for (int c : contacts)
             k << ",c" << c;
         for (const Swing& s : swings)
@@ -388,6 +394,12 @@ Recipe ReadRecipe(const std::string& table, const Json& row, const Skeleton& ske
         if (hold->kind != Json::Bool)
             Fail(table, *hold, "'hold' is true or false");
         r.hold = hold->boolean;
+    }
+    if (const Json* puck = row.Find("puck")) {
+        if (!skel.model || skel.Find("puck") < 0)
+            Fail(table, *puck, "'puck' needs the player skeleton");
+        r.puckHeld = true;
+        r.puck = Point(table, *puck);
     }
     for (const Json& c : List(table, row, "contacts").items) {
         if (c.kind != Json::Number)
@@ -485,23 +497,40 @@ std::vector<Swing> PoseSwings(const Recipe& r, const Skeleton& s) {
 // Records of a pose: a signature record of the swung bones' rotations.
 animwrite::RecordSpec PoseRecord(const Recipe& r, const Skeleton& s) {
     const std::vector<Swing> swings = PoseSwings(r, s);
+    const int puckBone = r.puckHeld ? s.Find("puck") : -1;
     std::vector<int> bones;
     for (const Swing& w : swings)
         if (std::find(bones.begin(), bones.end(), w.bone) == bones.end())
             bones.push_back(w.bone);
+    if (puckBone >= 0 && std::find(bones.begin(), bones.end(), puckBone) == bones.end())
+        bones.push_back(puckBone);
     std::sort(bones.begin(), bones.end());
     std::vector<std::vector<std::uint32_t>> codes(s.bones.size());
-    for (int b : bones)
-        codes[std::size_t(b)] = {0};
+    for (int b : bones) {
+        bool swung = false;
+        for (const Swing& w : swings)
+            swung |= w.bone == b;
+        if (swung)
+            codes[std::size_t(b)].push_back(0);
+        if (b == puckBone)
+            codes[std::size_t(b)].push_back(2);
+    }
     std::vector<std::vector<float>> frames;
     for (int f = 0; f < r.frames; ++f) {
         std::vector<float> row;
         for (int b : bones) {
-            Q q = s.bones[std::size_t(b)].rotation;
-            for (const Swing& w : swings)
-                if (w.bone == b)
-                    q = Mul(q, AxisAngle(w.axis, w.degrees * SwingAt(r, f)));
-            row.insert(row.end(), {q.x, q.y, q.z, q.w});
+            if (!codes[std::size_t(b)].empty() && codes[std::size_t(b)][0] == 0) {
+                Q q = s.bones[std::size_t(b)].rotation;
+                for (const Swing& w : swings)
+                    if (w.bone == b)
+                        q = Mul(q, AxisAngle(w.axis, w.degrees * SwingAt(r, f)));
+                row.insert(row.end(), {q.x, q.y, q.z, q.w});
+            }
+            if (b == puckBone) {
+                const Bone& bone = s.bones[std::size_t(b)];
+                const V3 local = s.ToBone(bone.parent, r.puck);
+                row.insert(row.end(), {local.x, local.y, local.z});
+            }
         }
         frames.push_back(row);
     }

@@ -544,6 +544,77 @@ TEST_F(Templates, APosedPlayersBodySetsReportThePartsThePuckMeets) {
     BODYCOLL_Release(skater);
 }
 
+// A pass posed at its release frame sends the puck from the puck bone out
+// along its octant (the octant's middle and 20 degrees either side) without
+// meeting the passer's own stick, skates or body.
+TEST_F(Templates, APassLeavesThePassersOwnSetAtItsReleaseFrame) {
+    ASSERT_TRUE(LoadPlayerBanks("gamedata/anims.o", "gamedata/zrv.map"));
+    ASSERT_TRUE(PLAYERANIM_CreateParts(SKELETON_Get(), 1));
+    FakeClock clockA, clockB;
+    PLAYERANIM_Init(1, PLAYERANIM_GetParts(), &clockA, &clockB);
+    CPlayerAnimRequest* request = PLAYERANIM_GetRequest(0);
+    CSkeleton* skel = SKELETON_Get();
+    BodyTemplates t{};
+    ASSERT_NO_FATAL_FAILURE(LoadBodyTemplates(t));
+    ASSERT_NE(t.net = Load("net.gld"), nullptr);
+    BODYCOLL_SetTemplates(t);
+    ASSERT_TRUE(BODYCOLL_CreatePool(skel));
+    CBodyCollision* skater = BODYCOLL_Acquire(skel, 0, {1, 1, 1});
+    ASSERT_NE(skater, nullptr);
+    auto pose = [&](int id, float frame) {
+        request->Play(const_cast<const void**>(PLAYERBANK_GetAnimVector(id)), 3, id, 0, 1.0f, frame,
+                      0, nullptr);
+        request->Activate();
+        return skel->GetPose(0, 1, 0);
+    };
+    auto row = [](const CFMatrix4& m, int r) {
+        CFVector3 v{m.m[r][0], m.m[r][1], m.m[r][2]};
+        const float n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        return CFVector3{v.x / n, v.y / n, v.z / n};
+    };
+    const int puckBone = skel->FindBone("puck");
+    // The model's forward axis is the hips' bone y; its x axis, the side the
+    // carried puck lies on (x -35 in the model), the hips' z either way.
+    const CFMatrix4* carry = pose(35, 0);
+    ASSERT_NE(carry, nullptr);
+    const CFVector3 forward = row(carry[skel->FindBone("hips")], 1);
+    CFVector3 x = row(carry[skel->FindBone("hips")], 2);
+    const float puckSide = (carry[puckBone].m[3][0] - carry[0].m[3][0]) * x.x +
+                           (carry[puckBone].m[3][1] - carry[0].m[3][1]) * x.y +
+                           (carry[puckBone].m[3][2] - carry[0].m[3][2]) * x.z;
+    if (puckSide > 0)
+        x = CFVector3{-x.x, -x.y, -x.z};
+
+    // Animation, release frame and octant, as the passes play them.
+    struct Case {
+        int id;
+        float release;
+        int octant;
+    } cases[] = {{240, 3, 0}, {241, 3, 1}, {242, 2, 2}, {243, 3, 3}, {244, 3, 4}, {245, 4, 5},
+                 {246, 3, 6}, {247, 2, 7}, {274, 5, 0}, {275, 4, 1}, {276, 4, 2}, {277, 5, 3},
+                 {278, 3, 4}, {279, 5, 5}, {280, 4, 6}, {281, 4, 7}};
+    CPuckBody puck;
+    for (const Case& c : cases) {
+        const CFMatrix4* m = pose(c.id, c.release);
+        ASSERT_NE(m, nullptr);
+        const CFVector3 at{m[puckBone].m[3][0], m[puckBone].m[3][1], m[puckBone].m[3][2]};
+        for (float spread : {-20.0f, 0.0f, 20.0f}) {
+            SCOPED_TRACE("animation " + std::to_string(c.id) + ", " + std::to_string(spread) +
+                         " degrees off the octant");
+            // An octant turns from forward towards the model's -x.
+            const float a = (45.0f * float(c.octant) + spread) * 3.14159265f / 180.0f;
+            const float dx = -std::sin(a), dz = std::cos(a);
+            const CFVector3 d{dx * x.x + dz * forward.x, dx * x.y + dz * forward.y,
+                              dx * x.z + dz * forward.z};
+            puck.SetPositions(at, {at.x + 150 * d.x, at.y + 150 * d.y, at.z + 150 * d.z});
+            EXPECT_FALSE(puck.CollideWithSet(skater))
+                << "part " << int(puck.contacts.head->shapeB->partId);
+            puck.ResetContacts();
+        }
+    }
+    BODYCOLL_Release(skater);
+}
+
 // The coverage a save is scheduled by agrees with the goalie that its
 // animation poses, as the puck meets him: played on the clock (nothing else
 // evaluates the pose between ticks), a puck coming straight at a second
@@ -803,6 +874,35 @@ TEST_F(AiData, StandingPickupsReachAStillPuckAllRound) {
             EXPECT_TRUE(reached(float(degrees), r)) << degrees << " degrees, " << r << " out";
     for (float degrees = -67.5f; degrees <= 67.5f; degrees += 7.5f)
         for (float r = 140; r <= 225; r += 5)
+            EXPECT_TRUE(reached(degrees, r)) << degrees << " degrees ahead, " << r << " out";
+}
+
+// A moving skater's pickups (the "Moving" grid) take a puck round him from
+// near his skates out to 130, and one ahead of him from 140 out to 280: a
+// pass led to a receiver in stride crosses his path well ahead of him.
+TEST_F(AiData, MovingPickupsReachFarAhead) {
+    InitSolver();
+    std::set<const tISolverAnimData*> moving;
+    for (int now = 0; now < 8; ++now)
+        for (int o = 0; o < 8; ++o)
+            for (const tISolverAnimData* d : AISOLVER_MovingCell(now, o)->entries)
+                moving.insert(d);
+    const auto reached = [&moving](float degrees, float r) {
+        const float a = degrees * 3.14159265f / 180.0f;
+        const CFVector3 puck(r * std::sin(a), 4.0f, r * std::cos(a));
+        for (const tISolverAnimData* d : moving) {
+            const float dx = puck.x - d->contactOffset.x, dy = puck.y - d->contactOffset.y,
+                        dz = puck.z - d->contactOffset.z;
+            if (dx * dx + dy * dy + dz * dz <= AISOLVER_BaseReachSq(d, 1.0f))
+                return true;
+        }
+        return false;
+    };
+    for (int degrees = 0; degrees < 360; degrees += 15)
+        for (float r = 30; r <= 130; r += 20)
+            EXPECT_TRUE(reached(float(degrees), r)) << degrees << " degrees, " << r << " out";
+    for (float degrees = -67.5f; degrees <= 67.5f; degrees += 7.5f)
+        for (float r = 140; r <= 280; r += 5)
             EXPECT_TRUE(reached(degrees, r)) << degrees << " degrees ahead, " << r << " out";
 }
 

@@ -8,6 +8,7 @@
 #include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/puckpath.h"
+#include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/matchstate.h"
@@ -233,6 +234,44 @@ TEST_F(LoosePuckOnTick, ASkaterWithAnAssignmentLeavesThePuck) {
     ASSERT_EQ(s->role->assignment, 3) << "the scenario no longer holds";
     s->role->assignment = 0;
     EXPECT_EQ(RunUntilTaken(20), 0);
+}
+
+// Receptions of a moving puck on the same stage.
+class ReceptionOnTick : public LoosePuckOnTick {
+protected:
+    // The puck sliding flat across the ice from `from` at `speed` a tick
+    // along `degrees` (0 up the ice, 90 towards +x).
+    void Slide(std::pair<float, float> from, float degrees, float speed) {
+        const float a = degrees * kPi / 180.0f;
+        const float at[3] = {from.first, 4.0f, from.second};
+        const float v[3] = {speed * std::sin(a), 0.0f, speed * std::cos(a)};
+        PUCK_Place(at, v);
+    }
+};
+
+// Most receivers are moving: a skater in stride up the ice takes a pass
+// crossing his path well ahead of him, from either side, without waiting for
+// it to reach his skates (by then it has gone by).
+TEST_F(ReceptionOnTick, ASkaterInStrideTakesAPuckCrossingAheadOfHim) {
+    constexpr float kStride = 30, kPass = 100;
+    constexpr int kTicks = 6; // about when the puck crosses his path
+    const struct {
+        const char* what;
+        float ahead; // where it crosses, ahead of where he will be then
+        float side;  // +1 from -x towards +x, -1 the other way
+    } cases[] = {
+        {"170 ahead, from -x", 170, 1}, {"170 ahead, from +x", 170, -1},
+        {"210 ahead, from -x", 210, 1}, {"210 ahead, from +x", 210, -1},
+        {"240 ahead, from -x", 240, 1}, {"240 ahead, from +x", 240, -1},
+    };
+    for (const auto& c : cases) {
+        Stage(kStride, Ahead(2000, 0));
+        Slide({kX - c.side * kPass * kTicks, kZ + kStride * kTicks + c.ahead}, c.side * 90, kPass);
+        const int taker = RunUntilTaken(kTicks + 6);
+        EXPECT_EQ(taker, 0) << c.what;
+        if (taker == 0) // taken as it crossed, ahead of him
+            EXPECT_LT(std::fabs(PUCK_Get()->position[0] - kX), 150.0f) << c.what;
+    }
 }
 
 } // namespace
