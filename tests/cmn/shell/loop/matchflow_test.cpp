@@ -28,12 +28,20 @@ std::int32_t Count(const MatchRun& run, std::int32_t id) {
 
 TEST(MatchFlow, AShootOutIsPlayedOutAndDecided) {
     MatchPlan plan;
-    plan.goals = 0; // tied through overtime
+    plan.goals = 0; // no goal of the script's through overtime
     plan.overtimemode = 2;
     plan.onlyhomescores = true;
     MatchDriver driver;
-    const MatchRun run = driver.Play(plan);
+    // The play may score a goal of its own in the short periods: the first
+    // seed whose match stays tied into the shoot-out.
+    MatchRun run;
+    for (plan.seed = 1; plan.seed <= 8; ++plan.seed) {
+        run = driver.Play(plan);
+        if (Count(run, EV_SHOOTOUT_ATTEMPT) > 0)
+            break;
+    }
     ASSERT_TRUE(run.over) << "still playing after " << run.ticks << " ticks";
+    ASSERT_GT(Count(run, EV_SHOOTOUT_ATTEMPT), 0) << "no seed's match reached a shoot-out";
     // Home scores each of its attempts and the visitors miss theirs: decided
     // once the visitors cannot catch up, after the sixth attempt.
     EXPECT_EQ(3, run.shootoutgoals[0]);
