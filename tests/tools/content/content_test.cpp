@@ -856,18 +856,32 @@ TEST_F(AiData, ReceptionFilesLoadWhole) {
 // degrees of his facing), and one within his arrival radius stays where he
 // is. The standing pickups must take a puck anywhere round him on the ice
 // out to 140, from right at his skates, and ahead of him out to 225.
+namespace {
+
+// Whether one of the pickups takes a still puck `r` out at `degrees` from
+// the skater's facing.
+template <typename Pickups> bool PuckReached(const Pickups& pickups, float degrees, float r) {
+    const float a = degrees * 3.14159265f / 180.0f;
+    const CFVector3 puck(r * std::sin(a), 4.0f, r * std::cos(a));
+    for (const tISolverAnimData* d : pickups) {
+        const float dx = puck.x - d->contactOffset.x, dy = puck.y - d->contactOffset.y,
+                    dz = puck.z - d->contactOffset.z;
+        if (dx * dx + dy * dy + dz * dz <= AISOLVER_BaseReachSq(d, 1.0f))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 TEST_F(AiData, StandingPickupsReachAStillPuckAllRound) {
     InitSolver();
-    const auto reached = [](float degrees, float r) {
-        const float a = degrees * 3.14159265f / 180.0f;
-        const CFVector3 puck(r * std::sin(a), 4.0f, r * std::cos(a));
-        for (const tISolverAnimData* d : AISOLVER_Pickups()) {
-            const float dx = puck.x - d->contactOffset.x, dy = puck.y - d->contactOffset.y,
-                        dz = puck.z - d->contactOffset.z;
-            if (d->secondFlags == 0 && dx * dx + dy * dy + dz * dz <= AISOLVER_BaseReachSq(d, 1.0f))
-                return true;
-        }
-        return false;
+    std::vector<const tISolverAnimData*> standing;
+    for (const tISolverAnimData* d : AISOLVER_Pickups())
+        if (d->secondFlags == 0)
+            standing.push_back(d);
+    const auto reached = [&standing](float degrees, float r) {
+        return PuckReached(standing, degrees, r);
     };
     for (int degrees = 0; degrees < 360; degrees += 15)
         for (float r = 0; r <= 140; r += 20)
@@ -888,15 +902,7 @@ TEST_F(AiData, MovingPickupsReachFarAhead) {
             for (const tISolverAnimData* d : AISOLVER_MovingCell(now, o)->entries)
                 moving.insert(d);
     const auto reached = [&moving](float degrees, float r) {
-        const float a = degrees * 3.14159265f / 180.0f;
-        const CFVector3 puck(r * std::sin(a), 4.0f, r * std::cos(a));
-        for (const tISolverAnimData* d : moving) {
-            const float dx = puck.x - d->contactOffset.x, dy = puck.y - d->contactOffset.y,
-                        dz = puck.z - d->contactOffset.z;
-            if (dx * dx + dy * dy + dz * dz <= AISOLVER_BaseReachSq(d, 1.0f))
-                return true;
-        }
-        return false;
+        return PuckReached(moving, degrees, r);
     };
     for (int degrees = 0; degrees < 360; degrees += 15)
         for (float r = 30; r <= 130; r += 20)
