@@ -872,6 +872,20 @@ template <typename Pickups> bool PuckReached(const Pickups& pickups, float degre
     return false;
 }
 
+// Every puck round the skater from `nearFrom` out to `nearTo`, and ahead of
+// him (within 67.5 degrees) from 140 out to `aheadTo`, is reached.
+template <typename Pickups>
+void ExpectReachRound(const Pickups& pickups, float nearFrom, float nearTo, float aheadTo) {
+    for (int degrees = 0; degrees < 360; degrees += 15)
+        for (float r = nearFrom; r <= nearTo; r += 20)
+            EXPECT_TRUE(PuckReached(pickups, float(degrees), r))
+                << degrees << " degrees, " << r << " out";
+    for (float degrees = -67.5f; degrees <= 67.5f; degrees += 7.5f)
+        for (float r = 140; r <= aheadTo; r += 5)
+            EXPECT_TRUE(PuckReached(pickups, degrees, r))
+                << degrees << " degrees ahead, " << r << " out";
+}
+
 } // namespace
 
 TEST_F(AiData, StandingPickupsReachAStillPuckAllRound) {
@@ -880,15 +894,7 @@ TEST_F(AiData, StandingPickupsReachAStillPuckAllRound) {
     for (const tISolverAnimData* d : AISOLVER_Pickups())
         if (d->secondFlags == 0)
             standing.push_back(d);
-    const auto reached = [&standing](float degrees, float r) {
-        return PuckReached(standing, degrees, r);
-    };
-    for (int degrees = 0; degrees < 360; degrees += 15)
-        for (float r = 0; r <= 140; r += 20)
-            EXPECT_TRUE(reached(float(degrees), r)) << degrees << " degrees, " << r << " out";
-    for (float degrees = -67.5f; degrees <= 67.5f; degrees += 7.5f)
-        for (float r = 140; r <= 225; r += 5)
-            EXPECT_TRUE(reached(degrees, r)) << degrees << " degrees ahead, " << r << " out";
+    ExpectReachRound(standing, 0, 140, 225);
 }
 
 // A moving skater's pickups (the "Moving" grid) take a puck round him from
@@ -901,15 +907,7 @@ TEST_F(AiData, MovingPickupsReachFarAhead) {
         for (int o = 0; o < 8; ++o)
             for (const tISolverAnimData* d : AISOLVER_MovingCell(now, o)->entries)
                 moving.insert(d);
-    const auto reached = [&moving](float degrees, float r) {
-        return PuckReached(moving, degrees, r);
-    };
-    for (int degrees = 0; degrees < 360; degrees += 15)
-        for (float r = 30; r <= 130; r += 20)
-            EXPECT_TRUE(reached(float(degrees), r)) << degrees << " degrees, " << r << " out";
-    for (float degrees = -67.5f; degrees <= 67.5f; degrees += 7.5f)
-        for (float r = 140; r <= 280; r += 5)
-            EXPECT_TRUE(reached(degrees, r)) << degrees << " degrees ahead, " << r << " out";
+    ExpectReachRound(moving, 30, 130, 280);
 }
 
 // Check rows 0..30 and a reaction for every class and octant.
