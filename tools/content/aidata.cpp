@@ -15,6 +15,10 @@ namespace {
 // places each by where the blade lies when it samples the pose.
 constexpr int kOneTimerFirst = 85; // 85..93: each power class's (1..3) three 135 degrees apart
 constexpr int kOneTimers = 9;
+// 538..544: the blade 189.9 out, 22.5 degrees apart from straight ahead to
+// the edges of octants 1 and 7, the power classes in turn
+constexpr int kOneTimerAheadFirst = 538;
+constexpr int kOneTimersAhead = 7;
 constexpr int kPickupFirst = 45; // 45..52 standing, 53..60 moving, blades 45 degrees apart
 constexpr int kReachTurns = 8;
 constexpr int kFarPickupFirst = 61;   // 61..68 standing, the blade 125.5 out
@@ -58,19 +62,23 @@ bool BuildAiData(const FramesOf& framesOf, Tree* tree, std::string* error) {
     // One-timers: start at frame 2, the shot at 8 with its charge to 14, the
     // reception over at 9; three per power class, their blades held 135
     // degrees apart round the skater, so each class reaches every octant.
+    // A skater the chase has stopped short of a loose puck ahead of him, who
+    // would shoot it, one-times it from there: a ring reaching far ahead.
     std::vector<solverwrite::OneTimer> oneTimers;
-    for (int i = 0; i < kOneTimers; ++i) {
-        const int id = kOneTimerFirst + i;
+    std::vector<int> oneTimerIds;
+    for (int i = 0; i < kOneTimers + kOneTimersAhead; ++i) {
+        const int id = i < kOneTimers ? kOneTimerFirst + i : kOneTimerAheadFirst + i - kOneTimers;
         if (!fit.Has(id, 14, "one-timer"))
             return false;
         oneTimers.push_back({id, 2, 8, 15, 1 + i % 3, 9, 0}); // power classes 1..3
+        oneTimerIds.push_back(id);
     }
     // Every (puck now, target) pair takes every one-timer.
     std::vector<solverwrite::Assignment> oneTimerGrid;
     for (int now = 0; now < 8; ++now)
         for (int target = 0; target < 8; ++target)
-            for (int i = 0; i < kOneTimers; ++i)
-                oneTimerGrid.push_back({now, target, kOneTimerFirst + i});
+            for (int id : oneTimerIds)
+                oneTimerGrid.push_back({now, target, id});
 
     // Pickups: the blade (bone 4) meets the puck at frame 8. Each of the
     // eight standing and eight moving pickups holds the blade one octant round

@@ -170,6 +170,13 @@ struct Bone {
     Q turn;     // model orientation at rest
     V3 local;   // translation in the parent's frame
     Q rotation; // rotation against the parent
+    // A bone posed as if carried by another bone (the stick in the top
+    // hand) while the skeleton hangs it from a centre-line parent, so that
+    // mirroring the pose bone by bone mirrors it whole. Its records are
+    // written against the parent from where the carrier holds it.
+    int carrier = -1;
+    V3 carriedLocal;
+    Q carriedRotation;
 };
 
 struct Skeleton {
@@ -253,6 +260,14 @@ Skeleton ReadSkeleton(const std::string& table, const Json& row) {
             bone.local = Rotate(Conj(p.turn), bone.at - p.at);
         }
         bone.rotation = Mul(Conj(p.turn), bone.turn);
+        if (const Json* by = b.Find("carried_by")) {
+            if (by->kind != Json::String || s.Find(by->text) < 0)
+                Fail(table, *by, "bone '" + bone.name + "': carried by a bone not named before it");
+            bone.carrier = s.Find(by->text);
+            const Bone& c = s.bones[std::size_t(bone.carrier)];
+            bone.carriedLocal = Rotate(Conj(c.turn), bone.at - c.at);
+            bone.carriedRotation = Mul(Conj(c.turn), bone.turn);
+        }
         s.bones.push_back(bone);
     }
     if (s.model) {
@@ -322,6 +337,7 @@ struct Recipe {
     std::string kind; // stride, turn, stop, glide, pose
     int frames = 0;
     float speed = 0, turn = 0;
+    int moveFrames = -1; // the frames that carry the speed (-1: all of them)
     std::vector<int> contacts;
     std::vector<Swing> swings;
     std::vector<EventSpec> events;
@@ -336,6 +352,8 @@ struct Recipe {
         std::ostringstream k;
         k.precision(9); // every float bit that can differ tells recipes apart
         k << kind << '/' << frames << '/' << speed << '/' << turn << '/' << flags;
+        if (moveFrames >= 0)
+            k << "/moves" << moveFrames;
         if (hold)
             k << "/hold";
         if (puckHeld)
@@ -389,6 +407,11 @@ Recipe ReadRecipe(const std::string& table, const Json& row, const Skeleton& ske
     r.frames = int(frames);
     r.speed = float(Number(table, row, "speed", 0));
     r.turn = float(Number(table, row, "turn", 0));
+    const double moveFrames = Number(table, row, "move_frames", -1);
+    if (moveFrames != -1 &&
+        (moveFrames < 0 || moveFrames > frames || moveFrames != double(int(moveFrames))))
+        Fail(table, row, "'move_frames' must be a whole number 0..frames");
+    r.moveFrames = int(moveFrames);
     r.flags = int(Number(table, row, "flags", 0));
     if (const Json* hold = row.Find("hold")) {
         if (hold->kind != Json::Bool)
@@ -443,7 +466,7 @@ Motion MotionOf(const Recipe& r) {
     for (int f = 0; f < r.frames; ++f) {
         const float t = float(f) / float(r.frames - 1);
         const float facing = r.turn * t;
-        float speed = r.speed;
+        float speed = r.moveFrames >= 0 && f > r.moveFrames ? 0.0f : r.speed;
         if (r.kind == "stop") { // braking to rest at frame frames - 4
             speed = r.frames > 3 ? r.speed * (1.0f - float(f) / float(r.frames - 3)) : 0;
             if (speed < 0)
@@ -494,31 +517,79 @@ std::vector<Swing> PoseSwings(const Recipe& r, const Skeleton& s) {
     return swings;
 }
 
+// The model frame of every bone with a recipe's swings at frame f (no
+// recipe: the rest pose). Root motion stays out: the coverage grid moves
+// with the goalie.
+void PoseAt(const Skeleton& s, const Recipe* r, int f, std::vector<V3>* at, std::vector<Q>* turn) {
+    const std::vector<Swing> swings = r ? PoseSwings(*r, s) : std::vector<Swing>{};
+    at->assign(s.bones.size(), V3{});
+    turn->assign(s.bones.size(), Q{});
+    for (std::size_t b = 0; b < s.bones.size(); ++b) {
+        const Bone& bone = s.bones[b];
+        if (bone.parent < 0) {
+            (*at)[b] = bone.at;
+            (*turn)[b] = bone.turn;
+            continue;
+        }
+        const bool carried = bone.carrier >= 0;
+        Q q = carried ? bone.carriedRotation : bone.rotation;
+        for (const Swing& w : swings)
+            if (w.bone == int(b))
+                q = Mul(q, AxisAngle(w.axis, w.degrees * SwingAt(*r, f)));
+        const std::size_t p = std::size_t(carried ? bone.carrier : bone.parent);
+        (*turn)[b] = Mul((*turn)[p], q);
+        (*at)[b] = (*at)[p] + Rotate((*turn)[p], carried ? bone.carriedLocal : bone.local);
+    }
+}
+
 // Records of a pose: a signature record of the swung bones' rotations.
 animwrite::RecordSpec PoseRecord(const Recipe& r, const Skeleton& s) {
     const std::vector<Swing> swings = PoseSwings(r, s);
     const int puckBone = r.puckHeld ? s.Find("puck") : -1;
+    auto swung = [&](int b) {
+        for (const Swing& w : swings)
+            if (w.bone == b)
+                return true;
+        return false;
+    };
+    // A carried bone moves against its parent when it or a bone between
+    // its carrier and its parent swings.
+    auto carriedMoves = [&](int b) {
+        const Bone& bone = s.bones[std::size_t(b)];
+        if (bone.carrier < 0)
+            return false;
+        if (swung(b))
+            return true;
+        for (int c = bone.carrier; c >= 0 && c != bone.parent; c = s.bones[std::size_t(c)].parent)
+            if (swung(c))
+                return true;
+        return false;
+    };
     std::vector<int> bones;
-    for (const Swing& w : swings)
-        if (std::find(bones.begin(), bones.end(), w.bone) == bones.end())
-            bones.push_back(w.bone);
-    if (puckBone >= 0 && std::find(bones.begin(), bones.end(), puckBone) == bones.end())
-        bones.push_back(puckBone);
-    std::sort(bones.begin(), bones.end());
+    for (int b = 0; b < int(s.bones.size()); ++b)
+        if (swung(b) || b == puckBone || carriedMoves(b))
+            bones.push_back(b);
     std::vector<std::vector<std::uint32_t>> codes(s.bones.size());
     for (int b : bones) {
-        bool swung = false;
-        for (const Swing& w : swings)
-            swung |= w.bone == b;
-        if (swung)
+        if (swung(b) || carriedMoves(b))
             codes[std::size_t(b)].push_back(0);
-        if (b == puckBone)
+        if (b == puckBone || carriedMoves(b))
             codes[std::size_t(b)].push_back(2);
     }
     std::vector<std::vector<float>> frames;
+    std::vector<V3> at;
+    std::vector<Q> turn;
     for (int f = 0; f < r.frames; ++f) {
         std::vector<float> row;
         for (int b : bones) {
+            if (carriedMoves(b)) {
+                PoseAt(s, &r, f, &at, &turn);
+                const std::size_t p = std::size_t(s.bones[std::size_t(b)].parent);
+                const Q q = Mul(Conj(turn[p]), turn[std::size_t(b)]);
+                const V3 t = Rotate(Conj(turn[p]), at[std::size_t(b)] - at[p]);
+                row.insert(row.end(), {q.x, q.y, q.z, q.w, t.x, t.y, t.z});
+                continue;
+            }
             if (!codes[std::size_t(b)].empty() && codes[std::size_t(b)][0] == 0) {
                 Q q = s.bones[std::size_t(b)].rotation;
                 for (const Swing& w : swings)
@@ -1011,30 +1082,6 @@ void SampleBall(V3 centre, float r, std::vector<V3>* out) {
                 if (p.x * p.x + p.y * p.y + p.z * p.z <= r * r)
                     out->push_back(centre + p);
             }
-}
-
-// The model frame of every bone with a recipe's swings at frame f (no
-// recipe: the rest pose). Root motion stays out: the coverage grid moves
-// with the goalie.
-void PoseAt(const Skeleton& s, const Recipe* r, int f, std::vector<V3>* at, std::vector<Q>* turn) {
-    const std::vector<Swing> swings = r ? PoseSwings(*r, s) : std::vector<Swing>{};
-    at->assign(s.bones.size(), V3{});
-    turn->assign(s.bones.size(), Q{});
-    for (std::size_t b = 0; b < s.bones.size(); ++b) {
-        const Bone& bone = s.bones[b];
-        if (bone.parent < 0) {
-            (*at)[b] = bone.at;
-            (*turn)[b] = bone.turn;
-            continue;
-        }
-        Q q = bone.rotation;
-        for (const Swing& w : swings)
-            if (w.bone == int(b))
-                q = Mul(q, AxisAngle(w.axis, w.degrees * SwingAt(*r, f)));
-        const std::size_t p = std::size_t(bone.parent);
-        (*turn)[b] = Mul((*turn)[p], q);
-        (*at)[b] = (*at)[p] + Rotate((*turn)[p], bone.local);
-    }
 }
 
 // One frame on the grid: rows 12 high from 240 down, columns 12 wide from

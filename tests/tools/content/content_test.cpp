@@ -131,6 +131,20 @@ TEST_F(ContentTree, TheRenderMethodsFileHoldsTheMethodSet) {
     }
 }
 
+// Mirroring a pose bone by bone (a left-handed skater's) mirrors it whole
+// only when every bone's mirror hangs from the mirror of its parent: the
+// stick, on the centre line, hangs from no hand.
+TEST_F(ContentTree, ThePlayerSkeletonMirrorsWhole) {
+    CSkeleton* skel = SKELETON_Get();
+    ASSERT_TRUE(skel && skel->GetRecord());
+    const ZQGLAnim::SkeletonRecord& r = *skel->GetRecord();
+    for (int b = 0; b < r.boneCount; ++b) {
+        const int parent = r.Bone(b).parent, mirror = r.Bone(b).mirror;
+        ASSERT_TRUE(mirror >= 0 && mirror < r.boneCount) << "bone " << b;
+        EXPECT_EQ(r.Bone(mirror).parent, parent < 0 ? -1 : r.Bone(parent).mirror) << "bone " << b;
+    }
+}
+
 TEST_F(ContentTree, EveryLookedUpBoneBindsInThePlayerSkeleton) {
     CSkeleton* skel = SKELETON_Get();
     ASSERT_NE(skel, nullptr);
@@ -747,6 +761,10 @@ TEST(ContentTables, WrongRowsStopTheBuild) {
          "check row: animation 284 has 8 frames, frame 8 is used"},
         {"hold not a flag", &Tables::anims, "\"hold\": true", "\"hold\": 1",
          "'hold' is true or false"},
+        {"carried by a later bone", &Tables::skeletons, "\"carried_by\": \"lHand\"",
+         "\"carried_by\": \"stickHeel\"", "carried by a bone not named before it"},
+        {"moving frames past the end", &Tables::anims, "\"move_frames\": 2", "\"move_frames\": 31",
+         "'move_frames' must be a whole number 0..frames"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -873,15 +891,16 @@ template <typename Pickups> bool PuckReached(const Pickups& pickups, float degre
 }
 
 // Every puck round the skater from `nearFrom` out to `nearTo`, and ahead of
-// him (within 67.5 degrees) from 140 out to `aheadTo`, is reached.
+// him (within 67.5 degrees) from `aheadFrom` out to `aheadTo`, is reached.
 template <typename Pickups>
-void ExpectReachRound(const Pickups& pickups, float nearFrom, float nearTo, float aheadTo) {
+void ExpectReachRound(const Pickups& pickups, float nearFrom, float nearTo, float aheadFrom,
+                      float aheadTo) {
     for (int degrees = 0; degrees < 360; degrees += 15)
         for (float r = nearFrom; r <= nearTo; r += 20)
             EXPECT_TRUE(PuckReached(pickups, float(degrees), r))
                 << degrees << " degrees, " << r << " out";
     for (float degrees = -67.5f; degrees <= 67.5f; degrees += 7.5f)
-        for (float r = 140; r <= aheadTo; r += 5)
+        for (float r = aheadFrom; r <= aheadTo; r += 5)
             EXPECT_TRUE(PuckReached(pickups, degrees, r))
                 << degrees << " degrees ahead, " << r << " out";
 }
@@ -894,7 +913,7 @@ TEST_F(AiData, StandingPickupsReachAStillPuckAllRound) {
     for (const tISolverAnimData* d : AISOLVER_Pickups())
         if (d->secondFlags == 0)
             standing.push_back(d);
-    ExpectReachRound(standing, 0, 140, 225);
+    ExpectReachRound(standing, 0, 140, 140, 225);
 }
 
 // A moving skater's pickups (the "Moving" grid) take a puck round him from
@@ -907,7 +926,15 @@ TEST_F(AiData, MovingPickupsReachFarAhead) {
         for (int o = 0; o < 8; ++o)
             for (const tISolverAnimData* d : AISOLVER_MovingCell(now, o)->entries)
                 moving.insert(d);
-    ExpectReachRound(moving, 30, 130, 280);
+    ExpectReachRound(moving, 30, 130, 140, 280);
+}
+
+// A skater the chase has stopped short of a loose puck ahead of him, and who
+// would shoot it, asks only for a one-timer: the one-timers take a puck round
+// him from 30 out to 120, and ahead of him from 150 out to 225.
+TEST_F(AiData, OneTimersReachAStillPuckAhead) {
+    InitSolver();
+    ExpectReachRound(AISOLVER_OneTimers(), 30, 120, 150, 225);
 }
 
 // Check rows 0..30 and a reaction for every class and octant.

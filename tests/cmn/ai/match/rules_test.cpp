@@ -25,6 +25,8 @@
 namespace {
 
 constexpr std::uint32_t kOffsides = 1u << 9, kIcing = 1u << 10, kTwoLine = 1u << 11;
+// Frames of a pass animation still to play when the puck leaves the stick.
+constexpr std::int32_t kPassFramesLeft = 20;
 
 // Live play in period 0: team 0 attacks positive z, team 1 negative z; every
 // player stands on the red line.
@@ -73,12 +75,15 @@ protected:
         ASSERT_TRUE(PUCK_GiveTo(AI_GetObject(handle)));
     }
     // The carrier plays the puck toward (x, z), as a pass or a dump leaves
-    // his stick, and lets it go.
+    // his stick, and lets it go; he cannot take it again before his pass
+    // animation would end.
     static void PlayPuckToward(int handle, float x, float z, float speed) {
         auto* traj = CLASS_cast<CPuckTrajectory*>(AI_GetPuck()->trajectory);
         ASSERT_NE(traj, nullptr);
         PUCK_LaunchToward(traj, CFVector3(x, 0, z), speed);
-        AI_GetObject(handle)->ReleasePuck(0);
+        CAIObject* carrier = AI_GetObject(handle);
+        carrier->ReleasePuck(0);
+        carrier->pickupDelay = kPassFramesLeft;
     }
     // Live ticks until test holds; false when it does not within limit.
     template <class Test> bool TickUntil(Test test, int limit = 120) {

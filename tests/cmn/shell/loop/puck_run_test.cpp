@@ -3,13 +3,19 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aisolver.h"
+#include "cmn/ai/core/aiutil.h"
+#include "cmn/ai/core/proximity.h"
 #include "cmn/ai/core/pucktrajectory.h"
+#include "cmn/ai/core/skeltrajectory.h"
 #include "cmn/ai/flowstate.h"
 #include "cmn/shell/loop/headless.h"
 
 #include "headless_tree.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -82,6 +88,70 @@ private:
     std::int32_t carrier_ = -1;
 };
 
+// Per planned pickup: at its contact frame, how far the blade stands from
+// where the plan put it (a left-handed skater plays the pickup mirrored and
+// the plan mirrors its contact point); and after it, how far a standing
+// pickup still carries the skater.
+class PickupWatch final : public HeadlessObserver {
+public:
+    void TickDone(std::uint32_t tick) override {
+        for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
+            CAIObject* a = AI_GetObject(h);
+            const tISolverAnimData* d = a && a->kind == 0 ? a->solverNode : nullptr;
+            const auto* skel = d ? CLASS_cast<const CSkelTrajectory*>(a->trajectory) : nullptr;
+            AnimFrame f{};
+            if (!skel || d->kind == 0 || !a->GetCurrentAnim(&f) || f.anim != d->animation) {
+                held_[h] = {};
+                continue;
+            }
+            const float after = f.frame - AISOLVER_GetContactFrame(a);
+            if (after > 0.5f) {
+                if (held_[h].on && !d->secondFlags)
+                    mostCarried = std::fmax(mostCarried, std::hypot(skel->position.x - held_[h].x,
+                                                                    skel->position.z - held_[h].z));
+                continue;
+            }
+            if (after < -0.5f)
+                continue;
+            held_[h] = {true, skel->position.x, skel->position.z};
+            const Skater* rec = SKATER_Get(h);
+            const bool left = !rec || rec->hand != 1;
+            CFVector4 blade;
+            skel->GetBonePosition(kProbeBlade, &blade, skel->side);
+            // Into the skater's frame, as the plan measures it.
+            const float turn = AIOBJ_GetFacing(a).value, c = std::cos(turn), s = std::sin(turn);
+            const float dx = blade.x - skel->position.x, dz = blade.z - skel->position.z;
+            const auto* skater = CLASS_cast<const tCanSkate*>(a);
+            const float scale = skater ? skater->reachScale : 1.0f;
+            const float px = d->contactOffset.x * scale * (left ? -1.0f : 1.0f);
+            const float pz = d->contactOffset.z * scale;
+            const float miss = std::hypot(dx * c - dz * s - px, dx * s + dz * c - pz);
+            Hand& hand = hands[left];
+            ++hand.pickups;
+            if (miss > hand.worst) {
+                hand.worst = miss;
+                hand.tick = tick;
+                hand.anim = d->animation;
+            }
+        }
+    }
+    struct Hand {
+        int pickups = 0;
+        float worst = 0;
+        std::uint32_t tick = 0;
+        std::int32_t anim = -1;
+    };
+    Hand hands[2]; // right-handed, left-handed
+    float mostCarried = 0;
+
+private:
+    struct Held {
+        bool on = false;
+        float x = 0, z = 0;
+    };
+    Held held_[AI_SKATER_HANDLES];
+};
+
 class PuckRun : public HeadlessTreeTest {};
 
 // A puck that comes down on the ice loses most of its bounce and is soon
@@ -113,6 +183,24 @@ TEST_F(PuckRun, PassesLeaveThePassersOwnStickAndSkates) {
     EXPECT_LE(watch.ownHits * 100, watch.passes * 10)
         << watch.ownHits << " of " << watch.passes << " passes hit their passer, the last at tick "
         << watch.lastHitTick << " in animation " << watch.lastHitAnim;
+}
+
+// A pickup meets the puck where it was planned, whichever hand the skater
+// shoots: a left-handed skater's mirrored pose used to hold the stick in the
+// wrong hand, so his blade came down far from the puck and a still puck he
+// stood by was never taken. A standing pickup leaves him where he met it.
+TEST_F(PuckRun, PickupsMeetThePuckWhereTheyWerePlanned) {
+    const auto setup = OnePeriodSetup(1);
+    ASSERT_TRUE(setup);
+    PickupWatch watch;
+    PlayInTree(testsupport::UnpacedRun(setup, 1, 9000), &watch);
+    for (int left = 0; left < 2; ++left) {
+        const PickupWatch::Hand& hand = watch.hands[left];
+        SCOPED_TRACE(left ? "left-handed" : "right-handed");
+        ASSERT_GT(hand.pickups, 20);
+        EXPECT_LE(hand.worst, 8.0f) << "at tick " << hand.tick << " in animation " << hand.anim;
+    }
+    EXPECT_LE(watch.mostCarried, 24.0f);
 }
 
 } // namespace
