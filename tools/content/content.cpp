@@ -542,7 +542,8 @@ void PoseAt(const Skeleton& s, const Recipe* r, int f, std::vector<V3>* at, std:
     }
 }
 
-// Records of a pose: a signature record of the swung bones' rotations.
+// Records of a pose: a signature record of the swung bones' rotations, the
+// held puck's place, and a carried bone's rotation and place against its parent.
 animwrite::RecordSpec PoseRecord(const Recipe& r, const Skeleton& s) {
     const std::vector<Swing> swings = PoseSwings(r, s);
     const int puckBone = r.puckHeld ? s.Find("puck") : -1;
