@@ -133,8 +133,8 @@ void CSkelTrajectory::Place(const CFQuaternion& q, const CFVector3& at) const {
 }
 
 const CFMatrix4* CSkelTrajectory::WorldTransform() const {
-    if (trajectory)
-        return &trajectory->output;
+    if (const CFMatrix4* drawn = CAITrajectory::WorldTransform())
+        return drawn;
     return hasPlaced ? &placed : nullptr;
 }
 
