@@ -312,9 +312,10 @@ std::int32_t RULES_CountDefendersAhead(const Skater* p, int team) {
 // Touches -------------------------------------------------------------------
 
 namespace {
-// The player of the newest touch the puck code reported and the toucher
-// before him. A pickup's touch is recorded before the possession note
-// reaches the rules, so the note reads the toucher before from here.
+// The player of a pickup's touch and the toucher before him. The pickup
+// reports its touch, records it and then sends the possession note, all in
+// one call, so the note reads the toucher before from here. Nothing else
+// reads it, and no tick ends between the two, so it is no match state.
 struct ReportedTouch {
     std::int32_t handle = -1;
     std::int32_t previous = -1;
@@ -388,10 +389,13 @@ void RULES_OnPuckTouched(Skater* p) {
     // The referee (handle 40) plays no part in the rules.
     if (!p || !OnATeam(p))
         return;
-    s_reported = {p->handle, GAME_GetLastTouchHandle()};
-    if (Owner() >= 0)
-        return; // a carried puck, or a pickup: the possession note judges that
-    Touch(p, s_reported.previous);
+    if (Owner() >= 0) {
+        // A carried puck, or a pickup: the possession note judges that.
+        s_reported = {p->handle, GAME_GetLastTouchHandle()};
+        return;
+    }
+    s_reported = {};
+    Touch(p, GAME_GetLastTouchHandle());
 }
 
 void GAME_NoteTeamPossession(Skater* p) {
