@@ -238,8 +238,7 @@ int main(int argc, char** argv) {
                     s.icingsWhistled / games, s.offsidesWhistled / games, s.passes / games,
                     100 * ratio(s.passesReceived, s.passes));
     }
-    std::printf("per game: icings raised %.2f  offsides raised %.2f  ticks %.0f (live %.0f%%)\n",
-                all.icingsRaised / games, all.offsidesRaised / games, double(ticks) / games,
+    std::printf("per game: ticks %.0f (live %.0f%%)\n", double(ticks) / games,
                 100 * ratio(double(live), double(ticks)));
     std::printf("per game: icings raised %.2f, waved off %.2f, whistled %.2f; offsides raised "
                 "%.2f, cleared in play %.2f, whistled %.2f\n",
