@@ -1,5 +1,7 @@
 #include "gamedbwrite/gamedb_writer.h"
 
+#include "gamedbwrite/franchise_tuning.h"
+
 #include "vivwrite/archive_writer.h"
 
 #include "cmn/league/leaguetables.h"
@@ -265,6 +267,7 @@ GameDbWriter::GameDbWriter() {
     tuning["gmDefaults.txt"] = "";
     tuning["gmHallOfFame.txt"] = "";
     tuning["tunePracticeDefaults.txt"] = "small: 40\nmedium: 40\nlong: 40\n";
+    FranchiseTuning(&tuning);
 }
 
 namespace {

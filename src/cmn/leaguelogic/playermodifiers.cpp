@@ -3,6 +3,8 @@
 #include "cmn/league/leaguegminfo.h"
 #include "cmn/league/leaguereaderwritermixin.h"
 #include "cmn/league/leaguerules.h"
+#include "cmn/league/leaguestandings.h"
+#include "cmn/league/leaguestatsreader.h"
 #include "cmn/leaguelogic/leaguetuning.h"
 #include "cmn/leaguelogic/roster.h"
 #include "lib/platform/math/random.h"
@@ -88,11 +90,34 @@ void CPlayerMoraleModel::Init(std::int32_t teamIndex, const CLeagueRosterRecord&
             wonPlayoffs = gm.prun == 5;
         }
     }
+    std::int32_t year = LEAGUE_LEAGUEYEARBASE;
+    if (!CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_STARTYEAR, &year))
+        year = LEAGUE_LEAGUEYEARBASE;
     teamPoints = 0;
     gamesPlayed = 0;
+    {
+        CLeagueStandings s{};
+        CLeagueStandingsReader reader;
+        if (reader.ReadStandings(teamIndex, year, 0, &s)) {
+            teamPoints = (2 * s.CountInLastResults(LRES_WIN) + s.CountInLastResults(LRES_OTLOSS) +
+                          s.CountInLastResults(LRES_TIE)) /
+                         2;
+            gamesPlayed = s.Games();
+        }
+    }
     playerCount = std::clamp<int>(roster.playerCount, 0, LEAGUE_ROSTERPLAYERS);
-    for (int i = 0; i < playerCount; ++i)
-        times[i] = {0, 0, players ? players[i].playerIndex : roster.players[i]};
+    CLeagueStatsReader stats;
+    stats.BeginBusy();
+    for (int i = 0; i < playerCount; ++i) {
+        const std::int32_t index = players ? players[i].playerIndex : roster.players[i];
+        const bool goalie = players && players[i].position == PLAYER_GOALIE;
+        CLeaguePlayerStats line{};
+        line.Clear();
+        const bool found = stats.ReadPlayerStats(index, year, &line, goalie ? 0 : 1, 0);
+        times[i] = {found ? (goalie ? line.goalieTime : line.timeOnIce) : 0, found ? line.games : 0,
+                    index};
+    }
+    stats.EndBusy();
 }
 
 std::int32_t CPlayerMoraleModel::GetValue(std::int32_t player, std::int32_t r) const {

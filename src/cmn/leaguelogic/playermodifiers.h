@@ -30,9 +30,9 @@ public:
         std::int32_t games;
         std::int32_t player; // league player index
     };
-    // Reads the team's general manager (RUPG, PRUN) and takes the roster's
-    // players; the standings and statistics readers are not built yet, so
-    // games, points and ice time stay 0 (no ice-time or points effect).
+    // Reads the team's general manager (RUPG, PRUN), its regular-season
+    // standings of the season year (points over the last ten results, games)
+    // and each roster player's season statistics (ice time, games).
     void Init(std::int32_t team, const CLeagueRosterRecord& roster,
               const CLeaguePlayerRecord* players);
     // The player's morale value; r is his stored overall rating (0..49).
