@@ -63,6 +63,7 @@ constexpr int LEAGUE_SETTING_PHASE = 2;
 constexpr int LEAGUE_SETTING_USERTEAMS = 3; // bit i: team list entry i is a person's
 constexpr int LEAGUE_SETTING_USERTEAM = 4;  // the franchise user's team
 constexpr int LEAGUE_SETTING_STARTYEAR = 19;
+constexpr int LEAGUE_SETTING_MINSALARY = 21;
 constexpr int LEAGUE_SETTING_MAXSALARY = 22;
 constexpr int LEAGUE_SETTING_TEAMCOUNT = 23;
 constexpr int LEAGUE_SETTING_GAMESPERTEAM = 24;
