@@ -33,9 +33,17 @@ std::int32_t NetToTimerMs(std::int32_t t) {
 class LockstepTicks final : public EngineTickSource {
 public:
     CLockstepInputPeer* peer = nullptr;
+    bool failed = false;
     bool PacketDue(std::uint8_t* current) override {
         if (peer && peer->NextPacket(current, NIL_Now()))
             return true;
+        // The lockstep waits for a silent side, never plays on without it;
+        // a side gone for good, or a match out of step, ends the run.
+        if (const char* why = peer ? peer->Fault(NIL_Now()) : nullptr) {
+            failed = true;
+            HEADLESS_OnlineFault(why);
+            return false;
+        }
         // A headless run draws nothing between ticks: it waits instead of
         // spinning through empty frames.
         if (SHELL_GetHeadlessRun())
@@ -178,7 +186,7 @@ void ENGINE_EndComms() {
     // for them): leaving after a few seconds stranded the joiner mid-match.
     // A joiner that stopped answering is dropped by the link's own
     // inactivity limit well before this bound.
-    if (COnlineLockstep::Get())
+    if (COnlineLockstep::Get() && !gTicks.failed)
         WaitFor(JoinersLeft, 120000);
     if (ZRVGameReporter* reporter = ZRVGameReporter::Get()) {
         if (reporter->IsGameHost() && reporter->IsRegistered())
@@ -189,6 +197,7 @@ void ENGINE_EndComms() {
     delete ONLINE_GetInputPeer();
     ONLINE_SetInputPeer(nullptr);
     gTicks.peer = nullptr;
+    gTicks.failed = false;
     gDirect.peer = nullptr;
     ENGINE_SetTickSource(nullptr);
     COnlineLockstep::Destroy();
