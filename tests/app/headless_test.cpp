@@ -869,20 +869,32 @@ TEST_F(Headless, TwoProcessesPlayOneMatchInLockstepOverLoopback) {
 class OnlinePair : public Headless {
 protected:
     void Play(const std::string& hostArgs, const std::string& joinArgs,
-              const std::string& between = "true", int bound = 600) {
+              const std::string& between = "true", int bound = 600, const std::string& proxy = "") {
         const std::string seconds = std::to_string(bound);
         const int port = FreePorts();
+        // With a proxy (its loss, duplicates, delay and seed) the joiner
+        // reaches the host through it.
+        int joinPort = port;
+        std::string relay;
+        if (!proxy.empty()) {
+            do
+                joinPort = FreePorts();
+            while (joinPort >= port - 2 && joinPort <= port + 2);
+            relay = std::string(HOCKEY_LOSSY_PROXY) + " " + std::to_string(joinPort) + " " +
+                    std::to_string(port) + " " + proxy + " " + seconds + " & P=$!; ";
+        }
         const std::string binary = std::string(HOCKEY_BINARY);
         const auto out = [&](const std::string& name) { return std::string(dir / name); };
         const std::string command =
-            "cd " + tree() + " || exit 1; (timeout " + seconds + " " + binary + " " + hostArgs +
-            " --hashes " + out("host.bin") + " --host " + std::to_string(port) + " >" +
+            "cd " + tree() + " || exit 1; " + relay + "(timeout " + seconds + " " + binary + " " +
+            hostArgs + " --hashes " + out("host.bin") + " --host " + std::to_string(port) + " >" +
             out("host.txt") + " 2>&1; echo $? >" + out("host.rc") + "; date +%s.%N >" +
             out("host.t") + ") & sleep 1; (exec " + binary + " " + joinArgs + " --hashes " +
-            out("join.bin") + " --join 127.0.0.1:" + std::to_string(port) + " >" + out("join.txt") +
-            " 2>&1) & J=$!; (sleep " + seconds + "; kill -KILL $J 2>/dev/null) & W=$!; " + between +
-            "; wait $J; echo $? >" + out("join.rc") + "; date +%s.%N >" + out("join.t") +
-            "; kill $W; wait";
+            out("join.bin") + " --join 127.0.0.1:" + std::to_string(joinPort) + " >" +
+            out("join.txt") + " 2>&1) & J=$!; (sleep " + seconds +
+            "; kill -KILL $J 2>/dev/null) & W=$!; " + between + "; wait $J; echo $? >" +
+            out("join.rc") + "; date +%s.%N >" + out("join.t") + "; kill $W" +
+            (relay.empty() ? "" : "; kill $P") + "; wait";
         ASSERT_EQ(std::system(("bash -c '" + command + "'").c_str()), 0) << command;
         hostOut = readFile(dir / "host.txt");
         joinOut = readFile(dir / "join.txt");
@@ -926,6 +938,25 @@ TEST_F(OnlinePair, BothSidesPlayPastTheFirstIntermission) {
     const std::string hostStream = readFile(dir / "host.bin");
     EXPECT_EQ(hostStream.size(), std::size_t(9400) * kRecord);
     EXPECT_TRUE(readFile(dir / "join.bin") == hostStream);
+}
+
+// Through a relay that loses a fifth of the datagrams each way from the
+// first (and duplicates and delays some, up to 150 ms, which reorders them)
+// the two still agree the match, step by step, and play it alike.
+TEST_F(OnlinePair, TheSetUpAndTheMatchGoThroughAFifthLost) {
+    const std::string common =
+        "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 300";
+    Play(common, common, "true", 600, "0.2 0.02 150 11");
+    EXPECT_EQ(Status("host"), 3) << hostOut;
+    EXPECT_EQ(Status("join"), 3) << joinOut;
+    const std::regex end("score [^\n]*");
+    std::smatch a, b;
+    ASSERT_TRUE(std::regex_search(hostOut, a, end)) << hostOut;
+    ASSERT_TRUE(std::regex_search(joinOut, b, end)) << joinOut;
+    EXPECT_EQ(a.str(), b.str());
+    const std::string hostStream = readFile(dir / "host.bin");
+    EXPECT_EQ(hostStream.size(), std::size_t(300) * kRecord);
+    EXPECT_EQ(readFile(dir / "join.bin"), hostStream);
 }
 
 // A side killed mid-match: the other waits for it, never plays on alone, and

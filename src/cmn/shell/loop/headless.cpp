@@ -436,7 +436,8 @@ void HEADLESS_BeforeStart() {
     MATH_seedrandom(gRun->seed);
     if (gRun->online != 0 && !ENGINE_ConnectHeadless(gRun->online == 1, gRun->host.c_str(),
                                                      gRun->port, 60000, gRun->seed)) {
-        std::fprintf(stderr, "hockey - the online match could not be set up\n");
+        std::fprintf(stderr, "hockey - the online match could not be set up: %s\n",
+                     ENGINE_ConnectFailure());
         std::fflush(stdout);
         std::fflush(stderr);
         EXITFUNC_runall();
