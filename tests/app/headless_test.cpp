@@ -927,17 +927,11 @@ TEST_F(OnlinePair, BothSidesPlayPastTheFirstIntermission) {
         "--headless --unpaced --setup " + full + " --seed 1 --max-ticks 9400";
     // Paced at 30 ticks a second at best; slower on a loaded machine.
     Play(common, common, "true", 1800);
-    EXPECT_EQ(Status("host"), 3) << hostOut;
-    EXPECT_EQ(Status("join"), 3) << joinOut;
-    const std::regex end("score [^\n]*period ([0-9]+)[^\n]*");
-    std::smatch a, b;
-    ASSERT_TRUE(std::regex_search(hostOut, a, end)) << hostOut;
-    ASSERT_TRUE(std::regex_search(joinOut, b, end)) << joinOut;
-    EXPECT_EQ(a.str(), b.str());
+    ExpectSameCappedRun("9400");
+    const std::regex period("score [^\\n]*period ([0-9]+)");
+    std::smatch a;
+    ASSERT_TRUE(std::regex_search(hostOut, a, period)) << hostOut;
     EXPECT_EQ(a[1].str(), "1") << a.str();
-    const std::string hostStream = readFile(dir / "host.bin");
-    EXPECT_EQ(hostStream.size(), std::size_t(9400) * kRecord);
-    EXPECT_TRUE(readFile(dir / "join.bin") == hostStream);
 }
 
 // Through a relay that loses a fifth of the datagrams each way from the
@@ -947,16 +941,7 @@ TEST_F(OnlinePair, TheSetUpAndTheMatchGoThroughAFifthLost) {
     const std::string common =
         "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 300";
     Play(common, common, "true", 600, "0.2 0.02 150 11");
-    EXPECT_EQ(Status("host"), 3) << hostOut;
-    EXPECT_EQ(Status("join"), 3) << joinOut;
-    const std::regex end("score [^\n]*");
-    std::smatch a, b;
-    ASSERT_TRUE(std::regex_search(hostOut, a, end)) << hostOut;
-    ASSERT_TRUE(std::regex_search(joinOut, b, end)) << joinOut;
-    EXPECT_EQ(a.str(), b.str());
-    const std::string hostStream = readFile(dir / "host.bin");
-    EXPECT_EQ(hostStream.size(), std::size_t(300) * kRecord);
-    EXPECT_EQ(readFile(dir / "join.bin"), hostStream);
+    ExpectSameCappedRun("300");
 }
 
 // A side killed mid-match: the other waits for it, never plays on alone, and
