@@ -339,10 +339,10 @@ int COnlineLockstep::Build(std::uint8_t* out) {
             built[i] = true;
             ++t.builds;
         }
-        // A terminal silent for three seconds is waited for: the others never
-        // play on without it.
+        // A terminal silent for three seconds contributes nothing; between
+        // two machines it is waited for: the other never plays on alone.
         if (t.builds >= 90 / m_interval) {
-            silent = true;
+            silent = m_fewer;
             continue;
         }
         std::memcpy(full + 8 + 8 * s, t.latest + 8 + 8 * s, 8);
@@ -385,11 +385,12 @@ void COnlineLockstep::Pass() {
     // played while another still loaded would part their matches.
     if (m_state != kRunning)
         return;
+    // Between two machines one silent for the limit ends the match; with
+    // more the others go on once its link is gone and its slots are freed.
     const std::uint32_t now = NIL_Now();
-    for (int i = 0; i < m_count; ++i) {
+    for (int i = 0; i < m_count && m_fewer; ++i) {
         const Terminal& t = m_terms[i];
-        if ((m_list[i] >= 0 || (m_fewer && t.number >= 0)) &&
-            std::int32_t(now - t.heard) > std::int32_t(LOCKSTEP_SILENCELIMIT)) {
+        if (t.number >= 0 && std::int32_t(now - t.heard) > std::int32_t(LOCKSTEP_SILENCELIMIT)) {
             Fail(LOCKMSG_SILENT, std::uint32_t(t.number));
             return;
         }

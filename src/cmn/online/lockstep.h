@@ -71,9 +71,9 @@ public:
 void LOCKSTEP_SlotChange(OnlineSlotTable* slots, const std::uint8_t* data, int length, int terminal,
                          CCommandQueue* queue);
 
-// How long the link waits for a silent machine (ms, from its last packet)
-// before the match ends: the server waits for a contributor silent for three
-// seconds, never plays on without it.
+// Between two machines, how long the link waits for a silent one (ms, from
+// its last packet) before the match ends: the server waits for a contributor
+// silent for three seconds, never plays on without it.
 constexpr std::uint32_t LOCKSTEP_SILENCELIMIT = 10000;
 // A client waits this long for the first packet (ms from its start).
 constexpr std::uint32_t LOCKSTEP_STARTLIMIT = 60000;
