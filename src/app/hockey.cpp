@@ -287,6 +287,11 @@ int runHeadless(int argc, char** argv) {
                 r.period, r.secondsLeft);
     if (!run.leagueName.empty())
         std::printf("league %s\n", r.recorded ? "recorded" : "not recorded");
+    // An online match that could not go on (a lost peer, a desync).
+    if (r.onlineFault[0]) {
+        std::fprintf(stderr, "hockey - %s\n", r.onlineFault);
+        return 2;
+    }
     if (r.streamFault) {
         std::fprintf(stderr, "hockey - --hashes: the hash stream could not be written\n");
         return 1;

@@ -862,6 +862,141 @@ TEST_F(Headless, TwoProcessesPlayOneMatchInLockstepOverLoopback) {
     ExpectSameCappedRun(ticks);
 }
 
+// Two sides of an online match on loopback, each with its own arguments
+// and stream (host.* and join.* in dir: output, exit status, stream, and
+// end.t, the wall time each ended at). The joiner runs as process $J of the
+// shell, and `between` runs while both play; each side is bounded.
+class OnlinePair : public Headless {
+protected:
+    void Play(const std::string& hostArgs, const std::string& joinArgs,
+              const std::string& between = "true", int bound = 600, const std::string& proxy = "") {
+        const std::string seconds = std::to_string(bound);
+        const int port = FreePorts();
+        // With a proxy (its loss, duplicates, delay and seed) the joiner
+        // reaches the host through it.
+        int joinPort = port;
+        std::string relay;
+        if (!proxy.empty()) {
+            do
+                joinPort = FreePorts();
+            while (joinPort >= port - 2 && joinPort <= port + 2);
+            relay = std::string(HOCKEY_LOSSY_PROXY) + " " + std::to_string(joinPort) + " " +
+                    std::to_string(port) + " " + proxy + " " + seconds + " & P=$!; ";
+        }
+        const std::string binary = std::string(HOCKEY_BINARY);
+        const auto out = [&](const std::string& name) { return std::string(dir / name); };
+        const std::string command =
+            "cd " + tree() + " || exit 1; " + relay + "(timeout " + seconds + " " + binary + " " +
+            hostArgs + " --hashes " + out("host.bin") + " --host " + std::to_string(port) + " >" +
+            out("host.txt") + " 2>&1; echo $? >" + out("host.rc") + "; date +%s.%N >" +
+            out("host.t") + ") & sleep 1; (exec " + binary + " " + joinArgs + " --hashes " +
+            out("join.bin") + " --join 127.0.0.1:" + std::to_string(joinPort) + " >" +
+            out("join.txt") + " 2>&1) & J=$!; (sleep " + seconds +
+            "; kill -KILL $J 2>/dev/null) & W=$!; " + between + "; wait $J; echo $? >" +
+            out("join.rc") + "; date +%s.%N >" + out("join.t") + "; kill $W" +
+            (relay.empty() ? "" : "; kill $P") + "; wait";
+        ASSERT_EQ(std::system(("bash -c '" + command + "'").c_str()), 0) << command;
+        hostOut = readFile(dir / "host.txt");
+        joinOut = readFile(dir / "join.txt");
+    }
+    // Shell: waits (bounded) until the joiner has written its first records
+    // (the stream is written in blocks of 256).
+    std::string JoinerPlaying() const {
+        return "for i in $(seq 1200); do [ $(stat -c %s " + std::string(dir / "join.bin") +
+               " 2>/dev/null || echo 0) -ge 4096 ] && break; sleep 0.25; done";
+    }
+    double Seconds(const std::string& name) const {
+        return std::atof(readFile(dir / name).c_str());
+    }
+    int Status(const std::string& side) const {
+        return std::atoi(readFile(dir / (side + ".rc")).c_str());
+    }
+    std::string hostOut, joinOut;
+};
+
+// The end of a period stops play for the intermission, which online is the
+// host's to end once every side has voted: the pair used to stand still
+// there. A full-length set-up (the first period ends near tick 8,000-9,000),
+// capped past it: both sides play into the second period, alike.
+TEST_F(OnlinePair, BothSidesPlayPastTheFirstIntermission) {
+    SetupGenOptions options;
+    options.seed = 1;
+    const std::string full = dir / "full.gd";
+    ASSERT_TRUE(SETUPGEN_Write(full.c_str(), options));
+    const std::string common =
+        "--headless --unpaced --setup " + full + " --seed 1 --max-ticks 9400";
+    // Paced at 30 ticks a second at best; slower on a loaded machine.
+    Play(common, common, "true", 1800);
+    ExpectSameCappedRun("9400");
+    const std::regex period("score [^\\n]*period ([0-9]+)");
+    std::smatch a;
+    ASSERT_TRUE(std::regex_search(hostOut, a, period)) << hostOut;
+    EXPECT_EQ(a[1].str(), "1") << a.str();
+}
+
+// Through a relay that loses a fifth of the datagrams each way from the
+// first (and duplicates and delays some, up to 150 ms, which reorders them)
+// the two still agree the match, step by step, and play it alike.
+TEST_F(OnlinePair, TheSetUpAndTheMatchGoThroughAFifthLost) {
+    const std::string common =
+        "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 300";
+    Play(common, common, "true", 600, "0.2 0.02 150 11");
+    ExpectSameCappedRun("300");
+}
+
+// A side killed mid-match: the other waits for it, never plays on alone, and
+// ends within the lockstep's limit (10 s of silence) with status 2 naming
+// the cause.
+TEST_F(OnlinePair, AKilledJoinerEndsTheHostsMatchWithinTheLimit) {
+    const std::string common =
+        "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 20000";
+    Play(common, common, JoinerPlaying() + "; kill -KILL $J; date +%s.%N >" + (dir / "kill.t"));
+    EXPECT_EQ(Status("host"), 2) << hostOut;
+    EXPECT_NE(hostOut.find("hockey - the other side stopped answering"), std::string::npos)
+        << hostOut;
+    const double after = Seconds("host.t") - Seconds("kill.t");
+    EXPECT_GT(after, 9.0);
+    EXPECT_LT(after, 25.0);
+}
+
+// A joiner stopped mid-match ends the host's match the same way; continued
+// after the host has gone, it ends too, naming the cause.
+TEST_F(OnlinePair, AStoppedJoinerEndsBothSidesOnceContinued) {
+    const std::string common =
+        "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 20000";
+    Play(common, common,
+         JoinerPlaying() + "; kill -STOP $J; for i in $(seq 240); do [ -s " + (dir / "host.rc") +
+             " ] && break; sleep 0.5; done; kill -CONT $J");
+    EXPECT_EQ(Status("host"), 2) << hostOut;
+    EXPECT_NE(hostOut.find("hockey - the other side stopped answering"), std::string::npos)
+        << hostOut;
+    EXPECT_EQ(Status("join"), 2) << joinOut;
+    EXPECT_NE(joinOut.find("stopped answering"), std::string::npos) << joinOut;
+}
+
+// Set-ups one byte apart part the two matches from the first tick (an
+// injury bit of the home side's first player, outside the record the set-up
+// exchange agrees): the state hashes travelling with the lockstep's input
+// show it, and both sides stop at the first difference with the same
+// message and status 2.
+TEST_F(OnlinePair, SidesOutOfStepBothStopAtTheFirstDifference) {
+    std::string other = readFile(setup());
+    constexpr std::size_t kInjury = 3896 + 14; // player stats 0 of team 0, flags bit 20
+    ASSERT_GT(other.size(), kInjury);
+    other[kInjury] = char(other[kInjury] ^ 0x10);
+    { std::ofstream(dir / "other.gd", std::ios::binary) << other; }
+    const std::string args = "--headless --unpaced --seed 4 --max-ticks 20000 --setup ";
+    Play(args + setup(), args + (dir / "other.gd"));
+    EXPECT_EQ(Status("host"), 2) << hostOut;
+    EXPECT_EQ(Status("join"), 2) << joinOut;
+    const std::regex stop("the match went out of step at tick ([0-9]+)");
+    std::smatch a, b;
+    ASSERT_TRUE(std::regex_search(hostOut, a, stop)) << hostOut;
+    ASSERT_TRUE(std::regex_search(joinOut, b, stop)) << joinOut;
+    EXPECT_EQ(a.str(), b.str());
+    EXPECT_LE(std::atoi(a[1].str().c_str()), 300);
+}
+
 TEST_F(Headless, OnlineArgumentsAreChecked) {
     for (const char* args : {"--host 0", "--host 70000", "--join 127.0.0.1", "--join :5000",
                              "--host 5000 --join 127.0.0.1:5000"}) {

@@ -31,6 +31,11 @@ enum : int {
     LOCKMSG_VOTE15 = 6,
     LOCKMSG_VOTE17 = 7,
     LOCKMSG_SLOTCHANGE = 8,
+    // Server to client: the match cannot go on. Out of step: the first
+    // sampled tick whose states differed (4 bytes); silent: the terminal that
+    // stopped answering (4 bytes).
+    LOCKMSG_OUTOFSTEP = 9,
+    LOCKMSG_SILENT = 10,
 };
 // Streams of the link.
 constexpr int LOCKSTEP_STREAMIDLE = 6, LOCKSTEP_STREAMCONTROL = 7, LOCKSTEP_STREAMPACKETS = 8;

@@ -6,10 +6,12 @@
 #include "cmn/online/gamesetup.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/gametimer.h"
+#include "lib/net/nil.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/threads/synctask.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -216,6 +218,13 @@ COnlineLockstep::~COnlineLockstep() {
     CRITSEC_delete(&m_lock);
 }
 
+bool COnlineLockstep::Lost(int terminal) const {
+    for (int i = 0; i < m_count; ++i)
+        if (m_terms[i].number == terminal && terminal >= 0 && m_list[i] < 0)
+            return true;
+    return false;
+}
+
 int COnlineLockstep::Find(int terminal) const {
     for (int i = 0; i < m_count; ++i)
         if (m_list[i] == terminal && terminal >= 0)
@@ -230,11 +239,17 @@ bool COnlineLockstep::PostTime() {
 }
 
 void COnlineLockstep::Poll() {
+    // The stream callbacks hold the network layer's lock and take this one.
+    NILLock net;
+    Hold hold(m_lock);
     if (m_state == kWaiting) {
         for (int i = 0; i < m_count; ++i)
             if (m_list[i] >= 0 && !(m_terms[i].flags & kReady))
                 return;
         m_state = kRunning;
+        // Silence counts from the start.
+        for (Terminal& t : m_terms)
+            t.heard = NIL_Now();
         if (m_pauseseen) {
             std::uint8_t one[4] = {1, 0, 0, 0};
             m_commands.PostCommand(LOCKCMD_PAUSE, one, 4);
@@ -246,7 +261,17 @@ void COnlineLockstep::Poll() {
     if (m_sync == SYNC_EQUAL)
         if (CPeerSyncRings* peers = CPeerSyncRings::Get())
             m_sync = peers->Check(m_count, m_list);
+    if (m_sync == SYNC_VALUEA || m_sync == SYNC_VALUEB) {
+        // Matches whose states differ cannot be mended by a common clock:
+        // every side stops at the first difference (each samples every 10th
+        // tick).
+        const CPeerSyncRings* peers = CPeerSyncRings::Get();
+        Fail(LOCKMSG_OUTOFSTEP, std::uint32_t(10 * (peers ? peers->MismatchEntry() : 0)));
+        return;
+    }
     if (m_sync != SYNC_EQUAL) {
+        // Samples out of line (a side restarted its ring): all start again
+        // on one tick.
         if (PostTime()) {
             for (Terminal& t : m_terms)
                 t.flags &= std::uint8_t(~kVoteResync);
@@ -282,11 +307,7 @@ void COnlineLockstep::Poll() {
         // Slot 0 of side 1 guards the controls block while it changes.
         if (!ONLINE_ReserveSlot(&m_slots, 1, 0))
             return;
-        bool held = false;
-        {
-            Hold hold(m_lock);
-            held = GAMESETUP_ReleaseTerminalSlots(m_record, terminal);
-        }
+        const bool held = GAMESETUP_ReleaseTerminalSlots(m_record, terminal);
         if (held)
             m_commands.PostCommand(LOCKCMD_SLOTBLOCK, m_record + GAMESETUP_CONTROLS, 28);
         ONLINE_UnreserveSlot(&m_slots, 1, 0);
@@ -304,9 +325,13 @@ int COnlineLockstep::Build(std::uint8_t* out) {
     const std::uint8_t* c = m_record + GAMESETUP_CONTROLS;
     std::uint16_t mask = 0;
     bool built[14] = {};
-    bool advance = true;
+    bool advance = true, silent = false;
     for (int s = 0; s < LOCKSTEP_SLOTS; ++s) {
         int i = c[s] != 0 && c[12 + s] != 0 ? Find(c[12 + s]) : -1;
+        // Between two machines the other's slots are never played without
+        // it, even once its link is gone.
+        if (i < 0 && c[s] != 0 && m_fewer && Lost(c[12 + s]))
+            silent = true;
         if (i < 0)
             continue;
         Terminal& t = m_terms[i];
@@ -314,14 +339,19 @@ int COnlineLockstep::Build(std::uint8_t* out) {
             built[i] = true;
             ++t.builds;
         }
-        // A terminal silent for three seconds contributes nothing.
-        if (t.builds >= 90 / m_interval)
+        // A terminal silent for three seconds contributes nothing; between
+        // two machines it is waited for: the other never plays on alone.
+        if (t.builds >= 90 / m_interval) {
+            silent = m_fewer;
             continue;
+        }
         std::memcpy(full + 8 + 8 * s, t.latest + 8 + 8 * s, 8);
         mask |= std::uint16_t(1u << s);
         if (t.latest[3] == 0)
             advance = false;
     }
+    if (silent)
+        return 0;
     if (m_fewer) {
         // Two machines: inputs move on only while every contributor's last
         // packet still stands for a tick; else the last inputs go again.
@@ -345,21 +375,37 @@ int COnlineLockstep::Build(std::uint8_t* out) {
 }
 
 void COnlineLockstep::Pass() {
+    NILLock net;
+    Hold hold(m_lock);
+    if (m_fault >= 0) {
+        TellFault();
+        return;
+    }
     // Nothing is played until every terminal is ready: a packet one machine
     // played while another still loaded would part their matches.
     if (m_state != kRunning)
         return;
+    // Between two machines one silent for the limit ends the match; with
+    // more the others go on once its link is gone and its slots are freed.
+    const std::uint32_t now = NIL_Now();
+    for (int i = 0; i < m_count && m_fewer; ++i) {
+        const Terminal& t = m_terms[i];
+        if (t.number >= 0 && std::int32_t(now - t.heard) > std::int32_t(LOCKSTEP_SILENCELIMIT)) {
+            Fail(LOCKMSG_SILENT, std::uint32_t(t.number));
+            return;
+        }
+    }
     if (++m_pass % m_interval == 0) {
         std::uint8_t packet[CTRL_PACKETSIZE];
         if (m_updates.HasRoom(1)) {
-            int length = Build(packet);
-            packet[3] = std::uint8_t(m_interval);
-            m_updates.Push(packet, length, 0);
+            if (int length = Build(packet); length > 0) {
+                packet[3] = std::uint8_t(m_interval);
+                m_updates.Push(packet, length, 0);
+            }
         } else {
             m_pass = 0;
         }
     }
-    Hold hold(m_lock);
     for (int i = 0; i < m_count; ++i) {
         Terminal& t = m_terms[i];
         int length = 0;
@@ -393,6 +439,33 @@ void COnlineLockstep::Pass() {
                 each.stats.Clear();
         }
     }
+}
+
+void COnlineLockstep::Fail(int message, std::uint32_t value) {
+    if (m_fault >= 0)
+        return;
+    m_fault = message;
+    m_faultvalue = value;
+    m_state = kDisconnected;
+    PRINT(PRINT_ALERT, "COnlineLockstep - the match stops: message %d, %u\n", message, value);
+    for (Terminal& t : m_terms)
+        t.told = false;
+    TellFault();
+}
+
+void COnlineLockstep::TellFault() {
+    std::uint8_t word[4];
+    LE_store32(word, m_faultvalue);
+    for (int i = 0; i < m_count; ++i)
+        if (m_list[i] >= 0 && !m_terms[i].told)
+            m_terms[i].told = m_link.control->Write(m_list[i], m_fault, word, 4) == NILXWRITE_DONE;
+}
+
+int COnlineLockstep::Fault(std::uint32_t* value) const {
+    Hold hold(const_cast<CritSec&>(m_lock));
+    if (value)
+        *value = m_faultvalue;
+    return m_fault;
 }
 
 void COnlineLockstep::OnControl(int i, int type, const std::uint8_t* data, int length) {
@@ -465,6 +538,7 @@ int COnlineLockstep::OnPacket(int i, const std::uint8_t* data, int length) {
     if (t.latest[3] == 0)
         t.latest[3] = 1;
     t.builds = 0;
+    t.heard = NIL_Now();
     return 0;
 }
 
@@ -518,7 +592,7 @@ CLockstepInputPeer::CLockstepInputPeer(NILXTerminalManagerNode* manager, Lockste
     }
     if (m_ring)
         m_ring->Reset();
-    m_link.Open(manager->GetStreamManager(), nullptr, this, 8, 8);
+    m_link.Open(manager->GetStreamManager(), this, this, 8, 8);
 }
 
 CLockstepInputPeer::~CLockstepInputPeer() {
@@ -541,6 +615,8 @@ void CLockstepInputPeer::ResetLocalSync() {
 
 void CLockstepInputPeer::Start() {
     m_state = kRunning;
+    m_heard = 0;
+    m_started = NIL_Now();
     // Retried by the passes until the server has it.
     m_link.control->Write(0, LOCKMSG_READY, nullptr, 0);
     // The worker: a pass every 33 ms (4 ticks of the 120 Hz timer).
@@ -606,11 +682,22 @@ void CLockstepInputPeer::Pass() {
 }
 
 int CLockstepInputPeer::OnData(NILXStreamReader* reader) {
+    if (reader->Stream() && reader->Stream()->Index() == LOCKSTEP_STREAMCONTROL) {
+        // Only the server speaks on it: the match cannot go on.
+        if (reader->HasNode() && reader->From() == 0 && reader->TotalLength() == 4 &&
+            (reader->Type() == LOCKMSG_OUTOFSTEP || reader->Type() == LOCKMSG_SILENT) &&
+            m_fault < 0) {
+            m_faultvalue = LE_load32(reader->Data());
+            m_fault = reader->Type();
+        }
+        return 0;
+    }
     ++m_deliveries;
     m_reader = reader;
     m_waiting = false;
     if (!reader->HasNode() || reader->Consumed() != 0 || reader->From() != 0 || m_state != kRunning)
         return 0;
+    m_heard = NIL_Now() | 1; // 0: nothing yet
     int length = reader->TotalLength();
     if (length > CTRL_PACKETSIZE)
         return 0;
@@ -653,6 +740,33 @@ int CLockstepInputPeer::OnData(NILXStreamReader* reader) {
     }
     m_lastdue = due ? due : 1;
     return 0;
+}
+
+bool CLockstepInputPeer::Silent(std::uint32_t now) const {
+    // The first packet waits for every side to load, as the set-up waits for
+    // them to meet.
+    const std::uint32_t heard = m_heard;
+    return heard ? std::int32_t(now - heard) > std::int32_t(LOCKSTEP_SILENCELIMIT)
+                 : std::int32_t(now - m_started) > std::int32_t(LOCKSTEP_STARTLIMIT);
+}
+
+const char* CLockstepInputPeer::Fault(std::uint32_t now) {
+    const int fault = m_fault;
+    if (fault == LOCKMSG_OUTOFSTEP) {
+        std::snprintf(m_faulttext, sizeof m_faulttext, "the match went out of step at tick %u",
+                      unsigned(m_faultvalue));
+    } else if (fault == LOCKMSG_SILENT) {
+        std::snprintf(m_faulttext, sizeof m_faulttext,
+                      "the other side stopped answering (nothing for %u s)",
+                      unsigned(LOCKSTEP_SILENCELIMIT / 1000));
+    } else if (m_state == kRunning && Silent(now)) {
+        std::snprintf(m_faulttext, sizeof m_faulttext,
+                      "the host stopped answering (nothing for %u s)",
+                      unsigned(LOCKSTEP_SILENCELIMIT / 1000));
+    } else {
+        return nullptr;
+    }
+    return m_faulttext;
 }
 
 bool CLockstepInputPeer::NextPacket(std::uint8_t* out, std::uint32_t now) {

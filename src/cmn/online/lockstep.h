@@ -26,6 +26,7 @@
 #include "cmn/online/zrvcomm.h"
 #include "lib/net/nilterminal.h"
 
+#include <atomic>
 #include <cstdint>
 
 // The link's three streams on a terminal manager: 6 (opened, nothing is
@@ -70,6 +71,13 @@ public:
 void LOCKSTEP_SlotChange(OnlineSlotTable* slots, const std::uint8_t* data, int length, int terminal,
                          CCommandQueue* queue);
 
+// Between two machines, how long the link waits for a silent one (ms, from
+// its last packet) before the match ends: the server waits for a contributor
+// silent for three seconds, never plays on without it.
+constexpr std::uint32_t LOCKSTEP_SILENCELIMIT = 10000;
+// A client waits this long for the first packet (ms from its start).
+constexpr std::uint32_t LOCKSTEP_STARTLIMIT = 60000;
+
 class COnlineLockstep final : public NILXStreamReceiver, public NILXTerminalListener {
 public:
     enum State { kWaiting = 0, kRunning = 1, kDisconnected = 2 };
@@ -97,6 +105,9 @@ public:
     int GetState() const { return m_state; }
     int SendInterval() const { return m_interval; }
     int SyncStatus() const { return m_sync; }
+    // The control message that ended the match (LOCKMSG_OUTOFSTEP or
+    // LOCKMSG_SILENT; -1 while it goes on) and its value.
+    int Fault(std::uint32_t* value) const;
     OnlineSlotTable& SlotTable() { return m_slots; }
 
 private:
@@ -108,13 +119,20 @@ private:
         std::uint8_t latest[208] = {};
         std::uint8_t base[104] = {};
         LockstepSendStats stats;
+        std::uint32_t heard = 0; // NIL time of its last packet
+        bool told = false;       // the fault reached it
     };
     int Find(int terminal) const;
+    // A listed terminal whose link has gone.
+    bool Lost(int terminal) const;
     int Build(std::uint8_t* out);
     void OnControl(int i, int type, const std::uint8_t* data, int length);
     int OnPacket(int i, const std::uint8_t* data, int length);
     void Release(int terminal);
     bool PostTime();
+    // The match cannot go on: nothing more is built, every client is told.
+    void Fail(int message, std::uint32_t value);
+    void TellFault();
 
     std::uint8_t* m_record;
     NILXTerminalManagerNode* m_server;
@@ -134,7 +152,10 @@ private:
     int m_releases[14];
     int m_releasecount = 0;
     OnlineSlotTable m_slots{};
+    int m_fault = -1;
+    std::uint32_t m_faultvalue = 0;
     LockstepStreams m_link;
+    // Taken after the network layer's lock, which the stream callbacks hold.
     CritSec m_lock;
 };
 
@@ -160,9 +181,13 @@ public:
     int GetState() const { return m_state; }
     int SendInterval() const { return m_interval; }
     int Queued() { return m_agreed.Count(0); }
+    // Why the match cannot go on (null while it can): the server said so, or
+    // it has sent nothing for LOCKSTEP_SILENCELIMIT ms by now (ms).
+    const char* Fault(std::uint32_t now);
 
 private:
     void Queue(const std::uint8_t* packet, std::uint32_t due);
+    bool Silent(std::uint32_t now) const;
 
     LockstepLocalInput* m_input;
     CInputSyncRing* m_ring;
@@ -185,4 +210,10 @@ private:
     NILXStreamReader* m_reader = nullptr;
     bool m_waiting = false;
     std::uint32_t m_deliveries = 0;
+    // The NIL time of the server's last message, and the fault it reported.
+    std::atomic<std::uint32_t> m_heard{0};
+    std::uint32_t m_started = 0;
+    std::atomic<int> m_fault{-1};
+    std::atomic<std::uint32_t> m_faultvalue{0};
+    char m_faulttext[96] = {};
 };

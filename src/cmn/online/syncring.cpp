@@ -143,6 +143,7 @@ void CPeerSyncRings::ResetLocked() {
     std::memset(m_seen, 0, sizeof m_seen);
     std::memset(m_write, 0, sizeof m_write);
     m_compare = 0;
+    m_compared = 0;
     m_allseen = false;
 }
 
@@ -241,14 +242,17 @@ int CPeerSyncRings::Check(int count, const int* terminals) {
             code = Compare(count, terminals);
             if (code == SYNC_EQUAL) {
                 m_compare = Next(m_compare);
+                ++m_compared;
                 continue;
             }
             if (code != SYNC_NOTREADY)
                 m_allseen = false;
             break;
         }
-        if (code >= SYNC_COUNTERS)
+        if (code >= SYNC_COUNTERS) {
+            m_mismatch = m_compared + 1;
             ResetLocked();
+        }
     }
     return code >= SYNC_COUNTERS ? code : SYNC_EQUAL;
 }

@@ -88,6 +88,10 @@ public:
     // 1 while everything agrees (or not everyone was seen yet), else the
     // mismatch code; a mismatch resets the rings.
     int Check(int count, const int* terminals);
+    // The place of the entry the last mismatch was found at, counted from 1
+    // among the entries compared since the rings' reset before it (each
+    // terminal samples every 10th tick): 0 before any.
+    int MismatchEntry() const { return m_mismatch; }
 
 private:
     CPeerSyncRings();
@@ -98,6 +102,7 @@ private:
     bool m_seen[SYNC_TERMINALS] = {};
     int m_write[SYNC_TERMINALS] = {};
     int m_compare = 0;
+    int m_compared = 0, m_mismatch = 0;
     bool m_allseen = false;
     CritSec m_lock;
 };

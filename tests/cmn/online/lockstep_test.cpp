@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -145,23 +146,52 @@ TEST_F(Lockstep, ThreePeersApplyIdenticalPacketsOverALossyNetwork) {
     EXPECT_TRUE(machines[0].resyncs.empty()) << "the simulations agreed throughout";
 }
 
-TEST_F(Lockstep, AChangedFloatIsFoundAsCommand24OnTheSameTickEverywhere) {
+// States that differ cannot be mended by a common clock: at the first
+// sample that differs the server stops building and tells every machine,
+// which names the sample's tick; nothing more is played.
+TEST_F(Lockstep, AChangedFloatStopsEveryMachineAtTheFirstDifferingSample) {
     Meet(2, false);
     ASSERT_TRUE(RunUntil([&] { return Shortest() >= 200; }, 20000));
     const int skewed = int(machines[2].applied.size()) + 5;
     machines[2].skew = skewed;
-    ASSERT_TRUE(
-        RunUntil([&] { return machines[0].resyncs.size() == 1 && Shortest() >= 600; }, 20000));
-    EXPECT_EQ(machines[1].resyncs, machines[0].resyncs);
-    EXPECT_EQ(machines[2].resyncs, machines[0].resyncs);
-    const std::vector<std::uint8_t>& p =
-        machines[0].applied[std::size_t(machines[0].resyncs[0] - 1)];
-    const std::uint8_t* m = p.data() + LOCKSTEP_FULL;
-    while (m[2] != LOCKCMD_RESYNC)
-        m += m[0];
-    EXPECT_EQ(LE_load32(m + 4), 4242u) << "the host's simulation time";
-    EXPECT_GT(machines[0].resyncs[0], skewed);
-    EXPECT_LT(machines[0].resyncs[0], skewed + 60) << "found within a few samples";
+    const auto allStopped = [&] {
+        for (Machine& m : machines)
+            if (!m.peer->Fault(NIL_Now()))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(RunUntil(allStopped, 20000));
+    const std::string expected =
+        "the match went out of step at tick " + std::to_string((skewed + 9) / 10 * 10);
+    for (Machine& m : machines)
+        EXPECT_EQ(m.peer->Fault(NIL_Now()), expected);
+    EXPECT_EQ(server->GetState(), COnlineLockstep::kDisconnected);
+    for (int i = 0; i < 300; ++i)
+        Step();
+    const std::size_t played = machines[0].applied.size();
+    for (int i = 0; i < 300; ++i)
+        Step();
+    EXPECT_EQ(machines[0].applied.size(), played) << "nothing more is played";
+    EXPECT_LT(played, std::size_t(skewed + 100));
+    EXPECT_TRUE(machines[0].resyncs.empty()) << "no common clock papered over it";
+}
+
+// Between two machines a silent joiner is waited for (the host never plays
+// on without it) and, silent for the limit, ends the match on the host.
+TEST_F(Lockstep, ASilentJoinerIsWaitedForThenEndsTheHostsMatch) {
+    Meet(1, true);
+    ASSERT_TRUE(RunUntil([&] { return Shortest() >= 100; }, 20000));
+    machines[1].finished = true;
+    machines[1].frozen = true;
+    const std::uint32_t silent = NIL_Now();
+    ASSERT_TRUE(RunUntil([&] { return machines[0].peer->Fault(NIL_Now()) != nullptr; }, 20000));
+    const std::uint32_t ended = NIL_Now() - silent;
+    EXPECT_GE(ended, LOCKSTEP_SILENCELIMIT);
+    EXPECT_LT(ended, LOCKSTEP_SILENCELIMIT + 1000);
+    EXPECT_STREQ(machines[0].peer->Fault(NIL_Now()),
+                 "the other side stopped answering (nothing for 10 s)");
+    // Three seconds of its last input at most (90 ticks), then the wait.
+    EXPECT_LT(machines[0].applied.size(), machines[1].applied.size() + 100);
 }
 
 TEST_F(Lockstep, ALeavingTerminalFreesItsSlotsAndTheLastOneDisconnects) {

@@ -17,6 +17,8 @@
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
 #include "cmn/league/leagueerror.h"
+#include "cmn/online/inputpeer.h"
+#include "cmn/online/zrvcomm.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -104,7 +106,14 @@ void readScore() {
 class HeadlessMenus final : public CtrlMenus {
 public:
     void RequestPause(std::int32_t level) override { GMENU_RequestPause(level); }
-    void PauseOpen(std::int32_t) override { GMENU_PostCommand(0, 15, nullptr, 0); }
+    // Online the command is the host's to give once every side has voted for
+    // it: a side's own would be dropped, and the match would stay paused.
+    void PauseOpen(std::int32_t) override {
+        if (CInputPeer* peer = ONLINE_GetInputPeer())
+            peer->VoteCommand15();
+        else
+            GMENU_PostCommand(0, 15, nullptr, 0);
+    }
 };
 HeadlessMenus gMenus;
 
@@ -427,7 +436,8 @@ void HEADLESS_BeforeStart() {
     MATH_seedrandom(gRun->seed);
     if (gRun->online != 0 && !ENGINE_ConnectHeadless(gRun->online == 1, gRun->host.c_str(),
                                                      gRun->port, 60000, gRun->seed)) {
-        std::fprintf(stderr, "hockey - the online match could not be set up\n");
+        std::fprintf(stderr, "hockey - the online match could not be set up: %s\n",
+                     ENGINE_ConnectFailure());
         std::fflush(stdout);
         std::fflush(stderr);
         EXITFUNC_runall();
@@ -515,6 +525,14 @@ void HEADLESS_BeforeLastFrame() {
         gResult.finalHash = HEADLESS_StateHash();
         gHashPending = false;
     }
+}
+
+void HEADLESS_OnlineFault(const char* why) {
+    if (!gRun || gResult.onlineFault[0] || !why)
+        return;
+    std::snprintf(gResult.onlineFault, sizeof gResult.onlineFault, "%s", why);
+    if (GAMEFLOW_GetQuit() == 0)
+        GAMEFLOW_SetQuit(2);
 }
 
 bool HEADLESS_TickLimitReached() {

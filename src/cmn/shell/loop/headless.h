@@ -82,6 +82,7 @@ struct HeadlessResult {
     bool recorded = false;        // the league recorded the match and was saved
     bool stopped = false;         // a stop signal or the window's closing ended it
     bool screenshotFault = false; // the screenshot could not be taken or written
+    char onlineFault[96] = {};    // why the online match could not go on; empty when it could
 };
 
 // The run the program makes; none (null) by default. The block is copied.
@@ -140,6 +141,9 @@ void HEADLESS_AfterFrame();
 // Before the frame that ends the match (quit requested): takes the final
 // hash of a run without a stream if its last tick has not been hashed.
 void HEADLESS_BeforeLastFrame();
+// The online match cannot go on (a lost peer, a desync): the run ends with
+// the cause.
+void HEADLESS_OnlineFault(const char* why);
 // The run has played its --max-ticks: the frame that ends the match runs no
 // further tick, paced or not.
 bool HEADLESS_TickLimitReached();

@@ -33,9 +33,17 @@ std::int32_t NetToTimerMs(std::int32_t t) {
 class LockstepTicks final : public EngineTickSource {
 public:
     CLockstepInputPeer* peer = nullptr;
+    bool failed = false;
     bool PacketDue(std::uint8_t* current) override {
         if (peer && peer->NextPacket(current, NIL_Now()))
             return true;
+        // The lockstep waits for a silent side, never plays on without it;
+        // a side gone for good, or a match out of step, ends the run.
+        if (const char* why = peer ? peer->Fault(NIL_Now()) : nullptr) {
+            failed = true;
+            HEADLESS_OnlineFault(why);
+            return false;
+        }
         // A headless run draws nothing between ticks: it waits instead of
         // spinning through empty frames.
         if (SHELL_GetHeadlessRun())
@@ -178,7 +186,7 @@ void ENGINE_EndComms() {
     // for them): leaving after a few seconds stranded the joiner mid-match.
     // A joiner that stopped answering is dropped by the link's own
     // inactivity limit well before this bound.
-    if (COnlineLockstep::Get())
+    if (COnlineLockstep::Get() && !gTicks.failed)
         WaitFor(JoinersLeft, 120000);
     if (ZRVGameReporter* reporter = ZRVGameReporter::Get()) {
         if (reporter->IsGameHost() && reporter->IsRegistered())
@@ -189,6 +197,7 @@ void ENGINE_EndComms() {
     delete ONLINE_GetInputPeer();
     ONLINE_SetInputPeer(nullptr);
     gTicks.peer = nullptr;
+    gTicks.failed = false;
     gDirect.peer = nullptr;
     ENGINE_SetTickSource(nullptr);
     COnlineLockstep::Destroy();
@@ -224,10 +233,20 @@ struct QuietPages final : OnlineSetupEvents {
 };
 QuietPages gPages;
 GameData gSetupRecord;
+const char* gConnectStep = "";
 
 bool SetupReady() {
     COnlineGameSetup* setup = COnlineGameSetup::Get();
     return !setup || setup->State() == 3 || setup->State() == 4;
+}
+
+// A change is taken only while the set-up stands in its settings state;
+// between (a team being fetched or supplied, which loss draws out) it is
+// tried again.
+OnlineSetupChange gChange{};
+bool ChangeTaken() {
+    COnlineGameSetup* setup = COnlineGameSetup::Get();
+    return !setup || setup->ChangeSetting(gChange.kind, gChange);
 }
 
 bool SetupExecuted() {
@@ -266,24 +285,62 @@ bool ENGINE_ConnectHeadless(bool host, const char* address, int port, std::uint3
     const std::uint8_t home = g_GameData.teamIndex[0], away = g_GameData.teamIndex[1];
     const OnlineSetupDescriptor mine{home, away, std::uint8_t(host ? 1 : 0),
                                      std::uint8_t(host ? 0 : 1)};
+    // Each step named, so that a failure says which one.
     bool met = false;
     if (host) {
+        gConnectStep = "the session could not be opened on the port";
         met = session->HostGame("host", "host", 1, 2, 0, nullptr, 0) &&
               COnlineGameData::Create(0, &g_GameData) &&
-              COnlineGameSetup::Create(1, &gSetupRecord, mine) && WaitFor(TwoConnected, waitms);
+              COnlineGameSetup::Create(1, &gSetupRecord, mine);
+        if (met) {
+            gConnectStep = "no joiner came";
+            met = WaitFor(TwoConnected, waitms);
+        }
     } else {
         session->JoinGame("guest", address);
-        met = WaitFor(ClientSettled, waitms) && ONLINE_FinishJoin(false) == 0 &&
-              COnlineGameSetup::Create(1, &gSetupRecord, mine);
+        gConnectStep = "the host did not answer";
+        met = WaitFor(ClientSettled, waitms);
+        if (met) {
+            switch (ONLINE_FinishJoin(false)) {
+            case 0:
+                break;
+            case 3:
+                gConnectStep = "the host speaks another protocol version";
+                met = false;
+                break;
+            case 4:
+            case 9:
+                gConnectStep = "the host refused the join (its name, kind or password)";
+                met = false;
+                break;
+            default:
+                gConnectStep = "the host refused the join";
+                met = false;
+                break;
+            }
+        }
+        met = met && COnlineGameSetup::Create(1, &gSetupRecord, mine);
         session = CZRVComm::Get();
     }
     if (met) {
         COnlineGameSetup* setup = COnlineGameSetup::Get();
         setup->SetEvents(&gPages);
+        gConnectStep = "the match's set-up did not arrive";
         met = WaitFor(SetupReady, waitms) && setup->State() == 3;
-        const OnlineSetupChange slot{9, host ? 0 : 1, 0, 0}, ready{12, 0, 0, 0};
-        met = met && setup->ChangeSetting(9, slot) && setup->ChangeSetting(12, ready) &&
-              WaitFor(SetupExecuted, waitms) && gPages.executed;
+        if (met) {
+            gConnectStep = "this side's controller slot was not taken";
+            gChange = OnlineSetupChange{9, host ? 0 : 1, 0, 0};
+            met = WaitFor(ChangeTaken, waitms);
+        }
+        if (met) {
+            gConnectStep = "this side's ready was not taken";
+            gChange = OnlineSetupChange{12, 0, 0, 0};
+            met = WaitFor(ChangeTaken, waitms);
+        }
+        if (met) {
+            gConnectStep = "the sides did not start the match together";
+            met = WaitFor(SetupExecuted, waitms) && gPages.executed;
+        }
     }
     if (met) {
         // The agreed record is the match's; the set-up objects are done.
@@ -301,7 +358,8 @@ bool ENGINE_ConnectHeadless(bool host, const char* address, int port, std::uint3
         met = ONLINE_GetInputPeer() != nullptr;
     }
     if (!met) {
-        PRINT(PRINT_ALERT, "ENGINE_ConnectHeadless - the two sides did not agree a match\n");
+        PRINT(PRINT_ALERT, "ENGINE_ConnectHeadless - the two sides did not agree a match: %s\n",
+              gConnectStep);
         delete ONLINE_GetInputPeer();
         ONLINE_SetInputPeer(nullptr);
         COnlineGameSetup::Destroy();
@@ -314,4 +372,8 @@ bool ENGINE_ConnectHeadless(bool host, const char* address, int port, std::uint3
         return false;
     }
     return true;
+}
+
+const char* ENGINE_ConnectFailure() {
+    return gConnectStep;
 }

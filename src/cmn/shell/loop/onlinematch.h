@@ -20,3 +20,5 @@ void ENGINE_EndComms();
 // message) when the two could not meet.
 bool ENGINE_ConnectHeadless(bool host, const char* address, int port, std::uint32_t waitms,
                             std::uint32_t seed);
+// The step the last ENGINE_ConnectHeadless stopped at, in words.
+const char* ENGINE_ConnectFailure();
