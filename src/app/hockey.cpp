@@ -6,6 +6,7 @@
 #include "cmn/shell/loop/shellmain.h"
 #include "lib/platform/input/singleinstance.h"
 #include "sys/browser_host.h"
+#include "sys/cp1252.h"
 #include "sys/stopsignal.h"
 
 #include <cctype>
@@ -19,6 +20,45 @@
 #include <vector>
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: hockey --headless|--window (--setup F | --league T:NAME --game N [--one-period])\n"
+    "              --seed S [options]\n"
+    "       hockey --help\n"
+    "\n"
+    "Plays one match, from inside the content tree (hockey-content FOLDER writes it;\n"
+    "./dev run writes build/release/content), and prints its result.\n"
+    "  --headless             no window, sound or GPU\n"
+    "  --window               in an SDL window through OpenGL (HOCKEY_AUDIO=sdl to hear\n"
+    "                         it); a side the set-up gives a person is played with the\n"
+    "                         keyboard or a pad\n"
+    "  --setup F              the match set-up block F (setupgen F [--home keyboard])\n"
+    "  --league T:NAME        a saved league of type 1-20, in the user's folder\n"
+    "  --game N               the league's game N; --one-period plays only its first\n"
+    "  --seed S               the match's seed, 0 to 4294967295\n"
+    "  --unpaced              ticks as fast as they compute (30 a second otherwise)\n"
+    "  --max-ticks N          end an unfinished match after N ticks (exit status 3)\n"
+    "  --hashes H             write the per-tick hash stream to the file H\n"
+    "  --no-replay            record no replays\n"
+    "  --display-poses        pose every figure every frame, as a scene would\n"
+    "  --audio-capture F      with --unpaced: what is heard to the WAV file F\n"
+    "  --host PORT            play the home side online, hosting on PORT and PORT+1\n"
+    "  --join HOST:PORT       play the away side, joining the host at HOST:PORT\n"
+    "  --size WxH             the window's size (800x600)\n"
+    "  --no-draw              skip each frame's render step\n"
+    "  --frames-per-tick N    with --unpaced: N frames drawn a tick\n"
+    "  --frame-clock fixed    with --unpaced: each frame advances 1/(30 N) s exactly\n"
+    "  --screenshot T:F       the frame after tick T to the PNG file F (up to 16)\n"
+    "  --screenshot-lead N    draw only the N ticks' frames before each screenshot\n"
+    "Exit status: 0 the match reached its end (or its window was closed), 1 an output\n"
+    "could not be written or a league game was not recorded, 2 bad input, a content\n"
+    "file missing or damaged, no window or no peer, 3 --max-ticks came first.\n"
+    "\n"
+    "There is no front end yet. To play the home side with the keyboard (the keys\n"
+    "are in README.md), from the repository root:\n"
+    "  ./dev run\n"
+    "  build/release/tools/setupgen/setupgen build/release/play.gd --home keyboard\n"
+    "  ./dev run --window --setup ../play.gd --seed 1\n";
 
 // Until a real browser is connected, HOCKEY_FRONTEND gives the front end a
 // script: "match:N" plays a match of N frames, "quit" ends the program.
@@ -178,6 +218,7 @@ bool checkPresentation(const HeadlessRun& run, const char* setup) {
 bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
     const char* setup = nullptr;
     const char* seed = nullptr;
+    bool headless = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool valued = arg == "--setup" || arg == "--seed" || arg == "--hashes" ||
@@ -185,8 +226,10 @@ bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
                             arg == "--league" || arg == "--game" || arg == "--audio-capture";
         if (valued && i + 1 >= argc)
             return fail("missing value after ", argv[i]);
-        if (arg == "--headless")
+        if (arg == "--headless") {
+            headless = true;
             continue;
+        }
         if (const int presentation = parsePresentation(argc, argv, &i, run); presentation != 0) {
             if (presentation < 0)
                 return false;
@@ -237,9 +280,14 @@ bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
                 if (run->host.empty() || run->host.size() > 15)
                     return fail("--join: not an address: ", argv[i]);
             }
-        } else
-            return fail("unknown argument: ", argv[i]);
+        } else {
+            fail("unknown argument: ", argv[i]);
+            std::fputs(kUsage, stderr);
+            return false;
+        }
     }
+    if (!run->window && !headless)
+        return fail("a match is played --headless or in a --window: say which");
     const bool league = !run->leagueName.empty();
     if (league == (setup != nullptr))
         return fail("--headless needs --setup F or --league T:NAME, one of them");
@@ -275,16 +323,52 @@ bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
     return true;
 }
 
+// A team's short name for the end line: UTF-8, on one line.
+std::string printableName(const std::string& name, const char* otherwise) {
+    std::string out = sys::utf8_from_cp1252(name.c_str());
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return out.empty() ? otherwise : out;
+}
+
+// "Final: <away> 0, <home> 1 (3rd period)", "(OT)" or "(SO)"; a match that
+// did not reach its end is "Unfinished" with the time left in its period.
+std::string resultText(const HeadlessResult& r) {
+    static const char* const kOrdinal[] = {"1st", "2nd", "3rd"};
+    char when[48];
+    if (r.shootout)
+        std::snprintf(when, sizeof when, "SO");
+    else if (r.period == 3)
+        std::snprintf(when, sizeof when, "OT");
+    else if (r.period > 3 && r.period < 100)
+        std::snprintf(when, sizeof when, "%dOT", r.period - 2);
+    else if (r.period >= 0 && r.period < 3)
+        std::snprintf(when, sizeof when, "%s period", kOrdinal[r.period]);
+    else
+        std::snprintf(when, sizeof when, "period %d", r.period);
+    std::string text = r.gameOver ? "Final: " : "Unfinished: ";
+    text += printableName(r.names[1], "Away") + " " + std::to_string(r.goals[1]) + ", " +
+            printableName(r.names[0], "Home") + " " + std::to_string(r.goals[0]) + " (" + when;
+    if (!r.gameOver && !r.shootout && r.secondsLeft >= 0) {
+        char left[32];
+        std::snprintf(left, sizeof left, ", %d:%02d left", r.secondsLeft / 60, r.secondsLeft % 60);
+        text += left;
+    }
+    return text + ")";
+}
+
 int runHeadless(int argc, char** argv) {
     HeadlessRun run;
     if (!parseHeadless(argc, argv, &run))
         return 2;
     // Headless: no window, audio or GPU; windowed: the OpenGL backend.
     const HeadlessResult& r = SHELL_PlayHeadless(run);
-    std::printf("score %d-%d shots %d-%d ticks %u final %016" PRIx64
+    // The result as people read it, then the figures tools read.
+    std::printf("%s score %d-%d shots %d-%d ticks %u final %016" PRIx64
                 " state %d period %d clock %d\n",
-                r.goals[0], r.goals[1], r.shots[0], r.shots[1], r.ticks, r.finalHash, r.state,
-                r.period, r.secondsLeft);
+                resultText(r).c_str(), r.goals[0], r.goals[1], r.shots[0], r.shots[1], r.ticks,
+                r.finalHash, r.state, r.period, r.secondsLeft);
     if (!run.leagueName.empty())
         std::printf("league %s\n", r.recorded ? "recorded" : "not recorded");
     // An online match that could not go on (a lost peer, a desync).
@@ -321,21 +405,25 @@ int runHeadless(int argc, char** argv) {
     return 0;
 }
 
-bool headlessRequested(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--headless") == 0 || std::strcmp(argv[i], "--window") == 0)
-            return true;
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     sys::stop_signals_install();
-    // A headless match is a batch run: it shows no window to raise, so it
-    // does not take the single instance.
-    if (headlessRequested(argc, argv))
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    // A match run from the command line is a batch run: it shows no front
+    // end to raise, so it does not take the single instance.
+    if (argc > 1)
         return runHeadless(argc, argv);
+    if (!std::getenv("HOCKEY_FRONTEND")) {
+        std::fprintf(stderr,
+                     "hockey - nothing to play: no front end yet, and no match asked for\n");
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     // A refused script ends the process before it holds the instance.
     std::unique_ptr<sys::ScriptedBrowserHost> host = scriptedHost();
     if (!SINGLEINSTANCE_check("ZRV\xAE 2004", false))

@@ -454,6 +454,15 @@ TEST_F(Headless, AFullMatchPlaysToGameOverWithShotsSavesAndGoals) {
     ASSERT_NE(p, std::string::npos) << out;
     period = std::atoi(out.c_str() + p + 8);
     EXPECT_GE(period, 2) << out; // the third period or overtime
+    // The result as people read it before the figures: the visitors first,
+    // by the set-up's short names, and when the match was decided.
+    const std::string result =
+        "Final: Wolves " + std::to_string(goals[1]) + ", Pilots " + std::to_string(goals[0]) + " (";
+    const std::size_t r = out.rfind(result, at);
+    ASSERT_NE(r, std::string::npos) << out;
+    const std::string when = out.substr(r + result.size(), at - r - result.size());
+    EXPECT_TRUE(when == "3rd period) " || when == "OT) " || when == "SO) ") << out;
+    EXPECT_EQ(when == "3rd period) ", period == 2) << out;
     EXPECT_GE(goals[0] + goals[1], 1) << out;
     EXPECT_GT(shots[0] + shots[1], goals[0] + goals[1]) << out; // saves
     EXPECT_GE(shots[0], goals[0]) << out;
@@ -618,6 +627,33 @@ TEST_F(Headless, BadInputIsRefusedBeforeAnyMatch) {
     }
 }
 
+// The program says how it is used: on --help (at once, whatever else is
+// given), and with what was wrong on a bad option or when nothing is asked.
+TEST_F(Headless, TheProgramPrintsItsUsage) {
+    std::string out;
+    EXPECT_EQ(Run("--help", &out), 0) << out;
+    EXPECT_EQ(out.find("usage: hockey --headless|--window"), 0u) << out;
+    for (const char* word : {"--setup F", "--max-ticks N", "--host PORT", "PORT+1", "Exit status",
+                             "--home keyboard", "./dev run --window"})
+        EXPECT_NE(out.find(word), std::string::npos) << word << ": " << out;
+    EXPECT_EQ(Run("--headless --frobnicate --help", &out), 0) << out;
+    const struct {
+        std::string args;
+        const char* message;
+    } cases[] = {
+        {"", "no front end yet"},
+        {"--headless --frobnicate", "unknown argument: --frobnicate"},
+        {"--setup " + setup() + " --seed 1", "--headless or in a --window"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.args, &out), 2) << c.args << ": " << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
+        if (c.args != cases[2].args)
+            EXPECT_NE(out.find("usage: hockey"), std::string::npos) << c.args << ": " << out;
+        EXPECT_EQ(out.find("_InitLoop"), std::string::npos) << c.args;
+    }
+}
+
 // What is drawn, how often and on which clock only reads the match: a run
 // that skips drawing, one drawing every frame on the null device and one
 // drawing three frames a tick on the fixed frame clock write one stream.
@@ -775,6 +811,11 @@ TEST_F(Headless, TheTickLimitPlaysExactlyThatManyTicks) {
         EXPECT_EQ(FinalHash(out), RecordHash(stream, 39)) << pacing;
         EXPECT_EQ(Run(args, &plain, tree()), 3) << plain;
         EXPECT_EQ(FinalHash(plain), RecordHash(stream, 39)) << pacing << ": " << plain;
+        // Cut short in the first period, with the clock's time left.
+        EXPECT_TRUE(
+            std::regex_search(out, std::regex("(^|\n)Unfinished: Wolves 0, Pilots 0 \\(1st period, "
+                                              "[0-9]+:[0-5][0-9] left\\) score 0-0 ")))
+            << out;
     }
 }
 
@@ -791,6 +832,10 @@ TEST_F(Headless, AMatchPlayedToItsEndPrintsTheLastTicksHashWithOrWithoutAStream)
     ASSERT_EQ(stream.size() % kRecord, 0u);
     EXPECT_EQ(FinalHash(streamed), RecordHash(stream, stream.size() / kRecord - 1)) << streamed;
     EXPECT_EQ(FinalHash(plain), FinalHash(streamed)) << plain;
+    // A one-period match ends with its first period.
+    EXPECT_TRUE(std::regex_search(
+        plain, std::regex("(^|\n)Final: Wolves [0-9]+, Pilots [0-9]+ \\(1st period\\) score ")))
+        << plain;
 }
 
 // A hash stream that cannot be opened fails the run, yet the final hash

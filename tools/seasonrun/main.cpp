@@ -99,6 +99,12 @@ int playMode(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A relative user folder would have the user's files written nowhere
+    // (and the played matches, run from inside INSTALL, look elsewhere).
+    if (argc >= 3 && argv[2][0] != '/') {
+        std::fprintf(stderr, "seasonrun - USER must be an absolute folder: %s\n", argv[2]);
+        return usage();
+    }
     if (argc >= 4 && std::strcmp(argv[3], "play") == 0)
         return playMode(argc, argv);
     if (argc == 6 && (std::strcmp(argv[3], "create") == 0 || std::strcmp(argv[3], "tables") == 0))

@@ -57,6 +57,30 @@ constexpr int kShooterBytes = 3;
 constexpr int kShooters = 5;
 constexpr int kAccuracyCode = 8;
 constexpr int kDekingCode = 11;
+struct TeamNames {
+    const char* full;
+    const char* short_;
+    const char* abbreviation;
+};
+constexpr TeamNames kTeamNames[2] = {{"Northport Pilots", "Pilots", "NPT"},
+                                     {"Eastvale Wolves", "Wolves", "EVW"}};
+// Controllers: 0 the keyboard, 1..5 pads; 6 marks a free slot.
+constexpr std::int32_t kControllers = 6;
+
+// A person's device in the side's first controller slot, as the set-up
+// exchange takes a slot: the controller, its default profile record
+// (controller + 1) and the local terminal, whose number the block's word
+// also carries (bits 28-31) as the stamp the in-game input checks, with the
+// slot's bit in the active-slot mask.
+void takeSlot(GameData* data, int side, std::int32_t controller) {
+    const int slot = side * 6;
+    const std::uint8_t terminal = data->localTerminal;
+    data->slotControllers[slot] = std::uint8_t(controller);
+    data->slotFlags[slot] = std::uint8_t(controller + 1);
+    data->slotBytes[slot] = terminal;
+    data->activeControllers =
+        (data->activeControllers & 0x0FFFFFFFu) | std::uint32_t(terminal & 0xF) << 28 | 1u << slot;
+}
 
 // A small generator of its own: the spread repeats for a seed.
 struct Spread {
@@ -139,6 +163,12 @@ bool SETUPGEN_Fill(GameData* data, const SetupGenOptions& options) {
     if (!data || options.clockSpeed < 0 || options.clockSpeed > 15 || options.level < 0 ||
         options.level > 3)
         return false;
+    for (std::int32_t c : options.controller)
+        if (c < -1 || c >= kControllers)
+            return false;
+    // One device plays one side.
+    if (options.controller[0] >= 0 && options.controller[0] == options.controller[1])
+        return false;
     CGameExecutor e(data);
     e.Reset();
     Spread spread{options.seed ^ 0x5EEDu};
@@ -154,8 +184,13 @@ bool SETUPGEN_Fill(GameData* data, const SetupGenOptions& options) {
         ok &= e.SetSlider(slider, 4 + spread.Next(8));
     ok &= e.SetSlider(kPuckElasticity, kRinkElasticity);
     for (int side = 0; side < 2; ++side) {
-        ok &= e.SetTeamText(side, 0, side == 0 ? "Home" : "Away");
-        ok &= e.SetTeamText(side, 1, side == 0 ? "HOM" : "AWY");
+        // Names as a league game's set-up gives them: the full name, the
+        // short name twice and the abbreviation.
+        const TeamNames& n = kTeamNames[side];
+        ok &= e.SetTeamText(side, 0, n.full);
+        ok &= e.SetTeamText(side, 1, n.short_);
+        ok &= e.SetTeamText(side, 2, n.short_);
+        ok &= e.SetTeamText(side, 3, n.abbreviation);
         // Teams 0 and 1 of the generated database, whose art numbers are
         // their team numbers; each side wears the jersey a stored team gets
         // by its side, home 0 and away 1, so the two sides look apart.
@@ -168,6 +203,9 @@ bool SETUPGEN_Fill(GameData* data, const SetupGenOptions& options) {
             ok &= fillPlayer(e, side, p, spread);
         ok &= fillLineups(e, side);
     }
+    for (int side = 0; side < 2; ++side)
+        if (options.controller[side] >= 0)
+            takeSlot(data, side, options.controller[side]);
     return ok && GAMEDATA_SettingsFault(*data) == nullptr;
 }
 

@@ -6,8 +6,11 @@
 // (penalties at level 2, offside and icing on) whose ties end in a shoot-out
 // after overtime, and the seed word. The sides are teams 0 (home) and 1
 // (away) of the generated database, home in jersey 0 and away in jersey 1:
-// uniforms 0 and 11. Everything is set through the game executor's coded
-// set-up operations, so the block is one the pages could have made.
+// uniforms 0 and 11. Both sides are the computer's unless a person is given
+// one (or both, on two devices) through its controller slot. Everything is
+// set through the game executor's coded set-up operations, and a person's
+// slot as the set-up exchange takes it, so the block is one the pages could
+// have made.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,11 @@ struct SetupGenOptions {
     // 2 by default: the first level whose matches have body checks,
     // penalties and power plays in most games.
     std::int32_t level = 2;
+    // Who plays each side (home, away): -1 the computer, 0 the keyboard,
+    // 1..5 that pad. A person takes the side's first controller slot with
+    // the device's own profile, as the set-up pages give it; two persons
+    // need two devices.
+    std::int32_t controller[2] = {-1, -1};
 };
 
 // False when the executor refused a value (nothing then is to be trusted).

@@ -18,6 +18,7 @@
 #include "lib/platform/threads/timer.h"
 #include "sys/winmsg.h"
 
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 
@@ -464,6 +465,14 @@ void GMENU_InitInput() {
     GMENU_InstallMouseHooks();
     SYNCTASK_add(GMENU_KeyboardTask, 6, 6);
     s.keytime[0] = s.keytime[1] = 0;
+}
+
+std::int32_t GMENU_PostAssignment() {
+    const GmenuInputState& s = GMENU_State();
+    if (!s.ring || s.sidecount[0] + s.sidecount[1] == 0)
+        return 0;
+    static_assert(offsetof(GameData, activeControllers) + 4 - offsetof(GameData, slotFlags) == 28);
+    return GMENU_PostCommand(0, 23, g_GameData.slotFlags, 28);
 }
 
 void GMENU_ShutdownInput() {

@@ -96,6 +96,11 @@ void GMENU_ResetInput();
 
 // --- lifecycle ---
 void GMENU_InitInput();
+// When people play (a local controller has a position), posts the set-up's
+// assignment as controller command 23, so that the match counts each side's
+// controllers from its first tick, as when the controller set-up closes; a
+// match of the computer's alone is left as it is. 0 when nothing was posted.
+std::int32_t GMENU_PostAssignment();
 void GMENU_ShutdownInput();
 
 // Mouse buttons while a menu is up.

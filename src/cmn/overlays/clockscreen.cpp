@@ -33,9 +33,11 @@ int Strength(int team) {
     return c ? c->skatersAllowed : 0;
 }
 
+// The team's short name (team text 1): the full name (text 0) is too long
+// for the box.
 void TeamName(int team, char* out, std::size_t size) {
-    const char* name = g_GameData.team[team].text0;
-    const std::size_t n = strnlen(name, sizeof g_GameData.team[team].text0);
+    const char* name = g_GameData.team[team].text1;
+    const std::size_t n = strnlen(name, sizeof g_GameData.team[team].text1);
     std::snprintf(out, size, "%.*s", int(n), name);
 }
 

@@ -6,6 +6,7 @@
 #include "cmn/replay/replay.h"
 
 #include <atomic>
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -218,6 +219,22 @@ TEST_F(GameInputTest, LineChangeKeyNeedsTheSettingAndAHuman) {
     g_GameData.sideSettings[1] = 2u << 8;
     Key(f8);
     EXPECT_EQ(GMENU_GetMenuCount(1), 1);
+}
+
+// The match counts the people from the set-up's assignment, posted once as
+// command 23 when a local controller has a position; nothing otherwise.
+TEST_F(GameInputTest, TheAssignmentIsPostedWhenPeoplePlay) {
+    Start();
+    EXPECT_EQ(GMENU_PostAssignment(), 0);
+    EXPECT_TRUE(Commands().empty());
+    GMENU_ShutdownInput();
+    Bind(6, 0);
+    g_GameData.activeControllers |= 1u << 6;
+    Start();
+    EXPECT_NE(GMENU_PostAssignment(), 0);
+    Bytes block(28);
+    std::memcpy(block.data(), g_GameData.slotFlags, 28);
+    EXPECT_EQ(Commands(), std::vector<Bytes>{Command(0, 23, block)});
 }
 
 TEST_F(GameInputTest, PauseKey) {

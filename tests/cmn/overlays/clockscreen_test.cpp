@@ -180,7 +180,7 @@ TEST_F(Clock, TheFadeCheckProjectsThePuckWithThisFramesView) {
 }
 
 TEST_F(Clock, AnAppearAfterAGoalShowsTheNewScore) {
-    std::strcpy(g_GameData.team[0].text0, "Harbour");
+    std::strcpy(g_GameData.team[0].text1, "Harbour");
     SetClock(500);
     CClockScreen::SetState(CClockScreen::kAppear);
     EXPECT_EQ(Text("HOME SCORE"), "0");
@@ -190,7 +190,7 @@ TEST_F(Clock, AnAppearAfterAGoalShowsTheNewScore) {
     CClockScreen::SetState(CClockScreen::kAppear);
     EXPECT_EQ(Text("HOME SCORE"), "1");
     EXPECT_EQ(Text("AWAY SCORE"), "0");
-    std::memset(g_GameData.team[0].text0, 0, sizeof g_GameData.team[0].text0);
+    std::memset(g_GameData.team[0].text1, 0, sizeof g_GameData.team[0].text1);
 }
 
 TEST_F(Clock, OutsidePlayOrInAShootoutTheBoxHides) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -127,6 +128,54 @@ TEST(SetupGen, WrittenBlockLoadsAsAMatchSetup) {
     options.level = 0;
     options.clockSpeed = 16;
     EXPECT_FALSE(SETUPGEN_Fill(&b, options));
+}
+
+// A person's side: the side's first controller slot holds the device, its
+// default profile (device + 1) and the local terminal, which the block's word
+// carries as its stamp with the slot's bit in the active-slot mask; the
+// computer's sides keep their slots free, and a computer-only block has no
+// person's byte at all.
+TEST(SetupGen, APersonTakesTheSidesFirstControllerSlot) {
+    SetupGenOptions options;
+    GameData computer{};
+    ASSERT_TRUE(SETUPGEN_Fill(&computer, options));
+    EXPECT_EQ(computer.activeControllers, 0u);
+    for (int slot = 0; slot < 12; ++slot) {
+        EXPECT_EQ(computer.slotControllers[slot], 6) << slot;
+        EXPECT_EQ(computer.slotFlags[slot], 0) << slot;
+        EXPECT_EQ(computer.slotBytes[slot], 0) << slot;
+    }
+    const struct { std::int32_t home, away; } cases[] = {{0, -1}, {-1, 0}, {2, 0}, {5, 1}};
+    for (const auto& c : cases) {
+        options.controller[0] = c.home;
+        options.controller[1] = c.away;
+        GameData person{};
+        ASSERT_TRUE(SETUPGEN_Fill(&person, options)) << c.home << " " << c.away;
+        std::uint32_t mask = 0;
+        for (int side = 0; side < 2; ++side) {
+            const std::int32_t device = side == 0 ? c.home : c.away;
+            for (int slot = side * 6; slot < side * 6 + 6; ++slot) {
+                const bool taken = device >= 0 && slot == side * 6;
+                EXPECT_EQ(person.slotControllers[slot], taken ? device : 6) << slot;
+                EXPECT_EQ(person.slotFlags[slot], taken ? device + 1 : 0) << slot;
+                EXPECT_EQ(person.slotBytes[slot], taken ? person.localTerminal : 0) << slot;
+            }
+            if (device >= 0)
+                mask |= 1u << (side * 6);
+        }
+        EXPECT_EQ(person.activeControllers, std::uint32_t(person.localTerminal) << 28 | mask);
+        // Nothing else differs from the computer's block.
+        std::memcpy(person.slotFlags, computer.slotFlags, 28);
+        std::memcpy(person.slotControllers, computer.slotControllers, 12);
+        EXPECT_EQ(std::memcmp(&person, &computer, sizeof person), 0);
+    }
+    // One device plays one side; a device outside 0..5 is refused.
+    GameData refused{};
+    for (const auto& c : {std::pair{0, 0}, std::pair{3, 3}, std::pair{6, -1}, std::pair{-1, -2}}) {
+        options.controller[0] = c.first;
+        options.controller[1] = c.second;
+        EXPECT_FALSE(SETUPGEN_Fill(&refused, options)) << c.first << " " << c.second;
+    }
 }
 
 } // namespace

@@ -296,6 +296,7 @@ void finishLoading() {
 void startControllerQueue() {
     // The in-game input is the queue's producer of player records.
     GMENU_InitInput();
+    GMENU_PostAssignment();
     CTRL_StartGame();
 }
 

@@ -611,6 +611,11 @@ void HEADLESS_EndMatch() {
     gResult.state = GAMESTATE_Get();
     gResult.period = m.period;
     gResult.secondsLeft = m.secondsleft;
+    gResult.shootout = g_GameData.shootout != 0 || GAME_IsShootout();
+    for (int side = 0; side < 2; ++side) {
+        const GameTeamRecord& team = g_GameData.team[side];
+        gResult.names[side].assign(team.text1, strnlen(team.text1, sizeof team.text1));
+    }
     // A one-period match quits at its period's end without a game-over state.
     if (g_GameData.gameMode == 9 && !gResult.capped && GAMEFLOW_GetQuit() != 0 &&
         m.secondsleft == 0 && m.ticksleft == 0)

@@ -75,6 +75,10 @@ struct HeadlessResult {
     std::int32_t state = -1; // where the match stood at its end
     std::int32_t period = 0;
     std::int32_t secondsLeft = 0;
+    bool shootout = false; // the match went to a shoot-out
+    // The teams' short names (team text 1 of the set-up, Windows-1252), home
+    // then away.
+    std::string names[2];
     double matchSeconds = 0;      // wall time from the first frame to the end, start-up excluded
     double matchCpuSeconds = 0;   // the process's processor time over the same span
     bool streamFault = false;     // the hash stream could not be written whole

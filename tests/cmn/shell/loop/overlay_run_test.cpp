@@ -39,6 +39,38 @@ std::string Text(const char* object) {
     return out;
 }
 
+// The box's team texts when it is first up.
+class BoxNames final : public HeadlessObserver {
+public:
+    void TickDone(std::uint32_t) override {
+        const bool shown = CClockScreen::State().shown != 0;
+        if (shown && wasShown_) {
+            home = Text("HOME TEAM");
+            away = Text("AWAY TEAM");
+            testsupport::EndHeadlessRun();
+        }
+        wasShown_ = shown;
+    }
+    std::string home, away;
+
+private:
+    bool wasShown_ = false;
+};
+
+class OverlayRunNames : public HeadlessTreeTest {};
+
+// The box names the teams by the set-up's short names (team text 1).
+TEST_F(OverlayRunNames, TheScoreBoxNamesTheTeamsByTheirShortNames) {
+    const auto setup = testsupport::GeneratedSetup(5);
+    ASSERT_TRUE(setup);
+    BoxNames names;
+    PlayInTree(testsupport::UnpacedRun(setup, 20, 600), &names);
+    EXPECT_EQ(names.home, std::string(setup->team[0].text1));
+    EXPECT_EQ(names.away, std::string(setup->team[1].text1));
+    EXPECT_NE(names.home, names.away);
+    EXPECT_NE(names.home, "");
+}
+
 class ClockWatch final : public HeadlessObserver {
 public:
     void MatchStarted() override {

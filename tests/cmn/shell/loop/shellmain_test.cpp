@@ -141,11 +141,14 @@ TEST_F(HeadlessRunTest, PlaysAScriptedMatchLogsTheInitStepsInOrderAndExitsZero) 
         << text;
 }
 
-TEST_F(HeadlessRunTest, WithoutABrowserHostNoMatchStarts) {
+// Without a front end and with no match asked for, the program says how to
+// play instead (exit status 2, as for bad input) and starts nothing.
+TEST_F(HeadlessRunTest, WithoutAFrontEndOrArgumentsItSaysHowToPlay) {
     std::string log = dir / "nohost.log";
-    EXPECT_EQ(exitCode(std::system(command("", log).c_str())), 1);
+    EXPECT_EQ(exitCode(std::system(command("", log).c_str())), 2);
     std::string text = read(log);
-    EXPECT_NE(text.find("SHELL_RunFrontEndSession - no browser host"), std::string::npos) << text;
+    EXPECT_NE(text.find("no front end yet"), std::string::npos) << text;
+    EXPECT_NE(text.find("usage: hockey"), std::string::npos) << text;
     EXPECT_EQ(text.find("** CNSMem::Get"), std::string::npos);
 }
 
