@@ -302,6 +302,9 @@ void* ShotObject(int) {
 void* PassObject(int) {
     return &PASS_GetCurrent();
 }
+void* PassEndingObject(int) {
+    return &PASS_GetEnding();
+}
 void* NetObject(int i) {
     return NET_Get(44 + i);
 }
@@ -431,6 +434,7 @@ const SnapshotRecord kWalk[] = {
     // The whole state's records beyond the snapshot's.
     MILESTONE_WholeStateBegins(),
     {"GameFlow", 1, GameFlowObject, FIELD_TABLE(kWholeState<GameFlowState>)},
+    {"PassEnding", 1, PassEndingObject, FIELD_TABLE(kWholeState<PassEnding>)},
     {"AIControl", 1, ControlObject, FIELD_TABLE(kWholeState<SAIControl[AI_HANDLES]>)},
     {"Trajectory", AI_HANDLES, TrajectoryObject, {}, DescribeTrajectory},
     {"DefencePlay", 40, DefencePlayObject, FIELD_TABLE(kDefencePlayFields)},
