@@ -1042,6 +1042,29 @@ TEST_F(OnlinePair, SidesOutOfStepBothStopAtTheFirstDifference) {
     EXPECT_LE(std::atoi(a[1].str().c_str()), 300);
 }
 
+// The two sides of one online match present it differently: the host in a
+// window with sound (the scene, the crowd, the ditties and the sound events
+// draw their random numbers), the joiner headless and silent. What either
+// presents never reaches the match: the same end line and hash stream.
+TEST_F(Headless, AWindowedSideWithSoundAndAHeadlessSidePlayTheSameOnlineMatch) {
+    const std::string ticks = "300";
+    const std::string common =
+        "--unpaced --setup " + setup() + " --seed 6 --max-ticks " + ticks + " --hashes ";
+    const int port = FreePorts();
+    const std::string binary = std::string(HOCKEY_BINARY);
+    const std::string command =
+        "cd " + tree() +
+        " && (SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy HOCKEY_AUDIO=sdl "
+        "LSAN_OPTIONS=detect_leaks=0 timeout 900 " +
+        binary + " --window --size 320x240 " + common + (dir / "host.bin") + " --host " +
+        std::to_string(port) + " >" + (dir / "host.txt") + " 2>&1; echo $? >" + (dir / "host.rc") +
+        ") & sleep 1; cd " + tree() + " && HOCKEY_AUDIO=null timeout 900 " + binary +
+        " --headless " + common + (dir / "join.bin") + " --join 127.0.0.1:" + std::to_string(port) +
+        " >" + (dir / "join.txt") + " 2>&1; echo $? >" + (dir / "join.rc") + "; wait";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ExpectSameCappedRun(ticks);
+}
+
 TEST_F(Headless, OnlineArgumentsAreChecked) {
     for (const char* args : {"--host 0", "--host 70000", "--join 127.0.0.1", "--join :5000",
                              "--host 5000 --join 127.0.0.1:5000"}) {

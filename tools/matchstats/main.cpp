@@ -212,6 +212,7 @@ int main(int argc, char** argv) {
             s.faceoffsWon += m.faceoffsWon, s.hits += m.hits, s.heavyHits += m.heavyHits;
             s.penalties += m.penalties, s.powerPlays += m.powerPlays;
             s.passes += m.passes, s.passesReceived += m.passesReceived;
+            s.passesIntercepted += m.passesIntercepted, s.passesLost += m.passesLost;
             s.icingsWhistled += m.icingsWhistled, s.offsidesWhistled += m.offsidesWhistled;
         }
     }
@@ -237,6 +238,14 @@ int main(int argc, char** argv) {
                     s.heavyHits / games, s.penalties / games, s.powerPlays / games,
                     s.icingsWhistled / games, s.offsidesWhistled / games, s.passes / games,
                     100 * ratio(s.passesReceived, s.passes));
+    }
+    for (int t = 0; t < 2; ++t) {
+        const TeamFigures& s = total[t];
+        std::printf("  team %d passes end: received %.2f  intercepted %.2f  lost %.2f  (%.2f of "
+                    "%.2f passes)\n",
+                    t, s.passesReceived / games, s.passesIntercepted / games, s.passesLost / games,
+                    (s.passesReceived + s.passesIntercepted + s.passesLost) / games,
+                    s.passes / games);
     }
     std::printf("per game: ticks %.0f (live %.0f%%)\n", double(ticks) / games,
                 100 * ratio(double(live), double(ticks)));

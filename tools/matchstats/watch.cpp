@@ -66,6 +66,8 @@ const std::int32_t kEvents[] = {EV_SAVE,           EV_FACEOFF_COMPLETE,
                                 EV_OFFSIDE_RAISED, EV_STOPPAGE_CALL,
                                 EV_ICING_TOUCH,    EV_ICING_CLEARED,
                                 EV_OFFSIDE_CLEARED};
+// The other two endings of a pass besides its reception.
+const std::int32_t kPassEndings[] = {EV_PASS_INTERCEPTED, EV_PASS_LOST};
 
 // The rules send their cleared events in live play when the call goes away,
 // and again at the next face-off for a call that was whistled.
@@ -119,6 +121,12 @@ void MatchWatch::OnEvent(const MatchEvent* e) {
     case EV_PASS_RECEIVED:
         count(Payload<PassReceivedEvent>(e).team, &TeamFigures::passesReceived);
         break;
+    case EV_PASS_INTERCEPTED:
+        count(TeamOf(Arg(e, 1)), &TeamFigures::passesIntercepted);
+        break;
+    case EV_PASS_LOST:
+        count(Payload<PassLostEvent>(e).team, &TeamFigures::passesLost);
+        break;
     case EV_ICING_PENDING:
         ++f.icingsRaised;
         break;
@@ -148,6 +156,8 @@ void MatchWatch::OnEvent(const MatchEvent* e) {
 
 void MatchWatch::MatchStarted() {
     for (std::int32_t id : kEvents)
+        ZRVBC_Subscribe(id, &MatchWatch::OnEvent);
+    for (std::int32_t id : kPassEndings)
         ZRVBC_Subscribe(id, &MatchWatch::OnEvent);
 }
 
@@ -246,5 +256,7 @@ void MatchWatch::MatchEnded() {
         figures_.team[side].shots = LE_load16(g_GameData.teamStats[side] + 16);
     }
     for (std::int32_t id : kEvents)
+        ZRVBC_Unsubscribe(id, &MatchWatch::OnEvent);
+    for (std::int32_t id : kPassEndings)
         ZRVBC_Unsubscribe(id, &MatchWatch::OnEvent);
 }

@@ -18,8 +18,10 @@ struct TeamFigures {
     std::int32_t powerPlays = 0; // times the team came to skate with more players
     std::int32_t passes = 0;
     std::int32_t passesReceived = 0;
-    std::int32_t icingsWhistled = 0;   // stoppages for the team's icing
-    std::int32_t offsidesWhistled = 0; // stoppages for the team's offside
+    std::int32_t passesIntercepted = 0; // the team's passes taken by an opponent
+    std::int32_t passesLost = 0;        // the team's passes nobody took before the whistle
+    std::int32_t icingsWhistled = 0;    // stoppages for the team's icing
+    std::int32_t offsidesWhistled = 0;  // stoppages for the team's offside
 };
 
 enum InvariantKind : std::int32_t {

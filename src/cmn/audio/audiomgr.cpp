@@ -262,7 +262,7 @@ bool AUDIO_InitManager(int mode) {
     if (mode == 0) {
         AUDIO_SetParamRaw(AUDIO_NAME("send_music_volume"), musicBase());
         if (!gM.slots[AUDIOSLOT_INTROTUNE]) {
-            const std::int32_t tune = std::int32_t(MATH_random() % 10);
+            const std::int32_t tune = std::int32_t(RAND_NextPresentation() % 10);
             gM.slots[AUDIOSLOT_INTROTUNE] =
                 AUDIO_StartEvent(AUDIO_NAME("FESFX_MenuLoops"), &tune, 1);
         }

@@ -291,7 +291,7 @@ void CROWD_ComputeReaction(const CrowdCarrier& carrier, std::int32_t* tension,
                 AUDIO_PlaySoundEvent(165);
             // A second cheer of the same play waits a while; the next one does not.
             gReaction.wait = gReaction.lastClass == c && gReaction.wait == 0
-                                 ? std::int32_t(MATH_random() % 300) + 25
+                                 ? std::int32_t(RAND_NextPresentation() % 300) + 25
                                  : 0;
             gReaction.lastClass = c;
         }

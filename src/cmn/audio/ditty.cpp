@@ -265,7 +265,7 @@ bool DITTY_PickImported(int category, std::string* path) {
     if (mode == 0 || category < 0 || category >= DITTY_CATEGORIES)
         return false;
     for (;;) {
-        if (mode == 2 && MATH_random() % 10 < 6)
+        if (mode == 2 && RAND_NextPresentation() % 10 < 6)
             return false;
         std::vector<Imported>& list = gDitties.categories[std::size_t(category)].imported;
         if (list.empty()) {
@@ -274,7 +274,7 @@ bool DITTY_PickImported(int category, std::string* path) {
             category = kGeneric;
             continue;
         }
-        const std::size_t start = MATH_random() % list.size();
+        const std::size_t start = std::size_t(RAND_NextPresentation()) % list.size();
         std::size_t i = start;
         while (list[i].used) {
             i = (i + 1) % list.size();

@@ -275,14 +275,14 @@ bool special(std::uint32_t number, const std::int32_t* a, bool& cue43, bool& cue
         break;
     case 146:
     case 1061:
-        if (MATH_random() % 100 < 50)
+        if (RAND_NextPresentation() % 100 < 50)
             AUDIO_FireEvent(AUDIO_NAME("sfx_expultions"), a, 3);
         break;
     case 148:
     case 1063:
         AUDIO_FireEvent(AUDIO_NAME("sfx_punchimpact"), a, 4);
-        if (MATH_random() % 100 < 25) {
-            if (MATH_random() % 100 < 75)
+        if (RAND_NextPresentation() % 100 < 25) {
+            if (RAND_NextPresentation() % 100 < 75)
                 AUDIO_PlayCrowdOh(1, 0, 0);
             else
                 AUDIO_StartCheerLevel(165);

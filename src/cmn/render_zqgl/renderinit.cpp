@@ -196,7 +196,7 @@ void RENDER_FlashHandler(std::int32_t id, void*, std::int32_t first, std::int32_
     const CFMatrix4* m = CHRInterface::GetActorTransform(id);
     if (!m)
         return;
-    const float r = static_cast<float>(MATH_random()) * (1.0f / 4294967296.0f);
+    const float r = static_cast<float>(RAND_NextPresentation()) * (1.0f / 32768.0f);
     const float p[4] = {0, 320 + 10 * r, 50, 1};
     RenderFlash& flash = s_flashes[s_nextFlash];
     s_nextFlash = (s_nextFlash + 1) % EV_RING;

@@ -5,13 +5,11 @@
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
-#include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/scripts/entities.h"
 #include "cmn/render_zqgl/scripts/scriptbank.h"
 #include "lib/animscript/bank_data.h"
 #include "lib/animscript/script_format.h"
 #include "lib/platform/files/fileloc.h"
-#include "lib/platform/math/random.h"
 #include "lib/platform/memory/heap.h"
 
 #include <cstring>
@@ -109,8 +107,6 @@ void DIR_TakeCues(const TickCues& cues) {
 void DIR_Init() {
     gDirector.ready = 1;
     gDirector.running = 0;
-    // What the match presents repeats from the match's own seed.
-    RAND_SeedPresentation(g_GameData.seed);
 }
 
 void DIR_Init2() {

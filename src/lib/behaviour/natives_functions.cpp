@@ -232,7 +232,7 @@ void InitMiscFunctions() {
              if (low > high)
                  std::swap(low, high);
              // 64-bit: the whole 32-bit range has 2^32 values.
-             PutI(r, Wrap(low + RAND_Next() % (high - low + 1)));
+             PutI(r, Wrap(low + RAND_NextPresentation() % (high - low + 1)));
          }},
         {514, [](const void* const*, std::uint8_t*, std::uint32_t) {}},
     };

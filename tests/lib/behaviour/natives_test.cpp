@@ -251,12 +251,13 @@ TEST_F(NativesTest, SelectColourAndTextFunctions) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(cut.data()), 5), std::string("abcd\0", 5));
 }
 
-TEST_F(NativesTest, RandomIntegerDrawsFromTheSharedGenerator) {
-    RAND_Seed(1);
+// Behaviour scripts run the cameras: their random natives are presentation's.
+TEST_F(NativesTest, RandomIntegerDrawsFromThePresentationGenerator) {
+    RAND_SeedPresentation(1);
     const std::uint32_t state = 1u * 214013u + 2531011u;
     const std::int32_t r = std::int32_t((state >> 16) & 0x7FFF);
     EXPECT_EQ(I(Eval(513, {Ints({10}), Ints({4})})), 4 + r % 7);
-    RAND_Seed(1);
+    RAND_SeedPresentation(1);
     EXPECT_EQ(I(Eval(513, {Ints({INT32_MIN}), Ints({INT32_MAX})})), INT32_MIN + r);
     const Value before = Ints({77});
     Value result = before;

@@ -250,9 +250,9 @@ void ACTOR_Initialise() {
                 ACTOR_PlayerName(p, d.name);
                 d.kindWord = (goalie ? kKindGoalie : kKindSkater) | std::uint32_t(team) << 4;
                 d.values[0] = static_cast<std::int32_t>((p.wordB >> 1) & 0x7F);
-                // A presentation draw: the program-wide generator, never the match's.
+                // A presentation draw: the presentation's generator, never the match's.
                 d.values[1] = 2;
-                d.values[2] = RAND_Next() & 1;
+                d.values[2] = RAND_NextPresentation() & 1;
                 // Height (bits 0-9) and weight (bits 10-19) of the first rating word.
                 const int height = static_cast<int>(p.rating[0] & 0x3FF);
                 const int weight = static_cast<int>((p.rating[0] >> 10) & 0x3FF);
@@ -265,9 +265,9 @@ void ACTOR_Initialise() {
                 PlaceFigure(h, 0, 0, 0, 0);
             }
         Apply(list, AI_HANDLE_REFEREE,
-              Official(kKindReferee, RAND_Next() % kRefereeNames, 71, 180));
+              Official(kKindReferee, RAND_NextPresentation() % kRefereeNames, 71, 180));
         Apply(list, AI_HANDLE_NET_NEG, Official(kKindNet, kFixedName, 71, 180));
-        Apply(list, AI_HANDLE_NET_POS, Official(kKindNet, RAND_Next(), 71, 180));
+        Apply(list, AI_HANDLE_NET_POS, Official(kKindNet, RAND_NextPresentation(), 71, 180));
         Apply(list, AI_HANDLE_PUCK, Official(kKindPuck, kFixedName, 70, 180));
         for (int team = 0; team < 2; ++team) {
             const auto id = static_cast<std::int32_t>(g_GameData.team[team].code2);
@@ -275,7 +275,7 @@ void ACTOR_Initialise() {
                 list, AI_HANDLE_COACH0 + team,
                 Official(kKindCoach, id >= 0 && id < kCoachNames ? id : kCoachNames - 1, 70, 180));
         }
-        Apply(list, AI_HANDLE_CROWD, Official(kKindCrowd, RAND_Next(), 71, 180));
+        Apply(list, AI_HANDLE_CROWD, Official(kKindCrowd, RAND_NextPresentation(), 71, 180));
         for (int h = AI_HANDLES; h < list->count; ++h) {
             CRenderActorDesc d;
             d.kindWord = 2u << 4;

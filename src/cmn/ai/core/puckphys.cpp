@@ -589,8 +589,9 @@ void PUCK_RecordSave(const CAIObject* goalie, const CPuckTrajectory& traj, bool 
     e.loose = loose ? 1 : 0;
     e.shooter = idByte(shooter ? shooter->handle : -1);
     e.period = static_cast<std::uint8_t>(MATCH().period);
-    // Presentation only: the style never feeds the simulation.
-    const std::uint32_t r = MATH_random() % 100;
+    // Presentation only: the style never feeds the simulation, so it is
+    // drawn from the presentation's generator.
+    const std::uint32_t r = std::uint32_t(RAND_NextPresentation()) % 100;
     e.style = r < 11 ? 4 : (r < 31 ? 2 : (r < 56 ? 1 : 8));
     ZRVBC_DispatchPayload(EV_SAVE, &e);
 }

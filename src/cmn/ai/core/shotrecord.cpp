@@ -5,6 +5,7 @@
 namespace {
 ShotRecord s_shot;
 ShotRecord s_pass;
+PassEnding s_ending;
 
 std::int32_t puckOwner() {
     const tPuckActor* p = AI_GetPuck();
@@ -20,9 +21,14 @@ ShotRecord& PASS_GetCurrent() {
     return s_pass;
 }
 
+PassEnding& PASS_GetEnding() {
+    return s_ending;
+}
+
 void SHOT_ResetRecords() {
     s_shot = ShotRecord();
     s_pass = ShotRecord();
+    s_ending = PassEnding();
 }
 
 void SHOT_Clear() {

@@ -50,7 +50,19 @@ constexpr std::uint16_t SHOT_FLAG_QUICK = 0x4;
 // The two records. They live here until the match state block carries them.
 ShotRecord& SHOT_GetCurrent();
 ShotRecord& PASS_GetCurrent();
-void SHOT_ResetRecords();
+void SHOT_ResetRecords(); // the pass ending too
+
+// A pass released to a receiver waits here for its one ending (received,
+// intercepted or lost), which its next possessor or the whistle decides: a
+// bounce or a slowing puck ends the pass record, which the players read,
+// but not the pass.
+struct PassEnding {
+    std::int32_t passer = -1; // handle; -1 when no pass waits
+    std::int32_t receiver = -1;
+    std::int32_t kind = 0;
+};
+static_assert(sizeof(PassEnding) == 12);
+PassEnding& PASS_GetEnding();
 
 void SHOT_Clear();
 bool SHOT_IsActive();

@@ -26,6 +26,7 @@
 #include "cmn/ai/presentation.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/ai/team/linechg.h"
+#include "cmn/ai/team/offence/cpass.h"
 #include "cmn/ai/team/offence/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -366,6 +367,7 @@ void EnterGameOver() {
 
 void EnterWhistle() {
     F.goaliechoice[0] = 0;
+    PASS_OnStoppage();
     CUE_Post(CueStoryCall{StoryCall::Stop});
 }
 void UpdateWhistle() {

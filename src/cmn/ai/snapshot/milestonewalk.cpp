@@ -302,6 +302,9 @@ void* ShotObject(int) {
 void* PassObject(int) {
     return &PASS_GetCurrent();
 }
+void* PassEndingObject(int) {
+    return &PASS_GetEnding();
+}
 void* NetObject(int i) {
     return NET_Get(44 + i);
 }
@@ -427,13 +430,14 @@ const SnapshotRecord kWalk[] = {
     {"TeamLineup", 2, LineupObject, TEAMLINEUP_FieldTable()},
     {"GameTimer", 1, GameTimerObject, FIELD_TABLE(kGameTimerFields)},
     {"Reactions", 1, ReactionObject, FIELD_TABLE(kWhole<ReactionState>)},
+    {"TeamDefence", 1, TeamDefenceObject, TEAMAI_DefenceFieldTable()},
     // The whole state's records beyond the snapshot's.
     MILESTONE_WholeStateBegins(),
     {"GameFlow", 1, GameFlowObject, FIELD_TABLE(kWholeState<GameFlowState>)},
+    {"PassEnding", 1, PassEndingObject, FIELD_TABLE(kWholeState<PassEnding>)},
     {"AIControl", 1, ControlObject, FIELD_TABLE(kWholeState<SAIControl[AI_HANDLES]>)},
     {"Trajectory", AI_HANDLES, TrajectoryObject, {}, DescribeTrajectory},
     {"DefencePlay", 40, DefencePlayObject, FIELD_TABLE(kDefencePlayFields)},
-    {"TeamDefence", 1, TeamDefenceObject, TEAMAI_DefenceFieldTable()},
     {"Roles", 1, WalkItself, {}, DescribeRoles},
     {"StateMachines", 1, WalkItself, {}, DescribeStateMachines},
     {"Tactician", AI_HANDLES, TacticianObject, {}, DescribeTactician},

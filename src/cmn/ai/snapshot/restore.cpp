@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/actorsetup.h"
 #include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/match/gamestate.h"
 #include "cmn/ai/match/restart.h"
@@ -19,6 +20,13 @@ void AI_ReinitScene() {
 void AI_ReinitObjects() {
     AI_Trace("AI_ReinitObjects");
     AI_ReinitAllObjects();
+    // The actors' control records (a check's follow-up, a locked move, the
+    // animation events) and their tacticians' orders (target, top speed,
+    // acceleration) are not in the snapshot: a restored face-off starts them
+    // afresh, as a new match's first face-off has them, so a loaded save
+    // plays on as the match it was saved from.
+    AI_ClearAllControl();
+    AI_ResetTacticians();
     // The energy codes' memory is not in the snapshot: a restored match
     // compares afresh, as a new one does.
     SECONDEVENTS_Reset();

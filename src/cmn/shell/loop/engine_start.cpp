@@ -97,6 +97,7 @@
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/input/input.h"
 #include "lib/platform/input/window.h"
+#include "lib/platform/math/random.h"
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/msgchannel.h"
@@ -650,6 +651,10 @@ void ENGINE_StartGame() {
         EXITFUNC_exit();
     }
     AIUTIL_SeedRandom();
+    // What the match presents repeats from the match's own seed, from its
+    // first draw in the initialisation sequence (the officials' looks, the
+    // intro tune) on.
+    RAND_SeedPresentation(g_GameData.seed);
     if (!ENGINE_InitLoop()) {
         CRender::Shutdown();
         CLoadBarCircle::StopDrawing();

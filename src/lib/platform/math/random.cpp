@@ -75,5 +75,5 @@ int MATH_randompick(const void* category) {
     if (count == 0) {
         return 0; // nothing to pick from; the modulo would divide by zero
     }
-    return RAND_Next() % count;
+    return RAND_NextPresentation() % count;
 }

@@ -14,15 +14,16 @@ std::uint32_t MATH_random(); // callers reduce it themselves
 void RAND_Seed(std::uint32_t seed);
 int RAND_Next(); // 0..32767
 // The presentation's own generator, the same sequence on a state apart:
-// cameras, replays, music and ditties draw from it, so that nothing shown or
-// heard (or how often it is drawn) moves the match's draws.
+// cameras, replays, scripts, music, ditties, sounds, the crowd and the scene
+// draw from it, so that nothing shown or heard (or how often it is drawn)
+// moves the match's draws.
 void RAND_SeedPresentation(std::uint32_t seed);
 int RAND_NextPresentation(); // 0..32767
 // The same sequence from a state of the caller's own (a generator that must
 // be saved and restored with its owner's records).
 int RAND_NextFrom(std::uint32_t* state); // 0..32767
 
-// RAND_Next modulo the unsigned 16-bit count in the fourth 16-bit field of a
-// category record (the animation-script engine's random callback); 0 for an
-// empty category.
+// RAND_NextPresentation modulo the unsigned 16-bit count in the fourth
+// 16-bit field of a category record (the animation-script engine's random
+// callback); 0 for an empty category.
 int MATH_randompick(const void* category);

@@ -55,9 +55,15 @@ TEST(Random, PickFromCategory) {
     unsigned char record[8] = {};
     const std::uint16_t count = 7;
     std::memcpy(record + 6, &count, 2);
-    RAND_Seed(1);
+    // Animation scripts are presentation: the pick draws its generator, and
+    // the program-wide one stays as it was.
+    RAND_Seed(5);
+    const int next = RAND_Next();
+    RAND_Seed(5);
+    RAND_SeedPresentation(1);
     EXPECT_EQ(MATH_randompick(record), 41 % 7);
     EXPECT_EQ(MATH_randompick(record), 18467 % 7);
+    EXPECT_EQ(RAND_Next(), next);
     std::memset(record + 6, 0, 2);
     EXPECT_EQ(MATH_randompick(record), 0); // empty category: no division by zero
 }

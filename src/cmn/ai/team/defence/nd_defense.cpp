@@ -39,19 +39,23 @@ struct DefenceState {
 DefenceState s_state;
 constexpr std::uint32_t kSkaterPointer =
     FIELD_SKATER | std::uint32_t(sizeof(Skater*)) << 8 | FIELD_POINTER;
+// Saved by the match's snapshots too (visitor values 0 and 1): the slots,
+// census and rush counts hold through a stoppage untouched, so a face-off's
+// restore and a loaded save start the next play from the same defence.
+constexpr std::uint32_t kSnapshotMask = 3;
 constexpr std::array<FieldDesc, 22> kDefenceFields = [] {
     std::array<FieldDesc, 22> t{};
     std::size_t n = 0;
     for (std::uint32_t i = 0; i < 14; ++i)
-        t[n++] = {kSkaterPointer, FIELD_WHOLE_ONLY,
+        t[n++] = {kSkaterPointer, kSnapshotMask,
                   std::uint32_t(offsetof(DefenceState, slots) + i * sizeof(Skater*)), 4};
     for (std::uint32_t i = 0; i < 4; ++i)
-        t[n++] = {kSkaterPointer, FIELD_WHOLE_ONLY,
+        t[n++] = {kSkaterPointer, kSnapshotMask,
                   std::uint32_t(offsetof(DefenceState, box) + i * sizeof(Skater*)), 4};
-    t[n++] = FIELD(DefenceState, manpower, FIELD_INT, FIELD_WHOLE_ONLY);
-    t[n++] = FIELD(DefenceState, refresh, FIELD_INT, FIELD_WHOLE_ONLY);
-    t[n++] = FIELD(DefenceState, census, FIELD_BLOCK, FIELD_WHOLE_ONLY);
-    t[n++] = FIELD(DefenceState, rush, FIELD_BLOCK, FIELD_WHOLE_ONLY);
+    t[n++] = FIELD(DefenceState, manpower, FIELD_INT, kSnapshotMask);
+    t[n++] = FIELD(DefenceState, refresh, FIELD_INT, kSnapshotMask);
+    t[n++] = FIELD(DefenceState, census, FIELD_BLOCK, kSnapshotMask);
+    t[n++] = FIELD(DefenceState, rush, FIELD_BLOCK, kSnapshotMask);
     return t;
 }();
 CTeamDefence s_defence;

@@ -158,15 +158,14 @@ void Broadcast34(const CAIObject* taker) {
                          r.possessionCoach, r.previouscarrier >= 0 ? r.previouscarrier : -1);
 }
 
-void Dispatch29(const CAIObject* taker) {
-    const ShotRecord& rec = PASS_GetCurrent();
-    const CAIObject* passer = AI_GetObject(rec.actor);
+void Dispatch29(const CAIObject* taker, std::int32_t passerHandle, std::int32_t kind) {
+    const CAIObject* passer = AI_GetObject(passerHandle);
     PassReceivedEvent e{};
     e.goaliePasser = IsGoalie(passer) ? 1 : 0;
-    e.lifted = rec.kind == PASS_LIFTED ? 1 : 0;
+    e.lifted = kind == PASS_LIFTED ? 1 : 0;
     e.team = passer ? passer->team : 0;
     e.taker = static_cast<std::uint8_t>(taker ? taker->handle : 0xFF);
-    e.passer = static_cast<std::uint8_t>(rec.actor);
+    e.passer = static_cast<std::uint8_t>(passerHandle);
     e.mph = SHOT_PuckSpeedMph();
     const CFVector3 p = PuckPos();
     e.position[0] = p.x;
@@ -175,8 +174,32 @@ void Dispatch29(const CAIObject* taker) {
     ZRVBC_DispatchPayload(EV_PASS_RECEIVED, &e);
 }
 
-void Broadcast31(const CAIObject* taker) {
-    ZRVBC_BroadcastEvent(EV_PASS_INTERCEPTED, taker ? taker->handle : -1, PASS_GetCurrent().actor);
+void Broadcast31(const CAIObject* taker, std::int32_t passerHandle) {
+    ZRVBC_BroadcastEvent(EV_PASS_INTERCEPTED, taker ? taker->handle : -1, passerHandle);
+}
+
+void Dispatch30(std::int32_t passerHandle, const CAIObject* actor) {
+    const CAIObject* passer = AI_GetObject(passerHandle);
+    const PassLostEvent e{static_cast<std::uint8_t>(passer ? passer->team : 0),
+                          static_cast<std::uint16_t>(passerHandle),
+                          static_cast<std::uint16_t>(actor ? actor->handle : 0xFFFF)};
+    ZRVBC_DispatchPayload(EV_PASS_LOST, &e);
+}
+
+// The released pass ends with its next possessor: the receiver or a
+// team-mate receives it, an opponent intercepts it, and anybody else (the
+// whistle, the referee) leaves it lost.
+void EndReleasedPass(const CAIObject* taker) {
+    PassEnding& open = PASS_GetEnding();
+    const CAIObject* receiver = AI_GetObject(open.receiver);
+    const bool player = taker && taker->handle < AI_HANDLE_REFEREE;
+    if (player && receiver && (taker == receiver || taker->team == receiver->team))
+        Dispatch29(taker, open.passer, open.kind);
+    else if (player)
+        Broadcast31(taker, open.passer);
+    else
+        Dispatch30(open.passer, taker);
+    open = PassEnding();
 }
 
 } // namespace
@@ -458,6 +481,11 @@ void PASS_ReleasePuck(CAIObject* passer) {
                       static_cast<std::uint16_t>(receiver->handle), static_cast<std::int16_t>(p.x),
                       static_cast<std::int16_t>(p.z)};
     ZRVBC_DispatchPayload(EV_PASS, &e);
+    // A pass still open (none should be: its passer took the puck since)
+    // is lost before this one opens.
+    if (PASS_GetEnding().passer >= 0)
+        EndReleasedPass(nullptr);
+    PASS_GetEnding() = PassEnding{passer->handle, receiver->handle, rec.kind};
     Skater* rs = SKATER_Get(receiver->handle);
     if (rs && rs->ownLineup)
         rs->ownLineup->puckChaser = rs;
@@ -486,44 +514,47 @@ void PASS_OnReleaseFrame(CAIObject* passer) {
 }
 
 void PASS_OnPuckTaken(CAIObject* taker) {
-    const ShotRecord& rec = PASS_GetCurrent();
-    const CAIObject* passer = AI_GetObject(rec.actor);
-    const CAIObject* receiver = rec.receiver >= 0 ? AI_GetObject(rec.receiver) : nullptr;
-    if (!passer || rec.actor < 0 || !receiver) {
+    // A pass that never left its passer's stick (the puck was taken off
+    // him during the pass animation) ends nothing: a plain pickup.
+    if (PASS_GetEnding().passer >= 0)
+        EndReleasedPass(taker);
+    else
         Broadcast34(taker);
-    } else if (taker && (taker == receiver || taker->team == receiver->team)) {
-        Dispatch29(taker);
-    } else {
-        Broadcast31(taker);
-    }
     CloseRecord();
 }
 
 void PASS_OnPuckEvent(std::int32_t cause, CAIObject* actor) {
     const ShotRecord& rec = PASS_GetCurrent();
+    PassEnding& open = PASS_GetEnding();
+    // The pass these causes end: the released one, else the record's.
+    const bool released = open.passer >= 0;
+    const std::int32_t passer = released ? open.passer : rec.actor;
     switch (cause) {
     case 0:
     case 1:
-        Dispatch29(actor);
+        Dispatch29(actor, passer, released ? open.kind : rec.kind);
         break;
     case 3:
-        Broadcast31(actor);
+        Broadcast31(actor, passer);
         break;
     case 4:
-        if (rec.actor >= 0 && rec.receiver >= 0) {
-            const CAIObject* passer = AI_GetObject(rec.actor);
-            const PassLostEvent e{static_cast<std::uint8_t>(passer ? passer->team : 0),
-                                  static_cast<std::uint16_t>(rec.actor),
-                                  static_cast<std::uint16_t>(actor ? actor->handle : 0xFFFF)};
-            ZRVBC_DispatchPayload(EV_PASS_LOST, &e);
-        } else {
+        if (released || (rec.actor >= 0 && rec.receiver >= 0))
+            Dispatch30(passer, actor);
+        else
             Broadcast34(actor);
-        }
         break;
     default:
-        break;
+        // The pass record ends; the released pass waits for its possessor.
+        CloseRecord();
+        return;
     }
+    open = PassEnding();
     CloseRecord();
+}
+
+void PASS_OnStoppage() {
+    if (PASS_GetEnding().passer >= 0)
+        EndReleasedPass(nullptr);
 }
 
 // The move callbacks' names for the whole-state walk.

@@ -58,9 +58,13 @@ void PASS_LaunchPuck(CAIObject* passer);
 // ends the action near the animation's end.
 void PASS_OnReleaseFrame(CAIObject* passer);
 // Closing the pass: from the puck's hand-over, and from the puck step
-// (causes 0, 1 received; 2 nothing; 3 intercepted; 4 lost).
+// (causes 0, 1 received; 2 nothing; 3 intercepted; 4 lost). A released pass
+// ends once, with one of received, intercepted or lost: a bounce (cause 2)
+// closes the pass record but leaves the ending to the puck's next
+// possessor, and a whistle before anybody takes the puck loses the pass.
 void PASS_OnPuckTaken(CAIObject* taker);
 void PASS_OnPuckEvent(std::int32_t cause, CAIObject* actor);
+void PASS_OnStoppage();
 
 // Event records.
 #pragma pack(push, 1)
