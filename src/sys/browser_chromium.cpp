@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -212,6 +213,24 @@ const char* errorName(HRESULT hr) {
     default:
         return "automation error";
     }
+}
+
+// A write to the browser's pipe; a browser gone meanwhile is an error, not the
+// signal that would end the program.
+ssize_t writeQuietly(int fd, const char* data, std::size_t size) {
+    sigset_t pipe, old;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    const ssize_t n = write(fd, data, size);
+    const int error = errno;
+    if (n < 0 && error == EPIPE) {
+        const timespec none{};
+        sigtimedwait(&pipe, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = error;
+    return n;
 }
 
 std::string cacheFolder() {
@@ -631,11 +650,13 @@ bool ChromiumBrowserHost::start(std::string* why) {
 void ChromiumBrowserHost::stop() {
     if (pid_ > 0) {
         int id = 0;
-        if (toBrowser_ >= 0 && failure_.empty())
+        // A browser that failed is not asked: it is ended.
+        const bool ask = toBrowser_ >= 0 && failure_.empty();
+        if (ask)
             send("Browser.close", "{}", "", &id);
         // Waits for its end without reaping it, so that its group (its
         // helpers) can still be named and ended with it.
-        const auto deadline = Clock::now() + std::chrono::seconds(3);
+        const auto deadline = Clock::now() + std::chrono::seconds(ask ? 3 : 0);
         siginfo_t info{};
         while (waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                info.si_pid == 0 && Clock::now() < deadline) {
@@ -680,7 +701,7 @@ bool ChromiumBrowserHost::send(const std::string& method, const std::string& par
     text += "}";
     text.push_back('\0');
     for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = write(toBrowser_, text.data() + done, text.size() - done);
+        const ssize_t n = writeQuietly(toBrowser_, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -815,11 +836,10 @@ std::string ChromiumBrowserHost::PagePath(const std::string& url) const {
     std::string path = url;
     std::replace(path.begin(), path.end(), '\\', '/');
     std::filesystem::path file(path);
-    std::error_code ec;
-    if (file.is_relative())
-        file = std::filesystem::current_path(ec) / file;
-    file = file.lexically_normal();
     const std::filesystem::path root = std::filesystem::path(options_.pagesRoot).lexically_normal();
+    if (file.is_relative()) // relative to the install folder, which holds the pages' folder
+        file = root.parent_path() / file;
+    file = file.lexically_normal();
     if (options_.pagesRoot.empty() || !insideFolder(file, root))
         return {};
     return file.string();
@@ -1148,9 +1168,8 @@ void ChromiumBrowserHost::act() {
 }
 
 void ChromiumBrowserHost::Pump() {
-    if (fromBrowser_ >= 0)
-        readSome(0);
-    else if (pid_ > 0 || !browsers_.empty())
+    // Its end is seen at once, even while its helpers still hold the pipe.
+    if (!running() && (pid_ > 0 || !browsers_.empty()))
         fail("the browser went away");
     while (!inbox_.empty()) {
         const Message message = std::move(inbox_.front());

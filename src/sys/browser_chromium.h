@@ -71,8 +71,9 @@ public:
     bool Evaluate(const std::string& name, const std::string& script, std::string* json);
     // The browser's process id; 0 when none runs.
     int ProcessId() const { return pid_; }
-    // The page's file for a URL the program names (back-slashed, relative to
-    // the install folder or absolute); empty when it lies outside the pages.
+    // The page's file for a URL the program names (back-slashed, absolute or
+    // relative to the install folder, the pages' folder's parent); empty when
+    // it lies outside the pages' folder.
     std::string PagePath(const std::string& url) const;
 
     struct Link; // what the page objects hold of the host; outlives it
