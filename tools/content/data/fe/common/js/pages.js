@@ -110,5 +110,24 @@ const hockeyPages = (() => {
   // What an automation error says to a person.
   const why = (e) => (e && e.message) || String(e);
 
-  return {root, show, press, key, why};
+  // A title page: it completes after its time, or at a key, a click or a
+  // pad's button, whichever comes first.
+  const title = (ms) => {
+    let done = false;
+    const complete = () => {
+      if (done || !root) return;
+      done = true;
+      root.TitleComplete();
+    };
+    document.addEventListener('keydown', complete);
+    document.addEventListener('mousedown', complete);
+    setTimeout(complete, ms);
+    (function pad() {
+      for (const p of navigator.getGamepads ? navigator.getGamepads() : [])
+        if (p && p.buttons.some((b) => b.pressed)) complete();
+      if (!done) requestAnimationFrame(pad);
+    })();
+  };
+
+  return {root, show, press, key, why, title};
 })();
