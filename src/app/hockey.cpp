@@ -5,6 +5,7 @@
 #include "cmn/shell/loop/headless.h"
 #include "cmn/shell/loop/shellmain.h"
 #include "lib/platform/input/singleinstance.h"
+#include "sys/browser_chromium.h"
 #include "sys/browser_host.h"
 #include "sys/cp1252.h"
 #include "sys/stopsignal.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -24,6 +26,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: hockey --headless|--window (--setup F | --league T:NAME --game N [--one-period])\n"
     "              --seed S [options]\n"
+    "       hockey              (the front end)\n"
     "       hockey --help\n"
     "\n"
     "Plays one match, from inside the content tree (hockey-content FOLDER writes it;\n"
@@ -54,25 +57,12 @@ constexpr const char* kUsage =
     "could not be written or a league game was not recorded, 2 bad input, a content\n"
     "file missing or damaged, no window or no peer, 3 --max-ticks came first.\n"
     "\n"
-    "There is no front end yet. To play the home side with the keyboard (the keys\n"
+    "With no arguments hockey shows its front end in chromium (HOCKEY_BROWSER=headless\n"
+    "runs it without a display). To play the home side with the keyboard (the keys\n"
     "are in README.md), from the repository root:\n"
     "  ./dev run\n"
     "  build/release/tools/setupgen/setupgen build/release/play.gd --home keyboard\n"
     "  ./dev run --window --setup ../play.gd --seed 1\n";
-
-// Until a real browser is connected, HOCKEY_FRONTEND gives the front end a
-// script: "match:N" plays a match of N frames, "quit" ends the program.
-std::unique_ptr<sys::ScriptedBrowserHost> scriptedHost() {
-    const char* script = std::getenv("HOCKEY_FRONTEND");
-    if (!script)
-        return nullptr;
-    std::vector<sys::BrowserRequest> requests;
-    if (!sys::ScriptedBrowserHost::Parse(script, &requests)) {
-        std::fprintf(stderr, "hockey - HOCKEY_FRONTEND: expected \"match:N\" and \"quit\" words\n");
-        std::exit(1);
-    }
-    return std::make_unique<sys::ScriptedBrowserHost>(std::move(requests));
-}
 
 bool fail(const char* text, const char* detail = "") {
     std::fprintf(stderr, "hockey - %s%s\n", text, detail);
@@ -405,6 +395,52 @@ int runHeadless(int argc, char** argv) {
     return 0;
 }
 
+// HOCKEY_FRONTEND gives the front end a script: "match:N" plays a match of
+// N frames, "game" one to its end, "quit" ends the program. Without a browser
+// (HOCKEY_BROWSER unset) scripted pages stand in for the real ones.
+std::vector<sys::BrowserRequest> frontEndScript() {
+    const char* script = std::getenv("HOCKEY_FRONTEND");
+    std::vector<sys::BrowserRequest> requests;
+    if (script && !sys::ScriptedBrowserHost::Parse(script, &requests)) {
+        std::fprintf(stderr, "hockey - HOCKEY_FRONTEND: expected \"match:N\" and \"quit\" words\n");
+        std::exit(1);
+    }
+    return requests;
+}
+
+// The front end's pages in chromium and the matches they ask for in a window;
+// HOCKEY_FRONTEND's words are then pressed on the pages' buttons. 1 when the
+// browser cannot be started or went away.
+int runFrontEnd(std::vector<sys::BrowserRequest> script) {
+    sys::ChromiumOptions options;
+    std::string why;
+    if (!sys::chromium_options_from_environment(&options, &why)) {
+        fail(why.c_str());
+        return 1;
+    }
+    HeadlessRun run;
+    run.seed = std::uint32_t(std::time(nullptr));
+    // The first match's frame after tick 100 beside the pages' pictures.
+    if (!options.shots.empty())
+        run.screenshots.push_back({100, options.shots + "/match.png"});
+    // A match's first frames load it: a scripted match counts its length in
+    // ticks here, the first match word's for each.
+    for (sys::BrowserRequest& word : script) {
+        if (word.kind == sys::BrowserRequest::StartMatch && run.maxTicks == 0)
+            run.maxTicks = std::uint32_t(word.frames);
+        word.frames = 0;
+    }
+    options.script = std::move(script);
+    sys::ChromiumBrowserHost host(std::move(options));
+    if (!host.Connect())
+        return 1; // it said why
+    const HeadlessResult& r = SHELL_PlayFrontEnd(run, &host);
+    if (r.ticks > 0)
+        std::printf("last match: score %d-%d shots %d-%d ticks %u\n", r.goals[0], r.goals[1],
+                    r.shots[0], r.shots[1], r.ticks);
+    return host.Failure() ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -418,16 +454,16 @@ int main(int argc, char** argv) {
     // end to raise, so it does not take the single instance.
     if (argc > 1)
         return runHeadless(argc, argv);
-    if (!std::getenv("HOCKEY_FRONTEND")) {
-        std::fprintf(stderr,
-                     "hockey - nothing to play: no front end yet, and no match asked for\n");
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
     // A refused script ends the process before it holds the instance.
-    std::unique_ptr<sys::ScriptedBrowserHost> host = scriptedHost();
+    std::vector<sys::BrowserRequest> script = frontEndScript();
+    const bool browser = std::getenv("HOCKEY_BROWSER") || !std::getenv("HOCKEY_FRONTEND");
     if (!SINGLEINSTANCE_check("ZRV\xAE 2004", false))
         return 0;
+    if (argc == 1 && browser)
+        return runFrontEnd(std::move(script));
+    std::unique_ptr<sys::ScriptedBrowserHost> host;
+    if (std::getenv("HOCKEY_FRONTEND"))
+        host = std::make_unique<sys::ScriptedBrowserHost>(std::move(script));
     std::string line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)

@@ -50,6 +50,9 @@ public:
     // Frames after which the match the pages asked for ends by itself; 0 for
     // a match that ends in play. Only a scripted front end knows one.
     virtual int MatchFrames() const { return 0; }
+    // Why the pages cannot go on (the browser went away, a page never
+    // reported its load); null while they can.
+    virtual const char* Failure() const { return nullptr; }
 };
 
 // What the scripted pages do once the main menu shows.

@@ -511,8 +511,8 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
     // the manifest itself, the scripts archive, the nine audio files (the
     // intro loops' stream among them), ten songs and three ditty files, the
     // nine speech files, the in-game fonts, the overlay packages, their
-    // images and the string set among them
-    EXPECT_EQ(unneeded, 42);
+    // images and the string set among them, and the front end's eight pages
+    EXPECT_EQ(unneeded, 50);
 }
 
 // A damaged content file ends the run as a missing one does: status 2,

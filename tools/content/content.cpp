@@ -754,9 +754,14 @@ struct Manifest {
                                                        kOverlayPackageArchive,
                                                        kOverlayImageArchive,
                                                        kLocalTextArchive};
-        return unneeded.count(path) == 0 && path.rfind(kAudioFolder, 0) != 0 &&
+        return unneeded.count(path) == 0 && !IsPage(path) && path.rfind(kAudioFolder, 0) != 0 &&
                path.rfind(kSongFolder, 0) != 0 && path != kDittyArchive &&
                path != kSharedStreamFile && !IsSpeechAudio(path);
+    }
+    // The front end's pages, which only the browser reads.
+    static bool IsPage(const std::string& path) {
+        return path.rfind("fe/", 0) == 0 &&
+               (path.ends_with(".html") || path.ends_with(".css") || path.ends_with(".js"));
     }
     // The recordings of the speech channels (the line banks and indexes lie
     // in the audio folder).
@@ -804,6 +809,8 @@ struct Manifest {
             {kOverlayPackageArchive, ""},
             {"db/db.viv", "dbManager"},
             {"db/tuning.viv", "dbManager"}};
+        if (IsPage(path))
+            return "CFrontEndHost";
         if (path.rfind(kSongFolder, 0) == 0)
             return "AUDIO_RotateSongs";
         if (path == kDittyArchive)
@@ -1650,6 +1657,24 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
+// The front end's pages (HTML, style sheets and scripts), kept as files
+// beside the tables and copied under fe/ as they are.
+void BuildPages(const std::filesystem::path& folder, Tree* tree) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+        throw Failure{folder.string() + ": the front end's pages are missing"};
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file())
+            continue;
+        const std::string text = ReadFile(it->path().string());
+        const std::string name = "fe/" + it->path().lexically_relative(folder).generic_string();
+        (*tree)[name].assign(text.begin(), text.end());
+    }
+    if (ec)
+        throw Failure{folder.string() + ": " + ec.message()};
+}
+
 } // namespace
 
 bool BuildAudioTree(Tree* tree, std::string* error) {
@@ -1694,6 +1719,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
         BuildCharacters(player, &out, &manifest);
         BuildAudioFiles(&out, &manifest);
         BuildScripts(&out);
+        BuildPages(std::filesystem::path(packageDir).parent_path() / "fe", &out);
         out[kManifest] = {};
         const std::string text = manifest.Text(out);
         out[kManifest].assign(text.begin(), text.end());

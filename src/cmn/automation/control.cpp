@@ -4,6 +4,7 @@
 
 #include "cmn/automation/comutil.h"
 #include "cmn/automation/executorserver.h"
+#include "cmn/automation/leagueserver.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/files/fileloc.h"
@@ -302,7 +303,9 @@ IFrontEndControl* CZRVControlObject::Create() {
         return nullptr;
     control->executorServer_ = CZRVExecutorServerObject::Create();
     control->comm_ = CZRVCommObject::Create(control);
-    if (control->executorServer_ == nullptr || control->comm_ == nullptr) {
+    control->leagueServer_ = CZRVLeagueServerObject::Create();
+    if (control->executorServer_ == nullptr || control->comm_ == nullptr ||
+        control->leagueServer_ == nullptr) {
         control->Release();
         return nullptr;
     }
@@ -314,6 +317,8 @@ CZRVControlObject::~CZRVControlObject() {
         executorServer_->Release();
     if (comm_)
         comm_->Release();
+    if (leagueServer_)
+        leagueServer_->Release();
     setTable(&globalTable_, nullptr, true);
     setTable(&localTable_, nullptr, true);
 }
@@ -514,6 +519,12 @@ sys::HRESULT CZRVControlObject::Invoke(std::int32_t id, sys::InvokeKind kind,
             return sys::E_POINTER;
         comm_->AddRef();
         *result = sys::Variant::Object(comm_);
+        return sys::S_OK;
+    case kLeagueServerInterface:
+        if (result == nullptr)
+            return sys::E_POINTER;
+        leagueServer_->AddRef();
+        *result = sys::Variant::Object(leagueServer_);
         return sys::S_OK;
     case kSetGlobalEventTable:
     case kSetLocalEventTable:

@@ -2,8 +2,7 @@
 // out the system-service objects, keeps the pages' two event tables through
 // which the program fires page events, and takes the pages' loading reports
 // that move the front-end host on, and answers the pages' questions for
-// texts. The service objects not built yet (audio, league server, device)
-// answer E_NOTIMPL.
+// texts. The service objects not built yet (audio, device) answer E_NOTIMPL.
 #pragma once
 
 #include "cmn/shell/fehost.h"
@@ -13,6 +12,7 @@
 
 class CZRVCommObject;
 class CZRVExecutorServerObject;
+class CZRVLeagueServerObject;
 
 // Largest file GetTextFile hands a page.
 constexpr std::int64_t CONTROL_TEXTFILELIMIT = 4 << 20;
@@ -75,6 +75,7 @@ private:
     std::int32_t refs_ = 1;
     CZRVExecutorServerObject* executorServer_ = nullptr;
     CZRVCommObject* comm_ = nullptr;
+    CZRVLeagueServerObject* leagueServer_ = nullptr;
     sys::IDispatch* globalTable_ = nullptr;
     sys::IDispatch* localTable_ = nullptr;
     bool mainLoaded_ = false;

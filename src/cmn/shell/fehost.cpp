@@ -15,6 +15,7 @@
 #include "sys/stopsignal.h"
 #include "sys/winmsg.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -249,10 +250,21 @@ void CFrontEndHost::CaptureLoadingPages() {
 
 namespace {
 
-// A stop signal quits the front end as its pages' quit does.
+bool gFailureSaid = false; // this session's browser failure was reported
+
+// A stop signal quits the front end as its pages' quit does; so does a
+// browser host whose pages cannot go on (its browser went away, a page never
+// reported its load), said once: nothing would ever move the front end on.
 bool stopping(std::int32_t& state) {
-    if (!sys::stop_requested())
+    const char* failure = gComponent != nullptr ? gComponent->Failure() : nullptr;
+    if (!sys::stop_requested() && failure == nullptr)
         return false;
+    if (failure != nullptr && !gFailureSaid) {
+        gFailureSaid = true;
+        std::fprintf(stderr, "SHELL_RunFrontEndSession - the front end cannot go on: %s\n",
+                     failure);
+        std::fflush(stderr);
+    }
     state = CFrontEndHost::Quit;
     return true;
 }
@@ -268,6 +280,7 @@ void CFrontEndHost::waitStep() {
 }
 
 std::int32_t CFrontEndHost::RunFrontEnd(bool first) {
+    gFailureSaid = false;
     OpenFrontEnd(first);
     if (m_state == Closed) {
         REPORT_error("SHELL_RunFrontEndSession - no browser host to show the front end\n");

@@ -112,8 +112,8 @@ TEST_F(RootMembers, EveryMemberNameResolvesAndUnbuiltOnesLeaveTheResultEmpty) {
     EXPECT_EQ(control->GetIDsOfNames("OnlineGameState", &id), sys::DISP_E_UNKNOWNNAME)
         << "only the interface's own spelling";
 
-    for (const char* unbuilt : {"AudioInterface", "LeagueServerInterface", "DeviceInterface",
-                                "UtilityInterface", "DebugPrint"}) {
+    for (const char* unbuilt :
+         {"AudioInterface", "DeviceInterface", "UtilityInterface", "DebugPrint"}) {
         sys::Variant result;
         EXPECT_EQ(call(unbuilt, sys::InvokeKind::PropertyGet, nullptr, 0, &result), sys::E_NOTIMPL)
             << unbuilt;

@@ -241,20 +241,10 @@ bool HEADLESS_ReadSetup(const char* path, GameData* data, std::string* why) {
     return true;
 }
 
-const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run) {
-    if (run.window) {
-        // The driver the caller chose (offscreen in CI), else the desktop's.
-        setenv("HOCKEY_GFX", "gl", 1);
-    } else {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("HOCKEY_GFX", "null", 1);
-    }
-    CPU_setsleepingmeasure(!run.window);
-    // The null device unless the caller chose one (HOCKEY_AUDIO=sdl hears the
-    // match, or plays it through SDL's dummy driver in CI).
-    setenv("HOCKEY_AUDIO", "null", 0);
-    sys::ScriptedBrowserHost host(
-        {{sys::BrowserRequest::StartMatch, 0}, {sys::BrowserRequest::Quit, 0}});
+namespace {
+
+// The program's main routine once, for the run, with its pages shown by host.
+const HeadlessResult& playRun(const HeadlessRun& run, sys::IBrowserHost* host) {
     HeadlessRun sorted = run;
     std::stable_sort(sorted.screenshots.begin(), sorted.screenshots.end(),
                      [](const auto& a, const auto& b) { return a.tick < b.tick; });
@@ -270,7 +260,7 @@ const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run) {
     // The timer runs no handler, it only counts: without a window the count
     // is read off the clock instead of by a thread woken 120 times a second.
     TIMER_setthreadless(!run.window);
-    sys::set_browser_host(&host);
+    sys::set_browser_host(host);
     char* none[1] = {nullptr};
     SHELL_Main(0, none);
     sys::set_browser_host(nullptr);
@@ -286,6 +276,33 @@ const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run) {
     if (capture && !AUDIOCAPTURE_End())
         gResult.captureFault = true;
     return gResult;
+}
+
+} // namespace
+
+const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run) {
+    if (run.window) {
+        // The driver the caller chose (offscreen in CI), else the desktop's.
+        setenv("HOCKEY_GFX", "gl", 1);
+    } else {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("HOCKEY_GFX", "null", 1);
+    }
+    CPU_setsleepingmeasure(!run.window);
+    // The null device unless the caller chose one (HOCKEY_AUDIO=sdl hears the
+    // match, or plays it through SDL's dummy driver in CI).
+    setenv("HOCKEY_AUDIO", "null", 0);
+    sys::ScriptedBrowserHost host(
+        {{sys::BrowserRequest::StartMatch, 0}, {sys::BrowserRequest::Quit, 0}});
+    return playRun(run, &host);
+}
+
+const HeadlessResult& SHELL_PlayFrontEnd(const HeadlessRun& run, sys::IBrowserHost* host) {
+    setenv("HOCKEY_GFX", "gl", 1);
+    CPU_setsleepingmeasure(false);
+    HeadlessRun windowed = run;
+    windowed.window = true;
+    return playRun(windowed, host);
 }
 
 namespace {
@@ -408,6 +425,27 @@ void setUpLeagueGame(const HeadlessRun& run) {
         g_GameData.gameMode = 9;
 }
 
+// A match the front end asked for without a set-up of its own: the
+// exhibition league's game between two teams of the master database, as its
+// provider sets it up.
+void setUpExhibition() {
+    dbManager* db = dbManager::Get();
+    if (!db || (!db->Loaded() && (!db->Create() || !db->LoadMaster())))
+        refuse("the master database cannot be loaded for the exhibition", "");
+    GAMEDATA_Reset(&g_GameData);
+    CGameExecutor* executor = GAMEEXEC_GetManager()->CreateExecutor(2);
+    CLeagueExhibition league;
+    if (!executor)
+        refuse("the exhibition cannot be set up: no match executor", "");
+    // A team without stored strategies still plays (with none): only a
+    // set-up the match cannot start from is refused.
+    const bool teams = league.SetUpGame(executor, 0);
+    if (!league.SetUpTeamsAndArena(executor, true))
+        refuse("the exhibition cannot be set up: ", LEAGUE_LastError());
+    if (!teams)
+        std::fprintf(stderr, "hockey - the exhibition's teams: %s\n", LEAGUE_LastError());
+}
+
 } // namespace
 
 void HEADLESS_BeforeStart() {
@@ -426,6 +464,12 @@ void HEADLESS_BeforeStart() {
         const std::uint32_t fields = g_GameData.fieldTableHandle;
         const std::uint32_t stats = g_GameData.statsTableHandle;
         g_GameData = *gRun->setup;
+        g_GameData.fieldTableHandle = fields;
+        g_GameData.statsTableHandle = stats;
+    } else {
+        const std::uint32_t fields = g_GameData.fieldTableHandle;
+        const std::uint32_t stats = g_GameData.statsTableHandle;
+        setUpExhibition();
         g_GameData.fieldTableHandle = fields;
         g_GameData.statsTableHandle = stats;
     }

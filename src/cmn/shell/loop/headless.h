@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace sys {
+class IBrowserHost;
+}
+
 struct HeadlessRun {
     bool unpaced = false;
     bool displayPoses = false;
@@ -117,6 +121,11 @@ bool HEADLESS_ReadSetup(const char* path, GameData* data, std::string* why);
 // its result; the program's main routine runs once more for
 // every call.
 const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run);
+// The front end and the matches its pages ask for, in a window through the
+// OpenGL backend, the pages shown by host: the run gives the matches' seed,
+// size and screenshots; its set-up is the one the pages make. The result is
+// the last match's.
+const HeadlessResult& SHELL_PlayFrontEnd(const HeadlessRun& run, sys::IBrowserHost* host);
 const HeadlessRun* SHELL_GetHeadlessRun();
 const HeadlessResult& SHELL_HeadlessResult();
 

@@ -91,8 +91,9 @@ class HeadlessRunTest : public ::testing::Test {
 protected:
     std::string command(const std::string& script, const std::string& output) {
         std::ostringstream c;
-        c << "env XDG_CONFIG_HOME=" << dir.path() << " XDG_DATA_HOME=" << dir.path()
-          << " XDG_RUNTIME_DIR=" << dir.path() << " SDL_VIDEODRIVER=dummy HOCKEY_GFX=null"
+        c << "env -u DISPLAY -u WAYLAND_DISPLAY -u HOCKEY_BROWSER XDG_CONFIG_HOME=" << dir.path()
+          << " XDG_DATA_HOME=" << dir.path() << " XDG_RUNTIME_DIR=" << dir.path()
+          << " XDG_CACHE_HOME=" << dir.path() << " SDL_VIDEODRIVER=dummy HOCKEY_GFX=null"
           << " HOCKEY_AUDIO=null";
         if (!script.empty())
             c << " HOCKEY_FRONTEND='" << script << "'";
@@ -141,14 +142,21 @@ TEST_F(HeadlessRunTest, PlaysAScriptedMatchLogsTheInitStepsInOrderAndExitsZero) 
         << text;
 }
 
-// Without a front end and with no match asked for, the program says how to
-// play instead (exit status 2, as for bad input) and starts nothing.
-TEST_F(HeadlessRunTest, WithoutAFrontEndOrArgumentsItSaysHowToPlay) {
+// Without a script the pages are chromium's: a browser that cannot be shown
+// (no display, and not asked to run headless) is said once with its cause,
+// and no match starts.
+TEST_F(HeadlessRunTest, WithoutABrowserToShowThePagesNoMatchStarts) {
     std::string log = dir / "nohost.log";
-    EXPECT_EQ(exitCode(std::system(command("", log).c_str())), 2);
+    EXPECT_EQ(exitCode(std::system(command("", log).c_str())), 1);
     std::string text = read(log);
-    EXPECT_NE(text.find("no front end yet"), std::string::npos) << text;
-    EXPECT_NE(text.find("usage: hockey"), std::string::npos) << text;
+    const std::string said = "ChromiumBrowserHost - the front end cannot be shown: ";
+    const std::size_t at = text.find(said);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(said, at + 1), std::string::npos) << "said once";
+    EXPECT_TRUE(text.find("no display", at) != std::string::npos ||
+                text.find("is not installed", at) != std::string::npos)
+        << text;
+    EXPECT_NE(text.find("hockey --headless --setup F --seed S"), std::string::npos) << text;
     EXPECT_EQ(text.find("** CNSMem::Get"), std::string::npos);
 }
 

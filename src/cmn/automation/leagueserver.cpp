@@ -1,0 +1,313 @@
+#include "cmn/automation/leagueserver.h"
+
+#include "cmn/automation/comutil.h"
+#include "cmn/automation/settingsobject.h"
+#include "cmn/league/holder.h"
+#include "cmn/league/league.h"
+
+#include <new>
+
+namespace {
+
+sys::HRESULT objectResult(sys::IDispatch* object, sys::Variant* result,
+                          sys::HRESULT missing = sys::S_OK) {
+    if (result == nullptr)
+        return sys::E_POINTER;
+    if (object != nullptr)
+        object->AddRef();
+    *result = sys::Variant::Object(object);
+    return object != nullptr ? sys::S_OK : missing;
+}
+
+sys::HRESULT intResult(std::int32_t value, sys::Variant* result) {
+    if (result == nullptr)
+        return sys::E_POINTER;
+    *result = sys::Variant::Int(value);
+    return sys::S_OK;
+}
+
+// ---- the manager ----
+
+enum ManagerMember { kSettingsInterface };
+constexpr sys::DispatchMember kManagerMembers[] = {{"SettingsInterface", kSettingsInterface}};
+
+// ---- the league ----
+
+enum LeagueMember {
+    kLoad,
+    kCreate,
+    kJoin,
+    kRestore,
+    kDelete,
+    kManagerInterface,
+    kProviderInterface,
+    kCreateInterface,
+    kUpdateInterface,
+    kState,
+};
+constexpr sys::DispatchMember kLeagueMembers[] = {
+    {"Load", kLoad},
+    {"Create", kCreate},
+    {"Join", kJoin},
+    {"Restore", kRestore},
+    {"Delete", kDelete},
+    {"ManagerInterface", kManagerInterface},
+    {"ProviderInterface", kProviderInterface},
+    {"CreateInterface", kCreateInterface},
+    {"UpdateInterface", kUpdateInterface},
+    {"State", kState},
+};
+constexpr std::int32_t kInUse = 3;
+// The exhibition kind's league in the holder: type and fixed name.
+constexpr int kExhibitionHolderType = LEAGUE_EXHIBITION;
+constexpr const char* kExhibitionName = "ZRV 2004 Exh";
+
+// ---- the server ----
+
+enum ServerMember {
+    kCanCreateLeague,
+    kLoadLeague,
+    kDeleteLeague,
+    kCreateLeague,
+    kJoinLeague,
+    kInitLocalLeagueGrid,
+    kGetLocalSelectedLeagueID,
+    kShutdownLocalLeagueGrid,
+    kInitOnlineLeagueGrid,
+    kGetOnlineSelectedLeagueID,
+    kShutdownOnlineLeagueGrid,
+    kLoadLeagueInternal,
+    kDeleteLeagueInternal,
+    kCreateLeagueInternal,
+    kJoinLeagueInternal,
+    kGetLeagueGridLabel,
+    kLeagueDispatch,
+    kLeagueType,
+    kServerMemberCount
+};
+constexpr sys::DispatchMember kServerMembers[] = {
+    {"CanCreateLeague", kCanCreateLeague},
+    {"LoadLeague", kLoadLeague},
+    {"DeleteLeague", kDeleteLeague},
+    {"CreateLeague", kCreateLeague},
+    {"JoinLeague", kJoinLeague},
+    {"InitLocalLeagueGrid", kInitLocalLeagueGrid},
+    {"GetLocalSelectedLeagueID", kGetLocalSelectedLeagueID},
+    {"ShutdownLocalLeagueGrid", kShutdownLocalLeagueGrid},
+    {"InitOnlineLeagueGrid", kInitOnlineLeagueGrid},
+    {"GetOnlineSelectedLeagueID", kGetOnlineSelectedLeagueID},
+    {"ShutdownOnlineLeagueGrid", kShutdownOnlineLeagueGrid},
+    {"LoadLeagueInternal", kLoadLeagueInternal},
+    {"DeleteLeagueInternal", kDeleteLeagueInternal},
+    {"CreateLeagueInternal", kCreateLeagueInternal},
+    {"JoinLeagueInternal", kJoinLeagueInternal},
+    {"GetLeagueGridLabel", kGetLeagueGridLabel},
+    {"LeagueDispatch", kLeagueDispatch},
+    {"leagueType", kLeagueType},
+};
+
+} // namespace
+
+CZRVExhManager* CZRVExhManager::Create() {
+    auto* manager = new (std::nothrow) CZRVExhManager;
+    if (manager == nullptr)
+        return nullptr;
+    manager->settings_ = CZRVSettingsObject::Create();
+    if (manager->settings_ == nullptr) {
+        manager->Release();
+        return nullptr;
+    }
+    return manager;
+}
+
+CZRVExhManager::~CZRVExhManager() {
+    if (settings_)
+        settings_->Release();
+}
+
+std::uint32_t CZRVExhManager::AddRef() {
+    return std::uint32_t(++refs_);
+}
+
+std::uint32_t CZRVExhManager::Release() {
+    const std::int32_t left = --refs_;
+    if (left == 0)
+        delete this;
+    return std::uint32_t(left);
+}
+
+sys::HRESULT CZRVExhManager::GetIDsOfNames(const char* name, std::int32_t* id) {
+    return sys::dispatch_find(kManagerMembers, 1, name, id);
+}
+
+sys::HRESULT CZRVExhManager::Invoke(std::int32_t id, sys::InvokeKind, const sys::Variant*, int,
+                                    sys::Variant* result) {
+    if (id == kSettingsInterface)
+        return objectResult(settings_, result);
+    return sys::DISP_E_MEMBERNOTFOUND;
+}
+
+CZRVExhLeague* CZRVExhLeague::Create() {
+    auto* league = new (std::nothrow) CZRVExhLeague;
+    if (league == nullptr)
+        return nullptr;
+    league->manager_ = CZRVExhManager::Create();
+    if (league->manager_ == nullptr) {
+        league->Release();
+        return nullptr;
+    }
+    return league;
+}
+
+CZRVExhLeague::~CZRVExhLeague() {
+    if (manager_)
+        manager_->Release();
+}
+
+std::uint32_t CZRVExhLeague::AddRef() {
+    return std::uint32_t(++refs_);
+}
+
+std::uint32_t CZRVExhLeague::Release() {
+    const std::int32_t left = --refs_;
+    if (left == 0)
+        delete this;
+    return std::uint32_t(left);
+}
+
+void CZRVExhLeague::Load() {
+    // Whether it loaded is not examined: the pages use the kind either way.
+    if (CLeagueHolder* holder = LEAGUE_GetHolder()) {
+        holder->CloseLeague();
+        holder->LoadLeague(kExhibitionHolderType, kExhibitionName);
+    }
+    state_ = kInUse;
+}
+
+void CZRVExhLeague::Restore() {
+    if (CLeagueHolder* holder = LEAGUE_GetHolder())
+        holder->CloseLeague();
+    state_ = 0;
+}
+
+sys::HRESULT CZRVExhLeague::GetIDsOfNames(const char* name, std::int32_t* id) {
+    return sys::dispatch_find(kLeagueMembers, 10, name, id);
+}
+
+sys::HRESULT CZRVExhLeague::Invoke(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args,
+                                   int count, sys::Variant* result) {
+    switch (id) {
+    case kLoad:
+        Load();
+        return sys::S_OK;
+    case kCreate:
+    case kJoin:
+        if (state_ != 0)
+            return sys::S_FALSE;
+        state_ = id == kCreate ? 1 : 2;
+        return sys::S_OK;
+    case kRestore:
+    case kDelete:
+        Restore();
+        return sys::S_OK;
+    case kManagerInterface:
+        return objectResult(state_ == kInUse ? manager_ : nullptr, result, sys::S_FALSE);
+    case kProviderInterface: // the exhibition's provider is not built yet
+    case kCreateInterface:
+    case kUpdateInterface:
+        return objectResult(nullptr, result, sys::S_FALSE);
+    case kState:
+        if (kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef) {
+            if (count != 1 || args == nullptr)
+                return sys::DISP_E_BADPARAMCOUNT;
+            if (!COMVARIANT_ToInt(args[0], &state_))
+                return sys::DISP_E_TYPEMISMATCH;
+            return sys::S_OK;
+        }
+        return intResult(state_, result);
+    default:
+        return sys::DISP_E_MEMBERNOTFOUND;
+    }
+}
+
+CZRVLeagueServerObject* CZRVLeagueServerObject::Create() {
+    auto* server = new (std::nothrow) CZRVLeagueServerObject;
+    if (server == nullptr)
+        return nullptr;
+    server->exhibition_ = CZRVExhLeague::Create();
+    if (server->exhibition_ == nullptr) {
+        server->Release();
+        return nullptr;
+    }
+    return server;
+}
+
+CZRVLeagueServerObject::~CZRVLeagueServerObject() {
+    if (exhibition_)
+        exhibition_->Release();
+}
+
+std::uint32_t CZRVLeagueServerObject::AddRef() {
+    return std::uint32_t(++refs_);
+}
+
+std::uint32_t CZRVLeagueServerObject::Release() {
+    const std::int32_t left = --refs_;
+    if (left == 0)
+        delete this;
+    return std::uint32_t(left);
+}
+
+void CZRVLeagueServerObject::closeCurrent() {
+    if (current_ != nullptr)
+        current_->Restore();
+    current_ = nullptr;
+    type_ = kNoLeague;
+}
+
+sys::HRESULT CZRVLeagueServerObject::LoadLeagueInternal(std::int32_t type) {
+    closeCurrent();
+    if (type != 0)
+        return type >= 0 && type < kNoLeague ? sys::E_NOTIMPL : sys::S_OK;
+    current_ = exhibition_;
+    const CLeagueHolder* holder = LEAGUE_GetHolder();
+    const CLeague* held = holder ? holder->GetLeague() : nullptr;
+    if (held != nullptr && held->GetLeagueType() == kExhibitionHolderType)
+        current_->SetState(kInUse);
+    else
+        current_->Load();
+    type_ = type;
+    return sys::S_OK;
+}
+
+sys::HRESULT CZRVLeagueServerObject::GetIDsOfNames(const char* name, std::int32_t* id) {
+    return sys::dispatch_find(kServerMembers, kServerMemberCount, name, id);
+}
+
+sys::HRESULT CZRVLeagueServerObject::Invoke(std::int32_t id, sys::InvokeKind,
+                                            const sys::Variant* args, int count,
+                                            sys::Variant* result) {
+    std::int32_t type = 0;
+    switch (id) {
+    case kCanCreateLeague:
+        return intResult(1, result);
+    case kLoadLeague:
+    case kCreateLeague:
+    case kJoinLeague: // by name: not offered
+        closeCurrent();
+        return sys::E_NOTIMPL;
+    case kLoadLeagueInternal:
+        if (count < 1 || count > 2 || args == nullptr)
+            return sys::DISP_E_BADPARAMCOUNT;
+        if (!COMVARIANT_ToInt(args[0], &type))
+            return sys::DISP_E_TYPEMISMATCH;
+        return LoadLeagueInternal(type);
+    case kLeagueDispatch:
+        return objectResult(current_, result);
+    case kLeagueType:
+        return intResult(type_, result);
+    default:
+        // The grids, deleting, creating and joining leagues.
+        return id >= 0 && id < kServerMemberCount ? sys::E_NOTIMPL : sys::DISP_E_MEMBERNOTFOUND;
+    }
+}

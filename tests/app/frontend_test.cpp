@@ -1,0 +1,155 @@
+// The program without arguments: the front end's pages in headless chromium,
+// their buttons pressed as a person presses them, the match they start shown
+// in an offscreen window, and the front end back after it. Skipped only where
+// chromium is not installed.
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> listFolder(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class FrontEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (access("/usr/bin/chromium", X_OK) != 0)
+            GTEST_SKIP() << "chromium is not installed (apt-get install chromium): the front "
+                            "end's tests need it";
+        ASSERT_EQ(std::system(
+                      ("cp -r " + std::string(HOCKEY_TEST_CONTENT) + " " + (dir / "tree")).c_str()),
+                  0);
+        mkdir((dir / "shots").c_str(), 0700);
+    }
+    // The environment of a run: its own settings, instance lock, cache (the
+    // browser's profile) and pictures; an offscreen window; no display.
+    std::string environment(const std::string& script) const {
+        std::ostringstream c;
+        c << "cd " << (dir / "tree") << " && exec env -u DISPLAY -u WAYLAND_DISPLAY"
+          << " XDG_CONFIG_HOME=" << dir.path() << " XDG_DATA_HOME=" << dir.path()
+          << " XDG_RUNTIME_DIR=" << dir.path() << " XDG_CACHE_HOME=" << (dir / "cache")
+          << " HOME=" << dir.path() << " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy"
+          << " HOCKEY_AUDIO=null LSAN_OPTIONS=detect_leaks=0 HOCKEY_BROWSER=headless"
+          << " HOCKEY_FRONTEND_SHOTS=" << (dir / "shots");
+        if (!script.empty())
+            c << " HOCKEY_FRONTEND='" << script << "'";
+        c << " " << HOCKEY_BINARY;
+        return c.str();
+    }
+    testsupport::TempDir dir;
+};
+
+// Title, main menu, the exhibition's Play, the loading pages, a computer
+// match of 120 ticks in the window, the return page and the main menu again,
+// whose Quit ends the program: every page photographed as it reports.
+TEST_F(FrontEnd, TheExhibitionButtonPlaysAMatchAndTheFrontEndComesBack) {
+    const std::string log = dir / "run.log";
+    const int status = std::system(
+        ("timeout 600 sh -c \"" + environment("match:120 quit") + "\" >" + log + " 2>&1").c_str());
+    const std::string out = readAll(log);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("last match: score "), std::string::npos) << out;
+    EXPECT_NE(out.find(" ticks 120\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("without its sandbox"), std::string::npos) << "said when run as root";
+    // Each page as it reported (the title and the main menu twice: the
+    // return page brings the menu back), then the match's frame.
+    const std::vector<std::string> shots = listFolder(dir / "shots");
+    std::map<std::string, int> pages;
+    for (const std::string& shot : shots) {
+        pages[shot.substr(shot.find('-') + 1)] += 1;
+        EXPECT_EQ(readAll(dir / ("shots/" + shot)).substr(0, 4), "\x89PNG") << shot;
+    }
+    const std::map<std::string, int> expected = {{"MainBrowser.png", 2},
+                                                 {"TitleBrowser.png", 2},
+                                                 {"Load1Browser.png", 1},
+                                                 {"Load2Browser.png", 1},
+                                                 {"match.png", 1}};
+    EXPECT_EQ(pages, expected) << out;
+    // The program's settings were written on the way out.
+    EXPECT_TRUE(std::ifstream(dir / "zrv2004/settings.ini").good());
+}
+
+// The browser killed while the main menu waits for a person: the program
+// says so and ends by itself, leaving no browser behind.
+TEST_F(FrontEnd, ABrowserKilledMidSessionEndsTheProgramCleanly) {
+    const std::string log = dir / "killed.log";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string command = environment("") + " >" + log + " 2>&1";
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reap{pid};
+    // The main menu's picture means the pages run; then the browser, the
+    // program's child, goes.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (listFolder(dir / "shots").size() < 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(listFolder(dir / "shots").size(), 2u) << readAll(log);
+    const std::string children =
+        readAll("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    const int browser = std::atoi(children.c_str());
+    ASSERT_GT(browser, 0) << "the browser is the program's child: " << children;
+    kill(browser, SIGKILL);
+    int status = 0;
+    pid_t done = 0;
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(done, pid) << "the program did not end: " << readAll(log);
+    reap.pid = -1;
+    const std::string out = readAll(log);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_NE(out.find("the front end cannot go on: the browser went away"), std::string::npos)
+        << out;
+    // Its helpers were ended with it; the last may take a moment to be reaped.
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (kill(-browser, 0) == 0 && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(kill(-browser, 0), -1) << "nothing of the browser's group is left";
+}
+
+} // namespace
