@@ -641,14 +641,13 @@ TEST_F(Headless, TheProgramPrintsItsUsage) {
         std::string args;
         const char* message;
     } cases[] = {
-        {"", "no front end yet"},
         {"--headless --frobnicate", "unknown argument: --frobnicate"},
         {"--setup " + setup() + " --seed 1", "--headless or in a --window"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Run(c.args, &out), 2) << c.args << ": " << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
-        if (c.args != cases[2].args)
+        if (c.args != cases[1].args)
             EXPECT_NE(out.find("usage: hockey"), std::string::npos) << c.args << ": " << out;
         EXPECT_EQ(out.find("_InitLoop"), std::string::npos) << c.args;
     }
