@@ -10,7 +10,7 @@
 #include "sys/cp1252.h"
 #include "sys/stopsignal.h"
 
-#include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -91,33 +91,33 @@ bool parseSeed(const char* text, std::uint32_t* seed) {
 // set-up file would be replaced.
 bool outputWritable(const std::string& option, const char* path, const char* setup) {
     struct stat st {};
-    if (stat(path, &st) != 0)
-        return true; // made by the run; a path that cannot be is reported then
+    if (stat(path, &st) != 0) {
+        // Made by the run, in a folder that must be there now: a missing
+        // folder would fail only once the match has been played.
+        const int error = errno;
+        const std::string file = path;
+        const std::size_t slash = file.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : file.substr(0, slash);
+        int why = error;
+        if (error == ENOENT) {
+            struct stat in {};
+            if (stat(folder.c_str(), &in) != 0)
+                why = errno;
+            else if (!S_ISDIR(in.st_mode))
+                why = ENOTDIR;
+            else
+                return true;
+        }
+        return fail((option + ": cannot be made: ").c_str(),
+                    (file + ": " + std::strerror(why)).c_str());
+    }
     if (!S_ISREG(st.st_mode))
         return fail((option + ": not a regular file: ").c_str(), path);
     struct stat in {};
     if (stat(setup, &in) == 0 && in.st_dev == st.st_dev && in.st_ino == st.st_ino)
         return fail((option + ": names the set-up file: ").c_str(), path);
-    return true;
-}
-
-// A league of type 1-20 and its name: "T:NAME", the name a league file's
-// (letters, digits, blanks, '-' and '_', at most 31).
-bool parseLeague(const char* text, HeadlessRun* run) {
-    const std::string value = text;
-    const std::size_t colon = value.find(':');
-    if (colon == std::string::npos)
-        return false;
-    std::uint32_t type = 0;
-    const std::string name = value.substr(colon + 1);
-    if (!parseSeed(value.substr(0, colon).c_str(), &type) || type < 1 || type > 20 ||
-        name.empty() || name.size() > 31)
-        return false;
-    for (char c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ' && c != '-' && c != '_')
-            return false;
-    run->leagueType = int(type);
-    run->leagueName = name;
     return true;
 }
 
@@ -234,7 +234,7 @@ bool parseHeadless(int argc, char** argv, HeadlessRun* run) {
         else if (arg == "--one-period")
             run->onePeriod = true;
         else if (arg == "--league") {
-            if (!parseLeague(argv[++i], run))
+            if (!HEADLESS_ParseLeague(argv[++i], run))
                 return fail("--league: not a league type 1-20 and name T:NAME: ", argv[i]);
         } else if (arg == "--game") {
             std::uint32_t game = 0;

@@ -98,12 +98,14 @@ protected:
 
     // Runs the program with the arguments; its exit status, its output in out.
     // With a folder, the program runs inside it.
-    int Run(const std::string& args, std::string* out = nullptr, const std::string& cwd = "") {
+    int Run(const std::string& args, std::string* out = nullptr, const std::string& cwd = "",
+            int seconds = 900) {
         const std::string log = dir / "log.txt";
         // Bounded: a run that blocks fails instead of hanging the test; a
         // full match of the sanitizer build on a busy machine takes minutes.
-        const std::string command = (cwd.empty() ? "" : "cd " + cwd + " && ") + "timeout 900 " +
-                                    std::string(HOCKEY_BINARY) + " " + args + " >" + log + " 2>&1";
+        const std::string command = (cwd.empty() ? "" : "cd " + cwd + " && ") + "timeout " +
+                                    std::to_string(seconds) + " " + std::string(HOCKEY_BINARY) +
+                                    " " + args + " >" + log + " 2>&1";
         const int status = std::system(command.c_str());
         if (out)
             *out = readFile(log);
@@ -516,9 +518,11 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
 }
 
 // A damaged content file ends the run as a missing one does: status 2,
-// naming the file, before any match is played. Each case damages one file
-// of a copy of the tree (the AI's data files, the skeleton, the bank and its
-// name map, the collision archive) the way a bad copy or disc would.
+// naming the file (or the archive's member), before any match is played and
+// without hanging. Each case damages one file of one copy of the tree (the
+// AI's data files, the skeletons, the bank and its name map, the collision
+// archive, the scene's, the figures' and the overlays' archives, the
+// crowd's model) the way a bad copy or disc would, and puts it back after.
 TEST_F(Headless, ADamagedContentFileEndsTheRunNamingIt) {
     enum Damage { Empty, Half, Random, RandomMiddle, FlipHeader, Row9, Extra, FirstNames };
     const struct {
@@ -540,13 +544,34 @@ TEST_F(Headless, ADamagedContentFileEndsTheRunNamingIt) {
         {"gamedata/zrv.map", Half},
         {"gamedata/zrv.map", FirstNames},
         {"gamedata/skel.o", Empty},
+        // Archives opened whole by the file system: once a deadlock between
+        // the file thread's fatal stop and the loader waiting on it.
+        {"gamedata/arena.viv", Half},
+        {"gamedata/jerseys.viv", FlipHeader},
+        {"ugi/gamedata.viv", Half},
+        {"ugi/gamedata.viv", FlipHeader},
+        // Once a quiet end with status 0 after the render set-up.
+        {"ugi/gamedata.viv", RandomMiddle},
+        // Once taken without a word.
+        {"gamedata/faceskel.o", Empty},
+        {"gamedata/NIScrowd.o", Empty},
+        {"gamedata/NIScrowd.o", FlipHeader},
+        {"gamedata/lhandsk.o", Half},
+        {"gamedata/rhandsk.o", RandomMiddle},
+        {"ugi/ugiall.viv", Half},
+        {"gamedata/actor.viv", RandomMiddle},
+        {"gamedata/actor.viv", FlipHeader},
+        {"gamedata/characs.viv", RandomMiddle},
+        {"gamedata/players.viv", RandomMiddle},
+        {"gamedata/players.viv", Empty},
     };
     std::mt19937 random(68);
+    const std::string copy = dir / "damaged";
+    ASSERT_EQ(std::system(("cp -r " + tree() + " " + copy).c_str()), 0);
     for (const auto& c : cases) {
-        const std::string copy = dir / "damaged";
-        ASSERT_EQ(std::system(("rm -rf " + copy + " && cp -r " + tree() + " " + copy).c_str()), 0);
         const std::string path = copy + "/" + c.file;
-        std::string bytes = readFile(path);
+        const std::string intact = readFile(path);
+        std::string bytes = intact;
         ASSERT_GT(bytes.size(), 64u) << c.file;
         switch (c.damage) {
         case Empty:
@@ -578,12 +603,16 @@ TEST_F(Headless, ADamagedContentFileEndsTheRunNamingIt) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         std::string out;
         EXPECT_EQ(Run("--headless --unpaced --setup " + setup() + " --seed 1 --max-ticks 3000",
-                      &out, copy),
+                      &out, copy, 300),
                   2)
             << c.file << ": " << out;
+        // The file by its name in the tree, or a member of it after a '|'.
         const std::string name = std::string(c.file).substr(std::string(c.file).find('/') + 1);
-        EXPECT_NE(out.find(name + "\" is damaged"), std::string::npos) << c.file << ": " << out;
+        const std::regex named("\"[^\"\n]*" + std::regex_replace(name, std::regex("\\."), "\\.") +
+                               "(\\|[^\"\n]*)?\" is damaged");
+        EXPECT_TRUE(std::regex_search(out, named)) << c.file << ": " << out;
         EXPECT_EQ(out.find("score "), std::string::npos) << c.file << ": " << out;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << intact;
     }
 }
 
@@ -837,17 +866,52 @@ TEST_F(Headless, AMatchPlayedToItsEndPrintsTheLastTicksHashWithOrWithoutAStream)
         << plain;
 }
 
-// A hash stream that cannot be opened fails the run, yet the final hash
-// printed is the match's own, as a run without a stream prints it.
-TEST_F(Headless, AStreamThatCannotBeOpenedStillPrintsTheRealFinalHash) {
-    const std::string args = "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 30";
-    std::string plain, broken;
+// A hash stream whose writes fail (here past a file size limit) fails the
+// run, yet the final hash printed is the match's own, as a run without a
+// stream prints it.
+TEST_F(Headless, AStreamThatCannotBeWrittenStillPrintsTheRealFinalHash) {
+    const std::string args =
+        "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 100";
+    std::string plain;
     EXPECT_EQ(Run(args, &plain, tree()), 3) << plain;
-    EXPECT_EQ(Run(args + " --hashes " + (dir / "none/h.bin"), &broken, tree()), 1) << broken;
+    // 100 records pass the limit of 1 block; the limit's signal is ignored,
+    // so the write fails instead.
+    const std::string log = dir / "limited.txt";
+    const std::string command = "cd " + tree() + " && (trap '' XFSZ; ulimit -f 1; timeout 900 " +
+                                std::string(HOCKEY_BINARY) + " " + args + " --hashes " +
+                                (dir / "h.bin") + "; echo $? >" + (dir / "limited.rc") +
+                                ") 2>&1 | cat >" + log;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string broken = readFile(log);
+    EXPECT_EQ(readFile(dir / "limited.rc"), "1\n") << broken;
     EXPECT_NE(broken.find("could not be written"), std::string::npos) << broken;
     ASSERT_EQ(FinalHash(plain).size(), 16u) << plain;
     EXPECT_NE(FinalHash(plain), "0000000000000000");
     EXPECT_EQ(FinalHash(broken), FinalHash(plain)) << broken;
+}
+
+// An output in a folder that is not there (or a path through a regular
+// file) is refused before any match, naming it and the reason.
+TEST_F(Headless, AnOutputThatCannotBeMadeIsRefusedBeforeTheMatch) {
+    const struct {
+        std::string option;
+        const char* reason;
+    } cases[] = {
+        {"--hashes " + (dir / "none/h.bin"), "No such file or directory"},
+        {"--hashes " + setup() + "/h.bin", "Not a directory"},
+        {"--audio-capture " + (dir / "none/a.wav"), "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(
+            Run("--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 30 " + c.option,
+                &out, tree()),
+            2)
+            << c.option << ": " << out;
+        EXPECT_NE(out.find("cannot be made: "), std::string::npos) << out;
+        EXPECT_NE(out.find(c.reason), std::string::npos) << out;
+        EXPECT_EQ(out.find("_InitLoop"), std::string::npos) << out;
+    }
 }
 
 // --hashes must not take the set-up file (by any name) or a file that is
@@ -1225,6 +1289,42 @@ TEST_F(LeagueGame, ASeasonMixingPlayedAndSimulatedGamesEndsAlikeForOneSeed) {
         lines[run] = lines[run].substr(0, lines[run].find(", seconds"));
     }
     EXPECT_EQ(lines[0], lines[1]);
+}
+
+// A league that cannot be written or read is reported with its file and the
+// system's reason: a save into a folder that runs through a regular file,
+// and a damaged saved league, by the season runner and by the game.
+TEST_F(LeagueGame, ALeagueThatCannotBeWrittenOrReadNamesItsFile) {
+    const std::string blocked = dir / "blocked";
+    ASSERT_EQ(
+        std::system(
+            ("mkdir -p '" + blocked + "/ZRV 2004' && touch '" + blocked + "/ZRV 2004/DB'").c_str()),
+        0);
+    const std::string out = dir / "season.txt";
+    const std::string create = std::string(HOCKEY_SEASONRUN) + " " + tree() + " " + blocked +
+                               " create 3 Ice >" + out + " 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(create.c_str())), 1);
+    std::string text = readFile(out);
+    EXPECT_NE(text.find("league \"Ice\" could not be written to " + blocked +
+                        "/ZRV 2004/DB/Ice.sea: Not a directory"),
+              std::string::npos)
+        << text;
+
+    const std::string user = dir / "data";
+    Create(user);
+    const std::string league = user + "/ZRV 2004/DB/Ice.sea";
+    std::string bytes = readFile(league);
+    ASSERT_GT(bytes.size(), 200u);
+    for (std::size_t i = 100; i < 200; ++i)
+        bytes[i] = char(~bytes[i]);
+    std::ofstream(league, std::ios::binary | std::ios::trunc) << bytes;
+    const std::string tables = std::string(HOCKEY_SEASONRUN) + " " + tree() + " " + user +
+                               " tables 3 Ice >" + out + " 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(tables.c_str())), 1);
+    text = readFile(out);
+    EXPECT_NE(text.find("(" + league + ") is damaged"), std::string::npos) << text;
+    EXPECT_EQ(Run(std::string(kGame) + "--one-period", &text, tree()), 2) << text;
+    EXPECT_NE(text.find("(" + league + ") is damaged"), std::string::npos) << text;
 }
 
 TEST_F(LeagueGame, LeagueArgumentsAreChecked) {

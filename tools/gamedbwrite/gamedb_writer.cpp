@@ -263,7 +263,25 @@ GameDbWriter::GameDbWriter() {
                                   "offside: 1\nicing: 1\ntwolinesoffside: 0\ninjury: 1\n"
                                   "refereetype: 0\nrinktype: 0\ntiebreaker: 2\nminorpenalty: 2\n"
                                   "hero: 2\n";
-    tuning["tweaksDefaults.txt"] = "gamespeedlevel: 5 6 7 8\nshotpowerlevel: 1 2 3 4\n";
+    // Every tweak: a league game's AI sliders, which a tweak left out would
+    // leave at 0, the end of its range (goalies that save a third of the
+    // shots). The values are the generated match set-up's (setupgen, seed
+    // 1), the match the statistics are measured on, at every level; the
+    // game's speed and the shots' power rise with the level.
+    tuning["tweaksDefaults.txt"] =
+        "gamespeedlevel: 5 6 7 8\npuckcontrollevel: 6 6 6 6\nfatiguelevel: 10 10 10 10\n"
+        "injuryoccurencelevel: 6 6 6 6\nfightdifficultylevel: 4 4 4 4\n"
+        "burstpercentlevel: 11 11 11 11\nfatiguerecoverylevel: 7 7 7 7\n"
+        "playeraccelerationlevel: 8 8 8 8\nhitpowerlevel: 4 4 4 4\n"
+        "hitdifficultylevel: 6 6 6 6\nhitstickeffectlevel: 10 10 10 10\n"
+        "aggressionlevel: 10 10 10 10\npokeeffectlevel: 4 4 4 4\nshotaccuracylevel: 4 4 4 4\n"
+        "shotpowerlevel: 1 2 3 4\npassassistlevel: 10 10 10 10\npassspeedlevel: 8 8 8 8\n"
+        "saucerpassspeedlevel: 10 10 10 10\npassinterceptionlevel: 11 11 11 11\n"
+        "passfrequencylevel: 11 11 11 11\ndumpspeedlevel: 4 4 4 4\ndumpheightlevel: 9 9 9 9\n"
+        "softdumpspeedlevel: 9 9 9 9\nsoftdumpheightlevel: 11 11 11 11\n"
+        "dumpfrequencylevel: 5 5 5 5\npuckfrictionlevel: 4 4 4 4\n"
+        "glassbreakagelevel: 6 6 6 6\npuckelasticitylevel: 3 3 3 3\n"
+        "puckgravitylevel: 6 6 6 6\nshotblockinglevel: 7 7 7 7\nhookeffectlevel: 4 4 4 4\n";
     tuning["gmDefaults.txt"] = "";
     tuning["gmHallOfFame.txt"] = "";
     tuning["tunePracticeDefaults.txt"] = "small: 40\nmedium: 40\nlong: 40\n";

@@ -3,6 +3,10 @@
 // each in its own process, and prints per team per game the statistics of
 // each match, their totals and rates, and every broken invariant with seed
 // and tick. Run it from inside the content tree, as the game is.
+// matchstats --league T:NAME [--one-period] [--count N] [--first S] ...
+// plays the saved league's games S, S+1, ... (seed S for game S) as the game
+// sets them up: each match records its result in a copy of the user's
+// folder of its own, so the league itself stays as it was.
 #include "matchstats/watch.h"
 
 #include "cmn/gameinterface/gamedata.h"
@@ -11,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,21 +36,47 @@ bool number(const char* text, std::uint32_t* out) {
     return true;
 }
 
+// A league game records its result in the league: the child plays it over a
+// copy of the user's folder, removed afterwards. Empty when none was made.
+std::string privateUserFolder() {
+    const char* home = std::getenv("XDG_DATA_HOME");
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "matchstats-XXXXXX");
+    char* folder = pattern.data();
+    if (!home || error || !mkdtemp(folder))
+        return "";
+    std::filesystem::copy(home, folder, std::filesystem::copy_options::recursive, error);
+    if (error) {
+        std::filesystem::remove_all(folder, error);
+        return "";
+    }
+    setenv("XDG_DATA_HOME", folder, 1);
+    return folder;
+}
+
 // The child: one match, its figures written whole to the pipe.
-[[noreturn]] void playOne(int fd, const std::shared_ptr<const GameData>& setup, std::uint32_t seed,
-                          std::uint32_t maxTicks) {
+[[noreturn]] void playOne(int fd, const HeadlessRun& base, std::uint32_t seed) {
     // The game's own output stays out of the report.
     if (std::FILE* quiet = std::freopen("/dev/null", "w", stdout))
         (void)quiet;
-    MatchWatch watch(seed);
-    SHELL_SetHeadlessObserver(&watch);
-    HeadlessRun run;
+    HeadlessRun run = base;
     run.unpaced = true;
     run.seed = seed;
-    run.maxTicks = maxTicks;
-    run.setup = setup;
+    std::string folder;
+    if (!run.leagueName.empty()) {
+        run.leagueGame = int(seed);
+        folder = privateUserFolder();
+        if (folder.empty())
+            _exit(1);
+    }
+    MatchWatch watch(seed);
+    SHELL_SetHeadlessObserver(&watch);
     const HeadlessResult& r = SHELL_PlayHeadless(run);
     SHELL_SetHeadlessObserver(nullptr);
+    if (!folder.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
     MatchFigures& f = watch.Figures();
     f.ticks = r.ticks;
     f.finalHash = r.finalHash;
@@ -113,8 +144,13 @@ void printMatch(const MatchFigures& f) {
 int main(int argc, char** argv) {
     const char* setupPath = nullptr;
     std::uint32_t count = 1, first = 1, jobs = 1, maxTicks = 100000;
+    HeadlessRun run;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--one-period") {
+            run.onePeriod = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "matchstats - missing value after %s\n", argv[i]);
             return 2;
@@ -123,6 +159,8 @@ int main(int argc, char** argv) {
         bool ok = true;
         if (a == "--setup")
             setupPath = v;
+        else if (a == "--league")
+            ok = HEADLESS_ParseLeague(v, &run);
         else if (a == "--count")
             ok = number(v, &count) && count > 0;
         else if (a == "--first")
@@ -136,19 +174,28 @@ int main(int argc, char** argv) {
             return 2;
         }
         if (!ok) {
-            std::fprintf(stderr, "matchstats - %s: not a number in range: %s\n", a.c_str(), v);
+            std::fprintf(stderr, "matchstats - %s: not a value in range: %s\n", a.c_str(), v);
             return 2;
         }
     }
-    if (!setupPath) {
-        std::fprintf(stderr, "matchstats - --setup F is needed\n");
+    const bool league = !run.leagueName.empty();
+    if (!setupPath == !league) {
+        std::fprintf(stderr, "matchstats - --setup F or --league T:NAME is needed, one of them\n");
         return 2;
     }
-    auto setup = std::make_shared<GameData>();
-    std::string why;
-    if (!HEADLESS_ReadSetup(setupPath, setup.get(), &why)) {
-        std::fprintf(stderr, "matchstats - %s\n", why.c_str());
+    if (run.onePeriod && !league) {
+        std::fprintf(stderr, "matchstats - --one-period goes with --league\n");
         return 2;
+    }
+    run.maxTicks = maxTicks;
+    if (!league) {
+        auto setup = std::make_shared<GameData>();
+        std::string why;
+        if (!HEADLESS_ReadSetup(setupPath, setup.get(), &why)) {
+            std::fprintf(stderr, "matchstats - %s\n", why.c_str());
+            return 2;
+        }
+        run.setup = std::move(setup);
     }
 
     std::map<std::uint32_t, MatchFigures> done;
@@ -167,7 +214,7 @@ int main(int argc, char** argv) {
             const pid_t pid = fork();
             if (pid == 0) {
                 close(fds[0]);
-                playOne(fds[1], setup, seed, maxTicks);
+                playOne(fds[1], run, seed);
             }
             close(fds[1]);
             if (pid < 0) {

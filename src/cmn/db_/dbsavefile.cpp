@@ -14,6 +14,7 @@
 #include "lib/tdb/errors.h"
 #include "lib/tdb/image.h"
 #include "lib/tdb/tableops.h"
+#include "sys/lasterror.h"
 
 #include <sys/stat.h>
 
@@ -251,6 +252,7 @@ bool dbSaveFile::Path(int kind, const char* name, char* out, std::size_t room) {
 }
 
 int dbSaveFile::Save(int kind, const char* name) {
+    m_saveError = 0;
     char path[512];
     if (!Path(kind, name, path, sizeof path))
         return 1;
@@ -258,8 +260,13 @@ int dbSaveFile::Save(int kind, const char* name) {
     auto* image = size ? static_cast<std::uint8_t*>(MEM_alloc("dbSaveFile", size, 0)) : nullptr;
     if (!image)
         return 1;
-    const bool ok =
-        DB_buildset(kind, image) == size && FILE_savequiet(path, image, std::uint32_t(size));
+    bool ok = DB_buildset(kind, image) == size;
+    if (ok) {
+        sys::setlasterror(0);
+        ok = FILE_savequiet(path, image, std::uint32_t(size));
+        if (!ok)
+            m_saveError = sys::lasterror();
+    }
     MEM_freebuffer(image);
     return ok ? 0 : 1;
 }

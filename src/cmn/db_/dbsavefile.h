@@ -31,8 +31,9 @@ public:
     explicit dbSaveFile(int kind);
 
     // 0 when the set was written; 1 when it was not (bad name, no memory,
-    // a failed write).
+    // a failed write: then SaveError gives the system's errno, else 0).
     int Save(int kind, const char* name);
+    int SaveError() const { return m_saveError; }
     // 0 when the file was loaded; 1 when it was short, unreadable, damaged or
     // not a set of the kind (the database is then unchanged).
     int Load(int kind, const char* name);
@@ -50,9 +51,12 @@ public:
 
     // Name: no separator, no "..", not empty, at most 200 characters.
     static bool ValidName(const char* name);
+    // The file a set of the kind and name lives in; false for a bad kind or
+    // name, or a path longer than room.
+    bool Path(int kind, const char* name, char* out, std::size_t room);
 
 private:
-    bool Path(int kind, const char* name, char* out, std::size_t room);
     int m_kind;
     std::uint32_t m_tables;
+    int m_saveError = 0;
 };

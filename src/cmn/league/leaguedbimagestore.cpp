@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,10 @@ bool CLeagueDbImageStore::LoadImage(int imageNumber, const char* name) {
         return false;
     }
     if (file.Load(kind, name) != 0) {
-        LEAGUE_SetError("CLeagueDbImageStore::LoadImage - saved league \"%s\" is damaged", name);
+        char path[512] = "";
+        file.Path(kind, name, path, sizeof path);
+        LEAGUE_SetError("CLeagueDbImageStore::LoadImage - saved league \"%s\" (%s) is damaged",
+                        name, path);
         return false;
     }
     return true;
@@ -78,8 +82,12 @@ bool CLeagueDbImageStore::SaveImage(int imageNumber, const char* name, int keepE
     if (keepExisting == 1 && !file.Missing(kind, name))
         return true;
     if (file.Save(kind, name) != 0) {
-        LEAGUE_SetError("CLeagueDbImageStore::SaveImage - league \"%s\" could not be written",
-                        name);
+        char path[512] = "";
+        file.Path(kind, name, path, sizeof path);
+        const int error = file.SaveError();
+        LEAGUE_SetError("CLeagueDbImageStore::SaveImage - league \"%s\" could not be written to "
+                        "%s: %s",
+                        name, path, error ? std::strerror(error) : "the set could not be built");
         return false;
     }
     return true;

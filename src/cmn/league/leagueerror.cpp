@@ -5,8 +5,9 @@
 #include <cstring>
 
 namespace {
-char g_error[256] = "";
-}
+// Room for a message that names a file by its whole path.
+char g_error[1024] = "";
+} // namespace
 
 void LEAGUE_SetError(const char* format, ...) {
     va_list args;

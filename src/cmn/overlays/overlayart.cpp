@@ -163,15 +163,25 @@ void LoadLibraries(const void* image, std::uint32_t imageSize) {
             gOverlayArtLibrary[lib]->CreateTextures();
 }
 
-// A loaded file that is not a sound image archive counts as missing.
+// A file found through the big file that is there but unsound is reported
+// as a damaged member of it: the match would go on without its overlays.
+void ReportDamagedMember(const char* name, const char* problem) {
+    FILELOC_damagedmember(kOverlayArtBigFile, name, problem);
+}
+
+// A loaded file that is not a sound image archive is damaged, and then
+// counts as missing.
 void* LoadSoundArchive(const char* name, bool prompting, std::uint32_t* size) {
     void* data = prompting ? FILELOC_loadpack(name, kArtFlags, size)
                            : FILELOC_loadpacknoprompt(name, kArtFlags, size);
-    if (data && SHAPE_archiveproblem(data, *size)) {
-        PRINT(PRINT_ALERT, "OVERLAYART_Load - \"%s\" is no image archive; taken as missing\n",
-              name);
-        HEAP_free(data);
-        return nullptr;
+    if (!data && FILELOC_exists(name))
+        ReportDamagedMember(name, "the file does not unpack");
+    if (data) {
+        if (const char* problem = SHAPE_archiveproblem(data, *size)) {
+            ReportDamagedMember(name, problem);
+            HEAP_free(data);
+            return nullptr;
+        }
     }
     return data;
 }
@@ -291,8 +301,10 @@ bool LoadDefaultPortrait() {
     void* data = FILELOC_load(kDefaultPortrait, kArtFlags, &size);
     const std::uint32_t unpacked = data ? PACK_unpackedsize(data, size) : 0;
     if (!unpacked) {
-        if (data)
+        if (data) {
             HEAP_free(data);
+            ReportDamagedMember(kDefaultPortrait, "not a packed portrait");
+        }
         ReportMissing(kDefaultPortrait);
         return false;
     }
@@ -351,9 +363,9 @@ void LoadPortraits() {
             slot = FILELOC_loadnoprompt(name, kArtFlags, &size);
             if (!slot || PortraitFits(slot, size))
                 continue;
-            // An unsound portrait is the player's missing one.
-            PRINT(PRINT_ALERT, "OVERLAYART_Load - \"%s\" is no packed portrait; taken as missing\n",
-                  name);
+            // An unsound portrait is damaged; without a stop for it, the
+            // player's missing one.
+            ReportDamagedMember(name, "not a packed portrait that fits a face buffer");
             MEM_freeandnull(&slot);
         }
         if (defaultSize <= 0)
@@ -411,9 +423,12 @@ bool OVERLAYART_Load() {
     gPartial = false;
     std::uint32_t imageSize = 0;
     void* image = FILELOC_isready() ? FILELOC_load(kOverlayArtArchive, 267, &imageSize) : nullptr;
-    if (!image || VIV_entrycount(image, imageSize) == 0) {
-        if (image)
+    const char* problem = image ? VIV_problem(image, imageSize, imageSize) : nullptr;
+    if (!image || problem || VIV_entrycount(image, imageSize) == 0) {
+        if (image) {
             HEAP_free(image);
+            FILELOC_damaged(kOverlayArtArchive, problem ? problem : "the archive is empty");
+        }
         PRINT(PRINT_ALERT, "OVERLAYART_Load - \"%s\" cannot be loaded; the match has no overlays\n",
               kOverlayArtArchive);
         return false;

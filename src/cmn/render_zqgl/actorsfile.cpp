@@ -21,6 +21,12 @@ constexpr int kModelTexture[ActorsFileManager::kModels] = {0, 0, 2, 2, 2, -1, 3,
 
 ActorsFileManager* sManager = nullptr;
 
+// Every model and texture the officials' archive lists is in the generated
+// content: one the archive does not give whole is damage to it.
+void ReportDamaged(const char* member, const char* what) {
+    FILELOC_damagedmember(ActorsFileManager::kArchive, member, what);
+}
+
 } // namespace
 
 ActorsFileManager* ACTORS_GetFileManager() {
@@ -77,6 +83,7 @@ int ActorsFileManager::Load() {
         orl[i] = static_cast<std::uint8_t*>(files.GetFile(name, &orlSize));
         if (ord == nullptr || orl[i] == nullptr) {
             MEM_freebuffer(ord); // half a model is no model
+            ReportDamaged(kModelNames[i], "a model's files are missing or do not unpack");
             continue;
         }
         // The referee's ice reflection lights from the reflection slot.
@@ -89,21 +96,28 @@ int ActorsFileManager::Load() {
                                                orl[i], orlSize, true);
         if (pushed)
             CRender::PopShaderConstant(kConstIrradiance);
-        if (models_[i] == nullptr)
+        if (models_[i] == nullptr) {
             MEM_freebuffer(ord);
-        else
+            ReportDamaged(kModelNames[i], "not a model the render layer takes");
+        } else if (models_[i]->GetPartCount() == 0) { // its object did not link
+            ReportDamaged(kModelNames[i], "not a model the render layer takes");
+        } else {
             ++built;
+        }
     }
     for (int t = 0; t < kTextures; ++t) {
         std::uint32_t size = 0;
         std::snprintf(name, sizeof name, "%s.fsh", textureNames_[t]);
         void* data = files.GetFile(name, &size);
-        if (data == nullptr)
+        if (data == nullptr) {
+            ReportDamaged(name, "a texture file is missing or does not unpack");
             continue;
+        }
         textures_[t] = new CTextureFile(data, size, true);
         if (textures_[t] != nullptr && textures_[t]->GetArchive() == nullptr) {
             delete textures_[t]; // refused; it freed the image
             textures_[t] = nullptr;
+            ReportDamaged(name, "not an image archive");
         }
         if (textures_[t] != nullptr)
             textures_[t]->CreateTextures(false);
@@ -172,11 +186,22 @@ int NISCrowdFileManager::Load() {
     ReleaseModels();
     std::uint32_t size = 0;
     auto* image = static_cast<std::uint8_t*>(FILELOC_loadpack(kFile, 0, &size));
-    if (image == nullptr)
+    if (image == nullptr) {
+        // Missing, the disc prompt said so; there but unreadable, damaged.
+        if (FILELOC_exists(kFile))
+            FILELOC_damaged(kFile, "NISCrowdFileManager::Load - empty, or it does not unpack");
         return 0;
+    }
     model_ = CHR_New<CRenderFastModel>("CRenderFastModel", "crowd guy", image, int(size), true);
     if (model_ == nullptr) {
         MEM_freebuffer(image);
+        FILELOC_damaged(kFile, "NISCrowdFileManager::Load - not a model the render layer takes");
+        return 0;
+    }
+    // A model whose object does not link has no parts.
+    if (model_->GetPartCount() == 0) {
+        ReleaseModels();
+        FILELOC_damaged(kFile, "NISCrowdFileManager::Load - not a model the render layer takes");
         return 0;
     }
     return 1;

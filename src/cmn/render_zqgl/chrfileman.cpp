@@ -2,6 +2,7 @@
 
 #include "cmn/render_zqgl/hrhelmet.h"
 #include "cmn/render_zqgl/playerlight.h"
+#include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/multiload.h"
 #include "lib/platform/memory/mem.h"
 
@@ -11,6 +12,12 @@
 
 namespace {
 constexpr std::uint32_t kBoth = kPlayerGroupSkater | kPlayerGroupGoalie;
+
+// Every model of the table is in the generated content: one the archive does
+// not give whole is damage to it.
+void ReportDamaged(const char* model, const char* what) {
+    FILELOC_damagedmember(PlayerFileManager::kArchive, model, what);
+}
 } // namespace
 
 const PlayerModelEntry kPlayerModelTable[kPlayerModels] = {
@@ -100,12 +107,17 @@ int PlayerFileManager::Load(std::uint32_t mask) {
             if (ord != nullptr && orl != nullptr) {
                 models_[i] = CHR_New<CRenderFastModel>("CRenderFastModel", e.name, ord, ordSize,
                                                        orl, orlSize, true);
-                if (models_[i] == nullptr)
+                if (models_[i] == nullptr) {
                     MEM_freebuffer(ord);
-                else
+                    ReportDamaged(e.name, "not a model the render layer takes");
+                } else if (models_[i]->GetPartCount() == 0) { // its object did not link
+                    ReportDamaged(e.name, "not a model the render layer takes");
+                } else {
                     ++built;
+                }
             } else {
                 MEM_freebuffer(ord); // half a model is no model
+                ReportDamaged(e.name, "a model's files are missing or do not unpack");
             }
         }
         if (slotPushed)

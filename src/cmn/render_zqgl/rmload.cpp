@@ -23,6 +23,7 @@
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/cmn/render_zqgl/texture_manager.h"
 #include "lib/platform/core/print.h"
+#include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/multiload.h"
 #include "lib/platform/memory/mem.h"
 
@@ -45,6 +46,12 @@ CRenderObjFastModel* s_previousMarker = nullptr;
 bool failed(const char* object) {
     PRINT(PRINT_ALERT, "HockeyRenderScene::LoadModels - unable to create %s\n", object);
     return false;
+}
+
+// Every file the scene's archive is asked for is in the generated content:
+// one it does not give whole is damage to it.
+void reportDamaged(const char* member, const char* what) {
+    FILELOC_damagedmember(kArchive, member, what);
 }
 
 } // namespace
@@ -161,8 +168,10 @@ bool HockeyRenderScene::LoadModels() {
         std::snprintf(name, sizeof name, "%s%s", textureNames[i], ".fsh");
         std::uint32_t size = 0;
         void* fsh = files.GetFile(name, &size);
-        if (!fsh)
+        if (!fsh) {
+            reportDamaged(name, "HockeyRenderScene::LoadModels - missing, or it does not unpack");
             continue;
+        }
         CTextureFile* file = new CTextureFile(fsh, size, true);
         if (!file) {
             MEM_freebuffer(fsh);
@@ -171,6 +180,7 @@ bool HockeyRenderScene::LoadModels() {
         }
         if (!file->GetArchive()) { // refused; the file freed its image
             delete file;
+            reportDamaged(name, "HockeyRenderScene::LoadModels - not an image archive");
             continue;
         }
         textureFiles[i] = file;
@@ -192,13 +202,21 @@ bool HockeyRenderScene::LoadModels() {
         auto* ord = static_cast<std::uint8_t*>(files.GetFile(name, &ordSize));
         std::snprintf(name, sizeof name, "%s.orl", model);
         orl[slot] = static_cast<std::uint8_t*>(files.GetFile(name, &orlSize));
-        if (!ord)
+        if (!ord) {
+            reportDamaged(model, "HockeyRenderScene::LoadModels - a model is missing, or it does "
+                                 "not unpack");
             continue;
+        }
         models[slot] = renderNew<CRenderFastModel>("CRenderFastModel", model, ord, ordSize,
                                                    orl[slot], orlSize, true);
         if (!models[slot]) {
             MEM_freebuffer(ord);
+            reportDamaged(model, "HockeyRenderScene::LoadModels - not a model the render layer "
+                                 "takes");
             ok = failed("CRenderFastModel");
+        } else if (models[slot]->GetPartCount() == 0) { // its object did not link
+            reportDamaged(model, "HockeyRenderScene::LoadModels - not a model the render layer "
+                                 "takes");
         }
     }
     if (ok) {
@@ -213,6 +231,9 @@ bool HockeyRenderScene::LoadModels() {
     if (ok) {
         std::uint32_t size = 0;
         void* ffn = files.GetFile("plyrind.ffn", &size);
+        if (!ffn)
+            reportDamaged("plyrind.ffn", "HockeyRenderScene::LoadModels - missing, or it does not "
+                                         "unpack");
         if (ffn) {
             indicatorFont = new CRenderFont(ffn, size, true);
             if (!indicatorFont) {

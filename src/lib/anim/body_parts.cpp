@@ -34,12 +34,17 @@ bool Load(BodySkeleton& b, const char* name, bool packed) {
         return true;
     void* image = packed ? FILELOC_loadpack(name, 1) : FILELOC_load(name, 1);
     if (!image) {
-        PRINT(PRINT_ALERT, "InitBodyPartSkeletons - cannot load \"%s\"\n", name);
+        // A file that is there but gives nothing (empty, or not packed as
+        // it must be) is damaged; a missing one went to the disc prompt.
+        if (FILELOC_exists(name))
+            FILELOC_damaged(name, "InitBodyPartSkeletons - empty, or it does not unpack");
+        else
+            PRINT(PRINT_ALERT, "InitBodyPartSkeletons - cannot load \"%s\"\n", name);
         return false;
     }
     auto* skeleton = new CSkeleton;
     if (!skeleton->Load(static_cast<std::uint8_t*>(image), -1)) {
-        PRINT(PRINT_ALERT, "InitBodyPartSkeletons - \"%s\" holds no usable skeleton\n", name);
+        FILELOC_damaged(name, "InitBodyPartSkeletons - holds no usable skeleton");
         delete skeleton;
         HEAP_free(image);
         return false;

@@ -72,7 +72,7 @@ TEST_F(DbFixture, RulesAndTweaksBecomeValueTexts) {
             text("select 'SKWT'.'ELUR' into %s from 'SKWT' where 'SKWT'.'EVEL' = %d4\n", level);
         ASSERT_EQ(tweaks.size(), 31u);
         EXPECT_EQ(tweaks[14], level + 2);
-        EXPECT_EQ(tweaks[1], 1); // absent: value 0
+        EXPECT_EQ(tweaks[1], 7); // "puckcontrollevel:" 6 at every level
     }
     EXPECT_EQ(Rows(DB_name("SKWT")), 4);
 }

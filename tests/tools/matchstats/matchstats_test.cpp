@@ -107,6 +107,44 @@ TEST_F(MatchStats, SeededPeriodsKeepEveryInvariant) {
     EXPECT_LE(v[4] + v[5], v[3] + 0.011) << out;
 }
 
+// The league mode plays a saved league's games as the game sets them up:
+// each game's final state hash is the game's own for it, and the league is
+// left as it was (each match records into a copy of the user folder).
+TEST_F(MatchStats, LeagueGamesPlayAsTheGameSetsThemUpAndLeaveTheLeague) {
+    const std::string user = dir / "data";
+    const std::string tables =
+        std::string(HOCKEY_SEASONRUN) + " " + (dir / "tree") + " " + user + " tables 3 Ice";
+    std::string before, after, out;
+    ASSERT_EQ(Run(HOCKEY_SEASONRUN, (dir / "tree") + " " + user + " create 3 Ice", &out), 0) << out;
+    ASSERT_EQ(Run(tables, "", &before), 0) << before;
+    EXPECT_EQ(Run(MATCHSTATS_BINARY,
+                  "--league 3:Ice --one-period --first 0 --count 2 --jobs 2 --max-ticks 400", &out),
+              1)
+        << out;
+    for (const char* game : {"0", "1"}) {
+        std::smatch m;
+        const std::regex row(std::string("\\n +") + game + " +0 .* ticks 400 hash ([0-9a-f]{16})");
+        ASSERT_TRUE(std::regex_search(out, m, row)) << out;
+        std::string played;
+        EXPECT_EQ(Run(HOCKEY_BINARY,
+                      std::string("--headless --unpaced --league 3:Ice --one-period --game ") +
+                          game + " --seed " + game + " --max-ticks 400",
+                      &played),
+                  3)
+            << played;
+        EXPECT_NE(played.find(" final " + m[1].str()), std::string::npos) << played << out;
+    }
+    EXPECT_NE(out.find("2 matches played"), std::string::npos) << out;
+    ASSERT_EQ(Run(tables, "", &after), 0) << after;
+    EXPECT_EQ(after, before);
+    for (const std::string& args :
+         {std::string("--league 3:Ice --setup ") + (dir / "setup.gd"), std::string("--league 3"),
+          std::string("--league 0:Ice"), "--setup " + (dir / "setup.gd") + " --one-period"}) {
+        EXPECT_EQ(Run(MATCHSTATS_BINARY, args, &out), 2) << args << ": " << out;
+        EXPECT_EQ(out.find("matches played"), std::string::npos) << args << ": " << out;
+    }
+}
+
 TEST_F(MatchStats, BadArgumentsAreRefusedBeforeAnyMatch) {
     const std::string setup = dir / "setup.gd";
     for (const std::string& args :

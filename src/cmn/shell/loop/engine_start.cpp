@@ -109,6 +109,7 @@
 #include "sys/winmsg.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -116,6 +117,8 @@ namespace {
 
 EngineLogFn gSink = nullptr;
 bool s_stepfailed = false;
+// The name of the step whose failure ended the last initialisation.
+const char* s_failedstep = nullptr;
 bool gResumeHighlight = false;
 
 // The set-up's resume kind: 0 new, 1 saved game, 2 highlight, 3 quit.
@@ -620,14 +623,17 @@ void ENGINE_LogInitStep(const char* name, std::int32_t timeBefore, std::int32_t 
 
 bool ENGINE_InitLoop() {
     ENGINE_FrameState().focusLatch = 0;
+    s_failedstep = nullptr;
     for (int i = 0; i < ENGINE_INITSTEPS; ++i) {
         std::int32_t time = g_ZRVTimer.m_ms.GetRaw();
         std::int32_t free = freeBytes();
         std::int32_t block = largestBlock();
         const bool ok = ENGINE_RunInitStep(i);
         ENGINE_LogInitStep(kSteps[i].name, time, free, block);
-        if (!ok)
+        if (!ok) {
+            s_failedstep = kSteps[i].name;
             return false;
+        }
     }
     return true;
 }
@@ -656,11 +662,17 @@ void ENGINE_StartGame() {
     // intro tune) on.
     RAND_SeedPresentation(g_GameData.seed);
     if (!ENGINE_InitLoop()) {
+        // A match that cannot be built is a failure, never a quiet end: the
+        // step says what could not be made (its loads named their files).
+        std::fprintf(stderr, "ENGINE_StartGame - the match cannot start: step \"%s\" failed\n",
+                     s_failedstep ? s_failedstep : "");
+        std::fflush(stdout);
+        std::fflush(stderr);
         CRender::Shutdown();
         CLoadBarCircle::StopDrawing();
         CWindowSnapshot::Destroy();
-        EXITFUNC_exit();
-        return;
+        EXITFUNC_runall();
+        std::_Exit(2);
     }
     CAutoReplayManager::Get().StartMatch();
     GEOMLIB::GeomLib()->ResetContacts();

@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -219,6 +220,24 @@ const HeadlessRun* SHELL_GetHeadlessRun() {
 
 const HeadlessResult& SHELL_HeadlessResult() {
     return gResult;
+}
+
+bool HEADLESS_ParseLeague(const char* text, HeadlessRun* run) {
+    const std::string value = text ? text : "";
+    const std::size_t colon = value.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > 2 ||
+        value.find_first_not_of("0123456789") != colon)
+        return false;
+    const int type = std::atoi(value.substr(0, colon).c_str());
+    const std::string name = value.substr(colon + 1);
+    if (type < 1 || type > 20 || name.empty() || name.size() > 31)
+        return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ' && c != '-' && c != '_')
+            return false;
+    run->leagueType = type;
+    run->leagueName = name;
+    return true;
 }
 
 bool HEADLESS_ReadSetup(const char* path, GameData* data, std::string* why) {

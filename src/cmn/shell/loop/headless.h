@@ -116,6 +116,11 @@ void SHELL_SetHeadlessObserver(HeadlessObserver* observer);
 // resume, no online peer). False with the reason (prefix and detail) else.
 bool HEADLESS_ReadSetup(const char* path, GameData* data, std::string* why);
 
+// A league of type 1-20 and its name, "T:NAME" (the name a league file's:
+// letters, digits, blanks, '-' and '_', at most 31), into the run; false
+// (the run unchanged) when the text is not one.
+bool HEADLESS_ParseLeague(const char* text, HeadlessRun* run);
+
 // Plays one headless match of the run in this process (no window or GPU;
 // audio on the null device unless HOCKEY_AUDIO names another) and returns
 // its result; the program's main routine runs once more for

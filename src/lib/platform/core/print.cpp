@@ -289,6 +289,10 @@ void DEBUG_fatal(const char* format, ...) {
     std::snprintf(line, sizeof line, "DEBUG_fatal - %s%s", text, end);
     sys::debugger_output(line);
     PRINTFILE_print(PRINT_ALERT, line);
-    EXITFUNC_runall();
+    // Once: a fatal error inside the exit functions, or on a second thread
+    // meanwhile, ends the program at once instead of running them again.
+    static std::atomic<bool> ending{false};
+    if (!ending.exchange(true))
+        EXITFUNC_runall();
     end_process();
 }

@@ -2,6 +2,7 @@
 
 #include "lib/platform/core/print.h"
 #include "lib/platform/files/file.h"
+#include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/filesys.h"
 #include "lib/platform/files/osfile.h"
 #include "lib/platform/files/viv.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -97,9 +99,11 @@ bool BIGFILE_execopen(BIGFILE* record) {
         return false;
     }
     // The directory is outside input: nothing is looked up in it before it
-    // has been checked against the file's real size.
+    // has been checked against the file's real size. The fault is reported
+    // by the completion, on the opener's thread: a report from this device
+    // thread would end the program while the opener waits on it.
     if (const char* problem = VIV_problem(record->view, record->size, record->size)) {
-        REPORT_error("FILE_openbigfile - %s is not a usable archive (%s)\n", record->name, problem);
+        record->problem = problem;
         sys::setlasterror(EINVAL);
         return false;
     }
@@ -129,6 +133,14 @@ std::int32_t BIGFILE_completeopen(BIGFILE* record, bool success) {
     if (!success) {
         if (record->file)
             OSFILE_close(record->file);
+        // A damaged archive is named as the locator names every damaged
+        // file the game needs (a headless run ends there with status 2).
+        if (record->problem) {
+            char what[160];
+            std::snprintf(what, sizeof what, "FILE_openbigfile - not a usable archive (%s)",
+                          record->problem);
+            FILELOC_damaged(record->name, what);
+        }
         FILESYS_free(record);
         return 0;
     }

@@ -20,6 +20,9 @@ struct BIGFILE {
     std::uint32_t size;         // of the archive file
     std::uint32_t closing;      // 1 once a close is queued
     char name[BIGFILE_NAMEMAX]; // the path as given to FILE_openbigfile
+    // What makes the file no usable archive (a static text), none when it is
+    // one or could not be opened: the open's completion reports it.
+    const char* problem;
 };
 
 bool FILE_openbigfile(const char* path, std::uint32_t allocflags, int priority,
@@ -38,8 +41,8 @@ int FILESYS_openpath(const char* path, std::uint32_t flags, bool readonly, std::
 
 // Used by the file system.
 void BIGFILE_init();
-void BIGFILE_shutdown();                 // closes and frees every open big file
-bool BIGFILE_execopen(BIGFILE* record);  // device thread: map and check the archive
+void BIGFILE_shutdown();                // closes and frees every open big file
+bool BIGFILE_execopen(BIGFILE* record); // device thread: map and check the archive
 // Device thread: take the record out of the open list; refused while member
 // handles still read from its view.
 bool BIGFILE_execclose(BIGFILE* record);

@@ -284,6 +284,12 @@ void FILELOC_damaged(const char* path, const char* what) {
         PRINT(PRINT_ALERT, "FILELOC_damaged - \"%s\" is damaged: %s\n", path, what);
 }
 
+void FILELOC_damagedmember(const char* archive, const char* member, const char* what) {
+    const std::string where =
+        std::string(archive ? archive : "") + "|" + std::string(member ? member : "");
+    FILELOC_damaged(where.c_str(), what);
+}
+
 FileLocPromptFn FILELOC_setprompt(FileLocPromptFn fn) {
     const FileLocPromptFn old = g.prompt;
     g.prompt = fn;

@@ -22,6 +22,8 @@ FileLocPromptFn FILELOC_setprompt(FileLocPromptFn prompt);
 using FileLocDamagedFn = void (*)(const char* path, const char* what);
 FileLocDamagedFn FILELOC_setdamaged(FileLocDamagedFn damaged);
 void FILELOC_damaged(const char* path, const char* what);
+// The same for a member of an archive, named "archive|member".
+void FILELOC_damagedmember(const char* archive, const char* member, const char* what);
 
 // Roots as the start-up finds them; each ends in a separator (one is added
 // when missing). A null disc root means the install root.

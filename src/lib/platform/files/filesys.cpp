@@ -167,6 +167,12 @@ void notify_done(Device& d) {
 // announces; the main thread keeps the cooperative tasks running meanwhile.
 // done() runs without any lock held, so it may itself use the file system.
 template <class Pred> void wait_device(Device& d, Pred done) {
+    // The device's own thread (a callback, or the exit functions of a fatal
+    // error raised there) would wait for itself for ever: it looks once.
+    if (d.thread.handle && THREAD_iscurrent(&d.thread)) {
+        done();
+        return;
+    }
     const bool main = THREAD_iscurrent(nullptr);
     for (;;) {
         std::uint64_t seen;

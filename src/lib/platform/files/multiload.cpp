@@ -3,6 +3,7 @@
 #include "lib/platform/core/print.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/filesys.h"
+#include "lib/platform/files/osfile.h"
 #include "lib/platform/files/pack.h"
 #include "lib/platform/files/viv.h"
 #include "lib/platform/memory/mem.h"
@@ -17,6 +18,19 @@
 namespace {
 
 constexpr const char* TAG = "CMultipleFileLoader";
+
+// A file of its own on disk, not a member of an open archive.
+bool ondisk(const char* name) {
+    if (std::strchr(name, '|'))
+        return false;
+    std::string resolved;
+    FILELOC_resolvepath(resolved, name);
+    std::int32_t file = 0;
+    if (!OSFILE_open(resolved.c_str(), OSFILE_READONLY, &file) || !file)
+        return false;
+    OSFILE_close(file);
+    return true;
+}
 
 } // namespace
 
@@ -50,6 +64,17 @@ int CMultipleFileLoader::AddArchive(const char* name, bool whole) {
     a.whole = whole;
     a.image = whole ? FILELOC_loadpack(name, flags_ | 0x500, &a.size)
                     : FILELOC_loadbigheader(name, flags_ | 0x500, &a.size);
+    // An archive file that is there but gives no usable directory is
+    // damaged: without this its members would be asked for one by one, as
+    // missing. An archive inside an open one is its owner's to check.
+    const char* problem = !a.image ? "empty, or it does not unpack"
+                          : whole  ? VIV_problem(a.image, a.size, a.size)
+                                   : nullptr;
+    if (problem && ondisk(name)) {
+        FILELOC_damaged(name, problem);
+        MEM_freebuffer(a.image);
+        a.image = nullptr;
+    }
     if (!a.image)
         a.size = 0;
     return ++archivecount_;

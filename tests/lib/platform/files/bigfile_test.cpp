@@ -2,6 +2,7 @@
 
 #include "bytewrite/bytewrite.h"
 #include "lib/platform/files/file.h"
+#include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/osfile.h"
 #include "lib/platform/files/viv.h"
 
@@ -123,7 +124,19 @@ TEST_F(BigFileTest, ArchivesInsideArchivesAndHandlesNeverReused) {
     EXPECT_TRUE(FILE_closebigfile(hb, 100));
 }
 
+namespace {
+// What the file locator was told is damaged, as "path: what" lines.
+std::string g_damaged;
+void noteDamaged(const char* path, const char* what) {
+    g_damaged += std::string(path) + ": " + what + "\n";
+}
+} // namespace
+
+// A damaged archive is refused and named through the locator's damage
+// report, on the opener's thread (the device thread only checks it).
 TEST_F(BigFileTest, DamagedArchivesAreRefused) {
+    g_damaged.clear();
+    const FileLocDamagedFn previous = FILELOC_setdamaged(noteDamaged);
     ArchiveWriter::Layout l;
     const Bytes good = ArchiveWriter().add("one", "1111").add("two", "22").build(&l);
     struct Case {
@@ -150,14 +163,19 @@ TEST_F(BigFileTest, DamagedArchivesAreRefused) {
         EXPECT_FALSE(open(path, &handle));
         EXPECT_EQ(handle, 0);
         if (c.problem) {
-            EXPECT_TRUE(reports.contains("FILE_openbigfile - " + path +
-                                         " is not a usable archive (" + c.problem + ")\n"));
+            EXPECT_NE(g_damaged.find(path + ": FILE_openbigfile - not a usable archive (" +
+                                     c.problem + ")\n"),
+                      std::string::npos)
+                << g_damaged;
         }
         EXPECT_EQ(FILE_loadbigheaderquiet(path.c_str(), 0), nullptr);
     }
     EXPECT_EQ(load("|one"), "<none>");
     std::int32_t handle = 0;
+    const std::string before = g_damaged;
     EXPECT_FALSE(open(dir.path() + "/absent.viv", &handle));
+    EXPECT_EQ(g_damaged, before); // a missing archive is not a damaged one
+    FILELOC_setdamaged(previous);
 }
 
 TEST_F(BigFileTest, LoadsOnlyTheHeader) {

@@ -1,8 +1,11 @@
 #include "lib/platform/files/filesys.h"
 
 #include "bytewrite/bytewrite.h"
+#include "lib/platform/core/exitfunc.h"
+#include "lib/platform/core/print.h"
 #include "lib/platform/files/osfile.h"
 #include "lib/platform/threads/synctask.h"
+#include "lib/platform/threads/thread.h"
 
 #include "fs_fixture.h"
 #include "vivwrite/archive_writer.h"
@@ -17,6 +20,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -420,6 +424,37 @@ TEST_F(FileSysTest, ShutdownFromADeviceCallbackReturns) {
         std::fflush(nullptr);
         std::_Exit(1); // the device thread is stuck for good
     }
+}
+
+namespace {
+
+// An exit function that waits for work of device 0, as the stream players'
+// shut-down waits for their reads.
+void waitForDeviceZero() {
+    const std::uint32_t h = FILESYS_queuemarker(0, 100, 0);
+    FILESYS_waitop(h);
+    std::fputs("the exit function returned\n", stderr);
+}
+
+} // namespace
+
+// A fatal error raised on a device thread ends the program: an exit function
+// that waits for that device does not wait for the thread that runs it.
+TEST(FileSysDeathTest, AFatalErrorOnADeviceThreadEndsTheProgram) {
+    EXPECT_EXIT(
+        {
+            alarm(60); // a wait for itself ends here, failing the test
+            ASSERT_TRUE(FILESYS_init(16, 0, 64));
+            EXITFUNC_add(waitForDeviceZero);
+            FILESYS_callbackop(FILESYS_queuemarker(0, 100, 0),
+                               [](std::uint32_t, std::int32_t, FileUserData) {
+                                   DEBUG_fatal("FILE_test - fatal on the device thread");
+                               });
+            for (;;)
+                THREAD_sleep(10);
+        },
+        testing::ExitedWithCode(1),
+        "DEBUG_fatal - FILE_test - fatal on the device thread\n.*the exit function returned");
 }
 
 namespace {
