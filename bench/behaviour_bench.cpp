@@ -65,7 +65,7 @@ library 5000 5010
 class QuietHost final : public EngineHost {
 public:
     void Log(const char*) override {}
-    void* Alloc(std::size_t size, const char*) override { return std::malloc(size); }
+    void* Alloc(std::size_t size, const char*) noexcept override { return std::malloc(size); }
     void Free(void* memory) override { std::free(memory); }
 };
 

@@ -169,13 +169,13 @@ void runburst(benchmark::State& state, const Burst& b, void* (*alloc)(std::int32
     state.counters["failed"] = static_cast<double>(failed);
 }
 
-void* heapalloc(std::int32_t size) {
+void* heapalloc(std::int32_t size) noexcept {
     return HEAP_alloc("bench", size, 0);
 }
 void heapfree(void* p) {
     HEAP_free(p);
 }
-void* cmalloc(std::int32_t size) {
+void* cmalloc(std::int32_t size) noexcept {
     return std::malloc(static_cast<std::size_t>(size));
 }
 

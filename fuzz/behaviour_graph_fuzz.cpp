@@ -28,7 +28,7 @@ public:
         if (loud)
             std::fputs(text, stderr);
     }
-    void* Alloc(std::size_t size, const char*) override { return std::malloc(size); }
+    void* Alloc(std::size_t size, const char*) noexcept override { return std::malloc(size); }
     void Free(void* memory) override { std::free(memory); }
     bool loud = std::getenv("BEHAVIOUR_FUZZ_LOG") != nullptr;
 };

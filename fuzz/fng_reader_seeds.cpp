@@ -30,6 +30,14 @@ int main(int argc, char** argv) {
     w.objects.push_back(inst);
     SEED_Write(dir + "/seed_instance", w.Build(), 0);
 
+    // Colour channels at the 32-bit limit, to which the target adds: the sums
+    // wrap as in the 32-bit engine.
+    PackageWriter edge;
+    Object o = SimpleObject(1, 40, "Edge");
+    o.scripts[0].tracks[0].base.value = {0x7FFFFFFF, 0x7FFFFFFF, 0x80000000, 0x7FFFFFFF};
+    edge.objects = {o};
+    SEED_Write(dir + "/seed_colour_limit", edge.Build(), 0);
+
     int i = 0;
     for (const Variant& v : MalformedVariants())
         SEED_Write(dir + "/seed_bad_" + std::to_string(i++), v.image, 0);

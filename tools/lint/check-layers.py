@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Fails on an #include in src/ that runs against the layer order (or reaches
-outside src/), and on a call of the C library's rand()/srand() in src/.
+outside src/), on a call of the C library's rand()/srand() in src/, and on an
+allocation function that may answer null without being declared noexcept.
 
 The layer order, lowest first (a file may include its own module and any
 module below it, never one above; modules on one line share a layer):
@@ -90,6 +91,14 @@ ALLOWED = set()
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
 RAND_CALL = re.compile(r'(?<![\w.>:])(?:::|std::)?\b(s?rand)\s*\(')
+# A declaration or definition of an allocation function: a class's own
+# operator new or new[], and (in headers) the heaps', pools' and allocators'
+# entry points, named for allocating. They answer null when the heap is full,
+# and an operator new that is not noexcept promises never to, so the optimiser
+# drops the callers' null tests; the entry points say the same for their
+# callers' sake.
+ALLOC_NEW = re.compile(r'\bvoid\s*\*\s*((?:\w+::)*operator\s+new\s*(?:\[\s*\])?)\s*\(')
+ALLOC_ENTRY = re.compile(r'\bvoid\s*\*\s*((?:\w+::)*(?:\w*[Aa]lloc\w*|[A-Z]+_new\w*|[A-Z]+_take))\s*\(')
 
 
 def matches(path, prefix):
@@ -174,7 +183,31 @@ def check(src, allowed_seen=None):
                 line = code.count("\n", 0, match.start()) + 1
                 problems.append(f"src/{rel}:{line}: calls the C library's {match.group(1)}(); "
                                 f"use the platform's generators")
+            for pattern in [ALLOC_NEW] + ([ALLOC_ENTRY] if name.endswith((".h", ".hpp")) else []):
+                for match in pattern.finditer(code):
+                    if not declared_noexcept(code, match.end() - 1):
+                        line = code.count("\n", 0, match.start()) + 1
+                        what = re.sub(r"\s+", " ", match.group(1))
+                        problems.append(f"src/{rel}:{line}: {what} may answer null but is not "
+                                        f"declared noexcept (the optimiser drops its callers' "
+                                        f"null tests)")
     return problems
+
+
+def declared_noexcept(code, open_paren):
+    """Whether the function whose parameter list opens at open_paren says
+    noexcept before its body or the end of its declaration."""
+    depth, i = 0, open_paren
+    while i < len(code):
+        if code[i] == "(":
+            depth += 1
+        elif code[i] == ")":
+            depth -= 1
+            if depth == 0:
+                break
+        i += 1
+    tail = re.match(r"[^;{}]*", code[i + 1:]).group(0)
+    return re.search(r"\bnoexcept\b", tail) is not None
 
 
 def stale_allowed(seen):

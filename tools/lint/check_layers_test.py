@@ -99,6 +99,43 @@ class CheckLayersTest(unittest.TestCase):
             "src/lib/platform/r.cpp:4: calls the C library's rand(); use the platform's generators",
         ])
 
+    def test_allocation_functions_that_may_answer_null_must_be_noexcept(self):
+        problems = self.tree({
+            "lib/anim/t.h": "\n".join([
+                "struct T {",
+                "    static void* operator new(std::size_t size);",
+                "    static void* operator new[](std::size_t size) { return MEM_newarray(size); }",
+                "    static void* operator new(std::size_t size) noexcept;",
+                "    static void* operator new(std::size_t, void* place) noexcept { return place; }",
+                "    static void operator delete(void* p);",
+                "    virtual void* Alloc(std::size_t size,",
+                "                        const char* tag) = 0;",
+                "    virtual void* Alloc(std::size_t size, const char* tag) noexcept = 0;",
+                "    void* Get(int i);",
+                "};",
+                "void* POOL_alloc(int size);",
+                "void* MEM_new(std::size_t size) const;",
+                "void* ARENA_take(std::size_t size) noexcept;",
+                "// void* HEAP_alloc(int size);",
+            ]),
+            "lib/anim/t.cpp": "\n".join([
+                "void* T::operator new(std::size_t size) {",
+                "    void* p = ::operator new(size, std::nothrow);",
+                "    return T::operator new(size);",
+                "}",
+                "void* localAlloc(int size) { return nullptr; }",
+            ]),
+        })
+        why = "may answer null but is not declared noexcept (the optimiser drops its callers' null tests)"
+        self.assertEqual(sorted(problems), sorted([
+            "src/lib/anim/t.h:2: operator new " + why,
+            "src/lib/anim/t.h:3: operator new[] " + why,
+            "src/lib/anim/t.h:7: Alloc " + why,
+            "src/lib/anim/t.h:12: POOL_alloc " + why,
+            "src/lib/anim/t.h:13: MEM_new " + why,
+            "src/lib/anim/t.cpp:1: T::operator new " + why,
+        ]))
+
     def test_the_ai_floors_pass_downward_and_sideways(self):
         self.assertEqual(self.tree({
             "cmn/ai/match/a.cpp": '#include "cmn/ai/team/goalie/b.h"\n#include "cmn/ai/snapshot/c.h"\n'

@@ -24,7 +24,7 @@ constexpr int kMonoRinkEffects = 285;
 class PoolAllocator final : public PlinAllocator {
 public:
     std::uint32_t pool = kFrontEndPool;
-    void* allocate(std::uint32_t size) override {
+    void* allocate(std::uint32_t size) noexcept override {
         return HEAP_alloc("Plin module handle", std::int32_t(size), pool);
     }
     void release(void* block) override { HEAP_free(block); }

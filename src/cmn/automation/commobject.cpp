@@ -177,8 +177,10 @@ void CZRVCommObject::Listen(bool on) {
         manager->AddListener(this);
         listening_ = true;
     } else if (!on && listening_) {
-        // The session may have ended, taking its managers with it.
-        if (manager && session == session_)
+        // The session may have ended, taking its managers with it, or be
+        // another one (listening follows the current session, not the one
+        // this object made): the manager unlinks only a listener it holds.
+        if (manager)
             manager->RemoveListener(this);
         listening_ = false;
     }

@@ -370,7 +370,7 @@ void* CFEScreenManager::LoadArtFile(const char* text, std::uint32_t* size) {
     return FEPACKAGER_Get()->LoadPackage(n, size);
 }
 
-void* FESCREEN_AllocCode(std::size_t size) {
+void* FESCREEN_AllocCode(std::size_t size) noexcept {
     return MEM_alloc("FE Package Code", size, kCodeFlags);
 }
 

@@ -166,4 +166,4 @@ void FE_RemapUVs(bool skip, float* u0, float* v0, float* u1, float* v1, CTexture
 
 // Memory for screen objects made by the overlay screen factories (tag "FE
 // Package Code"); freed with MEM_freebuffer.
-void* FESCREEN_AllocCode(std::size_t size);
+void* FESCREEN_AllocCode(std::size_t size) noexcept;

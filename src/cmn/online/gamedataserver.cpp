@@ -106,7 +106,7 @@ COnlineGameData::~COnlineGameData() {
     m_server->GetStreamManager()->ReleaseStream(m_stream3);
 }
 
-int COnlineGameData::OnData(NILXStreamReader* reader) {
+int COnlineGameData::OnStreamData(NILXStreamReader* reader) {
     int t = reader->From();
     int slot = reader->Stream() ? reader->Stream()->Index() : -1;
     // Requests only; anything a client writes on the notice stream is dropped.

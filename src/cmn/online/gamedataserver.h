@@ -36,7 +36,8 @@ public:
     ~COnlineGameData() override;
 
     void Update();
-    int OnData(NILXStreamReader* reader) override;
+    int OnData(NILXStreamReader* reader) override { return OnStreamData(reader); }
+    int OnStreamData(NILXStreamReader* reader);
     void OnTerminalEvent(int event, const NILXTerminalInfo& info) override;
 
     int Phase() const { return m_phase; }

@@ -154,7 +154,8 @@ public:
     bool SendChange(int kind, const OnlineSetupChange& change);
     void Update();
 
-    int OnData(NILXStreamReader* reader) override;
+    int OnData(NILXStreamReader* reader) override { return OnStreamData(reader); }
+    int OnStreamData(NILXStreamReader* reader);
     void OnTerminalEvent(int event, const NILXTerminalInfo& info) override;
 
     int Role() const { return m_role; }

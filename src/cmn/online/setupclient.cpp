@@ -204,7 +204,7 @@ void COnlineGameSetup::SetEvents(OnlineSetupEvents* events) {
     m_events = events;
 }
 
-int COnlineGameSetup::OnData(NILXStreamReader* reader) {
+int COnlineGameSetup::OnStreamData(NILXStreamReader* reader) {
     // Only the server terminal speaks on these streams; a relayed message
     // from another client is dropped.
     if (reader->From() != 0 || m_state == 4)

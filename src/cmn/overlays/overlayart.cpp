@@ -6,6 +6,7 @@
 #include "cmn/overlays/overlayfonts.h"
 #include "cmn/overlays/teamcodes.h"
 #include "cmn/replay/replay.h"
+#include "lib/cmn/feng/feobject.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/files/fileloc.h"
@@ -36,6 +37,15 @@ void* gDefaultPortrait = nullptr;
 void* gFaceBuffers[kFaceBuffers] = {};
 std::uint32_t gFaceBufferSize = 0;
 CMouseCursor* gCursor = nullptr;
+// The stat screens' portrait: its texture and the buffer it draws from.
+CTexture* gPortraitTexture = nullptr;
+void* gPortraitBuffer = nullptr;
+
+void ReleasePortrait() {
+    delete gPortraitTexture;
+    gPortraitTexture = nullptr;
+    MEM_freeandnull(&gPortraitBuffer);
+}
 
 // What the set-up records give the art: team ids, names and portrait ids.
 std::int32_t TeamId(int team) {
@@ -136,7 +146,7 @@ void LoadArtMember(const void* image, std::uint32_t imageSize, const ArtMember& 
         delete file;
 }
 
-void LoadLibraries(const void* image, std::uint32_t imageSize) {
+void OVERLAYART_LoadLibraries(const void* image, std::uint32_t imageSize) {
     static const int kFileSlots[kOverlayArtLibraries] = {3, 2, 2, 1, 1, 11, 1, 1};
     for (int lib : {0, 1, 2, 6, 7})
         gOverlayArtLibrary[lib] = new CTextureLibrary(kFileSlots[lib], 0);
@@ -186,7 +196,7 @@ void* LoadSoundArchive(const char* name, bool prompting, std::uint32_t* size) {
     return data;
 }
 
-void LoadLogo(int library, int team) {
+void OVERLAYART_LoadLogo(int library, int team) {
     char name[48];
     OVERLAYART_LogoFileName(TeamId(team), name, sizeof name);
     std::uint32_t size = 0;
@@ -213,7 +223,7 @@ void LoadLogo(int library, int team) {
     lib->CreateTextures();
 }
 
-void LoadButton(int slot, const char* name) {
+void OVERLAYART_LoadButton(int slot, const char* name) {
     std::uint32_t size = 0;
     void* data = LoadSoundArchive(name, true, &size);
     CTextureLibrary* lib = gOverlayArtLibrary[5];
@@ -232,22 +242,22 @@ void LoadButton(int slot, const char* name) {
     lib->CreateTextures();
 }
 
-void LoadTeamArt() {
+void OVERLAYART_LoadTeamArt() {
     gOverlayArtLibrary[3] = new CTextureLibrary(1, 0);
     gOverlayArtLibrary[4] = new CTextureLibrary(1, 0);
     if (TeamId(0) < TeamId(1)) {
-        LoadLogo(3, 0);
-        LoadLogo(4, 1);
+        OVERLAYART_LoadLogo(3, 0);
+        OVERLAYART_LoadLogo(4, 1);
     } else {
-        LoadLogo(4, 1);
-        LoadLogo(3, 0);
+        OVERLAYART_LoadLogo(4, 1);
+        OVERLAYART_LoadLogo(3, 0);
     }
     gOverlayArtLibrary[5] = new CTextureLibrary(11, 0);
-    LoadButton(1, "BUTTON_1.fsh");
-    LoadButton(2, "BUTTON_2.fsh");
-    LoadButton(3, "BUTTON_3.fsh");
-    LoadButton(4, "BUTTON_4.fsh");
-    LoadButton(0, "START_BUTTON.fsh");
+    OVERLAYART_LoadButton(1, "BUTTON_1.fsh");
+    OVERLAYART_LoadButton(2, "BUTTON_2.fsh");
+    OVERLAYART_LoadButton(3, "BUTTON_3.fsh");
+    OVERLAYART_LoadButton(4, "BUTTON_4.fsh");
+    OVERLAYART_LoadButton(0, "START_BUTTON.fsh");
 }
 
 CTexture* Find(int library, const char* name) {
@@ -261,7 +271,7 @@ void FillSlots(int first, int library, std::initializer_list<const char*> names)
         OVART[slot++] = Find(library, name);
 }
 
-bool BuildSlots() {
+bool OVERLAYART_BuildSlots() {
     void* table = MEM_alloc("OVART", sizeof(CTexture*) * kOverlayArtSlots, 11);
     if (!table)
         return false;
@@ -320,7 +330,7 @@ bool PortraitFits(const void* data, std::uint32_t size) {
     return unpacked != 0 && unpacked <= gFaceBufferSize * 5;
 }
 
-void LoadPortraits() {
+void OVERLAYART_LoadPortraits() {
     // The face buffers' size comes from the default portrait, which every
     // later check measures against.
     if (!LoadDefaultPortrait())
@@ -379,7 +389,7 @@ void LoadPortraits() {
     HEAP_free(block);
 }
 
-void LoadCursor(const void* image, std::uint32_t imageSize) {
+void OVERLAYART_LoadCursor(const void* image, std::uint32_t imageSize) {
     std::uint32_t size = 0;
     void* block = UnpackMember(image, imageSize, "ovmouse.fsh", "ovmouse.fsh", 11, &size);
     const char* problem = block ? SHAPE_archiveproblem(block, size) : nullptr;
@@ -447,13 +457,13 @@ bool OVERLAYART_Load() {
               kOverlayArtBigFile);
         return false;
     }
-    LoadLibraries(image, imageSize);
-    LoadTeamArt();
-    if (!BuildSlots())
+    OVERLAYART_LoadLibraries(image, imageSize);
+    OVERLAYART_LoadTeamArt();
+    if (!OVERLAYART_BuildSlots())
         gMissing = true;
-    LoadPortraits();
+    OVERLAYART_LoadPortraits();
     OVERLAYART_LoadFonts(image, imageSize);
-    LoadCursor(image, imageSize);
+    OVERLAYART_LoadCursor(image, imageSize);
     HEAP_free(image);
     FILELOC_closeviv(big, 100);
     if (gMissing) {
@@ -477,6 +487,7 @@ void OVERLAYART_FreeLibraries() {
 }
 
 void OVERLAYART_FreePortraits() {
+    ReleasePortrait();
     for (auto& team : gPortraitFiles)
         for (void*& file : team)
             MEM_freeandnull(&file);
@@ -521,29 +532,53 @@ const void* OVERLAYART_PortraitFile(int team, int player) {
     return gPortraitFiles[team][player];
 }
 
+namespace {
+
+// A texture over the first image of a packed portrait unpacked into the
+// buffer (not owning it); null when it does not unpack into a sound image.
+CTexture* PortraitTexture(const void* source, void* buffer, std::size_t bufferSize,
+                          const char* name) {
+    const std::int32_t sourceSize = source ? HEAP_blocksize(source) : 0;
+    const std::uint32_t unpacked =
+        sourceSize > 0 && buffer ? PACK_unpack(source, std::size_t(sourceSize), buffer, bufferSize)
+                                 : 0;
+    if (!unpacked || SHAPE_archiveproblem(buffer, unpacked))
+        return nullptr;
+    SHAPE* shape = const_cast<SHAPE*>(SHAPE_archiveimage(buffer, unpacked, 0));
+    if (!shape)
+        return nullptr;
+    CTexture* texture = new CTexture();
+    if (texture)
+        texture->InitFromShape(shape, name, false);
+    return texture;
+}
+
+} // namespace
+
 void OVERLAYART_SetPortrait(int team, int player, int index) {
     if (CReplay::GetMode() != 1 || index < 0 || index >= kFaceBuffers || !OVART)
         return;
     const void* source = team == -1 ? gDefaultPortrait : OVERLAYART_PortraitFile(team, player);
     const int slot = 38 + index;
     DeleteSlotTexture(slot);
-    void* buffer = gFaceBuffers[index];
-    if (!source || !buffer)
-        return;
-    const std::int32_t sourceSize = HEAP_blocksize(source);
-    const std::size_t bufferSize = std::size_t(gFaceBufferSize) * 5;
-    const std::uint32_t unpacked =
-        sourceSize > 0 ? PACK_unpack(source, std::size_t(sourceSize), buffer, bufferSize) : 0;
-    if (!unpacked || SHAPE_archiveproblem(buffer, unpacked))
-        return;
-    SHAPE* shape = const_cast<SHAPE*>(SHAPE_archiveimage(buffer, unpacked, 0));
-    if (!shape)
-        return;
-    CTexture* texture = new CTexture();
-    if (!texture)
-        return;
-    texture->InitFromShape(shape, "OVARTFace", false);
-    OVART[slot] = texture;
+    OVART[slot] =
+        PortraitTexture(source, gFaceBuffers[index], std::size_t(gFaceBufferSize) * 5, "OVARTFace");
+}
+
+void PORTRAIT_Set(int team, int player, FEObject* image) {
+    ReleasePortrait();
+    const void* source = OVERLAYART_PortraitFile(team, player);
+    const std::int32_t sourceSize = source ? HEAP_blocksize(source) : 0;
+    const std::uint32_t size =
+        sourceSize > 0 ? PACK_unpackedsize(source, std::size_t(sourceSize)) : 0;
+    if (size)
+        gPortraitBuffer = MEM_alloc("Portrait", size, kArtFlags);
+    if (gPortraitBuffer)
+        gPortraitTexture = PortraitTexture(source, gPortraitBuffer, size, "GoalPlayerFace");
+    if (!gPortraitTexture)
+        MEM_freeandnull(&gPortraitBuffer);
+    if (image)
+        image->resourceHandle = reinterpret_cast<std::uintptr_t>(gPortraitTexture);
 }
 
 CTexture* OVERLAYART_Get(int slot) {

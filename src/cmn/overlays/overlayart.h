@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class CMouseCursor;
+class FEObject;
 class CTexture;
 class CTextureLibrary;
 
@@ -84,3 +85,8 @@ const void* OVERLAYART_PortraitFile(int team, int player);
 // while the replay system is live. A portrait that does not unpack into a
 // sound image leaves the slot empty.
 void OVERLAYART_SetPortrait(int team, int player, int index);
+// The stat screens' portrait: the previous one released, the player's
+// portrait unpacked into a buffer of its own and its first image made the
+// image object's texture "GoalPlayerFace"; a player whose portrait is not
+// loaded, or does not unpack, leaves the object without an image.
+void PORTRAIT_Set(int team, int player, FEObject* image);

@@ -94,15 +94,6 @@ void submit(DataProvider* p, const void* data, std::int32_t size, std::int32_t t
 }
 
 // --- doors -------------------------------------------------------------------
-void initDoors() {
-    CHRInterface* hr = CHRInterface::Get();
-    for (int i = 0; i < RENDER_DOORS; ++i) {
-        DOOR_Init(s_doors[i], i, kPi, i % 2 == 0 ? 1.5f * kPi : 0.5f * kPi);
-        if (hr)
-            s_doors[i].slot = hr->GetDoorSlot(i);
-    }
-}
-
 void recordDoors() {
     std::uint8_t r[24];
     bool any = false;
@@ -135,6 +126,16 @@ void playDoors(const ReplayPlaybackInfo* info) {
     }
 }
 
+// Every door closed on its slot in the render interface.
+void closeDoors() {
+    CHRInterface* hr = CHRInterface::Get();
+    for (int i = 0; i < RENDER_DOORS; ++i) {
+        DOOR_Init(s_doors[i], i, kPi, i % 2 == 0 ? 1.5f * kPi : 0.5f * kPi);
+        if (hr)
+            s_doors[i].slot = hr->GetDoorSlot(i);
+    }
+}
+
 void notifyDoors(std::int32_t mode) {
     if (mode == 1) {
         std::copy(std::begin(s_saved.doors), std::end(s_saved.doors), s_doors);
@@ -143,7 +144,7 @@ void notifyDoors(std::int32_t mode) {
                 DOOR_Update(d, d.last); // the slot shows the restored angle
     } else if (mode >= 2) {
         std::copy(std::begin(s_doors), std::end(s_doors), s_saved.doors);
-        initDoors();
+        closeDoors();
     }
 }
 
@@ -366,35 +367,55 @@ void RENDER_InitArenaEffects(std::int32_t option1, std::int32_t option2, std::in
     s_effects.options[1] = option2;
     s_effects.options[2] = option3;
     s_saved = SavedEffects();
-    DataProviderManager& providers = CReplay::Providers();
 
-    s_lampProvider = providers.AddProvider(recordLamps, playLamps, notifyLamps, "Goal Lamps");
+    RENDER_InitGoalLamps();
+    RENDER_InitIce();
+    RENDER_InitDoors();
+    RENDER_InitSoftNets();
+    RENDER_InitGlass();
+    DOOR_SetArena(&s_sceneDoors);
+    PUCK_SetGlass(&s_sceneGlass);
+}
 
+void RENDER_InitGoalLamps() {
+    s_effects.lampState = 0;
+    for (std::uint8_t& on : s_effects.lampOn)
+        on = 0;
+    s_lampProvider =
+        CReplay::Providers().AddProvider(recordLamps, playLamps, notifyLamps, "Goal Lamps");
+}
+
+void RENDER_InitIce() {
     ArenaIceSurface& ice = ARENA_IceSurface();
     ice.bytes[0] = 20;
     ice.bytes[1] = 65;
     ice.bytes[2] = 235;
     ice.bytes[3] = 255;
-    s_iceProvider = providers.AddProvider(recordIce, playIce, notifyIce, "Ice");
+    s_iceProvider = CReplay::Providers().AddProvider(recordIce, playIce, notifyIce, "Ice");
+}
 
-    initDoors();
-    s_doorProvider = providers.AddProvider(recordDoors, playDoors, notifyDoors, "Doors");
+void RENDER_InitDoors() {
+    closeDoors();
+    s_doorProvider = CReplay::Providers().AddProvider(recordDoors, playDoors, notifyDoors, "Doors");
+}
 
+void RENDER_InitSoftNets() {
     for (NetImpact& n : s_nets)
         n = NetImpact();
-    s_netProvider = providers.AddProvider(recordNets, playNets, notifyNets, "Soft Nets");
+    s_netProvider = CReplay::Providers().AddProvider(recordNets, playNets, notifyNets, "Soft Nets");
+}
 
+void RENDER_InitGlass() {
+    DataProviderManager& providers = CReplay::Providers();
     for (int i = 0; i < 3; ++i)
         ripples()[i] = GlassRipple();
     s_glassProvider = providers.AddProvider(recordGlass, playGlass, notifyGlass, "Glass");
+    // The break request's own set-up comes with the glass break.
     glassBreak().state = -1.0f;
     if (CHRInterface* hr = CHRInterface::Get())
         if (CHRSystemState* s = CHRSystemState::Get())
             hr->renderClock = s->clock;
     s_breakProvider = providers.AddProvider(recordBreak, playBreak, notifyBreak, "GlassBreak");
-
-    DOOR_SetArena(&s_sceneDoors);
-    PUCK_SetGlass(&s_sceneGlass);
 }
 
 void RENDER_ShutdownArenaEffects() {
@@ -590,6 +611,11 @@ const NetImpact* RENDER_GetNetImpact(int net) {
 }
 
 // --- ice ---------------------------------------------------------------------
+void RENDER_SetCrowdFlashRate(float rate) {
+    if (CHRInterface* hr = CHRInterface::Get())
+        hr->SetCrowdFlashRate(rate);
+}
+
 void ICE_SetWear(float wear) {
     s_effects.iceWear = wear;
     const float s = std::sqrt(std::clamp(wear, 0.0f, 1.0f));

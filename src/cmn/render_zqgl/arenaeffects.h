@@ -53,6 +53,13 @@ struct NetImpact {
 // "Ice", "Doors", "Soft Nets", "Glass", "GlassBreak" in this order); installs
 // the scene's glass and door answers to the simulation.
 void RENDER_InitArenaEffects(std::int32_t option1, std::int32_t option2, std::int32_t option3);
+// Its steps, in that order: the lamps off, the ice colours, the doors closed
+// on their slots, the nets still, the ripples and the break request cleared.
+void RENDER_InitGoalLamps();
+void RENDER_InitIce();
+void RENDER_InitDoors();
+void RENDER_InitSoftNets();
+void RENDER_InitGlass();
 // Removes the answers and forgets the providers.
 void RENDER_ShutdownArenaEffects();
 const ArenaEffectState& RENDER_ArenaEffects();
@@ -95,6 +102,9 @@ void RENDER_ResetNets();
 const NetImpact* RENDER_GetNetImpact(int net);
 
 void ICE_SetWear(float wear);
+// The crowd camera flashes' rate (the goal reaction passes 0.09, then
+// 0.04); 0 ends the burst. Nothing without the render interface.
+void RENDER_SetCrowdFlashRate(float rate);
 
 // The render clock's time now (0 before the render system has one).
 std::int32_t RENDER_Now();

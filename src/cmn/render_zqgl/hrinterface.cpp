@@ -61,8 +61,12 @@ bool CHRInterface::IsReplayActive() {
     return CReplay::GetMode() != 1;
 }
 
+const CAIObject* CHRInterface::GetActorRecord(int handle) {
+    return AIOBJ_Get(handle);
+}
+
 const CFMatrix4* CHRInterface::GetActorTransform(int handle) {
-    const CAIObject* o = AIOBJ_Get(handle);
+    const CAIObject* o = GetActorRecord(handle);
     const CAITrajectory* t = o ? o->trajectory : nullptr;
     return t ? t->WorldTransform() : nullptr;
 }

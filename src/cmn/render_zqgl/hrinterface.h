@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class CAIObject;
 class CRenderActorList;
 class CTimeSource;
 class CTrajectory;
@@ -87,7 +88,10 @@ public:
 
     static bool IsOutsidePlay();
     static bool IsReplayActive();
-    // The actor's world transform; null outside 0..46 or before the actors.
+    // The gameplay actor of the handle; null outside 0..46 or before the
+    // actors.
+    static const CAIObject* GetActorRecord(int handle);
+    // The world transform inside that actor (null as above).
     static const CFMatrix4* GetActorTransform(int handle);
     // The visibility value (the figure's mode, which the director sets to 0
     // to hide an actor) of animated figure i + 47 and of figure i + 40;

@@ -60,8 +60,7 @@ void RENDER_TakeCues(const TickCues& cues) {
     CHRInterface* hr = CHRInterface::Get();
     for (const CueShake& c : cues.Of<CueShake>()) {
         gView.shake = c.hundredths;
-        if (hr)
-            hr->SetCrowdFlashRate(float(c.hundredths) / 100.0f);
+        RENDER_SetCrowdFlashRate(float(c.hundredths) / 100.0f);
     }
     for (const CueFocus& c : cues.Of<CueFocus>()) {
         gView.focusmode = c.mode;

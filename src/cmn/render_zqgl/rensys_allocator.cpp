@@ -13,7 +13,7 @@ CRenSysAllocator gAllocator;
 
 } // namespace
 
-void* CRenSysAllocator::Alloc(const char* tag, std::size_t size, std::int32_t flags) {
+void* CRenSysAllocator::Alloc(const char* tag, std::size_t size, std::int32_t flags) noexcept {
     std::uint32_t pool = flags == -1 ? 0u : flags == 0 ? stack_[index_] : std::uint32_t(flags);
     void* block = MEM_alloc(tag, size, pool | 2 | 0x400);
     // Only blocks handed out are counted, so that a failure leaves the

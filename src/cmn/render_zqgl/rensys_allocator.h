@@ -11,7 +11,7 @@ class CRenSysAllocator final : public IRenderAllocator {
 public:
     // Flags -1 mean none, 0 the flags on top of the stack; the block comes
     // from the heaps with 2 and 0x400 added.
-    void* Alloc(const char* tag, std::size_t size, std::int32_t flags) override;
+    void* Alloc(const char* tag, std::size_t size, std::int32_t flags) noexcept override;
     void Free(void* block) override;
     void Print(const char* text) override;
     // The debug stop when ok is false.

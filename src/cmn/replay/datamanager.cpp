@@ -18,7 +18,7 @@ std::uint32_t UsablePool(std::uint32_t pool) {
     return HEAP_exists(pool) ? pool : 0;
 }
 
-void* PoolAlloc(const char* tag, std::int32_t size, std::uint32_t pool) {
+void* PoolAlloc(const char* tag, std::int32_t size, std::uint32_t pool) noexcept {
     MEM_pushpool(UsablePool(pool));
     void* p = MEM_alloc(tag, static_cast<std::size_t>(size), 0);
     MEM_poppool();

@@ -56,7 +56,7 @@ void CAnimAttachment::AddParentBone(int bone) {
     mask.Set(bone, true);
 }
 
-void* CAnimPart::operator new(std::size_t size) {
+void* CAnimPart::operator new(std::size_t size) noexcept {
     return MEM_alloc("CAnimPart", size, kAnimHeap);
 }
 

@@ -45,7 +45,7 @@ public:
     enum : std::uint8_t { kClass = 0, kPlayer = 0x1 };
     std::uint8_t classes = 0; // one bit per class built, set by the constructors
 
-    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* p);
     static CAnimPart* Create();
 

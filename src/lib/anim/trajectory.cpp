@@ -46,7 +46,7 @@ void SetTranslation(CFMatrix4& out, float x, float y, float z) {
 
 } // namespace
 
-void* CTrajectory::operator new(std::size_t size) {
+void* CTrajectory::operator new(std::size_t size) noexcept {
     return MEM_alloc("CTrajectory", size, kTrajectoryHeap);
 }
 

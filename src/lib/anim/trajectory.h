@@ -17,7 +17,7 @@ class CTrajectoryController;
 
 class CTrajectory {
 public:
-    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* p);
 
     CTrajectory();

@@ -45,7 +45,7 @@ void CopyTable(Table<CAnimScriptEntityPlayer*>& to, const Table<CAnimScriptEntit
 
 } // namespace
 
-void* CDirPlayRequest::operator new(std::size_t size) {
+void* CDirPlayRequest::operator new(std::size_t size) noexcept {
     void* p = ANIMSCRIPT_Alloc("CDirPlayRequest::Constructor", size, 256);
     if (p == nullptr)
         throw std::bad_alloc();

@@ -25,7 +25,7 @@ public:
     CDirPlayRequest& operator=(const CDirPlayRequest&) = delete;
     ~CDirPlayRequest();
 
-    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* memory);
 
     void SetEntities(int slotCount, CAnimScriptEntityPlayer* const* slots, int globalCount,

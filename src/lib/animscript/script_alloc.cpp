@@ -20,7 +20,7 @@ void ANIMSCRIPT_SetAllocator(ANIMSCRIPT_AllocFn alloc, ANIMSCRIPT_FreeFn free) {
     g_free = free;
 }
 
-void* ANIMSCRIPT_Alloc(const char* tag, std::size_t size, std::size_t alignment) {
+void* ANIMSCRIPT_Alloc(const char* tag, std::size_t size, std::size_t alignment) noexcept {
     if (g_alloc != nullptr)
         return g_alloc(tag, size, alignment);
     return std::malloc(size == 0 ? 1 : size);

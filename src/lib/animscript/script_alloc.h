@@ -17,7 +17,7 @@ using ANIMSCRIPT_FreeFn = void (*)(void* memory);
 
 // Null functions restore the C library's pair.
 void ANIMSCRIPT_SetAllocator(ANIMSCRIPT_AllocFn alloc, ANIMSCRIPT_FreeFn free);
-void* ANIMSCRIPT_Alloc(const char* tag, std::size_t size, std::size_t alignment);
+void* ANIMSCRIPT_Alloc(const char* tag, std::size_t size, std::size_t alignment) noexcept;
 void ANIMSCRIPT_Free(void* memory);
 
 void ANIMSCRIPT_SeedRandom(std::uint32_t seed);

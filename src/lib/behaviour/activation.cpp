@@ -43,7 +43,7 @@ const void* BehaviourNullValue() {
     return g_null;
 }
 
-void* BehaviourActivation::AllocBlock(std::uint32_t size) {
+void* BehaviourActivation::AllocBlock(std::uint32_t size) noexcept {
     if (blockSize)
         return block;
     if (size < 1 || size > kMaxBlockSize)

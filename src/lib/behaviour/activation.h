@@ -72,7 +72,7 @@ public:
     // The private block: taken from the small, medium or large pool on the
     // first call, the same block later whatever the size; null for sizes
     // outside 1..768 or when the pool is exhausted.
-    void* AllocBlock(std::uint32_t size);
+    void* AllocBlock(std::uint32_t size) noexcept;
 
     std::uint32_t Handle() const;
     static BehaviourActivation* FromHandle(ActivationSlot handle);

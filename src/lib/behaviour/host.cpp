@@ -9,7 +9,7 @@ namespace {
 class DefaultHost final : public EngineHost {
 public:
     void Log(const char* text) override { std::fputs(text, stderr); }
-    void* Alloc(std::size_t size, const char*) override { return std::malloc(size); }
+    void* Alloc(std::size_t size, const char*) noexcept override { return std::malloc(size); }
     void Free(void* memory) override { std::free(memory); }
 };
 

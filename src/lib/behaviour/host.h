@@ -11,7 +11,7 @@ public:
     virtual ~EngineHost() = default;
     virtual void Nothing() {}
     virtual void Log(const char* text) = 0;
-    virtual void* Alloc(std::size_t size, const char* tag) = 0;
+    virtual void* Alloc(std::size_t size, const char* tag) noexcept = 0;
     virtual void Free(void* memory) = 0;
 };
 

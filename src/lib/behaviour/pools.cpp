@@ -73,7 +73,7 @@ void CMemoryPool::PushFront(std::uint32_t& head, std::uint32_t index) {
     head = index + 1;
 }
 
-void* CMemoryPool::Alloc() {
+void* CMemoryPool::Alloc() noexcept {
     if (!m_free) {
         OXAENGINE_Logf("OXAENGINE: CMemoryPool::Alloc - all %u blocks of %u bytes are taken\n",
                        m_count, m_blockSize);
@@ -168,7 +168,7 @@ void CCircularMemoryPool::Destroy(CCircularMemoryPool* pool) {
     host.Free(pool);
 }
 
-void* CCircularMemoryPool::Alloc(std::uint32_t n) {
+void* CCircularMemoryPool::Alloc(std::uint32_t n) noexcept {
     if (n > m_size) {
         OXAENGINE_Logf("OXAENGINE: CCircularMemoryPool::Alloc - %u bytes exceed the ring of %u\n",
                        n, m_size);

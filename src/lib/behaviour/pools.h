@@ -15,7 +15,7 @@ public:
     static void Destroy(CMemoryPool* pool);
 
     // A zeroed block, or null (logged) when every block is taken.
-    void* Alloc();
+    void* Alloc() noexcept;
     // Gives a block back; a pointer that is not a used block of this pool is
     // logged and ignored.
     void Free(void* p);
@@ -56,7 +56,7 @@ public:
     // n bytes at the current offset (back at 0 when they do not fit behind
     // it); null (logged) when n exceeds the whole ring. The offset advances by
     // n rounded up to a multiple of 4.
-    void* Alloc(std::uint32_t n);
+    void* Alloc(std::uint32_t n) noexcept;
     std::uint32_t Offset() const { return m_offset; }
     std::uint32_t Size() const { return m_size; }
     const std::uint8_t* Data() const { return m_data; }

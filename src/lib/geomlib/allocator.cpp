@@ -8,7 +8,7 @@ namespace {
 
 class PoolAllocator final : public IAllocator {
 public:
-    void* Alloc(std::size_t size, const char* tag) override {
+    void* Alloc(std::size_t size, const char* tag) noexcept override {
         return MEM_alloc(tag, size, MP_GEOMLIB);
     }
     void Free(void* block) override { MEM_delete(block); }

@@ -10,7 +10,7 @@ class IAllocator {
 public:
     virtual ~IAllocator() = default;
     // A block of size bytes, or null.
-    virtual void* Alloc(std::size_t size, const char* tag) = 0;
+    virtual void* Alloc(std::size_t size, const char* tag) noexcept = 0;
     virtual void Free(void* block) = 0;
 };
 

@@ -23,7 +23,7 @@ NetAllocCounters NET_Counters() {
     return g_counters;
 }
 
-void* NET_AllocCounted(const char*, std::size_t size) {
+void* NET_AllocCounted(const char*, std::size_t size) noexcept {
     auto* h = static_cast<Header*>(std::calloc(1, sizeof(Header) + size));
     if (!h)
         return nullptr;

@@ -17,7 +17,7 @@ struct NetAllocCounters {
 // The process's counters (a copy, taken under their lock).
 NetAllocCounters NET_Counters();
 // A zeroed counted block, or null. The tag names the class or purpose.
-void* NET_AllocCounted(const char* tag, std::size_t size);
+void* NET_AllocCounted(const char* tag, std::size_t size) noexcept;
 void NET_FreeCounted(void* block);
 
 // Network objects: counted, zeroed memory through class-level new and delete.

@@ -200,6 +200,13 @@ int NILXTerminalManagerNode::AddListener(NILXTerminalListener* listener) {
 
 void NILXTerminalManagerNode::RemoveListener(NILXTerminalListener* listener) {
     NILLock lock;
+    // A listener of another manager (or none) keeps its links: unlinking it
+    // here would write through them into that list.
+    NILXTerminalListener* l = m_oldest;
+    while (l && l != listener)
+        l = l->m_newer;
+    if (!l)
+        return;
     if (m_cursor == listener)
         m_cursor = listener->m_newer;
     NIL_Unlink(listener, m_newest, m_oldest);

@@ -339,53 +339,6 @@ Bank* bankOfEntry(SndRef entry) {
     return nullptr;
 }
 
-void endInstance(std::uint8_t* inst) {
-    InstanceHead h;
-    std::memcpy(&h, inst, sizeof h);
-    unlinkLive(inst);
-    --gLiveCount;
-    PlinInstance* registry = PLIN_instancefromref(h.registry);
-    auto* shadow = SNDHEAP_get<Shadow>(h.shadow);
-    for (std::uint32_t i = 0; shadow && i < h.count; ++i) {
-        Shadow& r = shadow[i];
-        switch (r.kind) {
-        case 0:
-            if (registry)
-                PLIN_removereleaselistener(registry, &r.node);
-            break;
-        case 1:
-            PLIN_unsubscribeparam_unlocked(&r.handle, &r.node);
-            break;
-        case 2:
-            if (registry)
-                PLIN_removeupdatelistener(registry, &r.node);
-            break;
-        default:
-            PLIN_unsubscribe_unlocked(&r.handle, &r.node);
-            break;
-        }
-    }
-    SNDHEAP_free(shadow);
-    Bank* b = bankOfEntry(h.entry);
-    std::uint8_t* entryBytes = b ? SNDREF_write(h.entry, SND_BANKENTRY) : nullptr;
-    if (b && entryBytes) {
-        const Entry e = readEntry(b->proper, std::uint32_t(entryBytes - b->proper));
-        SndRoutineContext c = contextOf(*b, inst, e.size, SNDHEAP_ref(inst));
-        for (std::uint32_t t = 0; t < e.targets; ++t)
-            TARGET_stop(&c, rd32(entryBytes + SND_BANKENTRY + 4 * t));
-        for (std::uint32_t s = 0; s < e.subs; ++s) {
-            const std::uint32_t slot = rd32(entryBytes + SND_BANKENTRY + 4 * (e.targets + s));
-            PlinInstance* sub = PLIN_instancefromref(rd32(inst + slot));
-            if (sub && sub->owner == c.owner)
-                PLIN_releaseinstance_unlocked(sub);
-        }
-        const std::uint16_t live = rd16(entryBytes + 28);
-        const std::uint16_t less = std::uint16_t(live ? live - 1 : 0);
-        std::memcpy(entryBytes + 28, &less, 2);
-    }
-    SNDHEAP_free(inst);
-}
-
 void onStart(void* subject, const void*, std::uint32_t user) {
     Bank* b = bankOfEntry(user);
     std::uint8_t* entryBytes = b ? SNDREF_write(user, SND_BANKENTRY) : nullptr;
@@ -617,6 +570,68 @@ int SND_loadbank(void* image, std::uint32_t file, const char* path, std::uint32_
     return b.key;
 }
 
+bool SND_bankinstanceend(std::uint8_t* inst) {
+    if (!inst)
+        return false;
+    InstanceHead h;
+    std::memcpy(&h, inst, sizeof h);
+    Bank* b = bankOfEntry(h.entry);
+    std::uint8_t* entryBytes = b ? SNDREF_write(h.entry, SND_BANKENTRY) : nullptr;
+    const Entry e =
+        entryBytes ? readEntry(b->proper, std::uint32_t(entryBytes - b->proper)) : Entry{};
+    if (entryBytes && rd32(inst + e.bookkeeping + 12) == 0)
+        return false;
+    unlinkLive(inst);
+    --gLiveCount;
+    auto* shadow = SNDHEAP_get<Shadow>(h.shadow);
+    for (std::uint32_t i = 0; shadow && i < h.count; ++i) {
+        Shadow& r = shadow[i];
+        // Looked up afresh each time: the removal before may have dropped the
+        // registry instance's last reference.
+        PlinInstance* registry = PLIN_instancefromref(h.registry);
+        switch (r.kind) {
+        case 0:
+            if (registry)
+                PLIN_removereleaselistener(registry, &r.node);
+            break;
+        case 1:
+            PLIN_unsubscribeparam_unlocked(&r.handle, &r.node);
+            break;
+        case 2:
+            if (registry)
+                PLIN_removeupdatelistener(registry, &r.node);
+            break;
+        default:
+            PLIN_unsubscribe_unlocked(&r.handle, &r.node);
+            break;
+        }
+    }
+    SNDHEAP_free(shadow);
+    if (b && entryBytes) {
+        SndRoutineContext c = contextOf(*b, inst, e.size, SNDHEAP_ref(inst));
+        for (std::uint32_t t = 0; t < e.targets; ++t)
+            TARGET_stop(&c, rd32(entryBytes + SND_BANKENTRY + 4 * t));
+        for (std::uint32_t s = 0; s < e.subs; ++s) {
+            const std::uint32_t slot = rd32(entryBytes + SND_BANKENTRY + 4 * (e.targets + s));
+            const std::uint32_t ref = rd32(inst + slot);
+            // The logic may have written one reference into two slots: its
+            // instance is released once, or a listener elsewhere is left on
+            // freed memory.
+            bool seen = false;
+            for (std::uint32_t t = 0; t < s && !seen; ++t)
+                seen = rd32(inst + rd32(entryBytes + SND_BANKENTRY + 4 * (e.targets + t))) == ref;
+            PlinInstance* sub = seen ? nullptr : PLIN_instancefromref(ref);
+            if (sub && sub->owner == c.owner)
+                PLIN_releaseinstance_unlocked(sub);
+        }
+        const std::uint16_t live = rd16(entryBytes + 28);
+        const std::uint16_t less = std::uint16_t(live ? live - 1 : 0);
+        std::memcpy(entryBytes + 28, &less, 2);
+    }
+    SNDHEAP_free(inst);
+    return true;
+}
+
 int SND_unloadbank(int key) {
     if (!SND_started())
         return SND_ERR_NOTSTARTED;
@@ -638,8 +653,10 @@ int SND_unloadbank(int key) {
             InstanceHead head;
             std::memcpy(&head, p, sizeof head);
             inst = head.next;
-            if (head.entry == entry)
-                endInstance(p);
+            if (head.entry == entry) {
+                wr32(p + e.bookkeeping + 12, 1);
+                SND_bankinstanceend(p);
+            }
         }
         at += e.bytes();
     }
@@ -691,7 +708,9 @@ void SND_banktick() {
         SndRoutineContext c = contextOf(*b, inst, e.size, SNDHEAP_ref(inst));
         const int r = BANKCODE_run(b->proper, b->size, e.tick, &c, SND_BANKAREA);
         // A fault ends only this instance; routine 4 ends it when its end request is set.
-        if (r < 0 || (c.end && rd32(inst + e.bookkeeping + 12) != 0))
-            endInstance(inst);
+        if (r < 0)
+            wr32(inst + e.bookkeeping + 12, 1);
+        if (r < 0 || c.end)
+            SND_bankinstanceend(inst);
     }
 }

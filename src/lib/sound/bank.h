@@ -37,5 +37,10 @@ void SND_unloadallbanks();
 // the interface streamer's service runs, the tick is only counted and the
 // streamer runs it afterwards.
 void SND_banktick();
+// Ends a bank instance (bank routine 4, run after its tick; unloading)
+// when its bookkeeping record's end request is set: its listeners undone,
+// its sound targets stopped, its sub-instances released, its memory freed.
+// False, and nothing done, without the request.
+bool SND_bankinstanceend(std::uint8_t* instance);
 // Live instances of all banks (tests and benchmarks).
 int SND_bankinstances();

@@ -589,7 +589,7 @@ PlinInstance* PLIN_instancefromref(std::uint32_t ref) {
     return gInstances[slot];
 }
 
-void* PlinHeapAllocator::allocate(std::uint32_t size) {
+void* PlinHeapAllocator::allocate(std::uint32_t size) noexcept {
     void* p = ::operator new(size ? size : 1, std::nothrow);
     if (p)
         ++live_;

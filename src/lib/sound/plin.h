@@ -30,7 +30,7 @@ enum : int {
 class PlinAllocator {
 public:
     virtual ~PlinAllocator() = default;
-    virtual void* allocate(std::uint32_t size) = 0;
+    virtual void* allocate(std::uint32_t size) noexcept = 0;
     virtual void release(void* block) = 0;
 };
 
@@ -38,7 +38,7 @@ public:
 // headless runs without the game's pools).
 class PlinHeapAllocator final : public PlinAllocator {
 public:
-    void* allocate(std::uint32_t size) override;
+    void* allocate(std::uint32_t size) noexcept override;
     void release(void* block) override;
     int live() const { return live_; }
 

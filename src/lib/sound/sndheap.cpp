@@ -43,7 +43,7 @@ void SNDHEAP_close() {
     gBlock = nullptr;
 }
 
-void* SNDHEAP_alloc(std::uint32_t size) {
+void* SNDHEAP_alloc(std::uint32_t size) noexcept {
     if (!gBlock || size == 0 || size > SNDREF_OFFSET_MASK)
         return nullptr;
     SndHeapHeader* h = header();

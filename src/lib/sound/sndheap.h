@@ -25,7 +25,7 @@ struct SndHeapDescriptor {
 bool SNDHEAP_init(void* block, std::uint32_t size);
 void SNDHEAP_close();
 // Null when nothing fits or the heap is closed; the memory is zeroed.
-void* SNDHEAP_alloc(std::uint32_t size);
+void* SNDHEAP_alloc(std::uint32_t size) noexcept;
 // Ignores null and addresses that no descriptor names.
 void SNDHEAP_free(void* p);
 const SndHeapHeader* SNDHEAP_header();

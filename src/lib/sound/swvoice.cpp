@@ -47,16 +47,7 @@ int opRelease(SndRef context, std::int32_t, std::int32_t) {
 
 int opSetPitch(SndRef context, std::int32_t ratio, std::int32_t) {
     SndChannel* c = leaderOf(context);
-    if (!c)
-        return SND_ERR_HANDLE;
-    int r = SND_OK;
-    eachSub(*c, [&](int sub, int) {
-        const float scale = gVoices[sub].rate_scale;
-        const int rr = MIX_setratio(sub, std::uint32_t(std::nearbyint(float(ratio) * scale)));
-        if (rr < 0)
-            r = rr;
-    });
-    return r;
+    return c ? SWVOICE_setpitch(int(c - CHAN_table()), ratio) : SND_ERR_HANDLE;
 }
 
 int opSetStretch(SndRef context, std::int32_t stretch, std::int32_t) {
@@ -239,6 +230,19 @@ int MIX_setspeakerlevels(int channel, const std::uint8_t* levels) {
     });
     SWVOICE_updategains(channel);
     return SND_OK;
+}
+
+int SWVOICE_setpitch(int channel, std::int32_t ratio) {
+    if (channel < 0 || channel >= CHAN_count() || !gVoices)
+        return SND_ERR_HANDLE;
+    int r = SND_OK;
+    eachSub(CHAN_table()[channel], [&](int sub, int) {
+        const float scale = gVoices[sub].rate_scale;
+        const int rr = MIX_setratio(sub, std::uint32_t(std::nearbyint(float(ratio) * scale)));
+        if (rr < 0)
+            r = rr;
+    });
+    return r;
 }
 
 int SWVOICE_setlowpass(int channel, int hz) {

@@ -30,6 +30,9 @@ void SWVOICE_updategains(int channel);
 // from 6 bytes per sub-voice (0..127; more clamps); -7 for a hardware
 // channel, -8 for a channel that is not playing.
 int MIX_setspeakerlevels(int channel, const std::uint8_t* levels);
+// The resampler ratio of every sub-voice of a software channel's sound: the
+// pitch ratio (4.12) times the voice's rate scale, in 16.16.
+int SWVOICE_setpitch(int channel, std::int32_t ratio);
 // Per-voice filters of a software channel's sound: a one-pole low-pass (off
 // at 0, 0xFFFF or half the output rate and above) and a 9-tap high-pass (off
 // at 0 Hz). Setting again retunes the node in place.

@@ -14,14 +14,15 @@ const VRDB_MemFuncs* VRDB_getmemfuncs() {
     return g_installed ? &g_funcs : nullptr;
 }
 
-void* VRDB_memalloc(void* context, std::size_t size) {
+void* VRDB_memalloc(void* context, std::size_t size) noexcept {
     void* block = nullptr;
     if (!g_installed || size == 0 || g_funcs.alloc(context, size, &block) != 0)
         return nullptr;
     return block;
 }
 
-void* VRDB_memrealloc(void* context, void* block, std::size_t oldsize, std::size_t newsize) {
+void* VRDB_memrealloc(void* context, void* block, std::size_t oldsize,
+                      std::size_t newsize) noexcept {
     if (!block)
         return VRDB_memalloc(context, newsize);
     void* out = nullptr;

@@ -24,6 +24,7 @@ const VRDB_MemFuncs* VRDB_getmemfuncs();
 const VRDB_MemFuncs* VRDB_heapmemfuncs();
 
 // Engine-side wrappers: null on failure.
-void* VRDB_memalloc(void* context, std::size_t size);
-void* VRDB_memrealloc(void* context, void* block, std::size_t oldsize, std::size_t newsize);
+void* VRDB_memalloc(void* context, std::size_t size) noexcept;
+void* VRDB_memrealloc(void* context, void* block, std::size_t oldsize,
+                      std::size_t newsize) noexcept;
 void VRDB_memfree(void* context, void* block);

@@ -10,7 +10,7 @@ namespace ZQGL {
 
 namespace {
 
-void* DefaultAlloc(std::size_t size, const char* tag) {
+void* DefaultAlloc(std::size_t size, const char* tag) noexcept {
     return MEM_alloc(tag ? tag : "ZQGL", size, HEAP_LARGEALIGN);
 }
 
@@ -33,7 +33,7 @@ void SetFreeFunction(FreeFunction function) {
     gFree = function ? function : DefaultFree;
 }
 
-void* Alloc(std::size_t size, const char* tag) {
+void* Alloc(std::size_t size, const char* tag) noexcept {
     return gAlloc(size, tag);
 }
 

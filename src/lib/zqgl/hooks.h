@@ -18,7 +18,7 @@ using PrintCallback = void (*)(const char* text);
 // (so that everything the library makes lives in the arena).
 void SetAllocFunction(AllocFunction function);
 void SetFreeFunction(FreeFunction function);
-void* Alloc(std::size_t size, const char* tag);
+void* Alloc(std::size_t size, const char* tag) noexcept;
 void Free(void* memory, std::size_t size);
 
 void SetMessageLevel(int level);

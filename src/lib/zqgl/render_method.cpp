@@ -1462,6 +1462,9 @@ void RenderMethod::Execute(const uint32_t* block, uint32_t entries) {
     }
     gCurrent = nullptr;
     gExec.effect = nullptr;
+    // The slots name the caller's textures only while its method runs: an
+    // effect validated later must not reach them once they are freed.
+    ClearTextureSlots();
 }
 
 namespace {

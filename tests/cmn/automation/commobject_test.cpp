@@ -382,4 +382,26 @@ TEST_F(CommObjectTest, TheGameChatShowsUnreadLinesAndTheUsers) {
     NIL_Config()->m_gamedescription = nullptr;
 }
 
+// A comm object that listens on a session another one made stops listening
+// when it goes: the next listener is not linked to freed memory.
+TEST_F(CommObjectTest, AnObjectListeningOnAnotherOnesSessionLeavesItWhenItGoes) {
+    ZRVGameDescription host;
+    ASSERT_TRUE(host.SetName(ZRVLOGIN_FIXEDNAME));
+    ASSERT_TRUE(JoinAs("", 0, &host));
+    ASSERT_NE(CZRVComm::Get(), nullptr);
+    Pages otherPages;
+    CZRVCommObject* other = CZRVCommObject::Create(&otherPages);
+    ASSERT_NE(other, nullptr);
+    other->InitGameChat();
+    other->Release();
+    Call("InitGameChat", sys::InvokeKind::Method, {});
+    sys::Variant v;
+    ASSERT_EQ(Call("GetGameChatUsers", sys::InvokeKind::Method, {}, &v), sys::S_OK);
+    EXPECT_NE(Narrow(v).find("^d^#me"), std::string::npos) << Narrow(v);
+    sys::variant_clear(&v);
+    Call("ShutdownGameChat", sys::InvokeKind::Method, {});
+    server.reset();
+    NIL_Config()->m_gamedescription = nullptr;
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/mousecursor.h"
 #include "cmn/replay/replay.h"
+#include "lib/cmn/feng/feobject.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/heap.h"
@@ -260,6 +261,27 @@ TEST_F(OverlayArtLoad, PortraitTexturesOnlyWhileLive) {
     // Showing another face replaces the texture.
     OVERLAYART_SetPortrait(0, 1, 0);
     EXPECT_NE(OVERLAYART_Get(38), nullptr);
+}
+
+// The stat screens' portrait is drawn in any replay mode; a player whose
+// portrait is not loaded leaves the image empty, and each call replaces the
+// last texture.
+TEST_F(OverlayArtLoad, PortraitSetGivesTheImageObjectThePlayersFace) {
+    gameData.portraitFiles = {"Arvel_K_0042.fsh"};
+    SetPlayer(0, 0, "Kiro", "\xC5rvel", 42);
+    ASSERT_TRUE(Load());
+    CReplay::SetMode(2);
+    FEImage image;
+    PORTRAIT_Set(0, 0, &image);
+    const auto* face = reinterpret_cast<const CTexture*>(image.resourceHandle);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(Name(face), "Goal");
+    EXPECT_EQ(face->GetWidth(), 8);
+    PORTRAIT_Set(0, 5, &image); // the default portrait's copy
+    EXPECT_NE(image.resourceHandle, 0u);
+    PORTRAIT_Set(2, 0, &image);
+    EXPECT_EQ(image.resourceHandle, 0u);
+    PORTRAIT_Set(0, 0, nullptr);
 }
 
 TEST(OverlayArt, LogoFileNames) {

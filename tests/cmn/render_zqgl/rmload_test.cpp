@@ -151,7 +151,7 @@ TEST_F(SceneLoad, TheMarkerSlotHoldsTheReplayIndicatorUntilTheTeardown) {
 class FailingAllocator final : public IRenderAllocator {
 public:
     explicit FailingAllocator(IRenderAllocator* inner) : inner_(inner) {}
-    void* Alloc(const char* tag, std::size_t size, std::int32_t pool) override {
+    void* Alloc(const char* tag, std::size_t size, std::int32_t pool) noexcept override {
         return failTag && tag && std::strcmp(tag, failTag) == 0 ? nullptr
                                                                 : inner_->Alloc(tag, size, pool);
     }

@@ -315,7 +315,7 @@ namespace {
 std::map<void*, std::string> g_live;
 std::set<std::string> g_tags;
 
-void* CountingAlloc(const char* tag, std::size_t size, std::size_t) {
+void* CountingAlloc(const char* tag, std::size_t size, std::size_t) noexcept {
     void* p = std::malloc(size);
     g_live[p] = tag;
     g_tags.insert(tag);

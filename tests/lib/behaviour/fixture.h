@@ -19,7 +19,7 @@
 class RecordingHost : public EngineHost {
 public:
     void Log(const char* text) override { logs.emplace_back(text); }
-    void* Alloc(std::size_t size, const char* tag) override {
+    void* Alloc(std::size_t size, const char* tag) noexcept override {
         if (refuseTag == tag)
             return nullptr;
         void* p = std::malloc(size);

@@ -154,7 +154,7 @@ TEST_F(ContactPool, TheContactBeyondThePoolIsRefused) {
 // An allocator that counts what is live.
 class CountingAllocator final : public IAllocator {
 public:
-    void* Alloc(std::size_t size, const char* tag) override {
+    void* Alloc(std::size_t size, const char* tag) noexcept override {
         ++live;
         lastTag = tag;
         return GamePoolAllocator().Alloc(size, tag);

@@ -376,7 +376,7 @@ namespace {
 
 class CountingAllocator final : public IAllocator {
 public:
-    void* Alloc(std::size_t size, const char* tag) override {
+    void* Alloc(std::size_t size, const char* tag) noexcept override {
         void* p = GamePoolAllocator().Alloc(size, tag);
         live += p ? 1 : 0;
         return p;

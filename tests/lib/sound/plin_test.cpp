@@ -19,7 +19,7 @@ class CountingAllocator final : public PlinAllocator {
 public:
     int live = 0;
     bool fail = false;
-    void* allocate(std::uint32_t size) override {
+    void* allocate(std::uint32_t size) noexcept override {
         if (fail)
             return nullptr;
         ++live;

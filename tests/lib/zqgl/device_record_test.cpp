@@ -128,7 +128,7 @@ struct HookCounts {
     size_t freedBytes = 0;
 } gHooks;
 
-void* CountingAlloc(std::size_t size, const char* tag) {
+void* CountingAlloc(std::size_t size, const char* tag) noexcept {
     ++gHooks.allocs;
     if (tag && std::strcmp(tag, "Window Name") == 0)
         ++gHooks.windowNames;

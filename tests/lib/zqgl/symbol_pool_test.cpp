@@ -119,7 +119,7 @@ TEST_F(SymbolPoolTest, ClearKeepsTheTableDestroyFreesIt) {
 
 // Entries are one block each: the 4-byte address and the name with its zero.
 std::vector<Allocation> gSeen;
-void* SeeingAlloc(std::size_t size, const char* tag) {
+void* SeeingAlloc(std::size_t size, const char* tag) noexcept {
     gSeen.push_back({size, tag ? tag : ""});
     return std::malloc(size);
 }

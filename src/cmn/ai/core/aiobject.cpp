@@ -800,9 +800,9 @@ void PUCK_SetOwnerHandle(std::int32_t h) {
         record->owner = h;
 }
 
-bool AI_HasPuck(const CAIObject* actor) {
-    return actor && actor->skater && g_PuckPossession.carrier >= 0 &&
-           actor->skater == SKATER_Get(g_PuckPossession.carrier);
+bool CAIObject::HasPuck() const {
+    return skater && g_PuckPossession.carrier >= 0 &&
+           skater == SKATER_Get(g_PuckPossession.carrier);
 }
 
 bool AI_IsTeamInPossession(const CAIObject* actor) {

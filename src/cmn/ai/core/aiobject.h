@@ -131,6 +131,8 @@ public:
     virtual void Reinit();
     virtual void Init();
     virtual void Reset();
+    // His skater is the current puck carrier.
+    bool HasPuck() const;
     // Slot 18 of the players; false for every actor that cannot hold the puck.
     virtual bool CanReachPuck() const { return false; }
     // Whether the actor holds its position: 0 no, 1 keep the last answer,
@@ -443,8 +445,10 @@ public:
 // The carrier's handle (-1 loose) through the puck actor, or into the match
 // record alone while no actors exist.
 void PUCK_SetOwnerHandle(std::int32_t h);
-// The actor's record is the puck carrier's.
-bool AI_HasPuck(const CAIObject* actor);
+// CAIObject::HasPuck for callers whose actor may be missing (false then).
+inline bool AI_HasPuck(const CAIObject* actor) {
+    return actor && actor->HasPuck();
+}
 // A carrier exists and plays for the actor's team.
 bool AI_IsTeamInPossession(const CAIObject* actor);
 // The float at a is at least the float at b.

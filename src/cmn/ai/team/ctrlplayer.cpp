@@ -94,7 +94,7 @@ int HandOf(const CAIObject* a) {
     return s ? s->hand : 0;
 }
 
-void DecodePad(ControllerRecord& r, int controller) {
+void CONTROL_DecodePad(ControllerRecord& r, int controller) {
     const PadInput& in = CONTROL_Get().pads;
     const std::uint32_t w0 = in.words[controller][0];
     const std::uint32_t w1 = in.words[controller][1];
@@ -393,7 +393,7 @@ void GoalieNoPuck(tGoalie* g, ControllerRecord& r, int controller) {
     g->assistHeld = Held(CONTROL_Masks().goalieAssist) ? 1 : 0;
 }
 
-void FaceoffButtons(CAIObject* a, ControllerRecord& r) {
+void CONTROL_FaceoffButtons(CAIObject* a, ControllerRecord& r) {
     const ControlMasks& m = CONTROL_Masks();
     if (Pressed(m.faceoff)) {
         const ControlPad& p = CONTROL_Pad();
@@ -727,7 +727,7 @@ void CONTROL_UpdatePlayer(CAIObject* actor) {
         return;
     }
     const int controller = actor->controller;
-    DecodePad(*r, controller);
+    CONTROL_DecodePad(*r, controller);
     auto* s = dynamic_cast<tCanSkate*>(actor);
     if (!s || (s->actionMask & 1))
         return;
@@ -746,7 +746,7 @@ void CONTROL_UpdatePlayer(CAIObject* actor) {
     if (FACEOFF_GetSpotKind() >= 2) {
         const Skater* sk = SKATER_Get(actor->handle);
         if (sk && sk->role && sk->role->strategyPosition == 4)
-            FaceoffButtons(actor, *r);
+            CONTROL_FaceoffButtons(actor, *r);
         return;
     }
     if (auto* g = dynamic_cast<tGoalie*>(actor)) {

@@ -140,7 +140,11 @@ bool CScriptAnimEntry::FlagTestB() const {
 // ---- the archive -------------------------------------------------------------
 
 CScriptsArchive::CScriptsArchive(const CAsyncFileLoader& loader) : fileLoader_(loader) {
-    header_ = ArchiveHeader::Open(SCRIPTBANK_ARCHIVE, loader, kScriptsPool);
+    SCRIPTBANK_Load();
+}
+
+void CScriptsArchive::SCRIPTBANK_Load() {
+    header_ = ArchiveHeader::Open(SCRIPTBANK_ARCHIVE, fileLoader_, kScriptsPool);
     if (header_)
         bigFileOpen_ = FILELOC_openbigfile(SCRIPTBANK_ARCHIVE, 13, 0, &bigFile_);
     std::uint32_t size = 0;
@@ -169,7 +173,7 @@ ScriptBundleSlot* CScriptsArchive::Rename(int slot, const char* name) {
     return &s;
 }
 
-void CScriptsArchive::LoadScript(int slot, const char* name) {
+void CScriptsArchive::SCRIPTBANK_LoadScript(int slot, const char* name) {
     ScriptBundleSlot* named = Rename(slot, name);
     if (!named)
         return;
@@ -366,7 +370,7 @@ bool CScriptsArchive::Load(const char* name, bool hold) {
     if (chosen < 0)
         return false;
     ReleaseSlot(slots_[chosen]);
-    LoadScript(chosen, name);
+    SCRIPTBANK_LoadScript(chosen, name);
     StartLoading(chosen);
     slots_[chosen].held = hold ? 1 : 0;
     return true;

@@ -81,8 +81,7 @@ struct ScriptBundleSlot {
 
 class CScriptsArchive {
 public:
-    // SCRIPTBANK_Load: three empty slots, the archive opened, the face
-    // animation names loaded. A missing archive leaves every bundle absent.
+    // Loads the archive (SCRIPTBANK_Load).
     explicit CScriptsArchive(const CAsyncFileLoader& loader);
     ~CScriptsArchive();
     CScriptsArchive(const CScriptsArchive&) = delete;
@@ -90,8 +89,8 @@ public:
 
     bool Opened() const { return header_ != nullptr; }
 
-    // SCRIPTBANK_LoadScript: names the slot and measures its members.
-    void LoadScript(int slot, const char* name);
+    // Names the slot and measures its members.
+    void SCRIPTBANK_LoadScript(int slot, const char* name);
     void StartLoading(int slot);
     void Finish(int slot);
     // Every frame: named slots start loading, loading slots finish once
@@ -115,6 +114,9 @@ public:
     const ScriptBundleSlot& Slot(int i) const { return slots_[i]; }
 
 private:
+    // Three empty slots, the archive opened, the face animation names
+    // loaded. A missing archive leaves every bundle absent.
+    void SCRIPTBANK_Load();
     void ReleaseSlot(ScriptBundleSlot& s);
     // The slot emptied and named; null for a slot or name out of range.
     ScriptBundleSlot* Rename(int slot, const char* name);

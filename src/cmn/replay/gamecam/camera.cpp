@@ -2,6 +2,7 @@
 
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/snapshot/milestone.h"
+#include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/framerender.h"
 #include "cmn/render_zqgl/hockeyscene.h"
 #include "cmn/render_zqgl/hrinterface.h"
@@ -123,8 +124,7 @@ void EnterGameplay(int index) {
     row.rig.wordA |= RigA::kEase;
     if (index == 0) {
         RENDER_Mode(0);
-        if (CHRInterface* hr = CHRInterface::Get())
-            hr->SetCrowdFlashRate(0);
+        RENDER_SetCrowdFlashRate(0);
     }
     CM_SetDetailWord(index, kGameplayDetail);
 }

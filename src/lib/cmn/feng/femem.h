@@ -21,6 +21,6 @@ char* FENG_StrDup(const char* text);
 
 // Engine records allocate through the tagged heap.
 struct FEMemObject {
-    static void* operator new(std::size_t size) { return FENG_ALLOC(size); }
+    static void* operator new(std::size_t size) noexcept { return FENG_ALLOC(size); }
     static void operator delete(void* p) { FENG_Free(p); }
 };

@@ -20,7 +20,7 @@ struct SizePool : FENode {
 
 } // namespace
 
-void* FESlotPool::Alloc(std::uint32_t size) {
+void* FESlotPool::Alloc(std::uint32_t size) noexcept {
     if (size == 0 || size > 0xFFFF)
         return nullptr;
     SizePool* pool = nullptr;

@@ -77,7 +77,7 @@ public:
     FESlotPool(const FESlotPool&) = delete;
     FESlotPool& operator=(const FESlotPool&) = delete;
 
-    void* Alloc(std::uint32_t size);
+    void* Alloc(std::uint32_t size) noexcept;
     void Free(void* block);
     std::uint32_t SizePoolCount() const { return pools_.count; }
     // Chunks of the size pool for `size`, 0 when it has none.

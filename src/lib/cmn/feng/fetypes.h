@@ -63,10 +63,21 @@ struct FEColor {
     static FEColor FromPacked(std::uint32_t argb);
     // Each channel clamped to 0..255; alpha in the top byte.
     std::uint32_t Pack() const;
-    FEColor operator+(const FEColor& o) const { return {b + o.b, g + o.g, r + o.r, a + o.a}; }
-    FEColor operator-(const FEColor& o) const { return {b - o.b, g - o.g, r - o.r, a - o.a}; }
+    // Channels come from package files: sums wrap at 32 bits as the 32-bit
+    // engine's did (Pack clamps what is drawn).
+    FEColor operator+(const FEColor& o) const {
+        return {wrap(std::int64_t(b) + o.b), wrap(std::int64_t(g) + o.g),
+                wrap(std::int64_t(r) + o.r), wrap(std::int64_t(a) + o.a)};
+    }
+    FEColor operator-(const FEColor& o) const {
+        return {wrap(std::int64_t(b) - o.b), wrap(std::int64_t(g) - o.g),
+                wrap(std::int64_t(r) - o.r), wrap(std::int64_t(a) - o.a)};
+    }
     // Clamped channels multiplied as fractions of 255, truncated.
     FEColor Modulate(const FEColor& o) const;
+
+private:
+    static std::int32_t wrap(std::int64_t v) { return std::int32_t(std::uint32_t(v)); }
 };
 
 // A property of a type: name, data type, size, byte offset and default.

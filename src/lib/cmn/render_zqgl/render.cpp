@@ -65,7 +65,7 @@ CRenderViewPort* gCurrentViewPort = nullptr;
 bool gViewPortIsTexture = false;
 std::uint32_t gContextGeneration = 1;
 
-void* LibraryAlloc(std::size_t size, const char* tag) {
+void* LibraryAlloc(std::size_t size, const char* tag) noexcept {
     if (size == 0)
         return nullptr;
     return CRender::GetAllocator()->Alloc(tag, size, kPoolLayer | kPoolFlag);

@@ -13,7 +13,7 @@ IRenderAllocator* gAllocator = &gDefault;
 
 } // namespace
 
-void* CRenderDefaultAllocator::Alloc(const char* tag, std::size_t size, std::int32_t) {
+void* CRenderDefaultAllocator::Alloc(const char* tag, std::size_t size, std::int32_t) noexcept {
     // Pools are the game's business: the default keeps everything in heap 0.
     void* block = MEM_alloc(tag, size, 0);
     if (block != nullptr) {

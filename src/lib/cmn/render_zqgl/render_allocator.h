@@ -11,7 +11,7 @@ public:
     virtual ~IRenderAllocator() = default;
     // A block of size bytes labelled with the tag, or null. Pool -1 means
     // pool 0, 0 the allocator's current pool, any other value names the pool.
-    virtual void* Alloc(const char* tag, std::size_t size, std::int32_t pool) = 0;
+    virtual void* Alloc(const char* tag, std::size_t size, std::int32_t pool) noexcept = 0;
     // Accepts null.
     virtual void Free(void* block) = 0;
     virtual void Print(const char* text) = 0;
@@ -31,7 +31,7 @@ public:
 // of 4 that refuses to overflow or underflow with a printed message.
 class CRenderDefaultAllocator final : public IRenderAllocator {
 public:
-    void* Alloc(const char* tag, std::size_t size, std::int32_t pool) override;
+    void* Alloc(const char* tag, std::size_t size, std::int32_t pool) noexcept override;
     void Free(void* block) override;
     void Print(const char* text) override;
     void Assert(const char* text, bool ok) override;

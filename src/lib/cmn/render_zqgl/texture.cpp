@@ -23,7 +23,7 @@ namespace {
 constexpr std::uint32_t kTexturePool = 5;
 constexpr std::uint32_t kPoolFlag = 0x400;
 
-void* allocTagged(const char* tag, std::size_t size) {
+void* allocTagged(const char* tag, std::size_t size) noexcept {
     return CRender::GetAllocator()->Alloc(tag, size, 0);
 }
 

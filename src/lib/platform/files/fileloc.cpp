@@ -88,7 +88,7 @@ const std::string& discroot() {
     return g.discroot.empty() ? g.installroot : g.discroot;
 }
 
-void* heapalloc(const char* tag, std::uint32_t size, std::uint32_t flags) {
+void* heapalloc(const char* tag, std::uint32_t size, std::uint32_t flags) noexcept {
     return MEM_alloc(tag, size, flags);
 }
 void heapfree(void* block) {

@@ -428,7 +428,7 @@ std::uint32_t queue_file(std::uint32_t kind, std::int32_t file, std::uint32_t a,
     return FILE_queueop(op);
 }
 
-void* default_alloc(const char*, std::uint32_t size, std::uint32_t) {
+void* default_alloc(const char*, std::uint32_t size, std::uint32_t) noexcept {
     return std::malloc(size ? size : 1);
 }
 void default_free(void* block) {
@@ -437,7 +437,7 @@ void default_free(void* block) {
 
 } // namespace
 
-void* FILESYS_alloc(const char* tag, std::uint32_t size, std::uint32_t flags) {
+void* FILESYS_alloc(const char* tag, std::uint32_t size, std::uint32_t flags) noexcept {
     return (g_filesysconfig.alloc ? g_filesysconfig.alloc : default_alloc)(tag, size, flags);
 }
 

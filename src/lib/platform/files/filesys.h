@@ -59,7 +59,7 @@ bool FILESYS_init(std::int32_t slots, std::int32_t unused, std::int32_t opcount)
 void FILESYS_setmemfuncs(FileAllocFn alloc, FileFreeFn free);
 void FILESYS_shutdown();
 // Allocation through the configured callbacks (malloc until they are set).
-void* FILESYS_alloc(const char* tag, std::uint32_t size, std::uint32_t flags);
+void* FILESYS_alloc(const char* tag, std::uint32_t size, std::uint32_t flags) noexcept;
 void FILESYS_free(void* block);
 
 // Each returns the operation handle, 0 when no record is free.

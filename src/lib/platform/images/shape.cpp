@@ -116,7 +116,7 @@ void SHAPE_sethooks(ShapeAllocFn alloc, ShapeAllocateFn allocate, ShapeFreeFn re
     g_free = release ? release : HEAP_free;
 }
 
-void* SHAPE_alloc(const char* tag, std::int32_t size, std::uint32_t flags) {
+void* SHAPE_alloc(const char* tag, std::int32_t size, std::uint32_t flags) noexcept {
     return g_alloc(tag, size, flags);
 }
 

@@ -85,7 +85,7 @@ using ShapeAllocateFn = void* (*)(const char* tag, std::int32_t size, std::int32
 using ShapeFreeFn = bool (*)(void* p);
 // Null arguments restore the heap's routines.
 void SHAPE_sethooks(ShapeAllocFn alloc, ShapeAllocateFn allocate, ShapeFreeFn release);
-void* SHAPE_alloc(const char* tag, std::int32_t size, std::uint32_t flags);
+void* SHAPE_alloc(const char* tag, std::int32_t size, std::uint32_t flags) noexcept;
 void SHAPE_release(void* p);
 
 // A new image with an optional palette, comment and information record; null

@@ -64,7 +64,7 @@ std::uint8_t* ARENA_reserve() {
     return arena_detail::base;
 }
 
-void* ARENA_take(std::size_t size) {
+void* ARENA_take(std::size_t size) noexcept {
     if (!ARENA_reserve() || size == 0)
         return nullptr;
     Guard guard;

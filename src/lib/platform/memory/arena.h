@@ -20,7 +20,7 @@ inline std::uint8_t* ARENA_base() {
 }
 // Hands out size bytes of committed, zeroed arena memory (the runtime block
 // that heap 0 is built over). Null when the arena is exhausted.
-void* ARENA_take(std::size_t size);
+void* ARENA_take(std::size_t size) noexcept;
 // Gives a block from ARENA_take back (its pages are decommitted).
 void ARENA_give(void* block, std::size_t size);
 // True when p points into the arena.

@@ -81,7 +81,7 @@ bool FIXEDPOOL_grow(FixedPool* pool, std::int32_t count) {
     return true;
 }
 
-void* FIXEDPOOL_alloc(FixedPool* pool) {
+void* FIXEDPOOL_alloc(FixedPool* pool) noexcept {
     if (!pool->freelist && (pool->flags & FIXEDPOOL_GROW))
         FIXEDPOOL_grow(pool, pool->count / 4 + 1);
     void* block = pool->freelist;

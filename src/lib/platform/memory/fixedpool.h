@@ -33,7 +33,7 @@ struct FixedPools {
 
 FixedPool* FIXEDPOOL_create(std::int32_t size, std::int32_t count, const char* tag,
                             std::uint32_t flags);
-void* FIXEDPOOL_alloc(FixedPool* pool);
+void* FIXEDPOOL_alloc(FixedPool* pool) noexcept;
 void FIXEDPOOL_free(FixedPool* pool, void* block);
 bool FIXEDPOOL_grow(FixedPool* pool, std::int32_t count);
 

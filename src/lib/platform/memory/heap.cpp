@@ -294,7 +294,7 @@ HEAP_INTERNAL std::int32_t create(std::uint32_t id, const char* name, void* base
 }
 
 HEAP_INTERNAL void* allocate(HeapRecord* r, std::int32_t size, std::int32_t alignment,
-                             std::int32_t offset, std::uint32_t flags) {
+                             std::int32_t offset, std::uint32_t flags) noexcept {
     Locked lock(r);
     std::int64_t a =
         alignment ? alignment : ((flags & HEAP_LARGEALIGN) ? r->largealignment : r->alignment);
@@ -485,7 +485,7 @@ bool HEAP_destroy(std::uint32_t id) {
 }
 
 void* HEAP_allocate(const char*, std::int32_t size, std::int32_t alignment, std::int32_t offset,
-                    std::uint32_t flags) {
+                    std::uint32_t flags) noexcept {
     if (g_passthrough)
         return passheap::allocate(size, alignment, offset, flags);
     HeapRecord* r = g_slots[flags & HEAP_IDMASK];
@@ -495,11 +495,11 @@ void* HEAP_allocate(const char*, std::int32_t size, std::int32_t alignment, std:
     return allocate(r, size, alignment, offset, flags);
 }
 
-void* HEAP_alloc(const char* tag, std::int32_t size, std::uint32_t flags) {
+void* HEAP_alloc(const char* tag, std::int32_t size, std::uint32_t flags) noexcept {
     return HEAP_allocate(tag, size, 0, 0, flags);
 }
 
-void* HEAP_allocsize(std::int32_t size) {
+void* HEAP_allocsize(std::int32_t size) noexcept {
     return HEAP_allocate(nullptr, size, 0, 0, 0);
 }
 

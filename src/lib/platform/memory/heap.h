@@ -29,9 +29,9 @@ std::int32_t HEAP_create(std::uint32_t id, const char* name, void* base, std::in
                          bool option1, bool option2, bool withlock);
 bool HEAP_destroy(std::uint32_t id);
 void* HEAP_allocate(const char* tag, std::int32_t size, std::int32_t alignment, std::int32_t offset,
-                    std::uint32_t flags);
-void* HEAP_alloc(const char* tag, std::int32_t size, std::uint32_t flags);
-void* HEAP_allocsize(std::int32_t size);
+                    std::uint32_t flags) noexcept;
+void* HEAP_alloc(const char* tag, std::int32_t size, std::uint32_t flags) noexcept;
+void* HEAP_allocsize(std::int32_t size) noexcept;
 bool HEAP_free(void* p);
 std::int32_t HEAP_blocksize(const void* p);
 std::int32_t HEAP_largestfree(std::uint32_t flags);

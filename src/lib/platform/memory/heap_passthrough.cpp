@@ -101,7 +101,7 @@ bool destroy(std::uint32_t id) {
 }
 
 void* allocate(std::int32_t size, std::int32_t alignment, std::int32_t offset,
-               std::uint32_t flags) {
+               std::uint32_t flags) noexcept {
     std::lock_guard lock(g_mutex);
     Heap* h = g_slots[flags & HEAP_IDMASK];
     if (!h || size < 0 || alignment < 0 || (alignment & (alignment - 1)) || offset % 4 != 0)

@@ -8,7 +8,8 @@ namespace passheap {
 std::int32_t init(std::int32_t size);
 std::int32_t create(std::uint32_t id, const char* name, std::int32_t size);
 bool destroy(std::uint32_t id);
-void* allocate(std::int32_t size, std::int32_t alignment, std::int32_t offset, std::uint32_t flags);
+void* allocate(std::int32_t size, std::int32_t alignment, std::int32_t offset,
+               std::uint32_t flags) noexcept;
 bool release(void* p);
 std::int32_t blocksize(const void* p);
 std::uint32_t blockflags(const void* p);

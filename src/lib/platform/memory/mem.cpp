@@ -47,7 +47,7 @@ const PoolSpec kPhase1[] = {{11, 0, -1}, {15, 0, -1}};
 const PoolSpec kPhase2[] = {{9, 0, -1},  {11, 0, -1},     {13, 0, -1},
                             {14, 0, -1}, {10, 16384, 16}, {12, 20480, 4}};
 
-void* allocate(const char* tag, std::size_t size, std::uint32_t flags) {
+void* allocate(const char* tag, std::size_t size, std::uint32_t flags) noexcept {
     MEM_ensureinit();
     if (size > INT32_MAX)
         return nullptr;
@@ -190,11 +190,11 @@ std::uint32_t MEM_currentpool() {
     return stack->entries[stack->count - 1];
 }
 
-void* MEM_new(std::size_t size) {
+void* MEM_new(std::size_t size) noexcept {
     return allocate("new", size, 0);
 }
 
-void* MEM_newarray(std::size_t size) {
+void* MEM_newarray(std::size_t size) noexcept {
     return allocate("new[]", size, 0);
 }
 
@@ -214,11 +214,12 @@ void* MEM_placementnew(std::size_t, void* address) {
     return address;
 }
 
-void* MEM_alloc(const char* tag, std::size_t size, std::uint32_t flags) {
+void* MEM_alloc(const char* tag, std::size_t size, std::uint32_t flags) noexcept {
     return allocate(tag, size, flags);
 }
 
-void* MEM_allocfileline(std::size_t size, const char* path, int line, std::uint32_t flags) {
+void* MEM_allocfileline(std::size_t size, const char* path, int line,
+                        std::uint32_t flags) noexcept {
     return allocate(MEM_filelinetag(path, line), size, flags);
 }
 

@@ -66,14 +66,14 @@ void MEM_pushpool(std::uint32_t flags);
 void MEM_poppool();
 std::uint32_t MEM_currentpool();
 
-void* MEM_new(std::size_t size);
-void* MEM_newarray(std::size_t size);
+void* MEM_new(std::size_t size) noexcept;
+void* MEM_newarray(std::size_t size) noexcept;
 bool MEM_delete(void* p);
 bool MEM_deletearray(void* p);
 bool MEM_freebuffer(void* p);
 void* MEM_placementnew(std::size_t size, void* address);
-void* MEM_alloc(const char* tag, std::size_t size, std::uint32_t flags);
-void* MEM_allocfileline(std::size_t size, const char* path, int line, std::uint32_t flags);
+void* MEM_alloc(const char* tag, std::size_t size, std::uint32_t flags) noexcept;
+void* MEM_allocfileline(std::size_t size, const char* path, int line, std::uint32_t flags) noexcept;
 const char* MEM_filelinetag(const char* path, int line);
 
 void MEM_setuppools(int phase);
@@ -85,8 +85,8 @@ void MEM_freepoolblocks(std::uint32_t id);
 
 // Game objects that belong to the current pool derive from this.
 struct MemObject {
-    static void* operator new(std::size_t size) { return MEM_new(size); }
-    static void* operator new[](std::size_t size) { return MEM_newarray(size); }
+    static void* operator new(std::size_t size) noexcept { return MEM_new(size); }
+    static void* operator new[](std::size_t size) noexcept { return MEM_newarray(size); }
     static void operator delete(void* p) { MEM_delete(p); }
     static void operator delete[](void* p) { MEM_deletearray(p); }
 };

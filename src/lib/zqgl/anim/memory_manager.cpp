@@ -146,7 +146,7 @@ std::uint32_t MemoryManager::FreeBytes() const {
     return gPool.size - UsedBytes();
 }
 
-void* MemoryManager::Alloc(std::uint32_t size) {
+void* MemoryManager::Alloc(std::uint32_t size) noexcept {
     if (size >= kMaxSmallRequest)
         Fatal("Alloc", size);
     const std::uint32_t c = (size >> 4) & 0xFF;
@@ -168,7 +168,7 @@ void MemoryManager::Free(void* block) {
     gPool.classes[c & 0xFF] = node;
 }
 
-void* MemoryManager::AllocChannelBlock(std::uint16_t kind) {
+void* MemoryManager::AllocChannelBlock(std::uint16_t kind) noexcept {
     if (kind >= kChannelKinds)
         Fatal("AllocChannelBlock", kind);
     if (!gPool.kinds[kind]) {

@@ -31,9 +31,9 @@ public:
     virtual std::uint32_t FreeBytes() const;
     // A block of class (size >> 4) & 0xFF; a request of 4096 bytes or more or
     // an exhausted pool is fatal.
-    virtual void* Alloc(std::uint32_t size);
+    virtual void* Alloc(std::uint32_t size) noexcept;
     virtual void Free(void* block);
-    virtual void* AllocChannelBlock(std::uint16_t kind);
+    virtual void* AllocChannelBlock(std::uint16_t kind) noexcept;
     virtual void FreeChannelBlock(std::uint16_t kind, void* block);
     // The channel that plays `record`: for kinds 22 and 23 the one object that
     // binding the bank made (the same each time), else a new one. Null for a

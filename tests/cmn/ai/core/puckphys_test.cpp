@@ -671,7 +671,9 @@ TEST_F(PuckStep, ZoneEntryIsReportedOncePerPossession) {
 // C heap.
 struct PuckBodies : PuckPickups {
     struct HeapAllocator final : GEOMLIB::IAllocator {
-        void* Alloc(std::size_t size, const char*) override { return std::calloc(1, size); }
+        void* Alloc(std::size_t size, const char*) noexcept override {
+            return std::calloc(1, size);
+        }
         void Free(void* block) override { std::free(block); }
     };
     void SetUp() override {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -25,6 +26,10 @@ TEST(FEColorPacking, ClampsChannelsAndBuildsFromBytes) {
     const FEColor sum = FEColor{250, 0, 0, 0} + FEColor{10, -3, 0, 0};
     EXPECT_EQ(sum.b, 260); // no clamping while adding
     EXPECT_EQ(sum.g, -3);
+    // Channels read from files wrap at 32 bits, as they did in the 32-bit engine.
+    const FEColor edge = FEColor{INT32_MAX, INT32_MIN, 0, 0} + FEColor{1, 0, 0, 0};
+    EXPECT_EQ(edge.b, INT32_MIN);
+    EXPECT_EQ((FEColor{INT32_MIN, 0, 0, 0} - FEColor{1, 0, 0, 0}).b, INT32_MAX);
     const FEColor m = FEColor{255, 128, 300, -7}.Modulate(FEColor{128, 128, 255, 255});
     EXPECT_EQ(m.b, 128);
     EXPECT_EQ(m.g, 64);

@@ -173,7 +173,7 @@ TEST_F(RenderLayerTest, LossAndRestoreMoveTheRestoreCountByOneAndDrawingResumes)
 TEST_F(RenderLayerTest, TheLayerAllocatesThroughTheInstalledAllocator) {
     class Counting final : public IRenderAllocator {
     public:
-        void* Alloc(const char* tag, std::size_t size, std::int32_t pool) override {
+        void* Alloc(const char* tag, std::size_t size, std::int32_t pool) noexcept override {
             tags.emplace_back(tag != nullptr ? tag : "");
             pools.push_back(pool);
             blocks.push_back(inner.Alloc(tag, size, pool));

@@ -467,7 +467,7 @@ struct Allocator {
 };
 Allocator s_first, s_later;
 
-void* Allocate(Allocator& a, std::uint32_t size) {
+void* Allocate(Allocator& a, std::uint32_t size) noexcept {
     void* block = std::malloc(size ? size : 1);
     a.live.push_back(block);
     return block;

@@ -305,7 +305,7 @@ namespace {
 
 std::vector<std::string> g_tags;
 
-void* recordalloc(const char* tag, std::int32_t size, std::uint32_t flags) {
+void* recordalloc(const char* tag, std::int32_t size, std::uint32_t flags) noexcept {
     g_tags.emplace_back(tag);
     return HEAP_alloc(tag, size, flags);
 }
