@@ -282,6 +282,17 @@ Capture ReadCapture(const std::string& bytes) {
     return c;
 }
 
+// The largest magnitude of any sample of any channel of a capture.
+int CapturePeak(const std::string& bytes) {
+    int peak = 0;
+    for (std::size_t at = 44; at + 2 <= bytes.size(); at += 2) {
+        const auto v = std::int16_t(unsigned(static_cast<unsigned char>(bytes[at])) |
+                                    unsigned(static_cast<unsigned char>(bytes[at + 1])) << 8);
+        peak = std::max(peak, std::abs(int(v)));
+    }
+    return peak;
+}
+
 // A copy of a file beside the test program, where CI keeps it.
 void KeepBesideTheTests(const std::string& from, const std::string& name) {
     char self[4096];
@@ -299,7 +310,7 @@ void KeepBesideTheTests(const std::string& from, const std::string& name) {
 // at least once); the intro loop plays from the first second. A second
 // capture of the first two minutes, undrawn (the camera still places the
 // listener), is the first one's beginning, byte for byte, and the hash stream
-// is the one without.
+// is the one without. The mix never clips.
 TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
     // The computer at its weakest.
     SetupGenOptions options;
@@ -341,6 +352,9 @@ TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
     KeepBesideTheTests(dir / "a.wav.events", "match-audio.wav.events");
     const Capture heard = ReadCapture(wav);
     ASSERT_GT(heard.rate, 0);
+    // The mix never reaches full scale, and keeps its headroom: its
+    // loudest sample in any speaker stays well below the limit.
+    EXPECT_LT(CapturePeak(wav), 28000) << "the mix clips or nearly does";
     const std::size_t ticks = stream.size() / kRecord;
     ASSERT_GE(heard.mono.size(), ticks * std::size_t(heard.rate) / 30) << "the whole match";
 

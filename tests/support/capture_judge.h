@@ -59,7 +59,8 @@ struct CaptureVerdict {
 // have died away: none of them started in the quarter second before it (a
 // start is heard a few ticks late, past the window before), and the
 // family's band is quiet in that window. A judged start must be heard: the
-// band in the quarter second from it well above the one before. Heard
+// band in the quarter second from it well above (ten times) the one before,
+// where other sounds' noise leaves a little. Heard
 // sounds reach 1e10 in these windows; the mix leaks under 1e7 into a quiet
 // band. The first `perEvent` judgeable starts of each event are judged
 // (listening is slow under the sanitizers).
@@ -95,7 +96,7 @@ inline CaptureVerdict JudgeCapture(const std::vector<float>& mono, int rate,
         ++v.judged[kind];
         ++v.heard[event];
         const double after = band(at, f);
-        if (!(after > 20.0 * std::max(before, 1e3)))
+        if (!(after > 10.0 * std::max(before, 1e3)))
             v.faults.push_back(event + " at tick " + std::to_string(tick) + " (" +
                                std::to_string(int(f)) + " Hz): " + std::to_string(after) +
                                " after, " + std::to_string(before) + " before");

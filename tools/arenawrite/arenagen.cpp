@@ -185,11 +185,19 @@ rmwrite::ModelWriter BoardsFront(const RinkSize& r) {
         Quad(cap, {e.ax, h, e.az}, {e.bx, h, e.bz}, {e.bx + t * e.nbx, h, e.bz + t * e.nbz},
              {e.ax + t * e.nax, h, e.az + t * e.naz});
     }
-    // Advertising panels along both sides, clear of the doors.
+    // Advertising panels along both sides, clear of the doors; each reads
+    // left to right from the ice (seen from x < 0 towards +x, +z is on the
+    // left, and the other way round from the other side).
     for (float x : {r.halfWidth - 1, -r.halfWidth + 1})
         for (float s : {1.0f, -1.0f})
-            for (float z0 : {1650.0f, 2350.0f, 3050.0f})
-                Wall(ads, x, s * z0, x, s * (z0 + 600), 40, 150);
+            for (float z0 : {1650.0f, 2350.0f, 3050.0f}) {
+                const float lo = std::min(s * z0, s * (z0 + 600)),
+                            hi = std::max(s * z0, s * (z0 + 600));
+                if (x > 0)
+                    Wall(ads, x, hi, x, lo, 40, 150);
+                else
+                    Wall(ads, x, lo, x, hi, 40, 150);
+            }
     AddFlat(w, "boards", Turned(face), "BRDS");
     AddFlat(w, "cap", Turned(cap), "TRIM");
     AddFlat(w, "ads", Turned(ads), "BADS");
@@ -709,6 +717,37 @@ rmwrite::ModelWriter Ground(const RinkSize& r) {
             }
         }
     AddFlat(w, "floor", Turned(m), "FLOR");
+    // A painted backdrop of stands full of spectators round the bowl's
+    // outer line, up to the roof's height, and above it the roof's colour
+    // far up: drawn first and without depth like the floor, it fills
+    // whatever the stands, the wall and the roof leave open (in play they
+    // are not drawn, and the gameplay camera looks over the lower stands).
+    // Walls only: from a camera inside them, a wall never lies in front of
+    // the ice, which is drawn before it.
+    const Bowl b = BowlOf(r);
+    const float X = b.upperOuterX, Z = b.upperOuterZ, top = b.roof;
+    constexpr float kTile = 384; // four rows of the painted stands
+    constexpr float kSky = 20000;
+    Mesh backdrop, above;
+    const struct {
+        float px, pz, qx, qz;
+    } sides[4] = {{X, -Z, X, Z}, {X, Z, -X, Z}, {-X, Z, -X, -Z}, {-X, -Z, X, -Z}};
+    for (const auto& side : sides) {
+        const float length = std::hypot(side.qx - side.px, side.qz - side.pz);
+        const int across = int(std::ceil(length / kTile));
+        for (int i = 0; i < across; ++i) {
+            const float t0 = float(i) / float(across), t1 = float(i + 1) / float(across);
+            const float ax = side.px + (side.qx - side.px) * t0,
+                        az = side.pz + (side.qz - side.pz) * t0;
+            const float bx = side.px + (side.qx - side.px) * t1,
+                        bz = side.pz + (side.qz - side.pz) * t1;
+            for (float y = 0; y < top; y += kTile)
+                Wall(backdrop, ax, az, bx, bz, y, std::min(top, y + kTile));
+        }
+        Wall(above, side.px, side.pz, side.qx, side.qz, top, kSky);
+    }
+    AddFlat(w, "backdrop", backdrop, "BKDP");
+    AddFlat(w, "above", above, "CEIL");
     return w;
 }
 
@@ -783,8 +822,13 @@ Images TextureImages(const std::string& file, const RinkSize& rink) {
             shadow.Fill(0, y, 8, y + 1, std::uint32_t(0x60 * (16 - y) / 16) << 24);
         return {{"BSHD", shadow}, {"BRDB", texgen::Solid(8, 8, 0xFFB0B0B0)}};
     }
-    if (starts("ads_"))
-        return {{"BADS", Banner(128, 24, "HOCKEY ARENA", 0xFF1030A0, 0xFFFFFFFF)}};
+    if (starts("ads_")) {
+        // A red puck mark before the words: where it shows, the panel is
+        // read from its left.
+        texgen::Canvas c = Banner(128, 24, "HOCKEY ARENA", kAdInk, kAdPaper);
+        c.Fill(0, 0, 16, 24, kAdMark);
+        return {{"BADS", c}};
+    }
     if (file == "nets") {
         texgen::Canvas mesh(64, 64, 0);
         for (int i = 0; i < 64; ++i)
@@ -799,8 +843,21 @@ Images TextureImages(const std::string& file, const RinkSize& rink) {
                 {"EMAP", texgen::Stripes(16, 16, 0xFF404850, 0xFF808890, 4, false)}};
     if (starts("PUCK_"))
         return {{"PUCK", texgen::Solid(8, 8, pal::kPuck)}};
-    if (file == "arena_cmn")
-        return {{"FLOR", texgen::Solid(8, 8, 0xFF303438)}};
+    if (file == "arena_cmn") {
+        // The backdrop: four rows of seats, each with a row of spectators in
+        // the crowd's looks over it.
+        texgen::Canvas stands = texgen::Solid(64, 64, pal::kStep);
+        for (int row = 0; row < 4; ++row) {
+            const int y = row * 16;
+            stands.Fill(0, y + 11, 64, y + 16, pal::kSeat);
+            for (int k = 0; k < 8; ++k)
+                stands.Fill(k * 8 + 1, y + 2, k * 8 + 7, y + 11,
+                            CrowdLookColours()[std::size_t((row * 5 + k * 7) % 18)]);
+        }
+        return {{"FLOR", texgen::Solid(8, 8, 0xFF303438)},
+                {"BKDP", stands},
+                {"CEIL", texgen::Solid(8, 8, kRoofColour)}};
+    }
     if (starts("SEAT_"))
         return {{"SEAT", texgen::Stripes(64, 8, pal::kSeat, Darker(pal::kSeat), 1, true)}};
     if (starts("STEP_"))

@@ -46,6 +46,10 @@ inline constexpr std::uint32_t kIceColour = texgen::palette::kIce;
 inline constexpr std::uint32_t kRedLineColour = texgen::palette::kRedLine;
 inline constexpr std::uint32_t kBoardColour = texgen::palette::kBoard;
 inline constexpr std::uint32_t kRoofColour = 0xFF4A5A78;
+// The board advertising: its words, its ground and the mark at its left end.
+inline constexpr std::uint32_t kAdInk = 0xFF1030A0;
+inline constexpr std::uint32_t kAdPaper = 0xFFFFFFFF;
+inline constexpr std::uint32_t kAdMark = 0xFFD01010;
 // The crowd's 18 looks, cell (look / 6, look % 6) of the crowd sheet.
 const std::array<std::uint32_t, 18>& CrowdLookColours();
 

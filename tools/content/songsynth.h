@@ -1,26 +1,45 @@
-// The ten songs of the in-match rotation, synthesized: each a short chord
-// progression (I, IV, V, I) of sine voices on its own root, written as a
-// mono XA ADPCM stream file. Only platform math is used, so two builds
-// write the same bytes.
+// The ten songs of the in-match rotation, synthesized: each four bars of
+// a band on its own root, the chords changing a bar (I, IV, V, I) over a
+// bass line, with kick, snare and hats; written as a mono XA ADPCM stream
+// file. Only platform math is used, so two builds write the same bytes.
 #pragma once
 
 #include "sndwrite/sndwrite.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 namespace sndc {
 
 inline constexpr int kSongCount = 10;
-inline constexpr int kSongRate = 22050; // frames per second
-inline constexpr int kChordFrames = kSongRate / 2;
-inline constexpr int kSongChords = 4;
+inline constexpr int kSongRate = 22050;           // frames per second
+inline constexpr int kBeatFrames = kSongRate / 2; // 120 beats a minute
+inline constexpr int kBeatsPerBar = 4;
+inline constexpr int kBarFrames = kBeatsPerBar * kBeatFrames;
+inline constexpr int kSongBars = 4;
 
-// The root of song n (0..9) in hertz; every song has a different one. It
-// sounds in the first, second and last chord.
+// The root of song n (0..9) in hertz; every song has a different one. The
+// bass plays it in the first and last bar, the chords in those and the
+// second (an octave up).
 float SongRoot(int n);
+// The ratio of k semitones (0..14) above a root.
+float Semitones(int k);
 
-// Song n's frames, kSongChords x kChordFrames of them.
+// One beat of a groove: a bass note held through it (0: none), a chord
+// struck on it (0: no voice), and the drums that play on it.
+struct GrooveBeat {
+    float bass = 0;
+    float bassLevel = 0.5f;
+    std::array<float, 3> chord{};
+    bool kick = false, snare = false;
+};
+// The beats one after another, each beatFrames long, rising from silence
+// and falling back to it; hats on every half beat.
+std::vector<float> Groove(const GrooveBeat* beats, int count, int beatFrames, int rate,
+                          std::uint32_t seed);
+
+// Song n's frames, kSongBars x kBarFrames of them.
 std::vector<std::int16_t> SongSamples(int n);
 
 // Song n as the stream file of its row ("MENU01.ASF" for n = 0).

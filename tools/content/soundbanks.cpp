@@ -1,5 +1,9 @@
 #include "content/soundbanks.h"
 
+#include "content/familysynth.h"
+#include "content/songsynth.h"
+#include "content/synth.h"
+
 #include "cmn/audio/audionames.h"
 #include "lib/platform/math/trig.h"
 #include "lib/sound/bank.h"
@@ -17,10 +21,10 @@
 namespace sndc {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr int kVariants = 2;                              // candidates per family
 constexpr int kIntroLoops = 10;                           // FESFX_MenuLoops' tunes
 constexpr int kPitchJitter = int(kPitchSpread * 4096.0f); // either way
+constexpr float kIntroPeak = 8000.0f;
 
 // Signature frequencies kept apart from each other and from the intro
 // loops' chords (98..247 Hz), so one frequency tells a family.
@@ -182,46 +186,15 @@ const std::vector<SoundEvent> kEvents = {
     {"SFX_Bell", kFront, "horns", false, "FESFXVolume", -1, -1, -1},
 };
 
-// A family's sound: its length in seconds (one-shots) and how it sounds.
-struct Voice {
-    float seconds;
-    float decay; // per second, of the level (0: steady)
-};
-Voice voiceOf(const std::string& family, int variant) {
-    const float longer = 1.0f + 0.25f * float(variant);
-    if (family == "crowd")
-        return {0.7f * longer, 3.0f};
-    if (family == "horns" || family == "whistle")
-        return {0.8f * longer, 0.5f};
-    if (family == "skate" || family == "door")
-        return {0.35f * longer, 6.0f};
-    return {0.3f * longer, 9.0f};
-}
-
-// Phase-continuous sine voices summed; a fixed generator gives the crowd's
-// band its partials so two builds match.
-std::vector<std::int16_t> render(const std::vector<float>& hz, const std::vector<float>& gain,
-                                 int frames, int rate, float decay, bool loop) {
-    std::vector<std::int16_t> out(std::size_t(frames), 0);
-    const int attack = rate / 200;
-    const int release = loop ? 0 : rate / 50;
-    for (int i = 0; i < frames; ++i) {
-        const float t = float(i) / float(rate);
-        float env = 1.0f - std::min(1.0f, decay * t / 6.0f);
-        env = std::max(env, 0.0f);
-        if (!loop)
-            env = std::min({env, float(i) / float(attack), float(frames - 1 - i) / float(release)});
-        float sum = 0;
-        for (std::size_t v = 0; v < hz.size(); ++v) {
-            float phase = 2.0f * kPi * hz[v] * t;
-            // Keeps the argument small: the platform sine is accurate near 0.
-            const float turns = float(int(phase / (2.0f * kPi)));
-            phase -= turns * 2.0f * kPi;
-            if (phase > kPi)
-                phase -= 2.0f * kPi;
-            sum += gain[v] * MATH_sin(phase);
-        }
-        out[std::size_t(i)] = std::int16_t(std::clamp(sum * env * 20000.0f, -32767.0f, 32767.0f));
+// A steady chord of whole-hertz sine voices (the intro loops' pedal and
+// chords); whole cycles in whole seconds, so it loops without a seam.
+std::vector<float> chord(const std::vector<float>& hz, const std::vector<float>& gain, int frames,
+                         int rate) {
+    std::vector<float> out(static_cast<std::size_t>(frames), 0.0f);
+    for (std::size_t v = 0; v < hz.size(); ++v) {
+        Partial p(hz[v], rate);
+        for (int i = 0; i < frames; ++i)
+            out[std::size_t(i)] += gain[v] * p.Step();
     }
     return out;
 }
@@ -268,40 +241,19 @@ int firstProgram(const std::vector<Program>& programs, const SoundEvent& e) {
 }
 
 std::vector<std::int16_t> samplesOf(const Program& p) {
-    const bool loop = p.loop;
     const float f = [&] {
         for (const SoundFamily& s : kFamilies)
             if (p.family == s.name)
                 return s.hz;
         throw std::runtime_error("unknown family " + p.family);
     }();
-    if (p.family == "crowd" || p.family == "bed") {
-        // Band-limited noise: partials of whole hertz within 10 % of the
-        // signature, at levels from a fixed generator, so one second loops.
-        std::vector<float> hz, gain;
-        std::uint32_t r = 12345u + std::uint32_t(p.variant);
-        const int half = p.family == "bed" ? 4 : 8;
-        for (int k = -half; k <= half; ++k) {
-            r = r * 1664525u + 1013904223u;
-            hz.push_back(float(int(f) + k * 10));
-            gain.push_back(k == 0 ? 0.35f : 0.03f + float(r >> 24) / 255.0f * 0.05f);
-        }
-        if (loop)
-            return render(hz, gain, kSampleRate, kSampleRate, 0.0f, true);
-        const Voice v = voiceOf(p.family, p.variant);
-        return render(hz, gain, int(v.seconds * float(kSampleRate)), kSampleRate, v.decay, false);
-    }
-    if (loop)
-        return render({float(int(f))}, {0.8f}, kSampleRate, kSampleRate, 0.0f, true);
-    const Voice v = voiceOf(p.family, p.variant);
-    return render({f, 2.0f * f}, {0.8f, 0.1f}, int(v.seconds * float(kSampleRate)), kSampleRate,
-                  v.decay, false);
+    return FamilySound(p.family, f, p.variant, p.loop, kSampleRate);
 }
 
 } // namespace
 
 int FamilyMilliseconds(const std::string& family) {
-    return int(voiceOf(family, kVariants - 1).seconds * 1000.0f + 0.5f);
+    return int(FamilySeconds(family, kVariants - 1) * 1000.0f + 0.5f);
 }
 
 const std::vector<SoundFamily>& SoundFamilies() {
@@ -349,12 +301,25 @@ std::vector<std::int16_t> FamilySamples(const std::string& family, int variant) 
 
 namespace {
 
-// Intro loop n: a steady triad of whole hertz (so whole cycles in the loop).
+// Intro loop n: a steady pedal on the root (whole hertz, so whole cycles in
+// the loop) under a bar of four beats, the chords changing every beat (I,
+// IV, V, IV, all within an octave and a half of the root, below every
+// effect's signature), kick and snare by turns and hats.
 std::vector<std::int16_t> introLoopSamples(int n) {
-    const float root = kIntroRoots[std::clamp(n, 0, kIntroLoops - 1)];
-    const std::vector<float> hz = {float(int(root + 0.5f)), float(int(root * 1.26f + 0.5f)),
-                                   float(int(root * 1.498f + 0.5f))};
-    return render(hz, {0.4f, 0.3f, 0.3f}, kLoopFrames, kLoopRate, 0.0f, true);
+    const float root = IntroLoopRoot(n);
+    const int beatFrames = kLoopFrames / 4;
+    const int chords[4][2] = {{4, 7}, {5, 9}, {7, 11}, {5, 9}};
+    GrooveBeat beats[4];
+    for (int b = 0; b < 4; ++b) {
+        beats[b].chord = {root * Semitones(chords[b][0]), root * Semitones(chords[b][1]), 0.0f};
+        beats[b].kick = b % 2 == 0;
+        beats[b].snare = b % 2 == 1;
+    }
+    std::vector<float> x = Groove(beats, 4, beatFrames, kLoopRate, std::uint32_t(100 + n));
+    const std::vector<float> pedal = chord({root}, {0.8f}, kLoopFrames, kLoopRate);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] += pedal[i];
+    return Normalised(x, kIntroPeak);
 }
 
 } // namespace

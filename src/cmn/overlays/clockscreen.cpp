@@ -24,6 +24,7 @@ namespace {
 
 CClockScreen* gClock = nullptr;
 ClockScreenState gState;
+std::int32_t gScoreShown[2] = {}; // the goals the box's texts hold
 
 const FEColor kYellow = FEColor::FromPacked(0xFFFFFF00);
 const FEColor kWhite = FEColor::FromPacked(0xFFFFFFFF);
@@ -31,6 +32,11 @@ const FEColor kWhite = FEColor::FromPacked(0xFFFFFFFF);
 int Strength(int team) {
     const Coach* c = COACH_Get(team);
     return c ? c->skatersAllowed : 0;
+}
+
+std::int32_t Goals(int team) {
+    const Coach* c = COACH_Get(team);
+    return c ? c->goals : 0;
 }
 
 // The team's short name (team text 1): the full name (text 0) is too long
@@ -125,6 +131,8 @@ CClockScreen::CClockScreen(const char* name) : COverlayScreen(name) {
     stick_ = FindObject("ZQ_STICK");
     masterFade_ = FindObject("MASTER FADE");
     OVERLAY_RunScript(faceoffGroup_, "HIDE");
+    for (int team = 0; team < 2; ++team)
+        gScoreShown[team] = Goals(team);
 }
 
 CClockScreen::~CClockScreen() {
@@ -217,13 +225,23 @@ void CClockScreen::FillTexts() {
     for (int team = 0; team < 2; ++team) {
         TeamName(team, buffer, sizeof buffer);
         OVERLAY_SetText(names[team], buffer);
-        const Coach* c = COACH_Get(team);
-        std::snprintf(buffer, sizeof buffer, "%d", c ? int(c->goals) : 0);
+        gScoreShown[team] = Goals(team);
+        std::snprintf(buffer, sizeof buffer, "%d", int(gScoreShown[team]));
         OVERLAY_SetText(scores[team], buffer);
     }
 }
 
 void CClockScreen::Update(float) {
+    // A goal shows at once: the texts only change when the box appears, so
+    // a box up keeps the old score and a hidden one would wait for the next
+    // face-off, seconds later.
+    if (Goals(0) != gScoreShown[0] || Goals(1) != gScoreShown[1]) {
+        if (gState.shown)
+            FillTexts();
+        else if (!GAMESTATE_IsOutsidePlay() && !GAME_IsShootout() && OVERLAY_NormalMatchView() &&
+                 !gClockBlocked)
+            Apply(kAppear);
+    }
     if (gState.shown) {
         if (GAMESTATE_IsOutsidePlay() || GAME_IsShootout())
             Apply(kHide);

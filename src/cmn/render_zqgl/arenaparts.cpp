@@ -776,10 +776,12 @@ void CrowdComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene* scene) {
     if (people)
         tree_->Build(static_cast<const std::uint8_t*>(people->bytes), people->size, models, 1.0f);
     if (scene) {
+        // With the lower stands, which are drawn in play too: the gameplay
+        // camera looks at them, and empty stands would show.
         scene_ = scene;
-        scene->AppendTo(CHRScene::kOffPlay, tree_);
+        scene->AppendTo(CHRScene::kIceAbove, tree_);
         for (int level = 0; level < CrowdTreeContainer::kLevels; ++level)
-            scene->AppendTo(CHRScene::kOffPlay, &tree_->LevelGroup(level));
+            scene->AppendTo(CHRScene::kIceAbove, &tree_->LevelGroup(level));
     }
     clips_ = new CrowdClipTable;
     if (const ArenaData* clips = GetData(1))

@@ -2,20 +2,28 @@
 // video): loaded by "RMLoad" like a match's, one frame from a fixed camera
 // above centre ice, the ice, the centre line and the boards read back in the
 // generator's colours; then the crowd in the stands and the roof over the
-// bowl from the ice. The frames are kept as "arena_frame.ppm",
-// "arena_stands.ppm" and "arena_roof.ppm" beside the test program.
+// bowl from the ice; and the view across the rink in live play, where the
+// stands fill the picture to its top with spectators at the far level of
+// detail and the advertising reads from its left. The frames are kept as
+// "arena_frame.ppm", "arena_stands.ppm", "arena_roof.ppm" and
+// "arena_play.ppm" beside the test program.
 #include "arena_gl_fixture.h"
 
 #include "arenawrite/arenagen.h"
+#include "cmn/ai/flowstate.h"
 #include "cmn/render_zqgl/arenaparts.h"
 #include "cmn/render_zqgl/crowdtree.h"
 #include "cmn/render_zqgl/hockeyscene.h"
+#include "cmn/render_zqgl/hrscene.h"
+#include "cmn/render_zqgl/renderinit.h"
+#include "cmn/replay/replay.h"
 #include "lib/cmn/render_zqgl/viewport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace {
@@ -153,6 +161,120 @@ TEST_F(GeneratedArenaOnOpenGL, TheIceTheCentreLineAndTheBoardsShowInTheirColours
         EXPECT_TRUE(Near(pixel, arenawrite::kRoofColour)) << at.x << "," << at.z;
     }
     ARENA_ViewOptions().cameraWord[5] = 0;
+}
+
+// In live play the off-play group (the upper stands, the wall, the roof)
+// is not drawn, yet the view across the rink from high behind the near
+// boards, as the gameplay camera has it, shows stands to the top of the
+// picture: not the clear colour, nor the floor beyond the lower stands.
+// The spectators are drawn in play, at the far level of detail too (the
+// scene's detail at 120 gives every leaf that level). Every advertising
+// panel on the far boards shows its mark at its left end, none at its
+// right: the words read the right way round.
+TEST_F(GeneratedArenaOnOpenGL, InPlayTheStandsFillThePictureAndTheAdsReadFromTheLeft) {
+    StartUp();
+    ASSERT_TRUE(RMLoad(prefs)) << Printed();
+    // Live play: in play, and the replay system live (not playing back).
+    const std::int32_t state = g_GameFlow.state;
+    g_GameFlow.state = GAME_STATE_LIVE;
+    const std::int32_t mode = CReplay::SetMode(1);
+    ARENA_ViewOptions().detailOther = ARENA_ViewOptions().detailLive = 120;
+    LookFrom({4200, 1500, 0}, {-2400, 300, 0}, 0.55f);
+    CTimeSource clock;
+    clock.SetRate(1000, 1);
+    RENDER_SetFrameClock(&clock);
+    for (int frame = 0; frame < 2; ++frame) {
+        clock.SetTime(frame * 16);
+        RENDER_Frame();
+    }
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    const std::string saved = (folder / "arena_play.ppm").string();
+    ASSERT_TRUE(SaveBackBuffer(CRender::GetGfxDevice(), saved));
+    // The frame read back once (a read of the device per pixel is slow).
+    std::ifstream in(saved, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, depth = 0;
+    in >> magic >> width >> height >> depth;
+    in.get();
+    ASSERT_TRUE(magic == "P6" && width == 800 && height == 600);
+    std::vector<unsigned char> rgb(std::size_t(width) * std::size_t(height) * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+    ASSERT_TRUE(in);
+    const auto frame = [&](int x, int y) {
+        const std::size_t at = (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3;
+        return std::uint32_t(rgb[at]) << 16 | std::uint32_t(rgb[at + 1]) << 8 | rgb[at + 2];
+    };
+    const auto at = [&](const CFVector4& world) {
+        CFVector4 screen;
+        RENDER_GetScene()->viewPort->GetVPHelper()->ProjectPoints(1, &world, &screen, nullptr, 1,
+                                                                  false);
+        const int x = int(std::lround(screen.x)), y = int(std::lround(screen.y));
+        return x < 0 || x >= width || y < 0 || y >= height ? 0xDEADBEEFu : frame(x, y);
+    };
+
+    // The top tenth of the picture.
+    int open = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const std::uint32_t pixel = frame(x, y);
+            open += pixel == 0 || Near(pixel, 0x303438);
+        }
+    EXPECT_LT(open, 800 * 60 / 50) << "the top of the picture shows no stands";
+
+    EXPECT_FALSE(RENDER_GetRootScene()->GetGroup(CHRScene::kOffPlay)->visible)
+        << "the off-play group is drawn in live play";
+    auto* crowd = dynamic_cast<CrowdComponent*>(ArenaComponents::Get()->component[6]);
+    ASSERT_TRUE(crowd && crowd->Tree()) << "no crowd";
+    EXPECT_GT(crowd->Tree()->LevelGroup(0).childCount, 0) << "no leaf at the far level";
+    int seen = 0, dressed = 0;
+    const CrowdTreeContainer& tree = *crowd->Tree();
+    for (int i = 0; i < tree.SpectatorCount(); ++i) {
+        const CFMatrix4& m = *tree.Members()[i].matrix;
+        if (m.m[3][0] > -2300 || std::fabs(m.m[3][2]) > 1500)
+            continue; // the far side stand's middle
+        const std::uint32_t pixel = at({m.m[3][0], m.m[3][1] + 40, m.m[3][2], 1});
+        if (pixel == 0xDEADBEEF)
+            continue;
+        ++seen;
+        for (std::uint32_t look : arenawrite::CrowdLookColours())
+            if (Near(pixel, look)) {
+                ++dressed;
+                break;
+            }
+    }
+    EXPECT_GT(seen, 50);
+    EXPECT_GE(dressed * 10, seen * 6) << dressed << " of " << seen << " spectators drawn";
+
+    // The far boards' panels (placed turned, they stand at x < 0), each
+    // sampled a sixteenth of its length in from either end, half way up.
+    const float x = -(2040 - 1);
+    int read = 0;
+    for (float s : {1.0f, -1.0f})
+        for (float z0 : {1650.0f, 2350.0f, 3050.0f}) {
+            SCOPED_TRACE(s * z0);
+            const CFVector4 ends[2] = {{x, 95, s * z0, 1}, {x, 95, s * (z0 + 600), 1}};
+            CFVector4 screen[2];
+            RENDER_GetScene()->viewPort->GetVPHelper()->ProjectPoints(1, ends, screen, nullptr, 2,
+                                                                      false);
+            const int left = screen[0].x < screen[1].x ? 0 : 1;
+            auto inFrom = [&](int end) {
+                const CFVector4& a = ends[end];
+                const CFVector4& b = ends[1 - end];
+                return at({a.x, 95, a.z + (b.z - a.z) / 16, 1});
+            };
+            const std::uint32_t atLeft = inFrom(left), atRight = inFrom(1 - left);
+            ASSERT_NE(atLeft, 0xDEADBEEFu);
+            ASSERT_NE(atRight, 0xDEADBEEFu);
+            EXPECT_TRUE(Near(atLeft, arenawrite::kAdMark)) << "the mark is not at the left";
+            EXPECT_FALSE(Near(atRight, arenawrite::kAdMark)) << "the panel reads mirrored";
+            ++read;
+        }
+    EXPECT_EQ(read, 6);
+    g_GameFlow.state = state;
+    CReplay::SetMode(mode);
+    ARENA_ViewOptions().detailOther = ARENA_ViewOptions().detailLive = 255;
 }
 
 } // namespace

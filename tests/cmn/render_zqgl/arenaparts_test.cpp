@@ -538,7 +538,7 @@ TEST_F(WholeArena, TheCrowdFillsTheLowerStandsAndFindsItsClips) {
         EXPECT_EQ(clip->first, 30 * state + 1);
         EXPECT_EQ(clip->last, 30 * state + 30);
     }
-    EXPECT_TRUE(InGroup(CHRScene::kOffPlay, &crowd->Tree()->LevelGroup(2)));
+    EXPECT_TRUE(InGroup(CHRScene::kIceAbove, &crowd->Tree()->LevelGroup(2))) << "drawn in play too";
     crowd->Hide();
     EXPECT_FALSE(crowd->Tree()->LevelGroup(0).visible);
     crowd->Show();

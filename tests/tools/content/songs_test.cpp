@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -213,15 +214,46 @@ TEST_F(SongContentTest, BothRinkReverbGraphsAreBuiltWhole) {
     }
 }
 
-TEST(SongSynthTest, SongsAreWholeChordsWithinFullScaleAndRepeatable) {
+// Every song is a band playing: each beat struck and dying away (the
+// drums and chords), the bass moving with the chords bar by bar, every beat
+// rising from silence and falling back to it (no clicks where they join),
+// well below full scale, and the same samples every time.
+TEST(SongSynthTest, SongsHaveRhythmAndChangesBelowFullScale) {
+    constexpr int kChordRoots[sndc::kSongBars] = {0, 5, 7, 0};
     for (int n = 0; n < sndc::kSongCount; ++n) {
+        SCOPED_TRACE(n);
         const std::vector<std::int16_t> a = sndc::SongSamples(n);
-        ASSERT_EQ(a.size(), std::size_t(sndc::kSongChords * sndc::kChordFrames));
+        ASSERT_EQ(a.size(), std::size_t(sndc::kSongBars * sndc::kBarFrames));
         EXPECT_EQ(a, sndc::SongSamples(n));
-        // The ramps at the chord edges: no chord starts or ends loud.
-        for (int c = 0; c < sndc::kSongChords; ++c) {
-            EXPECT_EQ(a[std::size_t(c * sndc::kChordFrames)], 0) << n << " chord " << c;
-            EXPECT_LT(std::abs(a[std::size_t((c + 1) * sndc::kChordFrames - 1)]), 64);
+        int peak = 0;
+        for (std::int16_t v : a)
+            peak = std::max(peak, std::abs(int(v)));
+        EXPECT_LE(peak, 12000) << "the song leaves the mix no headroom";
+        EXPECT_GT(peak, 4000);
+        const std::vector<float> x(a.begin(), a.end());
+        const int beats = sndc::kSongBars * sndc::kBeatsPerBar;
+        for (int b = 0; b < beats; ++b) {
+            const std::size_t at = std::size_t(b) * sndc::kBeatFrames;
+            EXPECT_EQ(a[at], 0) << "beat " << b;
+            EXPECT_LT(std::abs(a[at + sndc::kBeatFrames - 1]), 64) << "beat " << b;
+            double head = 0, tail = 0;
+            const std::size_t quarter = sndc::kBeatFrames / 4;
+            for (std::size_t i = 0; i < quarter; ++i) {
+                head += double(x[at + i]) * x[at + i];
+                tail += double(x[at + 3 * quarter - 64 + i]) * x[at + 3 * quarter - 64 + i];
+            }
+            EXPECT_GT(head, 1.5 * tail) << "beat " << b << " is not struck";
+        }
+        // The bass's note in each bar is that bar's chord root.
+        for (int bar = 0; bar < sndc::kSongBars; ++bar) {
+            const float* from = x.data() + std::size_t(bar) * sndc::kBarFrames;
+            const double own = PowerAt(from, sndc::kBarFrames, sndc::kSongRate,
+                                       sndc::SongRoot(n) * sndc::Semitones(kChordRoots[bar]));
+            for (int other : kChordRoots)
+                if (other != kChordRoots[bar])
+                    EXPECT_GT(own, 10.0 * PowerAt(from, sndc::kBarFrames, sndc::kSongRate,
+                                                  sndc::SongRoot(n) * sndc::Semitones(other)))
+                        << "bar " << bar;
         }
     }
 }

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -263,8 +265,10 @@ TEST_F(SoundContentTest, ThePauseAndTheDuckerHoldEffectsAndMusicDown) {
     struct Levels {
         double effect, music, crowd;
     };
+    // Over two seconds: whole loops of the grunts, the chant and the tune,
+    // whose noise, beats and drums come and go within them.
     auto levels = [&] {
-        const std::vector<float> x = Render(300);
+        const std::vector<float> x = Render(2000);
         return Levels{Band(x, grunt), Band(x, tune), Band(x, chant)};
     };
     const Levels full = levels();
@@ -291,12 +295,14 @@ TEST_F(SoundContentTest, ThePauseAndTheDuckerHoldEffectsAndMusicDown) {
         const Levels down = levels();
         EXPECT_NEAR(down.effect / full.effect, h.effect * h.effect, 0.02);
         EXPECT_NEAR(down.music / full.music, h.music * h.music, 0.02);
-        EXPECT_NEAR(down.crowd / full.crowd, 1.0, 0.1);
+        // The effects' and drums' noise reaches a little into the chant's
+        // band: held down, they take a little from it.
+        EXPECT_NEAR(down.crowd / full.crowd, 1.0, 0.25);
         AUDIO_ReleaseSlot(held);
         Render(100);
         const Levels back = levels();
         EXPECT_NEAR(back.effect / full.effect, 1.0, 0.02);
-        EXPECT_NEAR(back.music / full.music, 1.0, 0.1); // the chord's partials beat
+        EXPECT_NEAR(back.music / full.music, 1.0, 0.15); // the drums come and go
     }
     AUDIO_ReleaseSlot(effect);
     AUDIO_ReleaseSlot(music);
@@ -506,6 +512,48 @@ TEST(BankCode, MissingSamplesAndRefusedLogicAreNamed) {
         const std::string fault = sndc::CheckBankCode("CORESFX.ABK", bad, file);
         EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
     }
+}
+
+// Every family's sounds are noise shaped about their signature, not beeps:
+// the signature's partial is there (a tenth of the energy at least, which
+// the capture's listener tells the family by), but most of what is heard
+// lies beside it; a pure tone, even one dying away, has nearly all its
+// energy within 5 % of its frequency. Each sound leaves room for others in
+// the mix.
+TEST(FamilySounds, AreShapedNoiseAboutTheirSignatureNotPureTones) {
+    constexpr int kRate = sndc::kSampleRate;
+    // The energy within `spread` of hz, from the bins of a transform over
+    // the whole sound, as a fraction of all of it.
+    const auto near = [](const std::vector<float>& x, double hz, double spread) {
+        double all = 0;
+        for (float v : x)
+            all += double(v) * v;
+        const double bin = double(kRate) / double(x.size());
+        double in = 0;
+        for (double f = std::ceil(hz * (1 - spread) / bin) * bin; f <= hz * (1 + spread); f += bin)
+            in += 2.0 * testsupport::PowerAt(x, kRate, f);
+        return all > 0 ? in / all : 1.0;
+    };
+    for (const sndc::SoundFamily& family : sndc::SoundFamilies())
+        for (int variant = 0; variant < 2; ++variant) {
+            SCOPED_TRACE(std::string(family.name) + " " + std::to_string(variant));
+            const std::vector<std::int16_t> s = sndc::FamilySamples(family.name, variant);
+            ASSERT_GT(s.size(), std::size_t(kRate / 10));
+            int peak = 0;
+            for (std::int16_t v : s)
+                peak = std::max(peak, std::abs(int(v)));
+            EXPECT_LE(peak, 12000);
+            const std::vector<float> x(s.begin(), s.end());
+            const double signature = near(x, family.hz, 0.05);
+            EXPECT_GT(signature, 0.1);
+            EXPECT_LT(signature, 0.8) << "a tone, not a sound";
+        }
+    // The measure tells a tone dying away.
+    std::vector<float> tone(std::size_t(kRate) / 3);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] =
+            float(std::exp(-9.0 * double(i) / kRate) * std::sin(2 * M_PI * 1568.0 * i / kRate));
+    EXPECT_GT(near(tone, 1568, 0.05), 0.95);
 }
 
 // A wrong row of the sound-event table stops the build, naming the row.

@@ -3,7 +3,8 @@
 // x + 320, y + 240) at ticks an in-process headless pass found on the same
 // fixed frame clock: the first face-off (the box up, no score), a tick of
 // live play after the box has left, and the box's first appear after the
-// first goal (the new score), and two ticks of live play with the puck deep
+// first goal (the new score), the box up with the new score within two
+// seconds of the goal, and two ticks of live play with the puck deep
 // at either end, where the puck and a net are in view. One windowed run in
 // a forked child writes them all and tells where the puck and the nets fell
 // through the view and projection each frame was drawn with; only the frames
@@ -108,7 +109,8 @@ public:
     }
     // The ticks of the five screenshots; 0 where one has not come (yet).
     struct Found {
-        std::uint32_t faceoff = 0, live = 0, goal = 0, afterGoal = 0, deep[2] = {}, last = 0;
+        std::uint32_t faceoff = 0, live = 0, goal = 0, goalUp = 0, afterGoal = 0, deep[2] = {},
+                      last = 0;
     };
     Found Shots() const {
         Found f;
@@ -130,6 +132,10 @@ public:
             f.live = After(f.live, 0, [&](const Tick& t) { return gone(t) && framed(t); });
         f.goal = FirstGoal();
         if (f.goal != 0) {
+            // The box shows the goal at once: up and steady within two
+            // seconds of it (its appear takes one).
+            const std::uint32_t up = After(f.goal, 0, Steady);
+            f.goalUp = up != 0 && up <= f.goal + 60 ? up : 0;
             const std::uint32_t appear = After(f.goal, 0, [](const Tick& t) { return !t.shown; });
             f.afterGoal = appear != 0 ? After(appear, 40, Steady) : 0;
         }
@@ -138,8 +144,8 @@ public:
             f.deep[end] = After(f.faceoff, 0, [end](const Tick& t) {
                 return t.state == GAME_STATE_LIVE && (end ? t.puckZ > 3200 : t.puckZ < -3200);
             });
-        if (f.live && f.afterGoal && f.deep[0] && f.deep[1])
-            f.last = std::max({f.faceoff, f.live, f.afterGoal, f.deep[0], f.deep[1]});
+        if (f.live && f.goalUp && f.afterGoal && f.deep[0] && f.deep[1])
+            f.last = std::max({f.faceoff, f.live, f.goalUp, f.afterGoal, f.deep[0], f.deep[1]});
         return f;
     }
     // A tick from `from` at the end of `run` ticks of `want` with 2 more
@@ -314,10 +320,12 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
     ASSERT_NE(found.faceoff, 0u) << "the box is up at the first face-off";
     ASSERT_NE(found.live, 0u) << "the box leaves during live play";
     ASSERT_NE(found.goal, 0u) << "a goal within " << run.maxTicks << " ticks";
+    ASSERT_NE(found.goalUp, 0u) << "the box shows the goal within two seconds";
     ASSERT_NE(found.afterGoal, 0u) << "the box comes back after the goal";
     ASSERT_NE(found.deep[0], 0u) << "the puck deep at the negative end";
     ASSERT_NE(found.deep[1], 0u) << "the puck deep at the positive end";
-    const std::uint32_t faceoff = found.faceoff, live = found.live, afterGoal = found.afterGoal;
+    const std::uint32_t faceoff = found.faceoff, live = found.live, afterGoal = found.afterGoal,
+                        goalUp = found.goalUp;
     const std::uint32_t deep[2] = {found.deep[0], found.deep[1]};
     const std::uint32_t last = found.last;
 
@@ -328,11 +336,8 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
     const struct {
         const char* name;
         std::uint32_t tick;
-    } shots[] = {{"faceoff", faceoff},
-                 {"live", live},
-                 {"after-goal", afterGoal},
-                 {"deep-0", deep[0]},
-                 {"deep-1", deep[1]}};
+    } shots[] = {{"faceoff", faceoff},      {"live", live},      {"goal", goalUp},
+                 {"after-goal", afterGoal}, {"deep-0", deep[0]}, {"deep-1", deep[1]}};
     std::vector<ShotView> views(std::size(shots));
     HeadlessRun windowed = run;
     windowed.window = true;
@@ -393,11 +398,9 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
         std::uint32_t tick;
         int box;
         bool ice, players, puck;
-    } expect[] = {{faceoff, 1, true, false, true},
-                  {live, 0, true, true, true},
-                  {afterGoal, 1, true, false, false},
-                  {deep[0], -1, false, false, true},
-                  {deep[1], -1, false, false, true}};
+    } expect[] = {{faceoff, 1, true, false, true},   {live, 0, true, true, true},
+                  {goalUp, 1, false, false, false},  {afterGoal, 1, true, false, false},
+                  {deep[0], -1, false, false, true}, {deep[1], -1, false, false, true}};
     const std::uint32_t puckColour = texgen::palette::kPuck & 0xFFFFFF;
     const std::uint32_t netColour = texgen::palette::kNetFrame & 0xFFFFFF;
     int netsSeen[2] = {};
@@ -423,8 +426,8 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
                 << "the puck at " << view.x[0] << ", " << view.y[0];
         }
         // A net in the picture shows its frame's colour (drawn unlit, and
-        // nothing else in the arena has it) about its point; none where
-        // neither is.
+        // nothing else in the arena has it) about its point; hardly a pixel
+        // of it where neither is.
         int framed = 0;
         for (int net = 0; net < 2; ++net) {
             if (!inPicture(1 + net))
@@ -439,7 +442,8 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
             for (int y = 0; y < 480; ++y)
                 for (int x = 0; x < 640; ++x)
                     framed += NearColour(image.At(x, y), netColour, 6);
-            EXPECT_EQ(framed, 0) << "the nets' colour with neither net in the picture";
+            // A few of the spectators' shaded pixels come near it.
+            EXPECT_LT(framed, 20) << "the nets' colour with neither net in the picture";
         }
         if (expect[n].box == 1) {
             for (const auto& p : points)
@@ -463,12 +467,24 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
             }
         if (expect[n].ice)
             EXPECT_GT(iced, 240 * 640 / 2);
+        // Over the stands, up to the top of the picture: stands, not the
+        // clear colour or the floor beyond the lower stands.
+        if (expect[n].players) {
+            int open = 0;
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 640; ++x) {
+                    const std::uint32_t pixel = image.At(x, y) & 0xFFFFFF;
+                    open += pixel == 0 || NearColour(pixel, 0x303438, 6);
+                }
+            EXPECT_LT(open, 640 * 48 / 50) << "the top of the picture shows no stands";
+        }
         if (expect[n].players)
             for (int team = 0; team < 2; ++team)
                 EXPECT_GT(dressed[team], 150)
                     << "team " << team << "'s jersey, " << std::hex << jersey[team];
     }
     EXPECT_EQ(watch.ticks[afterGoal].goals[0] + watch.ticks[afterGoal].goals[1], 1);
+    EXPECT_EQ(watch.ticks[goalUp].goals[0] + watch.ticks[goalUp].goals[1], 1);
     EXPECT_GT(netsSeen[0], 0) << "a picture with the negative end's net";
     EXPECT_GT(netsSeen[1], 0) << "a picture with the positive end's net";
 }
