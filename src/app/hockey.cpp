@@ -419,6 +419,7 @@ int runFrontEnd(std::vector<sys::BrowserRequest> script) {
         return 1;
     }
     HeadlessRun run;
+    run.exhibition = true;
     run.seed = std::uint32_t(std::time(nullptr));
     // The first match's frame after tick 100 beside the pages' pictures.
     if (!options.shots.empty())

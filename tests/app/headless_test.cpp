@@ -791,17 +791,21 @@ TEST_F(Headless, APacedWindowedMatchAskedToStopEndsCleanlyWithTheUndrawnStream) 
     EXPECT_TRUE(readFile(dir / "a.bin") == played);
 }
 
-// A screenshot path that cannot be written is reported and the match goes on.
+// A screenshot that cannot be written (a folder that is not there is refused
+// before the match, so here the file-size limit stops the write) is reported
+// and the match goes on.
 TEST_F(Headless, AScreenshotThatCannotBeWrittenIsReportedAndTheMatchGoesOn) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
-    std::string out;
-    const int status = Run("--window --size 320x240 --unpaced --setup " + setup() +
-                               " --seed 4 --max-ticks 4 --screenshot 2:" + (dir / "none/shot.png"),
-                           &out, tree());
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("LSAN_OPTIONS");
-    EXPECT_EQ(status, 3) << out;
+    const std::string log = dir / "shot.txt";
+    const std::string command =
+        "cd " + tree() +
+        " && (trap '' XFSZ; ulimit -f 1; SDL_VIDEODRIVER=offscreen LSAN_OPTIONS=detect_leaks=0 "
+        "timeout 900 " +
+        std::string(HOCKEY_BINARY) + " --window --size 320x240 --unpaced --setup " + setup() +
+        " --seed 4 --max-ticks 4 --screenshot 2:" + (dir / "shot.png") + "; echo $? >" +
+        (dir / "shot.rc") + ") 2>&1 | cat >" + log;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string out = readFile(log);
+    EXPECT_EQ(readFile(dir / "shot.rc"), "3\n") << out;
     EXPECT_NE(out.find("--screenshot: cannot write"), std::string::npos) << out;
     EXPECT_NE(out.find("ticks 4 "), std::string::npos) << out;
 }
@@ -1067,7 +1071,7 @@ TEST_F(OnlinePair, TheSetUpAndTheMatchGoThroughAFifthLost) {
 }
 
 // A side killed mid-match: the other waits for it, never plays on alone, and
-// ends within the lockstep's limit (10 s of silence) with status 2 naming
+// ends within the lockstep's limit (30 s of silence) with status 2 naming
 // the cause.
 TEST_F(OnlinePair, AKilledJoinerEndsTheHostsMatchWithinTheLimit) {
     const std::string common =
@@ -1077,8 +1081,8 @@ TEST_F(OnlinePair, AKilledJoinerEndsTheHostsMatchWithinTheLimit) {
     EXPECT_NE(hostOut.find("hockey - the other side stopped answering"), std::string::npos)
         << hostOut;
     const double after = Seconds("host.t") - Seconds("kill.t");
-    EXPECT_GT(after, 9.0);
-    EXPECT_LT(after, 25.0);
+    EXPECT_GT(after, 29.0);
+    EXPECT_LT(after, 45.0);
 }
 
 // A joiner stopped mid-match ends the host's match the same way; continued

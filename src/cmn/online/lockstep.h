@@ -74,7 +74,7 @@ void LOCKSTEP_SlotChange(OnlineSlotTable* slots, const std::uint8_t* data, int l
 // Between two machines, how long the link waits for a silent one (ms, from
 // its last packet) before the match ends: the server waits for a contributor
 // silent for three seconds, never plays on without it.
-constexpr std::uint32_t LOCKSTEP_SILENCELIMIT = 10000;
+constexpr std::uint32_t LOCKSTEP_SILENCELIMIT = 30000;
 // A client waits this long for the first packet (ms from its start).
 constexpr std::uint32_t LOCKSTEP_STARTLIMIT = 60000;
 

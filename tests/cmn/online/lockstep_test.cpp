@@ -184,12 +184,12 @@ TEST_F(Lockstep, ASilentJoinerIsWaitedForThenEndsTheHostsMatch) {
     machines[1].finished = true;
     machines[1].frozen = true;
     const std::uint32_t silent = NIL_Now();
-    ASSERT_TRUE(RunUntil([&] { return machines[0].peer->Fault(NIL_Now()) != nullptr; }, 20000));
+    ASSERT_TRUE(RunUntil([&] { return machines[0].peer->Fault(NIL_Now()) != nullptr; }, 40000));
     const std::uint32_t ended = NIL_Now() - silent;
     EXPECT_GE(ended, LOCKSTEP_SILENCELIMIT);
     EXPECT_LT(ended, LOCKSTEP_SILENCELIMIT + 1000);
     EXPECT_STREQ(machines[0].peer->Fault(NIL_Now()),
-                 "the other side stopped answering (nothing for 10 s)");
+                 "the other side stopped answering (nothing for 30 s)");
     // Three seconds of its last input at most (90 ticks), then the wait.
     EXPECT_LT(machines[0].applied.size(), machines[1].applied.size() + 100);
 }

@@ -485,7 +485,7 @@ void HEADLESS_BeforeStart() {
         g_GameData = *gRun->setup;
         g_GameData.fieldTableHandle = fields;
         g_GameData.statsTableHandle = stats;
-    } else {
+    } else if (gRun->exhibition) {
         const std::uint32_t fields = g_GameData.fieldTableHandle;
         const std::uint32_t stats = g_GameData.statsTableHandle;
         setUpExhibition();
