@@ -1,11 +1,11 @@
-// The platform generator is one stream that presentation (audio, the flash
-// handler) draws from between ticks and two tick calls read: the save's style
-// and the tutorial's pick of a hint at a stoppage. Both only present: the
-// style rides the save event to presentation, and a lesson's steps only make
-// the commentary speak (lesson state is in no snapshot and nothing simulated
-// reads it). A tutorial match played through the program's own loop with
-// extra draws between ticks gets other styles and other picks, and the same
-// hash stream.
+// Two tick calls draw for what they only present: the save's style (from the
+// presentation generator, which audio and the flash handler also draw between
+// ticks) and the tutorial's pick of a hint at a stoppage (from the platform
+// generator). The style rides the save event to presentation, and a lesson's
+// steps only make the commentary speak (lesson state is in no snapshot and
+// nothing simulated reads it). A tutorial match played through the program's
+// own loop with extra draws of both between ticks gets other styles and other
+// picks, and the same hash stream.
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/events/shotevent.h"
@@ -35,8 +35,8 @@ void OnSave(const MatchEvent* e) {
 }
 
 // Records the saves' styles and the stoppages at which a lesson's hint was
-// ready (the hint pick then draws); with `draws`, draws that many platform
-// values after every frame, as audio does.
+// ready (the hint pick then draws); with `draws`, draws that many values of
+// each generator after every frame, as audio does.
 // With `endOnceSeen`, the run ends once it has had three saves and a hint pick.
 class TutorialWatch final : public HeadlessObserver {
 public:
@@ -62,8 +62,10 @@ public:
             testsupport::EndHeadlessRun();
     }
     void FrameDone(std::uint32_t) override {
-        for (int i = 0; i < draws_; ++i)
+        for (int i = 0; i < draws_; ++i) {
             MATH_random();
+            RAND_NextPresentation();
+        }
     }
     void MatchEnded() override { styles = gStyles; }
     bool tutorial = false;
