@@ -122,7 +122,7 @@ TEST_F(Stats, SlotOfPlayer) {
 // the match counts its face-offs itself.
 TEST_F(Stats, CountersOverAScriptedGame) {
     FakeAIWorld world;          // resets the settings block
-    world.periodseconds = 15;   // short open play after the script: no goal of the match's own
+    world.periodseconds = 10;   // short open play after the script: no goal of the match's own
     ProgramTick program(world); // a new match, on the program's tick
     Fill();
     SKATER_Get(3)->controllerslot = 2;

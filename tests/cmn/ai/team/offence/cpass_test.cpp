@@ -236,11 +236,13 @@ TEST_F(Passes, TheLeadMeetsAMovingReceiverOrFallsBack) {
 }
 
 TEST_F(Passes, TheTakerClosesThePassWithItsEvent) {
+    // A lifted pass from 3 to 1, released: its record and its open ending.
     auto pending = [] {
         ShotRecord& rec = PASS_GetCurrent();
         rec.actor = 3;
         rec.receiver = 1;
         rec.kind = PASS_LIFTED;
+        PASS_GetEnding() = PassEnding{3, 1, PASS_LIFTED};
     };
     PuckAt(10, 20);
     traj.SetSpeed(0);
