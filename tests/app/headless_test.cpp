@@ -1018,13 +1018,16 @@ protected:
             out("host.t") + ") & sleep 1; (exec " + binary + " " + joinArgs + " --hashes " +
             out("join.bin") + " --join 127.0.0.1:" + std::to_string(joinPort) + " >" +
             out("join.txt") + " 2>&1) & J=$!; (sleep " + seconds +
-            "; kill -KILL $J 2>/dev/null) & W=$!; " + between + "; wait $J; echo $? >" +
-            out("join.rc") + "; date +%s.%N >" + out("join.t") + "; kill $W" +
-            (relay.empty() ? "" : "; kill $P") + "; wait";
+            " & S=$!; trap \"kill $S 2>/dev/null; exit\" TERM; wait $S; kill -KILL $J "
+            "2>/dev/null) & W=$!; " +
+            between + "; wait $J; echo $? >" + out("join.rc") + "; date +%s.%N >" + out("join.t") +
+            "; kill $W" + (relay.empty() ? "" : "; kill $P") + "; wait";
         ASSERT_EQ(std::system(("bash -c '" + command + "'").c_str()), 0) << command;
         hostOut = readFile(dir / "host.txt");
         joinOut = readFile(dir / "join.txt");
     }
+    // (The watchdog ends its sleep when it is ended: a sleep left behind would
+    // hold the test's output open, and ctest with it, for the whole bound.)
     // Shell: waits (bounded) until the joiner has written its first records
     // (the stream is written in blocks of 256).
     std::string JoinerPlaying() const {
