@@ -62,14 +62,6 @@ RookieTuning DefaultTuning() {
 
 [[maybe_unused]] const bool g_defaults = (ROOKIEGEN_ResetTuning(), true);
 
-bool EqualNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) !=
-            std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
 void SetTypeValue(const char* key, std::int16_t value) {
     int type = -1;
     for (int t = 0; t < ROOKIE_TYPES; ++t)
@@ -82,7 +74,7 @@ void SetTypeValue(const char* key, std::int16_t value) {
     const char* const* list = goalie ? kGoalieSuffixes : kSkaterSuffixes;
     const int n = goalie ? 14 : 15;
     for (int i = 0; i < n; ++i)
-        if (EqualNoCase(suffix, list[i])) {
+        if (TUNE_KeyMatches(suffix, list[i])) {
             ROOKIEGEN_tuning.base[type][i] = value;
             return;
         }
