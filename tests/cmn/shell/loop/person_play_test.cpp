@@ -133,9 +133,13 @@ private:
     }
 
     void ShootStep(int driven, bool live, std::uint32_t tick) {
-        // A few ticks after the last arrow was let go (a key event reaches
-        // the packet of the next tick or the one after).
-        if (++sinceArrows_ <= 5) {
+        // A few ticks after the window took the last arrow's release from
+        // its queue (an unpaced match may play several ticks between two
+        // pumps of the window's events).
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP) > 0 &&
+            sinceArrows_ == 0)
+            return;
+        if (++sinceArrows_ <= 3) {
             releasedLevel = int(CONTROL_Get().pads.words[0][0] >> 16 & 3);
             return;
         }
