@@ -5,6 +5,7 @@
 #include "content/content.h"
 #include "content/json.h"
 #include "lib/platform/fileaudit/fileaudit.h"
+#include "support/built_tree.h"
 #include "support/temp_dir.h"
 #include "sys/browser_host.h"
 #include "sys/settings_store.h"
@@ -26,11 +27,9 @@ class FileAuditRun : public ::testing::Test {
 protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        content::Tree tree;
         std::string error;
-        ASSERT_TRUE(content::BuildTree(content::DefaultDataDir(), &tree, &error)) << error;
-        ASSERT_TRUE(content::WriteTree(tree, install.path(), &error)) << error;
-        const auto& bytes = tree[content::kManifest];
+        ASSERT_TRUE(testsupport::CopyBuiltTree(install.path(), &error)) << error;
+        const auto& bytes = testsupport::BuiltTree().at(content::kManifest);
         content::Json manifest;
         ASSERT_TRUE(content::ParseJson(std::string(bytes.begin(), bytes.end()), &manifest, &error));
         for (const content::Json& f : manifest.Find("files")->items)

@@ -31,6 +31,7 @@
 #include "lib/zqgl/anim/channel.h"
 #include "lib/zqgl/anim/memory_manager.h"
 #include "rmwrite/rmset.h"
+#include "support/built_tree.h"
 #include "support/content_tree_fixture.h"
 #include "support/temp_dir.h"
 
@@ -89,11 +90,10 @@ struct Recorder : ZQGLAnim::EventHandler {
 class ContentTree : public ContentTreeFixture {
 protected:
     static void SetUpTestSuite() {
-        tree = new content::Tree;
+        tree = new content::Tree(testsupport::BuiltTree());
         std::string error;
-        ASSERT_TRUE(content::BuildTree(content::DefaultDataDir(), tree, &error)) << error;
         dir = new testsupport::TempDir;
-        ASSERT_TRUE(content::WriteTree(*tree, dir->path(), &error)) << error;
+        ASSERT_TRUE(testsupport::CopyBuiltTree(dir->path(), &error)) << error;
         manifest = new content::Json;
         const auto& bytes = (*tree)[content::kManifest];
         ASSERT_TRUE(content::ParseJson(std::string(bytes.begin(), bytes.end()), manifest, &error))
@@ -780,14 +780,19 @@ TEST(ContentTables, WrongRowsStopTheBuild) {
         EXPECT_NE(error.find(".json:"), std::string::npos) << error;
         EXPECT_TRUE(tree.empty());
     }
-    content::Tree a, b;
+    // The good tables build the same bytes as the content tool did when the
+    // build wrote the tree the other tests read.
+    content::Tree a;
     std::string error;
     ASSERT_TRUE(content::BuildFromTexts(good.skeletons, good.anims, good.bodyparts, good.templates,
                                         &a, &error))
         << error;
-    ASSERT_TRUE(content::BuildFromTexts(good.skeletons, good.anims, good.bodyparts, good.templates,
-                                        &b, &error));
-    EXPECT_EQ(a, b);
+    const content::Tree& built = testsupport::BuiltTree();
+    for (const auto& [path, bytes] : a) {
+        const auto at = built.find(path);
+        ASSERT_NE(at, built.end()) << path << " is missing from the build's tree";
+        EXPECT_TRUE(at->second == bytes) << path << " differs";
+    }
 }
 
 // ---- the AI's data files, read through the loaders a match start runs ----

@@ -20,6 +20,7 @@
 #include "lib/sound/speech.h"
 #include "lib/sound/stream.h"
 #include "lib/sound/strm.h"
+#include "support/built_tree.h"
 #include "support/sound_fixture.h"
 #include "support/temp_dir.h"
 #include "support/tone_power.h"
@@ -45,10 +46,8 @@ class SongContentTest : public SoundLibraryTest {
 protected:
     void SetUp() override {
         SoundLibraryTest::SetUp();
-        content::Tree tree;
         std::string error;
-        ASSERT_TRUE(content::BuildTree(content::DefaultDataDir(), &tree, &error)) << error;
-        ASSERT_TRUE(content::WriteTree(tree, install_.path(), &error)) << error;
+        ASSERT_TRUE(testsupport::CopyBuiltTree(install_.path(), &error)) << error;
         MEM_reset();
         ASSERT_TRUE(MEM_init());
         MEM_setuppools(1);

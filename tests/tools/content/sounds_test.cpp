@@ -18,6 +18,7 @@
 #include "lib/sound/sndconfig.h"
 #include "lib/sound/sndout.h"
 #include "sndasm/sndasm.h"
+#include "support/built_tree.h"
 #include "support/sound_fixture.h"
 #include "support/temp_dir.h"
 #include "support/tone_power.h"
@@ -53,10 +54,8 @@ class SoundContentTest : public SoundLibraryTest {
 protected:
     static void SetUpTestSuite() {
         install = new testsupport::TempDir;
-        content::Tree tree;
         std::string error;
-        ASSERT_TRUE(content::BuildTree(content::DefaultDataDir(), &tree, &error)) << error;
-        ASSERT_TRUE(content::WriteTree(tree, install->path(), &error)) << error;
+        ASSERT_TRUE(testsupport::CopyBuiltTree(install->path(), &error)) << error;
     }
     static void TearDownTestSuite() {
         delete install;

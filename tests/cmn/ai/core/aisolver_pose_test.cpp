@@ -13,6 +13,7 @@
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/mem.h"
 #include "solverwrite/solverwrite.h"
+#include "support/built_tree.h"
 #include "support/content_tree_fixture.h"
 #include "support/temp_dir.h"
 
@@ -39,9 +40,8 @@ template <typename T> std::vector<std::uint8_t> Bytes(const T* p, std::size_t n)
 class SolverOnBank : public ContentTreeFixture {
 protected:
     static void SetUpTestSuite() {
-        content::Tree tree;
+        content::Tree tree = testsupport::BuiltTree();
         std::string error;
-        ASSERT_TRUE(content::BuildTree(content::DefaultDataDir(), &tree, &error)) << error;
         tree["gamedata/pickups.bin"] = solverwrite::Pickups({{1, 0, 4, 0}, {12, 4, 4, 0}});
         tree["gamedata/puckpick.bin"] = solverwrite::Assignments({{1, 1, 0}, {1, 12, 0}});
         tree["gamedata/shoots.bin"] = solverwrite::OneTimers({{300, 5, 12, 8, 2, 10, 0}});

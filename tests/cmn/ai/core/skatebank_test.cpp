@@ -22,6 +22,7 @@
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/mem.h"
 #include "support/ai_motion.h"
+#include "support/built_tree.h"
 #include "support/content_tree_fixture.h"
 #include "support/temp_dir.h"
 
@@ -47,11 +48,9 @@ struct BankClock : CTimeSource {
 class SkatingOnBank : public ContentTreeFixture {
 protected:
     static void SetUpTestSuite() {
-        content::Tree tree;
         std::string error;
-        ASSERT_TRUE(content::BuildTree(content::DefaultDataDir(), &tree, &error)) << error;
         dir = new testsupport::TempDir;
-        ASSERT_TRUE(content::WriteTree(tree, dir->path(), &error)) << error;
+        ASSERT_TRUE(testsupport::CopyBuiltTree(dir->path(), &error)) << error;
     }
     static void TearDownTestSuite() {
         delete dir;

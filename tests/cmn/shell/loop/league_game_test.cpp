@@ -16,6 +16,7 @@
 #include "content/content.h"
 #include "sys/browser_host.h"
 
+#include "support/built_tree.h"
 #include "support/league_testdb.h"
 
 #include "support/headless_match.h"
@@ -88,11 +89,9 @@ TEST_F(PlayedLeagueGame, TheMatchPlaysTheGameAndTheLeagueRecordsIt) {
     StopLeague();
 
     // The program plays the set-up from a content tree, headless.
-    content::Tree tree;
     std::string error;
     const std::string root = install / "tree";
-    ASSERT_TRUE(content::BuildTree(content::DefaultDataDir(), &tree, &error)) << error;
-    ASSERT_TRUE(content::WriteTree(tree, root, &error)) << error;
+    ASSERT_TRUE(testsupport::CopyBuiltTree(root, &error)) << error;
     setenv("XDG_RUNTIME_DIR", user.path().c_str(), 1);
     setenv("XDG_DATA_HOME", (user / "data").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);

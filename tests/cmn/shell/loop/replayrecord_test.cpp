@@ -7,6 +7,7 @@
 #include "lib/platform/memory/mem.h"
 #include "matchdriver.h"
 #include "setupgen/setupgen.h"
+#include "support/built_tree.h"
 #include "support/temp_dir.h"
 
 #include "support/headless_match.h"
@@ -76,10 +77,8 @@ public:
 
 TEST(ReplayRecording, TheProgramsMatchRecordsAndItsHighlightPlaysBack) {
     testsupport::TempDir content, user;
-    ::content::Tree tree;
     std::string error;
-    ASSERT_TRUE(::content::BuildTree(::content::DefaultDataDir(), &tree, &error)) << error;
-    ASSERT_TRUE(::content::WriteTree(tree, content / "tree", &error)) << error;
+    ASSERT_TRUE(testsupport::CopyBuiltTree(content / "tree", &error)) << error;
     setenv("XDG_RUNTIME_DIR", user.path().c_str(), 1);
     setenv("XDG_DATA_HOME", (user / "data").c_str(), 1);
     auto setup = std::make_shared<GameData>();
