@@ -65,6 +65,11 @@ function(hockey_test)
     target_link_libraries(test_${name} PRIVATE ${ARG_MODULE} ${ARG_DEPS} test_support_${layer}
                           GTest::gtest GTest::gmock GTest::gtest_main)
     target_precompile_headers(test_${name} REUSE_FROM test_pch)
+    # The system layer's and the engine libraries' tests: the quick unit
+    # tests the optimised tree builds alone (target unit_tests).
+    if(layer STREQUAL "sys" OR layer STREQUAL "lib")
+        set_property(GLOBAL APPEND PROPERTY HOCKEY_UNIT_TESTS test_${name})
+    endif()
     if(ARG_EACH_TEST)
         hockey_register_gtest(test_${name} LABEL ${rel} EACH_TEST COST 1000)
     else()
