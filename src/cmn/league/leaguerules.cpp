@@ -141,6 +141,13 @@ bool CLeagueSettingsReader::GetSetting(int key, std::int32_t* value) const {
     return true;
 }
 
+std::int32_t CLeagueSettingsReader::GetSeasonYear() const {
+    std::int32_t year = LEAGUE_LEAGUEYEARBASE;
+    if (!GetSetting(LEAGUE_SETTING_STARTYEAR, &year))
+        year = LEAGUE_LEAGUEYEARBASE;
+    return year;
+}
+
 bool CLeagueSettingsReader::GetFirstGameDate(std::uint16_t* day) const {
     if (!day)
         return false;
@@ -150,9 +157,7 @@ bool CLeagueSettingsReader::GetFirstGameDate(std::uint16_t* day) const {
         LEAGUE_SetError("CLeagueSettingsReader::GetFirstGameDate - the schedule has no game 0");
         return false;
     }
-    std::int32_t year = LEAGUE_LEAGUEYEARBASE;
-    if (!GetSetting(LEAGUE_SETTING_STARTYEAR, &year))
-        year = LEAGUE_LEAGUEYEARBASE;
+    std::int32_t year = GetSeasonYear();
     if (game.month < 8)
         ++year;
     DATE_fromymd(day, year, game.month, game.day);

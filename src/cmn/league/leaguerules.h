@@ -83,6 +83,9 @@ class CLeagueSettingsReader {
 public:
     // True when the key has a row.
     bool GetSetting(int key, std::int32_t* value) const;
+    // The season's year (the year it starts in): the start-year setting, or
+    // the base year of a new league when the setting is absent.
+    std::int32_t GetSeasonYear() const;
     // The day number of the season's first scheduled game; false when the
     // schedule has no game 0.
     bool GetFirstGameDate(std::uint16_t* day) const;

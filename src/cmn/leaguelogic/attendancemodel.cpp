@@ -51,8 +51,7 @@ int ATTENDANCE_Band(std::int32_t p) {
 }
 
 CAttendanceModel::CAttendanceModel(std::int32_t homeTeam, std::int32_t visitorTeam) {
-    if (!CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_STARTYEAR, &m_year))
-        m_year = LEAGUE_LEAGUEYEARBASE;
+    m_year = CLeagueSettingsReader().GetSeasonYear();
     std::int32_t day = 0;
     CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_CURRENTDAY, &day);
     const int weekday = DATE_weekday(std::uint16_t(day));

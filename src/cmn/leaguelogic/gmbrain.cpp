@@ -31,10 +31,7 @@ std::int32_t Clamp32(std::int64_t v, std::int64_t lo, std::int64_t hi) {
 }
 
 std::int32_t SeasonYear() {
-    std::int32_t year = LEAGUE_LEAGUEYEARBASE;
-    if (!CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_STARTYEAR, &year))
-        year = LEAGUE_LEAGUEYEARBASE;
-    return year;
+    return CLeagueSettingsReader().GetSeasonYear();
 }
 
 CLeagueSeason* Season() {

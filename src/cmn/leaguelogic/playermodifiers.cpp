@@ -90,9 +90,7 @@ void CPlayerMoraleModel::Init(std::int32_t teamIndex, const CLeagueRosterRecord&
             wonPlayoffs = gm.prun == 5;
         }
     }
-    std::int32_t year = LEAGUE_LEAGUEYEARBASE;
-    if (!CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_STARTYEAR, &year))
-        year = LEAGUE_LEAGUEYEARBASE;
+    const std::int32_t year = CLeagueSettingsReader().GetSeasonYear();
     teamPoints = 0;
     gamesPlayed = 0;
     {
@@ -160,8 +158,7 @@ std::int32_t CPlayerDevelopment::GetYearsPast19(std::int32_t i) const {
     CLeaguePlayerRecord p{};
     if (!m_roster || !LEAGUE_IsSeasonActive() || !m_roster->CopyRecord(i, &p))
         return 0;
-    std::int32_t year = LEAGUE_LEAGUEYEARBASE;
-    CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_STARTYEAR, &year);
+    const std::int32_t year = CLeagueSettingsReader().GetSeasonYear();
     return std::max(0, year - p.birthYear - 19);
 }
 

@@ -77,9 +77,7 @@ void CRetire::Prepare() {
         delete m_blocks[i].roster;
         m_blocks[i] = RetireBlock{};
     }
-    m_year = LEAGUE_LEAGUEYEARBASE;
-    if (!CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_STARTYEAR, &m_year))
-        m_year = LEAGUE_LEAGUEYEARBASE;
+    m_year = CLeagueSettingsReader().GetSeasonYear();
     m_seasonLength = 0;
     if (!CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_GAMESPERTEAM, &m_seasonLength))
         m_seasonLength = 0;

@@ -41,8 +41,7 @@ CRevenueModel::CRevenueModel() = default;
 CRevenueModel::~CRevenueModel() = default;
 
 void CRevenueModel::Init() {
-    seasonsSince2003 =
-        Setting(LEAGUE_SETTING_STARTYEAR, LEAGUE_LEAGUEYEARBASE) - LEAGUE_LEAGUEYEARBASE;
+    seasonsSince2003 = CLeagueSettingsReader().GetSeasonYear() - LEAGUE_LEAGUEYEARBASE;
 }
 
 void CRevenueModel::Release() {

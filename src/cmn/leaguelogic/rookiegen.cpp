@@ -81,11 +81,8 @@ void SetTypeValue(const char* key, std::int16_t value) {
 }
 
 int SeasonYear() {
-    std::int32_t year = LEAGUE_LEAGUEYEARBASE;
-    if (!LEAGUE_IsSeasonActive() ||
-        !CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_STARTYEAR, &year))
-        year = LEAGUE_LEAGUEYEARBASE;
-    return year;
+    return LEAGUE_IsSeasonActive() ? CLeagueSettingsReader().GetSeasonYear()
+                                   : LEAGUE_LEAGUEYEARBASE;
 }
 
 int Rating(int base, int offset) {

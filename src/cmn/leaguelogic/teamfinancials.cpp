@@ -56,9 +56,7 @@ CTeamFinancials::CTeamFinancials(std::int32_t team, bool playoff)
     if (CLeagueArenaReader().ReadArena(team, &arena))
         capacity = arena.capacity;
 
-    std::int32_t year = LEAGUE_LEAGUEYEARBASE;
-    if (!CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_STARTYEAR, &year))
-        year = LEAGUE_LEAGUEYEARBASE;
+    const std::int32_t year = CLeagueSettingsReader().GetSeasonYear();
     CLeagueHolder* holder = LEAGUE_GetHolder();
     CLeagueSeason* season = holder ? holder->GetSeason() : nullptr;
     const std::int32_t round = season ? season->PlayoffRound() : 0;

@@ -10,9 +10,7 @@ CTVContract::CTVContract(std::int32_t teamIndex) : team(teamIndex) {
     if (CLeagueGMInfoReader().ReadGM(team, &gm) == 0)
         prestige = gm.ppts;
     TUNE_LoadTVContract();
-    std::int32_t year = LEAGUE_LEAGUEYEARBASE;
-    if (!CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_STARTYEAR, &year))
-        year = LEAGUE_LEAGUEYEARBASE;
+    const std::int32_t year = CLeagueSettingsReader().GetSeasonYear();
     for (int i = 0; i < 6; ++i)
         m_dollars[i] = TUNE_tvContract.contractDollars[i] +
                        TUNE_tvContract.franchiseYear * (year - LEAGUE_LEAGUEYEARBASE);
