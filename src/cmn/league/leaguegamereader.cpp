@@ -42,7 +42,8 @@ constexpr const char kUpdateGame[] =
     "'HCSL'.'YAWA' = %d4 and 'HCSL'.'TATS' = %d4 and 'HCSL'.'NUOR' = %d4 where 'HCSL'.'XDNI' = "
     "%d4\n";
 constexpr const char kDeleteGame[] = "delete from 'HCSL' where 'HCSL'.'XDNI' = %d4\n";
-constexpr const char kSetPractice[] = "update 'ARPL' set 'ARPL'.'CARP' = %s\n";
+// The calendar's zero days are part of it: it is written whole, as bytes.
+constexpr const char kSetPractice[] = "update 'ARPL' set 'ARPL'.'CARP' = %b\n";
 
 constexpr std::int32_t kNeededBound = 2; // leaves out status 2
 constexpr std::int32_t kEveryBound = 3;
@@ -236,6 +237,7 @@ bool CLeagueScheduleWriter::SetPractice(const char* text) {
     if (!text)
         return false;
     VRDB_QueryResult r{};
-    VRDB_query(&r, kSetPractice, text, VRDB_ENDMARK);
+    VRDB_query(&r, kSetPractice, VRDB_Bytes{const_cast<char*>(text), LEAGUE_PRACTICEDAYS},
+               VRDB_ENDMARK);
     return r.status == 0;
 }

@@ -46,6 +46,8 @@ std::uint16_t LEAGUE_GetNextYearStartDate(std::uint16_t day);
 // team has played nothing, its game today; -1 without either or a season.
 std::int32_t LEAGUE_FindLastGameOfTeam(CLeagueGameReader* reader, std::int32_t team);
 
+inline constexpr std::size_t LEAGUE_PRACTICEDAYS = 365;
+
 class CLeagueScheduleWriter : public dbQueryGuard {
 public:
     // Under the next free game index (the highest plus one); the record's
@@ -54,6 +56,7 @@ public:
     // True when a row changed.
     bool UpdateGame(const CLeagueGameRecord& game);
     bool DeleteGame(const CLeagueGameRecord& game);
-    // Every LPRA row takes the text.
+    // Every LPRA row takes the calendar: LEAGUE_PRACTICEDAYS bytes, one a
+    // day of the season, zero days included.
     bool SetPractice(const char* text);
 };

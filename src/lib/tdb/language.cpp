@@ -737,9 +737,12 @@ bool stagebytes(VRDB_Statement* s, std::uint32_t key, std::uint32_t tablename) {
         const bool text = d.kind == VRDB_D_TEXT;
         if (text && t->fields[f].type != VRDB_FT_BYTES)
             continue; // text fields stop at the terminator themselves
+        // Bytes given to a text field are written whole, zero bytes and all.
+        if (!text && t->fields[f].type == VRDB_FT_TEXT)
+            v.value = VRDB_WHOLETEXT;
         const std::uint32_t need = t->fields[f].width / 8;
-        const std::size_t have =
-            text ? ::strnlen(static_cast<const char*>(v.buffer), need) : d.size;
+        const std::size_t have = text ? ::strnlen(static_cast<const char*>(v.buffer), need)
+                                      : std::min<std::size_t>(d.size, need);
         if (!text && have >= need)
             continue;
         std::uint8_t* p = stage(s, need);

@@ -295,7 +295,7 @@ void VRDB_putfield(const VRDB_Table*, const VRDB_FieldDesc* f, std::uint8_t* rec
             return;
         const std::uint32_t n = f->width / 8;
         std::uint8_t* dst = record + f->offset / 8;
-        if (f->type == VRDB_FT_TEXT) {
+        if (f->type == VRDB_FT_TEXT && value->value != VRDB_WHOLETEXT) {
             // A shorter caller text is copied up to its terminator; the rest is zeroed.
             const char* src = static_cast<const char*>(value->buffer);
             std::uint32_t i = 0;

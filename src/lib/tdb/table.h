@@ -50,8 +50,12 @@ struct VRDB_FieldDesc {
 static_assert(sizeof(VRDB_FieldDesc) == 16);
 
 // One entry of a value list; a list ends with field == VRDB_END.
+inline constexpr std::uint32_t VRDB_WHOLETEXT = 1;
+
 struct VRDB_Value {
-    std::uint32_t value;    // signed, unsigned and float fields: the number (floats as bits)
+    std::uint32_t value;    // signed, unsigned and float fields: the number (floats as bits);
+                            // text fields: VRDB_WHOLETEXT when the buffer holds the
+                            // field's whole width (bytes written as they are)
     std::uint32_t table;    // table name in statements over several tables; 0 = the first
     std::uint32_t field;    // field name (or position below 128)
     std::uint32_t position; // field position, filled when the engine resolves the name

@@ -4,12 +4,14 @@
 #include "cmn/db_/dbjob.h"
 #include "cmn/db_/dbsession.h"
 #include "lib/platform/math/random.h"
+#include "lib/tdb/errors.h"
 #include "lib/tdb/kvlist.h"
 #include "lib/tdb/query_language.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -153,6 +155,14 @@ TEST_F(DbFixture, PracticeCalendarLeavesTheSurplusDaysFree) {
     EXPECT_EQ(count(2), 40);
     EXPECT_EQ(count(3), 40);
     EXPECT_EQ(std::count(c + 59, c + 261, 0), 80 + 2); // 80 free days and two games
+    // The table's row holds the whole calendar, its zero days included.
+    char row[366];
+    dbQueryGuard session;
+    VRDB_QueryResult r{};
+    ASSERT_EQ(VRDB_query(&r, "select 'ARPL'.'CARP' into %s from 'ARPL'\n",
+                         VRDB_Text{row, sizeof row}, VRDB_ENDMARK),
+              VRDB_OK);
+    EXPECT_EQ(std::memcmp(row, c, 365), 0);
 
     const std::uint32_t club3[2] = {3, 2001};
     Job(DBJOB_PRACTICE, club3, sizeof club3);

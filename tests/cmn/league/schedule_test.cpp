@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -144,15 +146,23 @@ TEST_F(Schedule, ListingsOfDaysMonthsSpansAndRounds) {
 }
 
 TEST_F(Schedule, PracticeTextAndTheNextSeasonStart) {
+    // A calendar of day codes: its zero days are kept, whole.
+    char calendar[LEAGUE_PRACTICEDAYS] = {};
+    for (std::size_t d = 0; d < LEAGUE_PRACTICEDAYS; ++d)
+        calendar[d] = char(d % 5 == 4 ? 0 : d % 3 + 1);
     CLeagueScheduleWriter writer;
-    ASSERT_TRUE(writer.SetPractice("0101"));
+    ASSERT_TRUE(writer.SetPractice(calendar));
     CLeagueGameReader reader;
-    char text[8] = {};
+    char text[LEAGUE_PRACTICEDAYS + 1];
+    std::memset(text, 0x5A, sizeof text);
     ASSERT_TRUE(reader.ReadPractice(text, sizeof text));
-    EXPECT_STREQ(text, "0101");
+    EXPECT_EQ(std::memcmp(text, calendar, LEAGUE_PRACTICEDAYS), 0);
+    EXPECT_EQ(text[LEAGUE_PRACTICEDAYS], 0);
     char small[3];
     ASSERT_TRUE(reader.ReadPractice(small, sizeof small));
-    EXPECT_STREQ(small, "01");
+    EXPECT_EQ(small[0], calendar[0]);
+    EXPECT_EQ(small[1], calendar[1]);
+    EXPECT_EQ(small[2], 0);
 
     std::uint16_t day = 0, want = 0;
     DATE_fromymd(&day, 2003, 11, 30);

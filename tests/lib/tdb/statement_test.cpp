@@ -172,6 +172,36 @@ TEST_F(Statements, TextGivenToABytesFieldStopsAtItsTerminator) {
     }
 }
 
+// A text field is written byte for byte from bytes (a calendar of day codes
+// holds zeros anywhere); text still ends at its terminator.
+TEST_F(Statements, BytesGivenToATextFieldAreWrittenWholeTextToItsTerminator) {
+    make(name4("TXTX"), {{3, 0, name4("K___"), 16}, {0, 0, name4("T___"), 64}});
+    unsigned char days[8] = {0, 1, 2, 0, 3, 0, 0, 255};
+    unsigned char few[3] = {0, 7, 0};
+    char text[9] = "ab\0cdefg";
+    ASSERT_EQ(run("insert into 'TXTX' set 'K___' = 1 and 'T___' = %b", days), VRDB_OK);
+    ASSERT_EQ(run("insert into 'TXTX' set 'K___' = 2"), VRDB_OK);
+    ASSERT_EQ(run("update 'TXTX' set 'T___' = %b where 'K___' = 2", days), VRDB_OK);
+    ASSERT_EQ(run("insert into 'TXTX' set 'K___' = 3 and 'T___' = %b", few), VRDB_OK);
+    ASSERT_EQ(run("insert into 'TXTX' set 'K___' = 4 and 'T___' = %s", text), VRDB_OK);
+    const struct {
+        std::uint32_t k;
+        unsigned char want[8];
+    } cases[] = {{1, {0, 1, 2, 0, 3, 0, 0, 255}},
+                 {2, {0, 1, 2, 0, 3, 0, 0, 255}},
+                 {3, {0, 7, 0, 0, 0, 0, 0, 0}},
+                 {4, {'a', 'b', 0, 0, 0, 0, 0, 0}}};
+    for (const auto& c : cases) {
+        char got[9];
+        std::memset(got, 0x5A, sizeof got);
+        ASSERT_EQ(run("select 'T___' into %s from 'TXTX' where 'K___' = %u2",
+                      VRDB_Text{got, sizeof got}, c.k),
+                  VRDB_OK);
+        EXPECT_EQ(std::memcmp(got, c.want, 8), 0) << c.k;
+        EXPECT_EQ(got[8], 0) << c.k;
+    }
+}
+
 TEST_F(Statements, CursorsOverTemporaryIndexesSeeLaterInsertsAndUpdates) {
     make(name4("TC__"), {{3, 0, name4("K___"), 16}, {2, 0, name4("F3__"), 16}});
     VRDB_Cursor c;
