@@ -87,8 +87,9 @@ TEST_F(StreamChannelTest, StoppingWaitsTwentyTicksUnlessUnpaced) {
     ASSERT_EQ(TIMER_init(120), 120);
     WriteSong(0);
     for (const bool unpaced : {false, true}) {
-        if (!AUDIO_StreamsReady())
+        if (!AUDIO_StreamsReady()) {
             ASSERT_TRUE(AUDIO_StartStreams(14)); // the match's pool
+        }
         ASSERT_GE(AUDIO_PlayStreamRow(2, AUDIO_FIRSTSONGROW, 0), 0);
         EXPECT_TRUE(AUDIO_IsStreamPlaying(2) || !AUDIO_IsStreamDone(2));
         AUDIO_SetUnpacedStreams(unpaced);

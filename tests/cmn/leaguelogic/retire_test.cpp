@@ -42,9 +42,10 @@ public:
         teams.count = 1;
         teams.teams[0] = 0;
         teams.cpu[0] = user ? 0 : 1;
-        if (seasonLength)
+        if (seasonLength) {
             ASSERT_TRUE(
                 CLeagueSettingsWriter().SetSetting(LEAGUE_SETTING_GAMESPERTEAM, seasonLength));
+        }
     }
     static bool Exists(int player) {
         return CLeaguePlayerInfoReader().ReadPlayerState(player).sourceTable >= 0;

@@ -174,8 +174,9 @@ protected:
             CLeagueBoxScore box{};
             const bool played = boxes.ReadGameStats(g.game, &box);
             EXPECT_EQ(played, g.status != LGAME_UNNEEDED) << "game " << g.game;
-            if (played)
+            if (played) {
                 EXPECT_NE(box.home.score, box.away.score) << "a playoff game cannot end tied";
+            }
         }
         EXPECT_GT(playoffGames, 0);
     }

@@ -728,8 +728,9 @@ TEST_F(WholeArena, TheGlassSkeletonsLoadAndABrokenPanesShardsMove) {
         std::memcpy(&count, pbb.data(), 4);
         EXPECT_EQ(pbb.size(), 4 + 24 * std::size_t(count)) << zones[z];
         EXPECT_GT(count, 0u) << zones[z];
-        if (z < 8)
+        if (z < 8) {
             EXPECT_EQ(int(count), perZone[z]) << zones[z];
+        }
         EXPECT_EQ(arenawrite::GlassPieces(arenawrite::StandardRink(), z).size(), count);
     }
 }

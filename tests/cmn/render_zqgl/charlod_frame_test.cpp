@@ -128,8 +128,9 @@ TEST_F(LevelOfDetailInFrames, NearerFiguresDrawMoreDetailAndLowDetailSettingsDra
     EXPECT_EQ(full.front(), 2);
     EXPECT_EQ(full.back(), 0);
     for (int h = 0; h < kFigures; ++h) {
-        if (h > 0)
+        if (h > 0) {
             EXPECT_LE(full[h], full[h - 1]) << "figure " << h;
+        }
         EXPECT_EQ(Body(h), "player" + std::to_string(full[h])) << "figure " << h;
     }
     // Detail 0 doubles the thresholds: no figure gains detail and some lose it.

@@ -418,8 +418,9 @@ TEST(LevelOfDetail, TheRulesGiveStatesByMetricDetailAndActorFlags) {
         c.onPlay ? m.OnPlayRule() : m.OffPlayRule();
         EXPECT_EQ(r.state, c.expected) << c.onPlay << " " << c.metric << " " << c.detail;
         EXPECT_EQ(a.flag0, c.drawn) << c.onPlay << " " << c.metric;
-        if (c.expected == 7)
+        if (c.expected == 7) {
             EXPECT_EQ(r.key, kLODKeyHelmet);
+        }
     }
     LOD_SetActorQuery(nullptr);
     EXPECT_FALSE(LOD_GetActorQuery().Installed());

@@ -391,8 +391,9 @@ TEST_F(FrameRender, ACharacterIsLitByTheRigsAndANearLamp) {
         for (int c = 0; c < 4; ++c) {
             EXPECT_EQ(body.set.c[k][c], rigs[0].set.c[k][c]) << k << " " << c;
             EXPECT_EQ(face.set.c[k][c], rigs[1].set.c[k][c]) << k << " " << c;
-            if (c < 3) // the slot's fourth components are cleared
+            if (c < 3) { // the slot's fourth components are cleared
                 EXPECT_EQ(CRender::GetIrradiance(0)[4 * k + c], rigs[0].set.c[k][c]);
+            }
         }
     EXPECT_GT(body.set.c[0][0], 0.0f) << "the rigs were built";
 

@@ -86,8 +86,9 @@ TEST(SetupGen, WrittenBlockLoadsAsAMatchSetup) {
         for (int k = 1; k < 5; ++k)
             EXPECT_GE(score(order[k - 1]), score(order[k])) << team << " " << k;
         for (int p = 0; p < 18; ++p)
-            if (!named.count(p))
+            if (!named.count(p)) {
                 EXPECT_LE(score(p), score(order[4])) << team << " " << p;
+            }
     }
     // Each side in its own uniform: teams 0 and 1 (art numbers 0 and 1), home
     // in jersey 0 and away in jersey 1, so uniforms 0 and 11; no custom logo.

@@ -372,8 +372,9 @@ TEST_F(Faceoff, ADrawThatCannotPlayStillEndsTheFaceoff) {
         EXPECT_EQ(MATCH().faceoff.phase, 0);
         const std::uint8_t winner = MATCH().draw.winner;
         ASSERT_TRUE(winner == home->handle || winner == away->handle);
-        if (decided)
+        if (decided) {
             EXPECT_EQ(winner, away->handle);
+        }
         const auto won = world.recorder.Of(2);
         ASSERT_EQ(won.size(), 1u);
         FaceoffWonEvent e;

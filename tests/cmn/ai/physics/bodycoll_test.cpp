@@ -308,8 +308,9 @@ TEST_F(SkaterSets, EachItemFollowsItsOwnBone) {
         puck.SetPositions({c.x, 6, c.fromZ}, {c.x, 6, c.toZ});
         const bool met = puck.CollideWithSet(set);
         ASSERT_EQ(met, c.shape != nullptr) << c.x;
-        if (met)
+        if (met) {
             EXPECT_STREQ(puck.contacts.head->shapeB->name, c.shape) << c.x;
+        }
         puck.ResetContacts();
     }
 }

@@ -269,8 +269,9 @@ TEST_F(ReceptionOnTick, ASkaterInStrideTakesAPuckCrossingAheadOfHim) {
         Slide({kX - c.side * kPass * kTicks, kZ + kStride * kTicks + c.ahead}, c.side * 90, kPass);
         const int taker = RunUntilTaken(kTicks + 6);
         EXPECT_EQ(taker, 0) << c.what;
-        if (taker == 0) // taken as it crossed, ahead of him
+        if (taker == 0) { // taken as it crossed, ahead of him
             EXPECT_LT(std::fabs(PUCK_Get()->position[0] - kX), 150.0f) << c.what;
+        }
     }
 }
 

@@ -256,8 +256,9 @@ TEST_F(PlayerSkeleton, ReadsBetweenTicksNeverChangeWhatTheTickSees) {
         CFVector4 kept[2];
         const bool keptShown = FEACTOR_GetBonePosition(&kept[0], 5, kShown, 0);
         EXPECT_EQ(keptShown, FEACTOR_GetBonePosition(&kept[1], 5, kTwin, 0));
-        if (keptShown)
+        if (keptShown) {
             EXPECT_EQ(std::memcmp(&kept[0], &kept[1], sizeof kept[0]), 0);
+        }
         // The tick stands both where they skate and moves a foot by hand, as
         // a pose put back or set in the figure would: whether its own
         // evaluation then samples again must not depend on a reader. It
