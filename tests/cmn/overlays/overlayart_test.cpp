@@ -5,7 +5,7 @@
 #include "lib/platform/images/font.h"
 
 #include "cmn/gameinterface/gamedata.h"
-#include "cmn/ingame_ui/mousecursor.h"
+#include "cmn/ingame_ui/cursor/mousecursor.h"
 #include "cmn/replay/replay.h"
 #include "lib/cmn/feng/feobject.h"
 #include "lib/cmn/render_zqgl/texture.h"
@@ -121,7 +121,7 @@ TEST_F(OverlayArtLoad, FillsTheArtTableByName) {
     EXPECT_EQ(OVERLAYART_Get(kOverlayArtSlots), nullptr);
     ASSERT_NE(OVERLAYART_GetCursor(), nullptr);
     OVERLAY_SetCursorState(3);
-    EXPECT_EQ(OVERLAYART_GetCursor()->state, 3);
+    EXPECT_EQ(OVERLAYART_GetCursor()->Kind, 3);
     // The buttons' library: the start button in slot 0, the four after it.
     ASSERT_NE(OVERLAYART_GetLibrary(5), nullptr);
     EXPECT_EQ(Name(OVERLAYART_GetLibrary(5)->GetTexture(0)), "STRT");
