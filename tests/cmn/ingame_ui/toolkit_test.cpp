@@ -3,12 +3,10 @@
 // whose user handler records what it receives.
 #include "cmn/ingame_ui/toolkit.h"
 
+#include "menu_fixture.h"
+
 #include "cmn/ingame_ui/gameinput.h"
-#include "cmn/ingame_ui/inputdevices.h"
-#include "lib/platform/files/fileloc.h"
 #include "lib/platform/memory/mem.h"
-#include "support/fake_input_devices.h"
-#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -75,55 +73,18 @@ void LevelClose(std::int32_t argument, std::int32_t* r) {
                      " depth " + std::to_string(GMENU_GetDepth()));
 }
 
-class ToolkitTest : public ::testing::Test {
+class ToolkitTest : public MenuFixture {
 protected:
     void SetUp() override {
-        MEM_setuppools(0);
-        // A deferred call reads the layout preferences (none here).
-        FILELOC_setroots(dir.path().c_str(), nullptr);
-        FILELOC_setuserroot(dir.path().c_str());
-        FILELOC_setinstalltype(0);
-        FILELOC_setprompt(nullptr);
-        ASSERT_TRUE(FILELOC_init());
-        GMENU_SetDevices(&dev);
-        GMInitMENU();
+        MenuFixture::SetUp();
         gEvents.clear();
         gKeep.clear();
         gCalls.clear();
     }
-    void TearDown() override {
-        GMENU_FreeSlot(0);
-        GMENU_FreeSlot(1);
-        GMENU_DisablePointer();
-        GMENU_Shutdown();
-        GMENU_ClearUiEvents();
-        GMENU_SetDevices(nullptr);
-        FILELOC_shutdown();
-    }
     void Open(GmenuControl* c, int count, int slot = 0) {
-        GMENU_OpenSlot(c, count, slot);
-        GMENU_SetParents(c, count, nullptr);
-        GMENU_SetFocus(&c[0], slot);
+        MenuFixture::Open(c, count, slot);
         gEvents.clear();
     }
-    void Key(std::int32_t code) {
-        GMENU_PostUiEvent(code);
-        GMENU_PollInput();
-    }
-    void MoveTo(int x, int y) {
-        dev.mouseX = x;
-        dev.mouseY = y;
-        GMENU_PollInput();
-    }
-    void Button(std::int32_t code, int button = 1) {
-        GMENU_PostPointerEvent(code, button, dev.mouseX, dev.mouseY);
-        GMENU_PollInput();
-    }
-    // Ids of the controls in a state.
-    static int Id(const GmenuControl* c) { return c ? int(c->flags & GMFLAG_ID) : -1; }
-
-    testsupport::TempDir dir;
-    testsupport::FakeInputDevices dev;
 };
 
 TEST_F(ToolkitTest, FocusMovesOverDisabledNeighboursAndStaysWithoutOne) {
