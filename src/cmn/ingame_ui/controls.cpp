@@ -10,6 +10,7 @@
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/images/shape.h"
+#include "lib/platform/threads/timer.h"
 
 #include <algorithm>
 
@@ -778,6 +779,44 @@ int GMENU_SliderTrackHandler(GmenuControl* thumb, std::int32_t event) {
         GMENU_MarkChanged(thumb);
     }
     return 0;
+}
+
+namespace {
+
+// Frame task of slot 0 {deadline}: ends the message once the deadline passed.
+void messageTimer(std::int32_t* request) {
+    if (std::int32_t(std::uint32_t(TIMER_getcount()) - std::uint32_t(request[0])) < 0)
+        return;
+    GMENU_RemoveFrameTaskFor(0, messageTimer, request[0]);
+    GMENU_AddFrameTask(GMENU_PopLevel, 0, 0, 0, 0);
+}
+
+} // namespace
+
+void GMENU_ShowMessage(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                       const char* text, std::int32_t owns, std::int32_t duration) {
+    GmenuControl* c = GMENU_AllocControls(2, 0, 0);
+    if (!c)
+        return;
+    const std::int32_t textWidth =
+        std::int32_t(R2D_FontTextWidth(GMENU_MenuFont(), text ? text : ""));
+    const std::int32_t boxWidth = std::max(240, textWidth + 32);
+    const std::int32_t boxX = x + width / 2 - 120, boxY = y + height / 2 - 20;
+    // The pause panel's shaded box: its fill.
+    GMENU_InitControl(&c[0], boxX, boxY, 1, nullptr);
+    c[0].flags &= ~GMFLAG_ENABLED;
+    GMENU_InitRect(c[0].items, 0, 0, 0, 0x100, 1, boxWidth, 40, 0xC0101010);
+    GMENU_InitLabel(&c[1], boxX + boxWidth / 2, y + height / 2 - 7, 0x01, text, GMENU_MenuFont(),
+                    GMCOLOUR_WHITE, owns);
+    const std::int32_t depth = GMENU_GetDepth();
+    GMENU_PushLevel(c, 2, nullptr, 0, nullptr);
+    if (GMENU_GetDepth() == depth) {
+        GMENU_FreeControls(c, 2); // a sixth level is refused
+        return;
+    }
+    const std::int32_t deadline = std::int32_t(std::uint32_t(TIMER_getcount()) + duration);
+    if (!GMENU_AddFrameTask(messageTimer, deadline, 0, 0, 0))
+        GMENU_PopLevel(nullptr); // no room for its timer: it would never leave
 }
 
 // ---- small accessors ----

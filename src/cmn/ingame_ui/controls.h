@@ -118,6 +118,13 @@ int GMENU_SliderHandler(GmenuControl* control, std::int32_t event);
 int GMENU_SliderArrowHandler(GmenuControl* control, std::int32_t event);
 int GMENU_SliderTrackHandler(GmenuControl* control, std::int32_t event);
 
+// The timed message: a shaded box with a centred white text over the area
+// (x, y, width, height), pushed as a level of slot 0 and popped once
+// `duration` platform timer ticks have passed. owns: the label frees the
+// text.
+void GMENU_ShowMessage(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                       const char* text, std::int32_t owns, std::int32_t duration);
+
 // ---- small accessors ----
 void GMENU_SetVisible(GmenuControl* control, std::int32_t on);
 void GMENU_SetColour(GmenuControl* control, std::uint32_t colour);

@@ -12,6 +12,7 @@
 #include "lib/cmn/render_zqgl/render_font.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/platform/images/shape.h"
+#include "support/virtual_timer.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,13 @@ protected:
         MenuFixture::TearDown();
         OVART = nullptr;
     }
-    // One control of its own array, opened in slot 0 with the focus.
+    // A text button at (100, 100), 40 x 20.
+    GmenuControl* Build() {
+        GmenuControl* c = One();
+        GMENU_InitTextButton(c, 125, 102, 0, 40, 20, "Menu", nullptr, 0);
+        return c;
+    }
+    // One record of its own array.
     GmenuControl* One() {
         GmenuControl* c = GMENU_AllocControls(1, 0, 0);
         return c;
@@ -229,6 +236,25 @@ TEST_F(ControlsTest, AToggleSwapsItsArrowsWhenTheVisibleOneIsActivated) {
     EXPECT_FALSE(c->children[0].flags & GMFLAG_VISIBLE);
     ASSERT_FALSE(gChanges.empty());
     EXPECT_EQ(gChanges.back().second, 12);
+}
+
+TEST_F(ControlsTest, ATimedMessageCoversTheMenuUntilItsTimeIsUp) {
+    VirtualTimer timer;
+    GmenuControl* c = Build();
+    Open(c, 1);
+    GMENU_ShowMessage(0, 0, 640, 480, "Saved", 0, 50);
+    ASSERT_EQ(GMENU_GetDepth(), 1);
+    EXPECT_EQ(GMENU_GetFocus(0), nullptr) << "the message takes no focus";
+    Key(13); // the menu below is not reached
+    EXPECT_EQ(c->state, GMSTATE_NORMAL);
+    timer.ticks(49);
+    GMENU_PollInput();
+    EXPECT_EQ(GMENU_GetDepth(), 1);
+    timer.ticks(1);
+    GMENU_PollInput(); // the timer sees the deadline and asks for the pop
+    GMENU_PollInput();
+    EXPECT_EQ(GMENU_GetDepth(), 0);
+    EXPECT_EQ(GMENU_GetFocus(0), c) << "the focus comes back";
 }
 
 } // namespace
