@@ -42,6 +42,7 @@
 // The overlay packages' images (art group 4) and the localized-text archive.
 constexpr const char* kOverlayImageArchive = "fe/OV_Art.viv";
 constexpr const char* kLocalTextArchive = "FE/local.viv";
+constexpr const char* kPausePrefsArchive = "ugi/prefs.viv";
 namespace content {
 
 namespace {
@@ -753,7 +754,8 @@ struct Manifest {
                                                        kOverlayFontArchive,
                                                        kOverlayPackageArchive,
                                                        kOverlayImageArchive,
-                                                       kLocalTextArchive};
+                                                       kLocalTextArchive,
+                                                       kPausePrefsArchive};
         return unneeded.count(path) == 0 && !IsPage(path) && path.rfind(kAudioFolder, 0) != 0 &&
                path.rfind(kSongFolder, 0) != 0 && path != kDittyArchive &&
                path != kSharedStreamFile && !IsSpeechAudio(path);
@@ -804,6 +806,7 @@ struct Manifest {
             {"gamedata/characs.viv", "HockeyRenderScene::LoadModels"},
             {"fe/loadbar.fsh", "CLoadBarTextures"},
             {kOverlayArtArchive, "OVERLAYART_Load"},
+            {kPausePrefsArchive, "PAUSEPREFS_Load"},
             {kOverlayArtBigFile, "OVERLAYART_Load"},
             {kOverlayFontArchive, "RENDERFONT_LoadSet"},
             {kOverlayPackageArchive, ""},
@@ -1278,6 +1281,7 @@ void BuildOverlayArt(const std::string& packageDir, Tree* tree) {
         throw Failure{error};
     (*tree)[kOverlayImageArchive] = ovartwrite::OverlayImageArchive();
     (*tree)[kLocalTextArchive] = ovartwrite::LocalTextArchive();
+    (*tree)[kPausePrefsArchive] = PausePrefsArchive();
 }
 
 // The teams of the generated database, and a custom team's number.
@@ -1676,6 +1680,126 @@ void BuildPages(const std::filesystem::path& folder, Tree* tree) {
 }
 
 } // namespace
+
+// The pause pages' layout preferences: every key the reader knows, placed
+// for an 800 x 600 screen (the entry list 40 in: entries 323 wide).
+std::vector<std::uint8_t> PausePrefsArchive() {
+    static const std::pair<const char*, const char*> kPrefs[] = {
+        {"CameraMenuListX", "120"},
+        {"CameraMenuListY", "160"},
+        {"CameraListYINC", "32"},
+        {"CameraListDistanceToOption", "260"},
+        {"GoalieSecondTeamNameX", "400"},
+        {"GoalieSecondTeamNameY", "330"},
+        {"GoalieStatVisableRows", "6"},
+        {"GoalieStatVisableCols", "5"},
+        {"GoalieStatNameColWidth", "200"},
+        {"GoalieStatColWidth", "80"},
+        {"GoalieStatRowHeight", "26"},
+        {"GoalieStatX", "60"},
+        {"GoalieStatY", "150"},
+        {"SummaryYINC", "24"},
+        {"SummaryArrowX", "720"},
+        {"SummaryNumberLinesVisable", "12"},
+        {"SummaryGroupX", "60"},
+        {"SummaryGroupY", "150"},
+        {"TeamStatVisableRows", "10"},
+        {"TeamStatVisableCols", "5"},
+        {"TeamStatNameColWidth", "200"},
+        {"TeamStatColWidth", "80"},
+        {"TeamStatRowHeight", "26"},
+        {"TeamStatX", "60"},
+        {"TeamStatY", "150"},
+        {"TeamCompareXSpread", "180"},
+        {"TeamCompareTitleLineX", "400"},
+        {"TeamCompareTitleLineY", "140"},
+        {"TeamCompareGroupX", "400"},
+        {"TeamCompareGroupY", "170"},
+        {"TeamCompareNumberLinesVisable", "10"},
+        {"TeamCompareArrowX", "720"},
+        {"TeamCompareArrowUpY", "170"},
+        {"TeamCompareArrowDownY", "440"},
+        {"TeamSelectGroupX", "400"},
+        {"TeamSelectGroupY", "120"},
+        {"TeamSelectGroupLeft", "220"},
+        {"TeamSelectGroupRight", "580"},
+        {"TeamSelectGroupCenter", "400"},
+        {"TeamSelectNavButtonX", "400"},
+        {"TeamSelectNavButtonY", "470"},
+        {"TeamCompareMiddleColor", "0xFFFFFFFF"},
+        {"TeamCompareSideColor", "0xFFFFD400"},
+        {"TeamCompareYINC", "26"},
+        {"StatButtonX", "120"},
+        {"StatButtonY", "160"},
+        {"StatCenterListX", "400"},
+        {"StatCenterListY", "160"},
+        {"StatCenterListYINC", "32"},
+        {"SoundMenuListX", "120"},
+        {"SoundMenuListY", "160"},
+        {"SoundListYINC", "32"},
+        {"SoundListDistanceToOption", "260"},
+        {"OptionsMenuListX", "120"},
+        {"OptionsMenuListY", "160"},
+        {"OptionsListYINC", "32"},
+        {"OptionsListDistanceToOption", "260"},
+        {"RulesAndOptionsListX", "120"},
+        {"RulesAndOptionsListY", "160"},
+        {"RulesAndOptionsYINC", "32"},
+        {"RulesMenuListX", "120"},
+        {"RulesMenuListY", "160"},
+        {"RulesListYINC", "32"},
+        {"RulesListDistanceToOption", "260"},
+        {"MainComparisonGroupX", "440"},
+        {"MainComparisonGroupY", "150"},
+        {"MainComparisonGroupW", "320"},
+        {"MainComparisonGroupH", "260"},
+        {"MainComparisonTextYINC", "26"},
+        {"MainComparisonSideColor", "0xFFFFD400"},
+        {"MainComparisonMiddleColor", "0xFFFFFFFF"},
+        {"MainComparisonTextCenterLine", "160"},
+        {"MainComparisonTextSpread", "120"},
+        {"MainButtonX", "400"},
+        {"MainButtonY", "520"},
+        {"MainButtonTextColor", "0xFFFFFFFF"},
+        {"BackButtonTextScale", "0.8"},
+        {"DoneButtonHintX", "680"},
+        {"DoneButtonHintY", "540"},
+        {"MainNaveListTextColor", "0xFFFFFFFF"},
+        {"MainNaveListTextYINC", "32"},
+        {"MainNavListW", "323"},
+        {"MainNavListH", "320"},
+        {"MainNavListX", "40"},
+        {"MainNavListY", "150"},
+        {"MainTitleTextX", "400"},
+        {"MainTitleTextY", "60"},
+        {"MainTitleColor", "0xFFFFFFFF"},
+        {"MainModeTitleTextX", "400"},
+        {"MainModeTitleTextY", "95"},
+        {"MainModeTitleColor", "0xFFFFD400"},
+        {"HintTextScale", "0.8"},
+        {"HintTextX", "460"},
+        {"HintTextY", "450"},
+        {"HintTextColor", "0xFFFFFFFF"},
+        {"HintTitleTextX", "460"},
+        {"HintTitleTextY", "425"},
+        {"HintTitleTextColor", "0xFFFFD400"},
+        {"HintTextLineYINC", "20"},
+        {"StatFrameX", "40"},
+        {"StatFrameY", "130"},
+        {"HintFrameX", "440"},
+        {"HintFrameY", "410"},
+        {"MainFrameX", "20"},
+        {"MainFrameY", "130"},
+        {"OverlayFrameX", "0"},
+        {"OverlayFrameY", "0"},
+    };
+    std::string text = "// Pause-menu layout (written by the content tool)\n";
+    for (const auto& [key, value] : kPrefs)
+        text += std::string(key) + ": " + value + "\n";
+    vivwrite::ArchiveWriter archive;
+    archive.add("pauseprf.txt", text);
+    return archive.build();
+}
 
 bool BuildAudioTree(Tree* tree, std::string* error) {
     try {

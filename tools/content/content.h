@@ -23,6 +23,8 @@ using Tree = std::map<std::string, std::vector<std::uint8_t>>;
 // Builds every file from the tables in `dataDir`; false with a message that
 // names the table and the row when a table is wrong.
 bool BuildTree(const std::string& dataDir, Tree* tree, std::string* error);
+// "ugi/prefs.viv" with the pause pages' layout preferences "pauseprf.txt".
+std::vector<std::uint8_t> PausePrefsArchive();
 // Only the audio rows of the tree (module, program, banks, reverb, songs),
 // the same bytes BuildTree writes for them.
 bool BuildAudioTree(Tree* tree, std::string* error);

@@ -10,6 +10,7 @@
 #include "cmn/ingame_ui/inputdevices.h"
 #include "cmn/ingame_ui/inputstate.h"
 #include "cmn/ingame_ui/menustate.h"
+#include "cmn/ingame_ui/toolkit.h"
 #include "cmn/replay/replay.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
@@ -112,7 +113,7 @@ void linechangekey(int side, int position) {
     if (fromcontroller && s.kbowner == 0 && s.kbside == side + 1 && s.side[0] == side &&
         s.position[0] == position)
         s.kbowner = std::int16_t(side + 1);
-    GMENU_AddFrameTask(side, GMENU_OpenLineMenu, side, 1, 0, side);
+    GMENU_AddFrameTask(GMENU_OpenLineMenu, side, 1, 0, side);
 }
 
 int mouseindex(std::uint32_t message) {

@@ -1,8 +1,27 @@
 #include "cmn/ingame_ui/inputdevices.h"
 
 #include "lib/platform/input/window.h"
+#include "sys/winmsg.h"
 
 #include <atomic>
+
+void GmenuInputDevices::Mouse(std::int32_t* buttons, std::int32_t* x, std::int32_t* y) {
+    WINDOW_getmouse(buttons, x, y);
+}
+
+void GmenuInputDevices::WarpMouse(std::int32_t x, std::int32_t y) {
+    WINDOW_setcursor(x, y);
+}
+
+std::int32_t GmenuInputDevices::ShowSystemCursor(bool show) {
+    return sys::show_cursor(show);
+}
+
+void GmenuInputDevices::ScreenSize(std::int32_t* width, std::int32_t* height) {
+    const MainWindowRecord* record = WINDOW_record();
+    *width = record ? record->width : 0;
+    *height = record ? record->height : 0;
+}
 
 namespace {
 

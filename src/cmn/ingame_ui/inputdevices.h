@@ -26,6 +26,13 @@ public:
     virtual const InputCaps* DeviceCaps(std::int32_t device) = 0;
     // False when the device gives no state.
     virtual bool ReadPad(std::int32_t device, sys::PadState* state) = 0;
+    // The menus' pointer: buttons (bit 0 left, bit 1 right) and position in
+    // window pixels, the warp, the system cursor's display counter (new
+    // value returned) and the window's size. The defaults use the window.
+    virtual void Mouse(std::int32_t* buttons, std::int32_t* x, std::int32_t* y);
+    virtual void WarpMouse(std::int32_t x, std::int32_t y);
+    virtual std::int32_t ShowSystemCursor(bool show);
+    virtual void ScreenSize(std::int32_t* width, std::int32_t* height);
 };
 
 // The platform's devices (the default).

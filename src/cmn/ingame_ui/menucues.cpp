@@ -3,6 +3,7 @@
 #include "cmn/ai/events/cues.h"
 #include "cmn/ingame_ui/gameinput.h"
 #include "cmn/ingame_ui/menustate.h"
+#include "cmn/ingame_ui/toolkit.h"
 
 void GMENU_PostSideEvent(std::int32_t side, bool pending) {
     if ((side != 0 && side != 1) || pending)
@@ -17,7 +18,7 @@ void GMENU_TakeCues(const TickCues& cues) {
     // task pass, as the line-change key does.
     for (const CueLineScreen& c : cues.Of<CueLineScreen>())
         if (c.side == 0 || c.side == 1)
-            GMENU_AddFrameTask(c.side, GMENU_OpenLineMenu, c.side, 1, 0, c.side);
+            GMENU_AddFrameTask(GMENU_OpenLineMenu, c.side, 1, 0, c.side);
 }
 
 void UGIMAN_Init() {
@@ -25,8 +26,4 @@ void UGIMAN_Init() {
     GMENU_CloseLineMenu(0);
     GMENU_CloseLineMenu(1);
     GMENU_ClearUiEvents();
-}
-
-void GMInitMENU() {
-    GMENU_ClearFrameTasks();
 }

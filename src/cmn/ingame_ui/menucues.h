@@ -13,8 +13,6 @@ void GMENU_TakeCues(const TickCues& cues);
 // nothing.
 void GMENU_PostSideEvent(std::int32_t side, bool pending = false);
 
-// The init steps: the in-game menu state cleared (no menu open, no line-change
-// screen, no UI event waiting), and the menus' own set-up. Their screens are
-// not built, so the controller queue keeps the pause callbacks it has.
+// The init step: the in-game menu state cleared (no menu open, no line-change
+// screen, no UI event waiting). The toolkit's own is GMInitMENU (toolkit.h).
 void UGIMAN_Init();
-void GMInitMENU();

@@ -2,7 +2,7 @@
 
 #include "cmn/feng_support/fegameinterface.h"
 #include "cmn/gameinterface/gamedata.h"
-#include "cmn/ingame_ui/mousecursor.h"
+#include "cmn/ingame_ui/cursor/mousecursor.h"
 #include "cmn/overlays/overlayfonts.h"
 #include "cmn/overlays/teamcodes.h"
 #include "cmn/replay/replay.h"
@@ -36,7 +36,7 @@ void* gPortraitFiles[2][kPortraitPlayers] = {};
 void* gDefaultPortrait = nullptr;
 void* gFaceBuffers[kFaceBuffers] = {};
 std::uint32_t gFaceBufferSize = 0;
-CMouseCursor* gCursor = nullptr;
+MouseCursor* gCursor = nullptr;
 // The stat screens' portrait: its texture and the buffer it draws from.
 CTexture* gPortraitTexture = nullptr;
 void* gPortraitBuffer = nullptr;
@@ -403,7 +403,7 @@ void OVERLAYART_LoadCursor(const void* image, std::uint32_t imageSize) {
         ReportMissing("ovmouse.fsh");
         return;
     }
-    gCursor = new CMouseCursor(block, 1, 0);
+    gCursor = CURSOR_Create(block, size, 1, CURSOR_ARROW);
 }
 
 void DeleteSlotTexture(int slot) {
@@ -501,7 +501,7 @@ void OVERLAYART_Free() {
     OVERLAYART_FreeLibraries();
     OVERLAYART_FreePortraits();
     OVERLAYART_FreeFonts();
-    delete gCursor;
+    CURSOR_Destroy(gCursor);
     gCursor = nullptr;
 }
 
@@ -517,13 +517,12 @@ CTextureLibrary* OVERLAYART_GetLibrary(int index) {
     return index >= 0 && index < kOverlayArtLibraries ? gOverlayArtLibrary[index] : nullptr;
 }
 
-CMouseCursor* OVERLAYART_GetCursor() {
+MouseCursor* OVERLAYART_GetCursor() {
     return gCursor;
 }
 
 void OVERLAY_SetCursorState(std::int32_t value) {
-    if (gCursor)
-        gCursor->state = value;
+    CURSOR_SetKind(gCursor, value);
 }
 
 const void* OVERLAYART_PortraitFile(int team, int player) {

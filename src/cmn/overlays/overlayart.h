@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class CMouseCursor;
+struct MouseCursor;
 class FEObject;
 class CTexture;
 class CTextureLibrary;
@@ -44,7 +44,7 @@ CTexture* OVERLAYART_Get(int slot);
 CTextureLibrary* OVERLAYART_GetLibrary(int index);
 
 // ---- the cursor ----
-CMouseCursor* OVERLAYART_GetCursor();
+MouseCursor* OVERLAYART_GetCursor();
 void OVERLAY_SetCursorState(std::int32_t value);
 
 // ---- team logos ----

@@ -7,6 +7,7 @@
 #include "cmn/ingame_ui/controllers.h"
 #include "cmn/ingame_ui/gameinput.h"
 #include "cmn/ingame_ui/menustate.h"
+#include "cmn/ingame_ui/toolkit.h"
 #include "support/fake_input_devices.h"
 #include "support/user_folder.h"
 #include "support/virtual_timer.h"

@@ -5,7 +5,7 @@
 #include "lib/platform/images/font.h"
 
 #include "cmn/gameinterface/gamedata.h"
-#include "cmn/ingame_ui/mousecursor.h"
+#include "cmn/ingame_ui/cursor/mousecursor.h"
 #include "cmn/replay/replay.h"
 #include "lib/cmn/feng/feobject.h"
 #include "lib/cmn/render_zqgl/texture.h"
@@ -120,14 +120,20 @@ TEST_F(OverlayArtLoad, FillsTheArtTableByName) {
     EXPECT_NE(OVERLAYART_Get(28), nullptr);
     EXPECT_EQ(OVERLAYART_Get(kOverlayArtSlots), nullptr);
     ASSERT_NE(OVERLAYART_GetCursor(), nullptr);
+    EXPECT_NE(CURSOR_Texture(OVERLAYART_GetCursor()), nullptr) << "the arrow";
+    OVERLAY_SetCursorState(CURSOR_TARGET);
+    EXPECT_NE(CURSOR_Texture(OVERLAYART_GetCursor()), nullptr) << "the target";
     OVERLAY_SetCursorState(3);
-    EXPECT_EQ(OVERLAYART_GetCursor()->state, 3);
+    EXPECT_EQ(CURSOR_Texture(OVERLAYART_GetCursor()), nullptr) << "no such kind";
+    EXPECT_EQ(OVERLAYART_GetCursor()->Kind, 3);
     // The buttons' library: the start button in slot 0, the four after it.
     ASSERT_NE(OVERLAYART_GetLibrary(5), nullptr);
     EXPECT_EQ(Name(OVERLAYART_GetLibrary(5)->GetTexture(0)), "STRT");
     EXPECT_EQ(Name(OVERLAYART_GetLibrary(5)->GetTexture(4)), "BTN4");
     OVERLAYART_Free();
     EXPECT_FALSE(OVERLAYART_Loaded());
+    EXPECT_EQ(OVERLAYART_GetCursor(), nullptr);
+    OVERLAYART_Free(); // the cursor is not destroyed twice
     EXPECT_EQ(OVERLAYART_GetCursor(), nullptr);
     EXPECT_EQ(OVERLAYART_GetLibrary(0), nullptr);
 }

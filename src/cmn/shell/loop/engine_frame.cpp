@@ -32,6 +32,7 @@
 #include "cmn/audio/matchcues.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/menucues.h"
+#include "cmn/ingame_ui/toolkit.h"
 #include "cmn/overlays/overlaymgr.h"
 #include "cmn/overlays/overlayscreen.h"
 #include "cmn/render_zqgl/framerender.h"
@@ -263,9 +264,8 @@ void ENGINE_Frame() {
     commentary();
     step("HandleGameKeys");
     GMENU_HandleGameKeys();
-    GMENU_RunFrameTasks(0);
-    GMENU_RunFrameTasks(1);
     step("PollInput");
+    GMENU_PollInput();
     if (menuActive() || autoReplayPlaying()) {
         gState.renderPending = 1;
         gState.renderHold = 0;

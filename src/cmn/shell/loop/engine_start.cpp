@@ -57,6 +57,8 @@
 #include "cmn/gameinterface/gameprefs.h"
 #include "cmn/gameinterface/savedgames.h"
 #include "cmn/ingame_ui/menucues.h"
+#include "cmn/ingame_ui/msound.h"
+#include "cmn/ingame_ui/toolkit.h"
 #include "cmn/overlays/overlayart.h"
 #include "cmn/overlays/overlaymgr.h"
 #include "cmn/overlays/overlaysetup.h"
@@ -381,7 +383,8 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"CAutoReplayManager::Init", CAutoReplayManager::Init},
     {"EVInit", [] { EVInit(); }},
     {"EVEnable", [] { EVEnable(); }},
-    {"_InitLoop_Audio", AUDIO_InitMatch},
+    // The audio start-up also picks the match's menu sounds.
+    {"_InitLoop_Audio", [] { AUDIO_InitMatch(), MSOUND_SelectTable(1); }},
     {"CRender::Init", openRenderMode, "CRender::Init#2"},
     {"_InitLoop_LoadingStart", startLoadingPages},
     {"CLoadBarCircle::Init", [] { CLoadBarCircle::Init(); }},

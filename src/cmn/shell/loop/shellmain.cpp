@@ -9,6 +9,7 @@
 #include "cmn/db_/dbmanager.h"
 #include "cmn/fe/snapshot.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/ingame_ui/msound.h"
 #include "cmn/league/holder.h"
 #include "cmn/leaguelogic/leaguelogicinstall.h"
 #include "cmn/leaguelogic/linebuilder.h"
@@ -245,7 +246,10 @@ namespace {
 // The menu music and sounds of the front end's sessions.
 class GameFrontEndAudio final : public FrontEndAudio {
 public:
-    void Start() override { AUDIO_Start(); }
+    void Start() override {
+        AUDIO_Start();
+        MSOUND_SelectTable(0); // the front end's menu sounds
+    }
     void RebindGameHandles() override { AUDIO_BindAllHandles(); }
     void Stop() override {
         SYNCTASK_remove(AUDIO_Service);

@@ -162,6 +162,17 @@ void CRenderFont::SetColour(std::uint32_t colour) {
         ZQGL::Font::SetColour(font_, colour);
 }
 
+float CRenderFont::GetScaleX() const {
+    return font_ != nullptr
+               ? loadFloat(reinterpret_cast<const std::uint8_t*>(font_) + kHorizontalScale)
+               : 1.0f;
+}
+
+void CRenderFont::SetScaleX(float scale) {
+    if (font_ != nullptr)
+        storeFloat(reinterpret_cast<std::uint8_t*>(font_) + kHorizontalScale, scale);
+}
+
 void CRenderFont::DrawText(float x, float y, const char* text) {
     if (font_ == nullptr || text == nullptr || !CRender::CanRender() || !CRender::IsInFrame())
         return;

@@ -32,6 +32,10 @@ public:
     // At a point projected through the current view port, at its depth.
     void DrawText3D(const CFVector4* position, const char* text);
     void SetColour(std::uint32_t colour);
+    // The font's horizontal scale (1.0 as loaded): text is squeezed into a
+    // width by drawing it narrower.
+    float GetScaleX() const;
+    void SetScaleX(float scale);
     FONT* GetFont() const { return font_; }
     CTexture* GetTexture() const { return texture_; }
     SHAPE* GetImage() const { return image_; }
