@@ -36,8 +36,9 @@ enum class At {
 // and load screens do, and records the whole state's hash after every tick.
 class SaveOrLoad final : public HeadlessObserver {
 public:
-    SaveOrLoad(std::string path, std::uint32_t saveAt, At at)
-        : m_path(std::move(path)), m_saveAt(saveAt), m_at(at) {}
+    // toTheEnd: the match plays on to its end instead of kCompared ticks.
+    SaveOrLoad(std::string path, std::uint32_t saveAt, At at, bool toTheEnd)
+        : m_path(std::move(path)), m_saveAt(saveAt), m_at(at), m_toTheEnd(toTheEnd) {}
 
     void TickDone(std::uint32_t tick) override {
         CMilestone* milestone = CMilestone::Get();
@@ -64,7 +65,7 @@ public:
                     break;
                 }
         m_hashes.push_back(HEADLESS_StateHash());
-        if (m_first != 0 && m_wanted >= 0 && tick >= m_first + kCompared - 1)
+        if (!m_toTheEnd && m_first != 0 && m_wanted >= 0 && tick >= m_first + kCompared - 1)
             testsupport::EndHeadlessRun();
     }
 
@@ -84,6 +85,7 @@ private:
     std::string m_path;
     std::uint32_t m_saveAt; // 0: load instead
     At m_at;
+    bool m_toTheEnd;
     std::int32_t m_wanted = -1; // the saved snapshot's time; -1 before the save
     std::int32_t m_restores = 0;
     std::uint32_t m_first = 0; // the tick the saved face-off was restored in
@@ -95,6 +97,8 @@ struct Case {
     std::uint32_t seed;
     std::uint32_t saveAt;
     At at;
+    // A one-period match played to its end: the final hashes too are alike.
+    bool toTheEnd = false;
 };
 
 class SaveResume : public HeadlessTreeTest, public ::testing::WithParamInterface<Case> {
@@ -105,15 +109,19 @@ protected:
         const std::string out = user / (saveAt ? "unbroken.bin" : "resumed.bin");
         const pid_t child = fork();
         if (child == 0) {
-            const auto setup = testsupport::GeneratedSetup(1);
-            SaveOrLoad watch(save, saveAt, GetParam().at);
+            const bool toTheEnd = GetParam().toTheEnd;
+            const auto setup = testsupport::GeneratedSetup(1, toTheEnd);
+            SaveOrLoad watch(save, saveAt, GetParam().at, toTheEnd);
+            bool ended = !toTheEnd;
             if (setup)
-                PlayInTree(testsupport::UnpacedRun(setup, GetParam().seed, 100000), &watch);
+                ended = PlayInTree(testsupport::UnpacedRun(setup, GetParam().seed, 100000), &watch)
+                            .gameOver ||
+                        ended;
             const std::vector<std::uint64_t> hashes = watch.FromRestore();
             std::ofstream(out, std::ios::binary)
                 .write(reinterpret_cast<const char*>(hashes.data()),
                        std::streamsize(hashes.size() * sizeof hashes[0]));
-            _exit(setup && !watch.failed && !hashes.empty() ? 0 : 3);
+            _exit(setup && ended && !watch.failed && !hashes.empty() ? 0 : 3);
         }
         int status = -1;
         EXPECT_EQ(waitpid(child, &status, 0), child);
@@ -142,6 +150,12 @@ TEST_P(SaveResume, ALoadedSavePlaysOnAsTheUnbrokenMatch) {
     EXPECT_EQ(SavedKind(),
               GetParam().at == At::Play ? GAMEFILE_WHOLE_RESTORED : GAMEFILE_WHOLE_SAVED);
     const std::vector<std::uint64_t> resumed = PlayInChild(0);
+    if (GetParam().toTheEnd) {
+        ASSERT_FALSE(unbroken.empty());
+        EXPECT_EQ(unbroken.size(), resumed.size()) << "the resumed match ends at another tick";
+        EXPECT_EQ(unbroken, resumed);
+        return;
+    }
     ASSERT_GE(unbroken.size(), kCompared);
     ASSERT_GE(resumed.size(), kCompared);
     std::size_t k = 0;
@@ -153,11 +167,13 @@ TEST_P(SaveResume, ALoadedSavePlaysOnAsTheUnbrokenMatch) {
 
 // Seed 5001 saved at tick 5000 parted on the first skating tick after the
 // face-off; the others save early, mid-way and late in the first period, in
-// play after the face-off or in a stoppage before it.
+// play after the face-off or in a stoppage before it; the last plays a
+// one-period match on to its end.
 INSTANTIATE_TEST_SUITE_P(Seeds, SaveResume,
                          ::testing::Values(Case{5001, 5000, At::Play}, Case{5003, 8000, At::Play},
                                            Case{5006, 2500, At::Play},
                                            Case{5002, 4000, At::Stoppage},
-                                           Case{5004, 7000, At::Stoppage}));
+                                           Case{5004, 7000, At::Stoppage},
+                                           Case{5005, 5500, At::Play, true}));
 
 } // namespace
