@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -376,6 +377,22 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
         {"whole-state shooter handle",
          [&](auto& f) {
              put32(f, kImage + ad + 4, 41);
+             rehash(f);
+         }},
+        {"a snapshot not the whole state's, hashed again",
+         [&](auto& f) {
+             put32(f, GAMEFILE_SNAPSHOT + ad + 8 + 4, 12345);
+             rehash(f);
+         }},
+        {"whole state's earlier snapshot's shooter handle",
+         [&](auto& f) {
+             // The whole state's own copy of the latest snapshot, then the one
+             // before it.
+             const auto latest =
+                 std::search(f.begin() + kImage, f.end(), f.begin() + GAMEFILE_SNAPSHOT,
+                             f.begin() + GAMEFILE_SNAPSHOT + MILESTONE_BUFFERSIZE);
+             ASSERT_NE(latest, f.end());
+             put32(f, std::size_t(latest - f.begin()) + MILESTONE_BUFFERSIZE + ad + 4, 41);
              rehash(f);
          }},
         {"whole state cut short",

@@ -620,9 +620,26 @@ const char* CMilestone::ReadWholeBlock(const std::vector<std::uint8_t>& file,
     auto whole = std::make_unique<CStateVisitor>(MILESTONE_WHOLESIZE, MILESTONE_WHOLE);
     std::memcpy(whole->Buffer(), bytes, size);
     whole->Begin(CStateVisitor::CHECK);
-    VisitAll(whole.get());
+    std::uint32_t slots = size;
+    for (int r = 0; r < m_count; ++r) {
+        if (m_walk[r].role == WalkRole::Snapshots)
+            slots = whole->Position();
+        VisitRecord(r, whole.get());
+    }
     if (whole->Overflowed() || whole->Position() != size || whole->BadHandles() != 0)
         return "the whole state is not this match's";
+    // Its own snapshots: the latest is the file's, and the one before it
+    // names objects as the file's must.
+    const std::uint8_t* current = bytes + slots + sizeof(SlotWords);
+    if (slots > size || size - slots < sizeof(SlotWords) + 2 * MILESTONE_BUFFERSIZE ||
+        std::memcmp(current, file.data() + GAMEFILE_SNAPSHOT, MILESTONE_BUFFERSIZE) != 0)
+        return "the whole state holds another snapshot";
+    CStateVisitor previous(MILESTONE_BUFFERSIZE, MILESTONE_VALUE);
+    std::memcpy(previous.Buffer(), current + MILESTONE_BUFFERSIZE, MILESTONE_BUFFERSIZE);
+    previous.Begin(CStateVisitor::CHECK);
+    VisitAll(&previous);
+    if (previous.Overflowed() || previous.BadHandles() != 0)
+        return "the whole state's earlier snapshot holds a handle of no object";
     whole->SetTime(time);
     *image = std::move(whole);
     return nullptr;
