@@ -9,6 +9,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/savegame.h"
+#include "lib/platform/core/lebytes.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/filesys.h"
 #include "lib/platform/memory/mem.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -104,8 +106,13 @@ TEST_F(GameFileTest, SaveIsWrittenListedAndLoaded) {
     PlaySome();
     ASSERT_TRUE(Save(milestone, Path(107)));
     const std::vector<std::uint8_t> file = Slurp(Path(107));
-    ASSERT_EQ(32834u, file.size());
+    // The 32834 bytes of the layout, then the whole state: saved before the
+    // snapshot's face-off, as the match is now.
+    ASSERT_GT(file.size(), GAMEFILE_WHOLE + GAMEFILE_WHOLEHEADER);
     EXPECT_EQ(0, std::memcmp(file.data(), "EMAG\x01\x00\x00\x00", 8));
+    EXPECT_EQ(0, std::memcmp(file.data() + GAMEFILE_WHOLE, "WHOL\x01\x00\x02\x00", 8));
+    EXPECT_EQ(file.size() - GAMEFILE_WHOLE - GAMEFILE_WHOLEHEADER,
+              LE_load32(file.data() + GAMEFILE_WHOLE + 8));
     EXPECT_EQ(0, std::memcmp(file.data() + 8, g_GameData.saveText, 40));
     GameData written;
     std::memcpy(&written, file.data() + GAMEFILE_SETTINGS, sizeof written);
@@ -221,7 +228,7 @@ TEST_F(GameFileTest, ASaveReplacesTheSaveInItsSlot) {
     milestone->Take();
     ASSERT_TRUE(Save(milestone, Path(104)));
     const std::vector<std::uint8_t> file = Slurp(Path(104));
-    ASSERT_EQ(GAMEFILE_SIZE, file.size());
+    ASSERT_GT(file.size(), GAMEFILE_SIZE);
     EXPECT_EQ(0, std::memcmp(file.data() + 8, "0001My match two", 17));
     EXPECT_EQ(0, std::memcmp(file.data() + GAMEFILE_SNAPSHOT, milestone->Current()->Buffer(),
                              MILESTONE_BUFFERSIZE));
@@ -241,7 +248,7 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
     PlaySome();
     ASSERT_TRUE(Save(milestone, Path(101)));
     const std::vector<std::uint8_t> good = Slurp(Path(101));
-    ASSERT_EQ(GAMEFILE_SIZE, good.size());
+    ASSERT_GT(good.size(), GAMEFILE_WHOLE + GAMEFILE_WHOLEHEADER);
     const SnapshotRecord* walk = MILESTONE_Walk(nullptr);
     ASSERT_STREQ("AD", walk[2].name);
     ASSERT_STREQ("Rules", walk[4].name);
@@ -279,6 +286,20 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
     auto settings = [](std::size_t at) { return GAMEFILE_SETTINGS + at; };
     auto put32 = [](std::vector<std::uint8_t>& f, std::size_t at, std::int32_t v) {
         std::memcpy(f.data() + at, &v, 4);
+    };
+    // The whole state's block hashed again over what a damage left, as a
+    // file made on purpose would be.
+    constexpr std::size_t kImage = GAMEFILE_WHOLE + GAMEFILE_WHOLEHEADER;
+    auto rehash = [](std::vector<std::uint8_t>& f) {
+        std::uint64_t h = 14695981039346656037ull;
+        const auto add = [&h](const std::uint8_t* b, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i)
+                h = (h ^ b[i]) * 1099511628211ull;
+        };
+        add(f.data() + GAMEFILE_SNAPSHOT, MILESTONE_BUFFERSIZE);
+        add(f.data() + kImage, f.size() - kImage);
+        LE_store32(f.data() + GAMEFILE_WHOLE + 16, std::uint32_t(h));
+        LE_store32(f.data() + GAMEFILE_WHOLE + 20, std::uint32_t(h >> 32));
     };
     using Damage = std::function<void(std::vector<std::uint8_t>&)>;
     struct Case {
@@ -338,6 +359,48 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
              f[GAMEFILE_SNAPSHOT + stats + kLogCount] = 300 & 0xFF;
              f[GAMEFILE_SNAPSHOT + stats + kLogCount + 1] = 300 >> 8;
          }},
+        // The whole state's block: its header, its bytes, and the snapshot it
+        // was saved with.
+        {"cut to the whole state's header", [](auto& f) { f.resize(kImage); }},
+        {"whole-state tag", [](auto& f) { f[GAMEFILE_WHOLE] = 'X'; }},
+        {"whole-state version", [](auto& f) { f[GAMEFILE_WHOLE + 4] = 2; }},
+        {"whole-state kind", [](auto& f) { f[GAMEFILE_WHOLE + 6] = 3; }},
+        {"whole-state size", [](auto& f) { f[GAMEFILE_WHOLE + 8] ^= 4; }},
+        {"whole-state byte", [](auto& f) { f.back() ^= 1; }},
+        {"a snapshot not the whole state's",
+         [&](auto& f) { put32(f, GAMEFILE_SNAPSHOT + ad + 8 + 4, 12345); }},
+        {"whole-state time",
+         [&](auto& f) {
+             put32(f, GAMEFILE_WHOLE + 12, -1);
+             rehash(f);
+         }},
+        {"whole-state shooter handle",
+         [&](auto& f) {
+             put32(f, kImage + ad + 4, 41);
+             rehash(f);
+         }},
+        {"a snapshot not the whole state's, hashed again",
+         [&](auto& f) {
+             put32(f, GAMEFILE_SNAPSHOT + ad + 8 + 4, 12345);
+             rehash(f);
+         }},
+        {"whole state's earlier snapshot's shooter handle",
+         [&](auto& f) {
+             // The whole state's own copy of the latest snapshot, then the one
+             // before it.
+             const auto latest =
+                 std::search(f.begin() + kImage, f.end(), f.begin() + GAMEFILE_SNAPSHOT,
+                             f.begin() + GAMEFILE_SNAPSHOT + MILESTONE_BUFFERSIZE);
+             ASSERT_NE(latest, f.end());
+             put32(f, std::size_t(latest - f.begin()) + MILESTONE_BUFFERSIZE + ad + 4, 41);
+             rehash(f);
+         }},
+        {"whole state cut short",
+         [&](auto& f) {
+             f.resize(f.size() - 4);
+             LE_store32(f.data() + GAMEFILE_WHOLE + 8, std::uint32_t(f.size() - kImage));
+             rehash(f);
+         }},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bad = good;
@@ -357,8 +420,11 @@ TEST_F(GameFileTest, DamagedCopiesAreRefusedWithNothingChanged) {
         EXPECT_EQ(0, PRACTICE_Get().clockhold) << c.what;
         EXPECT_TRUE(s_loadedstory.empty()) << c.what;
     }
-    // The good copy still loads, and a missing file is refused.
+    // The good copy still loads, and so does a save of the older layout,
+    // without the whole state; a missing file is refused.
     Spit(Path(102), good);
+    EXPECT_TRUE(Load(milestone, Path(102)));
+    Spit(Path(102), std::vector<std::uint8_t>(good.begin(), good.begin() + GAMEFILE_SIZE));
     EXPECT_TRUE(Load(milestone, Path(102)));
     EXPECT_FALSE(Load(milestone, Path(103)));
 }

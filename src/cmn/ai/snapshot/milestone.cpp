@@ -128,18 +128,33 @@ bool ReadOneField(const FieldTableReg* reg, const CStateVisitor& snapshot, T* ou
            snapshot.ReadField(reg, reg->full[0].offset, out, std::uint32_t(sizeof(T)));
 }
 
+// A save: the 32834 bytes of the layout, then, when it carries one, the
+// whole-state block.
 bool ReadWhole(const char* path, std::vector<std::uint8_t>& out) {
     std::int32_t file = -1;
     if (!FILE_open(path, OSFILE_SEQUENTIAL, kPriority, &file))
         return false;
     const std::uint32_t size = FILE_handlesize(file, kPriority);
-    bool ok = size == GAMEFILE_SIZE;
+    bool ok = size == GAMEFILE_SIZE ||
+              (size > GAMEFILE_WHOLE + GAMEFILE_WHOLEHEADER &&
+               size <= GAMEFILE_WHOLE + GAMEFILE_WHOLEHEADER + MILESTONE_WHOLESIZE);
     if (ok) {
         out.resize(size);
         ok = FILE_read(file, 0, out.data(), size, kPriority) == size;
     }
     FILE_close(file, kPriority);
     return ok;
+}
+
+// 64-bit FNV-1a, continued from h.
+std::uint64_t Fnv1a(std::uint64_t h, const std::uint8_t* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+std::uint64_t WholeBlockHash(const std::uint8_t* snapshot, const std::uint8_t* image,
+                             std::uint32_t size) {
+    return Fnv1a(Fnv1a(14695981039346656037ull, snapshot, MILESTONE_BUFFERSIZE), image, size);
 }
 
 } // namespace
@@ -283,6 +298,7 @@ void CMilestone::Take() {
     const std::int32_t now = g_ZRVTimer.m_sim.GetRaw();
     Save(m_current.get());
     m_current->SetTime(now);
+    m_restoredValid = false;
     if (!m_firsttaken) {
         m_firsttaken = true;
         Save(m_first.get());
@@ -303,6 +319,28 @@ void CMilestone::RestoreLatest() {
     if (m_restores++ > 5 && m_swapped)
         std::swap(m_current, m_previous);
     Restore(m_current.get());
+    // A loaded save's state as the saved match's restore of this snapshot
+    // left it: the rest of what the match carries (the actors' play, roles,
+    // machines, animation, the files' own state) is then the saved match's.
+    if (m_loaded && m_loadedKind == GAMEFILE_WHOLE_RESTORED)
+        RestoreInPlay(m_loaded.get());
+    m_loaded.reset();
+    KeepRestored();
+}
+
+void CMilestone::KeepRestored() {
+    if (!m_restored)
+        m_restored = std::make_unique<CStateVisitor>(MILESTONE_WHOLESIZE, MILESTONE_WHOLE);
+    SaveWhole(m_restored.get());
+    m_restoredValid = !m_restored->Overflowed();
+}
+
+bool CMilestone::TakeUpLoaded() {
+    if (!m_loaded || m_loadedKind != GAMEFILE_WHOLE_SAVED)
+        return false;
+    RestoreInPlay(m_loaded.get());
+    m_loaded.reset();
+    return true;
 }
 
 void CMilestone::RestoreFirst() {
@@ -310,6 +348,7 @@ void CMilestone::RestoreFirst() {
         PRINT(PRINT_ALERT, "CMilestone::RestoreFirst - no snapshot taken\n");
         return;
     }
+    m_restoredValid = false;
     Restore(m_first.get());
 }
 
@@ -400,6 +439,7 @@ bool CMilestone::RestartMatch() {
     if (g_GameData.savedGameMode == 1)
         return false;
     *m_current = *m_first;
+    m_restoredValid = false;
     m_restarting = true;
     // The previous snapshot does not come before the start of the match.
     *m_previous = CStateVisitor(MILESTONE_BUFFERSIZE, MILESTONE_VALUE);
@@ -429,7 +469,20 @@ bool CMilestone::RestartMatch() {
 bool CMilestone::SaveGame(const char* path, const std::uint8_t* story) {
     if (!m_present || !path)
         return false;
-    std::vector<std::uint8_t> file(GAMEFILE_SIZE, 0);
+    // The whole state the loaded match takes up: as the face-off restore of
+    // the snapshot left it, or, before that restore came, as it is now.
+    std::uint16_t kind = GAMEFILE_WHOLE_RESTORED;
+    const CStateVisitor* whole = m_restored.get();
+    CStateVisitor now(MILESTONE_WHOLESIZE, MILESTONE_WHOLE);
+    if (!m_restoredValid) {
+        kind = GAMEFILE_WHOLE_SAVED;
+        SaveWhole(&now);
+        whole = &now;
+    }
+    const bool withWhole = !whole->Overflowed();
+    const std::uint32_t wholeSize = withWhole ? whole->Position() : 0;
+    std::vector<std::uint8_t> file(
+        GAMEFILE_SIZE + (withWhole ? GAMEFILE_WHOLEHEADER + wholeSize : 0), 0);
     SaveGameHeader header{};
     header.magic = SAVEGAME_MAGIC_GAME;
     header.version = SAVEGAME_VERSION;
@@ -443,6 +496,20 @@ bool CMilestone::SaveGame(const char* path, const std::uint8_t* story) {
     std::memcpy(file.data() + GAMEFILE_PRACTICE, &PRACTICE_Get(), sizeof(CPracticeState));
     if (story)
         std::memcpy(file.data() + GAMEFILE_STORY, story, GAMEFILE_STORYSIZE);
+    if (withWhole) {
+        std::uint8_t* block = file.data() + GAMEFILE_WHOLE;
+        std::uint8_t* image = block + GAMEFILE_WHOLEHEADER;
+        std::memcpy(image, whole->Buffer(), wholeSize);
+        const std::uint64_t hash =
+            WholeBlockHash(file.data() + GAMEFILE_SNAPSHOT, image, wholeSize);
+        LE_store32(block, GAMEFILE_WHOLETAG);
+        LE_store16(block + 4, GAMEFILE_WHOLEVERSION);
+        LE_store16(block + 6, kind);
+        LE_store32(block + 8, wholeSize);
+        LE_store32(block + 12, std::uint32_t(whole->Time()));
+        LE_store32(block + 16, std::uint32_t(hash));
+        LE_store32(block + 20, std::uint32_t(hash >> 32));
+    }
     // A slot that already holds a save is replaced.
     const bool ok = FILE_replace(path, file.data(), std::uint32_t(file.size()));
     if (!ok)
@@ -502,6 +569,10 @@ bool CMilestone::LoadGame(const char* path, std::uint8_t* story) {
         else
             fault = GAMEDATA_StarsFault(stars, LE_load16(logcount));
     }
+    std::unique_ptr<CStateVisitor> whole;
+    std::uint16_t kind = 0;
+    if (!fault && file.size() > GAMEFILE_SIZE)
+        fault = ReadWholeBlock(file, &whole, &kind);
     if (fault) {
         PRINT(PRINT_ALERT, "CMilestone::LoadGame - %s: %s\n", path ? path : "(none)", fault);
         return false;
@@ -516,10 +587,62 @@ bool CMilestone::LoadGame(const char* path, std::uint8_t* story) {
     m_restores = 0;
     m_present = true;
     m_current->SetTime(time);
+    m_restoredValid = false;
+    m_loaded = std::move(whole);
+    m_loadedKind = kind;
     std::memcpy(&PRACTICE_Get(), file.data() + GAMEFILE_PRACTICE, sizeof(CPracticeState));
     if (story)
         std::memcpy(story, file.data() + GAMEFILE_STORY, GAMEFILE_STORYSIZE);
     return true;
+}
+
+const char* CMilestone::ReadWholeBlock(const std::vector<std::uint8_t>& file,
+                                       std::unique_ptr<CStateVisitor>* image, std::uint16_t* kind) {
+    const std::uint8_t* block = file.data() + GAMEFILE_WHOLE;
+    const std::uint32_t size = LE_load32(block + 8);
+    if (LE_load32(block) != GAMEFILE_WHOLETAG || LE_load16(block + 4) != GAMEFILE_WHOLEVERSION)
+        return "the whole-state block is not one";
+    *kind = LE_load16(block + 6);
+    if (*kind != GAMEFILE_WHOLE_RESTORED && *kind != GAMEFILE_WHOLE_SAVED)
+        return "the whole-state block is of no known kind";
+    if (std::size_t(size) != file.size() - GAMEFILE_WHOLE - GAMEFILE_WHOLEHEADER)
+        return "the whole-state block's size is not the file's";
+    const std::uint8_t* bytes = block + GAMEFILE_WHOLEHEADER;
+    const std::uint64_t hash =
+        std::uint64_t(LE_load32(block + 16)) | std::uint64_t(LE_load32(block + 20)) << 32;
+    if (hash != WholeBlockHash(file.data() + GAMEFILE_SNAPSHOT, bytes, size))
+        return "the whole-state block is damaged or not the snapshot's";
+    const auto time = std::int32_t(LE_load32(block + 12));
+    if (time < 0 || time > kLatestTime)
+        return "the whole state's time is outside a match";
+    // This match's walk must read the image to its last byte, every handle
+    // naming an object.
+    auto whole = std::make_unique<CStateVisitor>(MILESTONE_WHOLESIZE, MILESTONE_WHOLE);
+    std::memcpy(whole->Buffer(), bytes, size);
+    whole->Begin(CStateVisitor::CHECK);
+    std::uint32_t slots = size;
+    for (int r = 0; r < m_count; ++r) {
+        if (m_walk[r].role == WalkRole::Snapshots)
+            slots = whole->Position();
+        VisitRecord(r, whole.get());
+    }
+    if (whole->Overflowed() || whole->Position() != size || whole->BadHandles() != 0)
+        return "the whole state is not this match's";
+    // Its own snapshots: the latest is the file's, and the one before it
+    // names objects as the file's must.
+    const std::uint8_t* current = bytes + slots + sizeof(SlotWords);
+    if (slots > size || size - slots < sizeof(SlotWords) + 2 * MILESTONE_BUFFERSIZE ||
+        std::memcmp(current, file.data() + GAMEFILE_SNAPSHOT, MILESTONE_BUFFERSIZE) != 0)
+        return "the whole state holds another snapshot";
+    CStateVisitor previous(MILESTONE_BUFFERSIZE, MILESTONE_VALUE);
+    std::memcpy(previous.Buffer(), current + MILESTONE_BUFFERSIZE, MILESTONE_BUFFERSIZE);
+    previous.Begin(CStateVisitor::CHECK);
+    VisitAll(&previous);
+    if (previous.Overflowed() || previous.BadHandles() != 0)
+        return "the whole state's earlier snapshot holds a handle of no object";
+    whole->SetTime(time);
+    *image = std::move(whole);
+    return nullptr;
 }
 
 void AI_RequestMilestone() {
@@ -547,6 +670,11 @@ void MILESTONE_ClearRequests() {
 
 void MILESTONE_HandleRequests() {
     CMilestone* milestone = CMilestone::Get();
+    // A loaded save's state when saved, before its snapshot's face-off: the
+    // match's first face-off takes it up, and this pre-tick goes on with its
+    // requests as the saved match's next one did.
+    if (milestone && s_requeststate == 1)
+        milestone->TakeUpLoaded();
     if (s_takerequest) {
         if (milestone)
             milestone->Take();

@@ -31,6 +31,25 @@ constexpr std::uint32_t GAMEFILE_STORY = GAMEFILE_PRACTICE + 20;
 constexpr std::uint32_t GAMEFILE_STORYSIZE = 602;
 constexpr std::uint32_t GAMEFILE_SIZE = GAMEFILE_STORY + GAMEFILE_STORYSIZE;
 static_assert(GAMEFILE_SIZE == 32834);
+// After them a save appends the whole match state, so that a loaded save plays
+// on exactly as the match it was saved from; a file without it (an older
+// save) still loads, and plays on from its snapshot alone. The block's
+// header, little-endian: the tag "WHOL", its version (16-bit), its kind
+// (16-bit), the image's size and time (32-bit), and the 64-bit FNV-1a hash
+// of the file's snapshot bytes followed by the image, which ties the image to
+// that snapshot; then the image.
+constexpr std::uint32_t GAMEFILE_WHOLE = GAMEFILE_SIZE;
+constexpr std::uint32_t GAMEFILE_WHOLEHEADER = 24;
+constexpr std::uint32_t GAMEFILE_WHOLETAG = 0x4C4F4857; // "WHOL"
+constexpr std::uint16_t GAMEFILE_WHOLEVERSION = 1;
+enum GameFileWhole : std::uint16_t {
+    // The state as the face-off restore of the save's snapshot left it: the
+    // loaded match's restore of that snapshot puts it back.
+    GAMEFILE_WHOLE_RESTORED = 1,
+    // The state when saved, before the snapshot's face-off came: the loaded
+    // match takes it up at its first face-off and plays on to that one.
+    GAMEFILE_WHOLE_SAVED = 2,
+};
 
 // What a record of the walk is to the restart, which puts back, as the
 // match's first face-off had them, the records of the whole state only.
@@ -133,7 +152,13 @@ public:
     // one, restored at the next face-off), the practice state, and the
     // storyteller's 602 bytes into story when given. A file that is not whole
     // and sound is refused, nothing changed.
+    // A file with the whole state appended (GAMEFILE_WHOLE) is taken up as it
+    // says; one without it loads as the snapshot alone.
     bool LoadGame(const char* path, std::uint8_t* story = nullptr);
+    // A loaded save's state when saved (GAMEFILE_WHOLE_SAVED), taken up in
+    // live play when the loaded match's first face-off asks for its restore;
+    // false when none waits.
+    bool TakeUpLoaded();
 
     CStateVisitor* Current() { return m_current.get(); }
     CStateVisitor* Previous() { return m_previous.get(); }
@@ -159,6 +184,13 @@ private:
     // snapshots themselves.
     void VisitBeyondSnapshot(CStateVisitor* visitor);
     void VisitRecord(int record, CStateVisitor* visitor);
+    // The whole state as the face-off restore of the current snapshot left
+    // it, kept for a save.
+    void KeepRestored();
+    // The whole-state block of a save file after its first size bytes: a
+    // fault text, or null with the image and its kind.
+    const char* ReadWholeBlock(const std::vector<std::uint8_t>& file,
+                               std::unique_ptr<CStateVisitor>* image, std::uint16_t* kind);
 
     const SnapshotRecord* m_walk;
     int m_count;
@@ -174,6 +206,14 @@ private:
     bool m_present = false;
     bool m_swapped = false;
     std::vector<std::vector<FieldTableReg>> m_regs; // per walk record, per object
+    // The whole state after the current snapshot's latest face-off restore;
+    // m_restoredValid false from its take until that restore.
+    std::unique_ptr<CStateVisitor> m_restored;
+    bool m_restoredValid = false;
+    // A loaded save's whole state, taken up at the next face-off restore as
+    // its kind says; none when the save had none.
+    std::unique_ptr<CStateVisitor> m_loaded;
+    std::uint16_t m_loadedKind = 0;
 };
 
 // The milestone requests of the AI: a take flag and a restore state (1 the

@@ -1,9 +1,11 @@
 // An in-game save made in the middle of a period and loaded, in another
 // process, into a new match of the same set-up and seed: the loaded match
 // restores the saved face-off and plays on from it as the unbroken match did,
-// tick for tick (every fact of the match's snapshot records hashes alike).
+// tick for tick (the whole match state, the per-tick hash stream's, hashes
+// alike from the restore on).
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/shell/loop/headless.h"
+#include "lib/platform/core/lebytes.h"
 
 #include "headless_tree.h"
 
@@ -21,38 +23,37 @@
 
 namespace {
 
-constexpr std::uint32_t kCompared = 1500; // ticks compared from the restored face-off on
-constexpr std::size_t kJoinWithin = 100;  // ticks of the face-off before the drop
+constexpr std::uint32_t kCompared = 900; // ticks compared from the restored face-off on
 
-// The snapshot records (the match's facts), walked into a buffer of their own.
-std::uint64_t SnapshotHash(CMilestone* milestone) {
-    static CStateVisitor visitor(MILESTONE_BUFFERSIZE, MILESTONE_VALUE);
-    visitor.Begin(CStateVisitor::SAVE);
-    milestone->VisitAll(&visitor);
-    return HEADLESS_Hash(visitor.Buffer(), visitor.Position());
-}
+// Where in the play the save is made.
+enum class At {
+    Play,     // after the snapshot's face-off (live play or its stoppage)
+    Stoppage, // between a snapshot's take and its face-off
+};
 
-// Saves at tick saveAt (the unbroken match) or loads at tick 1 (the resumed
-// one), as the in-game save and load screens do, and records the snapshot
-// hash of every tick from the restore of the saved face-off on.
+// Saves at the first tick from saveAt on that is at the asked place (the
+// unbroken match) or loads at tick 1 (the resumed one), as the in-game save
+// and load screens do, and records the whole state's hash after every tick.
 class SaveOrLoad final : public HeadlessObserver {
 public:
-    SaveOrLoad(std::string path, std::uint32_t saveAt)
-        : m_path(std::move(path)), m_saveAt(saveAt) {}
+    // toTheEnd: the match plays on to its end instead of kCompared ticks.
+    SaveOrLoad(std::string path, std::uint32_t saveAt, At at, bool toTheEnd)
+        : m_path(std::move(path)), m_saveAt(saveAt), m_at(at), m_toTheEnd(toTheEnd) {}
 
     void TickDone(std::uint32_t tick) override {
         CMilestone* milestone = CMilestone::Get();
         if (!milestone)
             return;
+        // A take sets the restores back to 0 until its face-off's restore.
+        const std::int32_t restores = milestone->RestoreCount();
         if (m_saveAt == 0 && tick == 1) {
             failed = failed || !milestone->LoadGame(m_path.c_str());
             m_wanted = milestone->SnapshotTime();
-        } else if (m_saveAt != 0 && tick == m_saveAt) {
+        } else if (m_saveAt != 0 && m_wanted < 0 && tick >= m_saveAt &&
+                   (restores == 0) == (m_at == At::Stoppage)) {
             failed = failed || !milestone->SaveGame(m_path.c_str());
             m_wanted = milestone->SnapshotTime();
         }
-        // A take sets the restores back to 0; the face-off's restore counts 1.
-        const std::int32_t restores = milestone->RestoreCount();
         const bool restored = restores > m_restores;
         m_restores = restores;
         if (restored && m_first == 0)
@@ -63,8 +64,8 @@ public:
                     m_first = c.tick;
                     break;
                 }
-        m_hashes.push_back(SnapshotHash(milestone));
-        if (m_first != 0 && tick >= m_saveAt && tick >= m_first + kCompared - 1)
+        m_hashes.push_back(HEADLESS_StateHash());
+        if (!m_toTheEnd && m_first != 0 && m_wanted >= 0 && tick >= m_first + kCompared - 1)
             testsupport::EndHeadlessRun();
     }
 
@@ -83,7 +84,9 @@ private:
     };
     std::string m_path;
     std::uint32_t m_saveAt; // 0: load instead
-    std::int32_t m_wanted = -1;
+    At m_at;
+    bool m_toTheEnd;
+    std::int32_t m_wanted = -1; // the saved snapshot's time; -1 before the save
     std::int32_t m_restores = 0;
     std::uint32_t m_first = 0; // the tick the saved face-off was restored in
     std::vector<Restore> m_candidates;
@@ -93,6 +96,9 @@ private:
 struct Case {
     std::uint32_t seed;
     std::uint32_t saveAt;
+    At at;
+    // A one-period match played to its end: the final hashes too are alike.
+    bool toTheEnd = false;
 };
 
 class SaveResume : public HeadlessTreeTest, public ::testing::WithParamInterface<Case> {
@@ -103,15 +109,19 @@ protected:
         const std::string out = user / (saveAt ? "unbroken.bin" : "resumed.bin");
         const pid_t child = fork();
         if (child == 0) {
-            const auto setup = testsupport::GeneratedSetup(1);
-            SaveOrLoad watch(user / "ZRV2K001.GAM", saveAt);
+            const bool toTheEnd = GetParam().toTheEnd;
+            const auto setup = testsupport::GeneratedSetup(1, toTheEnd);
+            SaveOrLoad watch(save, saveAt, GetParam().at, toTheEnd);
+            bool ended = !toTheEnd;
             if (setup)
-                PlayInTree(testsupport::UnpacedRun(setup, GetParam().seed, 100000), &watch);
+                ended = PlayInTree(testsupport::UnpacedRun(setup, GetParam().seed, 100000), &watch)
+                            .gameOver ||
+                        ended;
             const std::vector<std::uint64_t> hashes = watch.FromRestore();
             std::ofstream(out, std::ios::binary)
                 .write(reinterpret_cast<const char*>(hashes.data()),
                        std::streamsize(hashes.size() * sizeof hashes[0]));
-            _exit(setup && !watch.failed && !hashes.empty() ? 0 : 3);
+            _exit(setup && ended && !watch.failed && !hashes.empty() ? 0 : 3);
         }
         int status = -1;
         EXPECT_EQ(waitpid(child, &status, 0), child);
@@ -123,20 +133,32 @@ protected:
         std::memcpy(hashes.data(), bytes.data(), hashes.size() * sizeof hashes[0]);
         return hashes;
     }
+    // The kind of whole state the save carries; 0 without one.
+    std::uint16_t SavedKind() const {
+        std::ifstream in(save, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        if (bytes.size() <= GAMEFILE_WHOLE + GAMEFILE_WHOLEHEADER)
+            return 0;
+        return LE_load16(bytes.data() + GAMEFILE_WHOLE + 6);
+    }
+    const std::string save = user / "ZRV2K001.GAM";
 };
 
 TEST_P(SaveResume, ALoadedSavePlaysOnAsTheUnbrokenMatch) {
     const std::vector<std::uint64_t> unbroken = PlayInChild(GetParam().saveAt);
+    EXPECT_EQ(SavedKind(),
+              GetParam().at == At::Play ? GAMEFILE_WHOLE_RESTORED : GAMEFILE_WHOLE_SAVED);
     const std::vector<std::uint64_t> resumed = PlayInChild(0);
+    if (GetParam().toTheEnd) {
+        ASSERT_FALSE(unbroken.empty());
+        EXPECT_EQ(unbroken.size(), resumed.size()) << "the resumed match ends at another tick";
+        EXPECT_EQ(unbroken, resumed);
+        return;
+    }
     ASSERT_GE(unbroken.size(), kCompared);
     ASSERT_GE(resumed.size(), kCompared);
-    // The face-off taker stands where his last skating left him until the
-    // puck drops; from there on the two are one match.
-    std::size_t joined = 0;
-    while (joined < kJoinWithin && unbroken[joined] != resumed[joined])
-        ++joined;
-    ASSERT_LT(joined, kJoinWithin) << "the resumed match never joins the unbroken one";
-    std::size_t k = joined;
+    std::size_t k = 0;
     while (k < kCompared && unbroken[k] == resumed[k])
         ++k;
     EXPECT_EQ(k, kCompared) << "the resumed match parts from the unbroken one " << k
@@ -144,8 +166,14 @@ TEST_P(SaveResume, ALoadedSavePlaysOnAsTheUnbrokenMatch) {
 }
 
 // Seed 5001 saved at tick 5000 parted on the first skating tick after the
-// face-off; the others save early, mid-way and late in the first period.
+// face-off; the others save early, mid-way and late in the first period, in
+// play after the face-off or in a stoppage before it; the last plays a
+// one-period match on to its end.
 INSTANTIATE_TEST_SUITE_P(Seeds, SaveResume,
-                         ::testing::Values(Case{5001, 5000}, Case{5003, 8000}, Case{5006, 2500}));
+                         ::testing::Values(Case{5001, 5000, At::Play}, Case{5003, 8000, At::Play},
+                                           Case{5006, 2500, At::Play},
+                                           Case{5002, 4000, At::Stoppage},
+                                           Case{5004, 7000, At::Stoppage},
+                                           Case{5005, 5500, At::Play, true}));
 
 } // namespace
