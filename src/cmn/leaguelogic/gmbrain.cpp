@@ -5,6 +5,7 @@
 #include "cmn/league/leaguegamereader.h"
 #include "cmn/league/leaguegminfo.h"
 #include "cmn/league/leaguenews.h"
+#include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguerookies.h"
 #include "cmn/league/leaguerosterinforeader.h"
 #include "cmn/league/leaguerosterwriter.h"
@@ -74,6 +75,11 @@ constexpr float kYoungBonus = 0.6f;
 constexpr int kOldAge = 35;
 constexpr float kOldPenalty = -0.2f;
 constexpr double kOverpaidFactor = 1.25;
+constexpr double kCheapFactor = 0.75;
+constexpr float kBadTeamPercentage = 55.0f;
+constexpr float kCreatedPenalty = -0.2f;
+constexpr int kReleaseBelow = 20;
+constexpr int kMaxSignings = 2;
 // Share of the ask offered, by the interest in tenths (of nine).
 constexpr double kOfferFactor[10] = {0.5, 0.5, 0.5, 0.5, 0.85, 0.86, 0.87, 0.9, 0.95, 1.0};
 constexpr int kTopRating = 40; // overall 90 on the 50-99 scale
@@ -445,7 +451,6 @@ float CGMBrain::RenewalInterest(int i, const Survey& survey, const bool* pickAt)
     const bool overpaid = double(m_revenue->GetFairSalary(adjusted)) * kOverpaidFactor <= p.salary;
     interest += overpaid ? tune.highPricedWhenSalaryHigh : tune.highPricedWhenSalaryLow;
 
-    // A younger and better team-mate at the position.
     std::int32_t rating = 0, age = 0;
     for (std::int32_t row = 0; row < m_stats->GetRowCount(); ++row) {
         const StatsPlayerRow* r = m_stats->VisiblePlayer(row);
@@ -454,21 +459,26 @@ float CGMBrain::RenewalInterest(int i, const Survey& survey, const bool* pickAt)
             age = StatsInt(*m_stats, row, kStatsAge);
         }
     }
-    for (std::int32_t row = 0; row < m_stats->GetRowCount(); ++row) {
-        const StatsPlayerRow* r = m_stats->VisiblePlayer(row);
-        if (r && r->player && r->player->playerIndex != p.playerIndex &&
-            r->player->position == p.position && StatsInt(*m_stats, row, kStatsRating) > rating &&
-            StatsInt(*m_stats, row, kStatsAge) < age) {
-            interest += kYoungerBetterPenalty;
-            break;
-        }
-    }
+    if (YoungerAndBetter(p.position, rating, age, p.playerIndex))
+        interest += kYoungerBetterPenalty;
     const std::int32_t playerAge = STATS_AgeInSeason(p.birthYear, p.birthMonth, p.birthDay);
     if (playerAge <= kYoungAge)
         interest += kYoungBonus;
     if (playerAge >= kOldAge && pickAt[position])
         interest += kOldPenalty;
     return interest;
+}
+
+bool CGMBrain::YoungerAndBetter(int position, std::int32_t rating, std::int32_t age,
+                                std::int32_t except) {
+    for (std::int32_t row = 0; row < m_stats->GetRowCount(); ++row) {
+        const StatsPlayerRow* r = m_stats->VisiblePlayer(row);
+        if (r && r->player && r->player->playerIndex != except && r->player->position == position &&
+            StatsInt(*m_stats, row, kStatsRating) > rating &&
+            StatsInt(*m_stats, row, kStatsAge) < age)
+            return true;
+    }
+    return false;
 }
 
 void CGMBrain::WriteContract(int i, std::int32_t years, std::int32_t salary) {
@@ -794,4 +804,153 @@ int CGMBrain::ReleaseToFreeAgent(std::int32_t player) {
     }
     Release();
     return code;
+}
+
+int CGMBrain::ChooseMoveReason() {
+    const TuneContractCategory& tune = TUNE_contractLogic.category[category];
+    if (RAND_Next() % 100 >= tune.evaluateEvery)
+        return -1;
+    CLeagueSeason* season = Season();
+    if (season && season->Phase() == 1) {
+        CLeagueStandings s{};
+        CLeagueStandingsReader().ReadStandings(team, SeasonYear(), 0, &s);
+        if (s.GetPointsPercentage() < kBadTeamPercentage)
+            return TUNE_REASON_TEAM_SUCKS;
+    }
+    std::int64_t expenses = 0, revenues = 0;
+    int rows = 0;
+    {
+        CLeagueGMInfoReader reader;
+        for (int t = 0; t < GMBRAIN_TEAMS; ++t) {
+            CLeagueGMRecord row{};
+            if (reader.ReadGM(t, &row) != 0)
+                continue;
+            expenses += row.expe;
+            revenues += row.reve;
+            ++rows;
+        }
+    }
+    // Without rows, or averages of 0, nothing is too high or too low.
+    const auto over = [](double x, float limit) { return std::min(x, 1.0) > limit && x >= 0; };
+    if (rows && expenses > 0 &&
+        over(double(gm.expe) / (double(expenses) / rows) - 1.0, tune.expensesTooMuch))
+        return TUNE_REASON_COSTS_HIGH;
+    if (rows && revenues > 0 &&
+        over(1.0 - double(gm.reve) / (double(revenues) / rows), tune.revenuesTooLow))
+        return TUNE_REASON_REVENUES_LOW;
+    return -1;
+}
+
+float CGMBrain::GetFreeAgentInterest(int reason, const CLeaguePlayerRecord& p,
+                                     const Survey& survey) {
+    const int position = std::clamp(int(p.position), 0, 4);
+    const int k = category;
+    const auto& table = TUNE_contractLogic.interest;
+    float interest = 0.0f;
+    if (survey.count[position] < kMinWanted[position])
+        interest = kShortBonus;
+    const std::int32_t adjusted = LEAGUE_GetPlayerBaseRating(&p);
+    if (adjusted >= kTopRating &&
+        survey.top[Group(position)] <
+            TUNE_contractLogic.category[k].positionsWanted[Group(position)])
+        interest += table[TUNE_INTEREST_HIGH_PRESTIGE][k][reason];
+    const std::int32_t age = STATS_AgeInSeason(p.birthYear, p.birthMonth, p.birthDay);
+    const double fair = m_revenue->GetFairSalary(adjusted);
+    if (fair * kOverpaidFactor <= p.salary)
+        interest += table[TUNE_INTEREST_HIGH_PRICED_OLDER][k][reason];
+    if (YoungerAndBetter(p.position, p.ratings[LRAT_OVERALL], age, p.playerIndex))
+        interest += table[TUNE_INTEREST_YOUNGER_BETTER][k][reason];
+    if (fair * kCheapFactor >= p.salary)
+        interest += table[TUNE_INTEREST_CHEAP][k][reason];
+    if (age <= kYoungAge)
+        interest += table[TUNE_INTEREST_YOUNG][k][reason];
+    if (p.sourceTable != 0)
+        interest += kCreatedPenalty;
+    return interest;
+}
+
+bool CGMBrain::TryOfferFreeAgent(float interest, std::int32_t player, std::int32_t* salary,
+                                 std::int32_t* years) {
+    if (interest < 0.5f)
+        return false;
+    interest = std::min(interest, 1.0f);
+    *years = RAND_Next() % 5 + 1;
+    const std::int32_t ask = m_revenue->GetAsk(player, *years, team);
+    const int i = std::clamp(int(interest * 10) - 1, 0, 9);
+    *salary = CapSalary(double(ask) * kOfferFactor[i]);
+    const std::int32_t low = std::int32_t(std::int64_t(*salary) * 9 / 10);
+    if (m_revenue->EvaluateFreeAgentOffer(player, low, *years, team) == 2) {
+        *salary = low;
+        return true;
+    }
+    return m_revenue->EvaluateFreeAgentOffer(player, *salary, *years, team) == 2;
+}
+
+int CGMBrain::FindReleasableAtPosition(const CLeaguePlayerRecord& agent) {
+    int limit = std::min(kReleaseBelow, int(LEAGUE_GetPlayerBaseRating(&agent)));
+    int found = -1;
+    for (std::int32_t row = 0; row < m_stats->GetRowCount(); ++row) {
+        const StatsPlayerRow* r = m_stats->VisiblePlayer(row);
+        if (!r || !r->player || r->player->position != agent.position)
+            continue;
+        const int i = m_roster->FindPlayer(r->player->playerIndex);
+        if (i < 0 || !m_roster->CanPlay(i) || m_roster->IsDressed(i))
+            continue;
+        const int rating = m_roster->GetAdjustedOverall(i);
+        if (rating < limit) {
+            limit = rating;
+            found = i;
+        }
+    }
+    return found;
+}
+
+void CGMBrain::MakeMove() {
+    Acquire();
+    CRoster& roster = *m_roster;
+    const int reason = ChooseMoveReason();
+    const int n = m_pool->Count();
+    if (reason >= 0 && n > 0) {
+        // (adjusted rating, player): signings shift the list's positions.
+        std::vector<std::pair<std::int32_t, std::int32_t>> agents;
+        for (int i = 0; i < n; ++i) {
+            std::int32_t rating = 0, player = -1;
+            m_pool->GetValue(i, FREEAGENT_OVERALL, &rating);
+            m_pool->GetValue(i, FREEAGENT_PLAYER, &player);
+            agents.emplace_back(rating, player);
+        }
+        std::sort(agents.begin(), agents.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        Survey survey;
+        TakeSurvey(&survey);
+        const std::int32_t rows = m_stats->GetRowCount();
+        int signings = 0;
+        for (const auto& [rating, player] : agents) {
+            if (signings >= kMaxSignings)
+                break;
+            CLeaguePlayerRecord p{};
+            if (!CLeaguePlayerInfoReader().ReadPlayer(player, &p) || !ValidPosition(p.position))
+                continue;
+            std::int32_t salary = 0, years = 0;
+            if (!TryOfferFreeAgent(GetFreeAgentInterest(reason, p, survey), player, &salary,
+                                   &years))
+                continue;
+            bool room = rows < kRosterLimit && survey.count[p.position] < kMaxWanted[p.position];
+            if (!room) {
+                const int r = FindReleasableAtPosition(p);
+                const std::int32_t released = roster.GetPlayerIndex(r);
+                if (r >= 0 && roster.ReleasePlayer(r)) {
+                    room = m_pool->Add(released) == 0;
+                    // The list refused him: he goes back rather than nowhere.
+                    if (!room)
+                        roster.AddPlayer(released);
+                }
+            }
+            if (room && SignFreeAgent(player, salary, years, false))
+                ++signings;
+        }
+    }
+    roster.Refresh();
+    RebuildLines();
+    Release();
 }

@@ -56,6 +56,12 @@ public:
     // GMBRAIN_RELEASED .. GMBRAIN_NOTONROSTER.
     int ReleaseToFreeAgent(std::int32_t player);
 
+    // A computer GM's day: with a reason, offers to the best free agents
+    // and at most two signings.
+    void MakeMove();
+    // TUNE_REASON_TEAM_SUCKS .. TUNE_REASON_COSTS_HIGH, or -1 for no move.
+    int ChooseMoveReason();
+
     // Fills all thirty GM rows at franchise creation.
     static void CreateGMs();
     // Resets all thirty rows for a new season.
@@ -92,6 +98,12 @@ private:
     bool TryRenewContract(int i, float interest, bool forced);
     void WriteContract(int i, std::int32_t years, std::int32_t salary);
     bool Needed(int i, int fitSkaters, int fitGoalies);
+    float GetFreeAgentInterest(int reason, const CLeaguePlayerRecord& agent, const Survey& survey);
+    bool TryOfferFreeAgent(float interest, std::int32_t player, std::int32_t* salary,
+                           std::int32_t* years);
+    int FindReleasableAtPosition(const CLeaguePlayerRecord& agent);
+    // A team-mate at the position rated above `rating` and younger than `age`.
+    bool YoungerAndBetter(int position, std::int32_t rating, std::int32_t age, std::int32_t except);
     void RebuildLines();
 
     std::unique_ptr<CRoster> m_roster;

@@ -28,18 +28,25 @@ namespace {
 constexpr int kSalary = 1000000;
 
 // A franchise whose team 0 holds `skaters` defencemen (rated 30) and
-// `goalies` goalies, every one fit, born in 1975 and signed for three years
-// at 1000000; then one more defenceman rated 20 whose contract has expired.
-// Team 1's league players are the ones left over, free agents.
+// `goalies` goalies, every one fit, dressed, born in 1975 and signed for
+// three years at 1000000; then one more defenceman, undressed and rated
+// `lastRating`, whose contract has expired. The players left over are free
+// agents of the position, rated 30.
 class Contracts : public LeagueLogicDb {
 protected:
-    Contracts() : LeagueLogicDb(26) {}
-    void Team(int skaters, int goalies, bool cpu, int freeAgents = 0) {
+    Contracts() : LeagueLogicDb(42) {}
+    void Team(int skaters, int goalies, bool cpu, int freeAgents = 0, int agentPosition = 3,
+              int lastRating = 20) {
         const int n = skaters + goalies + 1 + freeAgents;
         std::vector<int> global;
         for (int k = 0; k < n; ++k) {
             const bool goalie = k >= skaters && k < skaters + goalies;
-            MakeCreatedPlayer(k, goalie ? 4 : 3, k == skaters + goalies ? 20 : 30);
+            const bool agent = k > skaters + goalies;
+            MakeCreatedPlayer(k,
+                              goalie  ? 4
+                              : agent ? agentPosition
+                                      : 3,
+                              k == skaters + goalies ? lastRating : 30);
             ASSERT_EQ(Sql("update 'TBPC' set 'TBPC'.'RAEY' = %d2 where 'TBPC'.'XDNI' = %d4\n",
                           1975 - LEAGUE_BIRTHYEARBASE, k),
                       0u);
@@ -50,7 +57,9 @@ protected:
             Contract(league[k], k == skaters + goalies ? 0 : 3, kSalary);
         expiring = league[skaters + goalies];
         const std::vector<int> team(league.begin(), league.begin() + skaters + goalies + 1);
-        WriteRoster(0, team, std::vector<int>(team.size(), 1));
+        std::vector<int> dressed(team.size(), 1);
+        dressed.back() = 0;
+        WriteRoster(0, team, dressed);
         for (int k = skaters + goalies + 1; k < n; ++k) {
             CFreeAgentPool pool;
             pool.Load();
@@ -324,4 +333,109 @@ TEST_F(Contracts, DraftPicksAreSignedByRoundAndWeakRookiesDropped) {
     ASSERT_EQ(news.size(), 1u);
     EXPECT_EQ(news[0].params[3], 1) << "a contract";
     EXPECT_EQ(GM().sala, std::uint32_t(RosterSalary()));
+}
+
+namespace {
+
+// Computer GMs that always look at the market, in the regular season, and
+// like cheap agents whatever else they are.
+class FreeAgentMoves : public Contracts {
+protected:
+    void Market(int evaluateEvery) {
+        season->SetPhase(1);
+        for (int k = 0; k < TUNE_MONEYCATEGORIES; ++k) {
+            TUNE_contractLogic.category[k].evaluateEvery = std::int16_t(evaluateEvery);
+            for (int c = 0; c < TUNE_INTEREST_REASONS; ++c)
+                TUNE_contractLogic.interest[TUNE_INTEREST_CHEAP][k][c] = 2.0f;
+        }
+        for (int k = skaters + goalies + 1; k < int(league.size()); ++k)
+            Contract(league[k], 2, 100000);
+    }
+    void Move() {
+        CGMBrain brain;
+        ASSERT_TRUE(brain.Init(0));
+        brain.MakeMove();
+        brain.Shutdown();
+    }
+    int Signed() const {
+        int n = 0;
+        for (int k = skaters + goalies + 1; k < int(league.size()); ++k)
+            n += Years(league[k]) > 0;
+        return n;
+    }
+    int skaters = 19, goalies = 3;
+};
+
+} // namespace
+
+TEST_F(FreeAgentMoves, AGMSignsAtMostTwoAgentsAndOnlyWhenItLooks) {
+    Team(skaters, goalies, true, 3, 0); // three left wings; the team has none
+    Market(0);
+    RAND_Seed(5);
+    Move();
+    EXPECT_EQ(Signed(), 0) << "never looks";
+    Market(100);
+    Move();
+    EXPECT_EQ(Signed(), 2) << "every agent accepts the full ask; two signings a day";
+    for (int k = skaters + goalies + 1; k < int(league.size()); ++k)
+        EXPECT_EQ(FreeAgent(league[k]), Years(league[k]) < 0);
+    EXPECT_EQ(RosterCount(), skaters + goalies + 1 + 2);
+    EXPECT_EQ(GM().sala, std::uint32_t(RosterSalary()));
+}
+
+TEST_F(FreeAgentMoves, AFullRosterReleasesAWeakUndressedPlayerFirst) {
+    skaters = 36;
+    Team(skaters, goalies, true, 2, 3, 10); // 40 players; the last rated 10
+    Market(100);
+    RAND_Seed(9);
+    Move();
+    EXPECT_EQ(Signed(), 1) << "only one player rated below 20 to let go";
+    EXPECT_EQ(Years(expiring), -1);
+    EXPECT_TRUE(FreeAgent(expiring));
+    EXPECT_EQ(RosterCount(), 40);
+}
+
+TEST_F(FreeAgentMoves, AGMMovesForAReason) {
+    Team(skaters, goalies, true);
+    for (TuneContractCategory& c : TUNE_contractLogic.category) {
+        c.evaluateEvery = 100;
+        c.expensesTooMuch = 0.5f;
+        c.revenuesTooLow = 0.5f;
+    }
+    struct Case {
+        int phase, ownExpenses, ownRevenues, reason;
+    };
+    const Case cases[] = {
+        {0, 1000, 1000, -1},
+        {1, 1000, 1000, TUNE_REASON_TEAM_SUCKS}, // no points yet
+        {0, 3000, 1000, TUNE_REASON_COSTS_HIGH},
+        {0, 1400, 1000, -1}, // 36 % above the average
+        {0, 1000, 0, TUNE_REASON_REVENUES_LOW},
+        {0, 1000, 700, -1},
+    };
+    for (const Case& c : cases) {
+        season->SetPhase(c.phase);
+        for (int t = 0; t < 30; ++t) {
+            CLeagueGMRecord gm{};
+            ASSERT_EQ(CLeagueGMInfoReader().ReadGM(t, &gm), 0u);
+            gm.expe = t == 0 ? c.ownExpenses : 1000;
+            gm.reve = t == 0 ? c.ownRevenues : 1000;
+            ASSERT_TRUE(CLeagueGMInfoWriter().WriteGM(gm));
+        }
+        CGMBrain brain;
+        ASSERT_TRUE(brain.Init(0));
+        EXPECT_EQ(brain.ChooseMoveReason(), c.reason) << c.ownExpenses << " " << c.ownRevenues;
+    }
+    // A quarter of the days at 25 out of 100.
+    season->SetPhase(1);
+    for (TuneContractCategory& c : TUNE_contractLogic.category)
+        c.evaluateEvery = 25;
+    RAND_Seed(17);
+    CGMBrain brain;
+    ASSERT_TRUE(brain.Init(0));
+    int moves = 0;
+    for (int day = 0; day < 400; ++day)
+        moves += brain.ChooseMoveReason() >= 0;
+    EXPECT_GT(moves, 60);
+    EXPECT_LT(moves, 140);
 }
