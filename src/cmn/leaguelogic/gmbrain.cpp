@@ -651,6 +651,7 @@ void CGMBrain::AutoSignUnsignedDraftPicks() {
     int rosterCount = 0;
     {
         CLeagueRosterRecord r{};
+        r.state = 2; // dressed or not
         CLeagueRosterInfoReader reader;
         if (reader.ReadTeamRoster(team, &r))
             rosterCount = r.playerCount;

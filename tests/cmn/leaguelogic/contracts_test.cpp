@@ -277,9 +277,13 @@ TEST_F(Contracts, SigningAFreeAgentChargesAPersonsTeamAndPostsTheNews) {
     EXPECT_EQ(news[0].params[4], 4);
 }
 
-TEST_F(Contracts, DraftPicksAreSignedByRoundAndWeakRookiesDropped) {
-    Team(19, 3, false);
-    auto rookie = [](int rating) {
+namespace {
+
+// Team 0 owns two round-0 picks: rookies rated 10 and 25; team 1 owns a
+// pick not used yet.
+class DraftPicks : public Contracts {
+protected:
+    static int Rookie(int rating) {
         CLeaguePlayerRecord p{};
         std::snprintf(p.lastName, sizeof p.lastName, "Rookie%d", rating);
         p.position = 1;
@@ -296,21 +300,33 @@ TEST_F(Contracts, DraftPicksAreSignedByRoundAndWeakRookiesDropped) {
             if (std::string(r.lastName) == p.lastName)
                 return i;
         }
-    };
-    const int weak = rookie(10), good = rookie(25);
-    ASSERT_GE(weak, 0);
-    ASSERT_GE(good, 0);
-    {
+    }
+    void Picks() {
+        weak = Rookie(10);
+        good = Rookie(25);
+        ASSERT_GE(weak, 0);
+        ASSERT_GE(good, 0);
         CLeaguePlayerRecord r{};
         ASSERT_TRUE(CLeagueRookieInfoReader().ReadRookie(weak, &r));
         ASSERT_EQ(r.ratings[LRAT_OVERALL], 10);
+        ASSERT_EQ(
+            Insert("LDP_", {{"INDX", 0}, {"TEAM", 0}, {"OWN_", 0}, {"ROUN", 0}, {"PLAY", weak}}),
+            0u);
+        ASSERT_EQ(
+            Insert("LDP_", {{"INDX", 1}, {"TEAM", 1}, {"OWN_", 0}, {"ROUN", 0}, {"PLAY", good}}),
+            0u);
+        ASSERT_EQ(
+            Insert("LDP_", {{"INDX", 2}, {"TEAM", 1}, {"OWN_", 1}, {"ROUN", 1}, {"PLAY", 255}}),
+            0u);
     }
-    ASSERT_EQ(Insert("LDP_", {{"INDX", 0}, {"TEAM", 0}, {"OWN_", 0}, {"ROUN", 0}, {"PLAY", weak}}),
-              0u);
-    ASSERT_EQ(Insert("LDP_", {{"INDX", 1}, {"TEAM", 1}, {"OWN_", 0}, {"ROUN", 0}, {"PLAY", good}}),
-              0u);
-    ASSERT_EQ(Insert("LDP_", {{"INDX", 2}, {"TEAM", 1}, {"OWN_", 1}, {"ROUN", 1}, {"PLAY", 255}}),
-              0u);
+    int weak = -1, good = -1;
+};
+
+} // namespace
+
+TEST_F(DraftPicks, ARoundZeroPickIsSignedAndAWeakRookieDropped) {
+    Team(19, 3, false);
+    Picks();
     const int before = RosterCount();
     RAND_Seed(11);
     CGMBrain brain;
@@ -333,6 +349,29 @@ TEST_F(Contracts, DraftPicksAreSignedByRoundAndWeakRookiesDropped) {
     ASSERT_EQ(news.size(), 1u);
     EXPECT_EQ(news[0].params[3], 1) << "a contract";
     EXPECT_EQ(GM().sala, std::uint32_t(RosterSalary()));
+}
+
+TEST_F(DraftPicks, AFullRosterOrAPersonsDropLeavesThePicksUnsigned) {
+    for (auto [skaters, drop] : {std::pair{36, false}, {19, true}}) {
+        SCOPED_TRACE(skaters);
+        TearDown();
+        SetUp();
+        Team(skaters, 3, false);
+        Picks();
+        const int before = RosterCount();
+        RAND_Seed(11);
+        CGMBrain brain;
+        ASSERT_TRUE(brain.Init(0));
+        if (drop)
+            brain.DropUnsignedDraftPicks();
+        else
+            brain.AutoSignUnsignedDraftPicks();
+        brain.Shutdown();
+        EXPECT_EQ(RosterCount(), before);
+        EXPECT_EQ(Rows("LDP_"), 1) << "team 0's picks gone; team 1's unused pick stays";
+        CLeaguePlayerRecord r{};
+        EXPECT_TRUE(CLeagueRookieInfoReader().ReadRookie(good, &r)) << "the rookie stays unsigned";
+    }
 }
 
 namespace {
