@@ -478,3 +478,38 @@ TEST_F(FreeAgentMoves, AGMMovesForAReason) {
     EXPECT_GT(moves, 60);
     EXPECT_LT(moves, 140);
 }
+
+TEST_F(FreeAgentMoves, InterestOfAHalfOffersEightyFivePercentOfTheAskAndLessNothing) {
+    // Left wings the team lacks (0.4), created (-0.2), cheap: 0.28 or 0.3.
+    for (auto [cheap, offers] : {std::pair{0.28f, false}, {0.3f, true}}) {
+        SCOPED_TRACE(cheap);
+        TearDown();
+        SetUp();
+        Team(skaters, goalies, true, 3, 0);
+        Market(100);
+        for (int k = 0; k < TUNE_MONEYCATEGORIES; ++k)
+            for (int c = 0; c < TUNE_INTEREST_REASONS; ++c)
+                TUNE_contractLogic.interest[TUNE_INTEREST_CHEAP][k][c] = cheap;
+        CRevenueModel revenue;
+        revenue.Init();
+        std::int32_t asks[3][6] = {};
+        for (int a = 0; a < 3; ++a)
+            for (int years = 1; years <= 5; ++years)
+                asks[a][years] = revenue.GetAsk(league[skaters + goalies + 1 + a], years, 0);
+        for (std::uint32_t day = 1; day <= 20; ++day) {
+            RAND_Seed(day);
+            Move();
+        }
+        EXPECT_EQ(Signed() > 0, offers);
+        CRoster r(0);
+        for (int a = 0; a < 3; ++a) {
+            const int i = r.FindPlayer(league[skaters + goalies + 1 + a]);
+            if (i < 0)
+                continue;
+            CLeaguePlayerRecord p{};
+            ASSERT_TRUE(r.CopyRecord(i, &p));
+            // 90 % of 85 % is always refused; 85 % of the ask is taken.
+            EXPECT_EQ(p.salary, std::int32_t(double(asks[a][p.contractYears]) * 0.85) / 10 * 10);
+        }
+    }
+}
