@@ -193,8 +193,8 @@ bool CGMBrain::Save() {
     return writer.WriteGM(gm);
 }
 
-void CGMBrain::Acquire() {
-    if (m_references == 0) {
+bool CGMBrain::Acquire() {
+    if (m_references == 0 && team >= 0 && team < GMBRAIN_TEAMS) {
         Roster();
         m_pool = std::make_unique<CFreeAgentPool>();
         m_pool->Load();
@@ -208,6 +208,7 @@ void CGMBrain::Acquire() {
         m_stats->ClearFilter(STATSFILTER_POSITION);
     }
     ++m_references;
+    return m_roster && m_stats;
 }
 
 void CGMBrain::Release() {
@@ -521,7 +522,10 @@ void CGMBrain::RebuildLines() {
 }
 
 void CGMBrain::RenewContractsCpu() {
-    Acquire();
+    if (!Acquire()) {
+        Release();
+        return;
+    }
     CRoster& roster = *m_roster;
     bool pickAt[5] = {};
     for (const OwnedPick& p : ReadOwnedPicks(team))
@@ -574,7 +578,10 @@ void CGMBrain::RenewContractsCpu() {
 }
 
 void CGMBrain::AdvanceContractYear() {
-    Acquire();
+    if (!Acquire()) {
+        Release();
+        return;
+    }
     CRoster& roster = *m_roster;
     std::vector<std::int32_t> released;
     for (int i = 0; i < roster.GetPlayerCount(); ++i) {
@@ -610,7 +617,10 @@ void CGMBrain::AdvanceContractYear() {
 }
 
 void CGMBrain::AutoSignAllUnsignedContracts() {
-    Acquire();
+    if (!Acquire()) {
+        Release();
+        return;
+    }
     CRoster& roster = *m_roster;
     Survey survey;
     TakeSurvey(&survey);
@@ -648,6 +658,8 @@ void CGMBrain::AutoSignAllUnsignedContracts() {
 }
 
 void CGMBrain::AutoSignUnsignedDraftPicks() {
+    if (team < 0 || team >= GMBRAIN_TEAMS)
+        return;
     int rosterCount = 0;
     {
         CLeagueRosterRecord r{};
@@ -697,7 +709,10 @@ void CGMBrain::DropUnsignedDraftPicks() {
 bool CGMBrain::SignRookie(std::int32_t rookie, std::int32_t years, std::int32_t salary) {
     salary = std::min(salary, REVENUE_MAXSALARY);
     years = std::clamp(years, 1, kMaxContractYears);
-    Acquire();
+    if (!Acquire()) {
+        Release();
+        return false;
+    }
     CRoster& roster = *m_roster;
     CLeaguePlayerRecord p{};
     bool ok = roster.GetPlayerCount() < kRosterLimit;
@@ -746,7 +761,10 @@ bool CGMBrain::SignFreeAgent(std::int32_t player, std::int32_t salary, std::int3
                              bool userFlag) {
     salary = std::min(salary, REVENUE_MAXSALARY);
     years = std::clamp(years, 1, kMaxContractYears);
-    Acquire();
+    if (!Acquire()) {
+        Release();
+        return false;
+    }
     CRoster& roster = *m_roster;
     // Someone else's player, or a full roster: signing him would lose him.
     if (m_pool->FindIndex(player) < 0 || roster.GetPlayerCount() >= kRosterLimit ||
@@ -776,7 +794,10 @@ bool CGMBrain::SignFreeAgent(std::int32_t player, std::int32_t salary, std::int3
 }
 
 int CGMBrain::ReleaseToFreeAgent(std::int32_t player) {
-    Acquire();
+    if (!Acquire()) {
+        Release();
+        return GMBRAIN_NOTONROSTER;
+    }
     CRoster& roster = *m_roster;
     int code = GMBRAIN_RELEASED;
     const int i = roster.FindPlayer(player);
@@ -907,7 +928,10 @@ int CGMBrain::FindReleasableAtPosition(const CLeaguePlayerRecord& agent) {
 }
 
 void CGMBrain::MakeMove() {
-    Acquire();
+    if (!Acquire()) {
+        Release();
+        return;
+    }
     CRoster& roster = *m_roster;
     const int reason = ChooseMoveReason();
     const int n = m_pool->Count();

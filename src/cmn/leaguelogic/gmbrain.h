@@ -37,8 +37,9 @@ public:
     bool Init(std::int32_t team);
     // Writes the GM row back.
     bool Save();
-    // Builds the members at the first reference.
-    void Acquire();
+    // Builds the members at the first reference; false (the reference
+    // still taken) when the team has none.
+    bool Acquire();
     // One reference less; the members go with the last one (or at none).
     void Release();
     // Frees every member whatever the count.

@@ -242,6 +242,14 @@ TEST_F(Contracts, ReleasingAPlayerAnswersWhyNot) {
         EXPECT_EQ(FreeAgent(c.player), released) << c.player;
         EXPECT_EQ(Years(c.player) < 0, released || c.code == GMBRAIN_NOTONROSTER) << c.player;
     }
+    // A brain of no team answers without touching anyone's rows.
+    const CLeagueGMRecord gm = GM();
+    CGMBrain stray;
+    EXPECT_FALSE(stray.Init(99));
+    EXPECT_EQ(stray.ReleaseToFreeAgent(league[3]), GMBRAIN_NOTONROSTER);
+    stray.AutoSignUnsignedDraftPicks();
+    EXPECT_EQ(Years(league[3]), 3);
+    EXPECT_EQ(GM().sala, gm.sala);
     EXPECT_EQ(GM().sala, std::uint32_t(RosterSalary()));
 }
 
