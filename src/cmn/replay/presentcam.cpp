@@ -56,6 +56,10 @@ const PresentationCamera& TASMOR_State() {
     return gPresent;
 }
 
+PresentationCamera& TASMOR_Writable() {
+    return gPresent;
+}
+
 void TASMOR_Reset() {
     gPresent = PresentationCamera();
 }

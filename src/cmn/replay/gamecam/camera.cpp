@@ -8,12 +8,14 @@
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/renderinit.h"
 #include "cmn/render_zqgl/rensys.h"
+#include "cmn/render_zqgl/rmload.h"
 #include "cmn/render_zqgl/viewcam.h"
 #include "cmn/replay/autoreplay.h"
 #include "cmn/replay/camdetail.h"
 #include "cmn/replay/cameras/scriptcams.h"
 #include "cmn/replay/director.h"
 #include "cmn/replay/presentcam.h"
+#include "cmn/replay/tasmornatives.h"
 #include "cmn/replay/transition.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/settings.h"
@@ -48,6 +50,24 @@ int gCallbackCount = 0;
 bool ValidRow(std::int32_t row) {
     return row >= 0 && row < CM_ROWS;
 }
+
+// The camera natives' view of the scene: row 0's target points. The rig reads
+// an actor at his neck; the natives' bones sit at their heights from it.
+class NativesWorld final : public ITasmorWorld {
+public:
+    bool TargetPoint(int type, int bone, float puckHeight, float out[3]) override {
+        CamRig rig = gRows[0].rig;
+        rig.puckOffset = puckHeight;
+        if (!RIG_World().TargetPoint(rig, type, out))
+            return false;
+        static constexpr float kFromNeck[4] = {-230, -30, 30, -70}; // origin, upback, head, midback
+        if (type >= kTargetActorBase && bone >= 0 && bone < 4)
+            out[1] += kFromNeck[bone];
+        return true;
+    }
+    int ArenaFlag() override { return RENDER_GetArenaFlag(); }
+};
+NativesWorld gNativesWorld;
 
 // The view the gameplay camera shows: the user's choice, 4 for choice 0,
 // 5 without a choice or when coverage is forced.
@@ -259,6 +279,7 @@ void CM_Setup(CTimeSource* clock) {
         RIG_Init(row.rig, i);
     }
     TRANS_Setup();
+    TASMOR_SetWorld(&gNativesWorld);
     EVAddChannelHandler(16, CM_MessageHandler);
     AUTOREPLAY_SetCameras(&gReplayCameras);
 }
@@ -591,6 +612,7 @@ void CM_Reset() {
     for (CameraRow& row : gRows)
         row = CameraRow();
     TASMOR_Reset();
+    TASMOR_SetWorld(nullptr);
     CM_ResetDetail();
     RIG_SetWorld(nullptr);
     RIG_SetFreeCameraLimits(false);
