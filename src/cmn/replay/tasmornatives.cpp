@@ -402,6 +402,8 @@ class CarrierTarget final : public Native {
             cam.focusType = type;
         Vec p;
         Point(type, 0, 0, p);
+        const float sample[3] = {p.x, p.y, p.z};
+        TASMOR_HistorySample(carrier ? float(carrier->handle) : -1.0f, sample);
         const float sign = cam.mirror ? -1.0f : 1.0f;
         base = {p.x, 0, sign * p.z};
         target = {p.x + lead.x, p.y, sign * (p.z + lateral + lead.z)};

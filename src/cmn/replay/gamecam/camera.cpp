@@ -485,6 +485,13 @@ void CM_GetCameraView(std::int32_t index, CameraView* view) {
     std::copy(row.rig.camera, row.rig.camera + 3, view->position);
     std::copy(row.rig.outTarget, row.rig.outTarget + 3, view->target);
     view->fov = row.rig.fov;
+    // A running presentation preset films the main camera's view.
+    float cells[7];
+    if (index == 0 && TASMOR_CameraOutput(cells)) {
+        std::copy(cells, cells + 3, view->position);
+        std::copy(cells + 3, cells + 6, view->target);
+        view->fov = cells[6];
+    }
     view->transform = LookAt(view->position, view->target);
 }
 
