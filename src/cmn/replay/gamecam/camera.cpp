@@ -31,7 +31,6 @@ namespace {
 constexpr float kBarsRate = 40.0f / 0.7f; // letterbox pixels per second
 constexpr float kRigUnitsPerClock = 0.012f;
 constexpr float kSettleUnits = 4.0f;
-constexpr std::uint32_t kGameplayDetail = 0x33;
 
 struct Cells {
     std::uint32_t* view = nullptr;
@@ -146,7 +145,7 @@ void EnterGameplay(int index) {
         RENDER_Mode(0);
         RENDER_SetCrowdFlashRate(0);
     }
-    CM_SetDetailWord(index, kGameplayDetail);
+    CM_DetailForGameplay(index, ChosenView());
 }
 
 void EnterShot(int index) {
@@ -185,7 +184,7 @@ void Enter(int index, int kind) {
     case kCamReplay:
         RIG_Reset(row.rig);
         RIG_SetZoom(row.rig, 50);
-        CM_SetDetailWord(index, 0);
+        CM_DetailForReplay(index);
         if (index == 0)
             RENDER_Mode(2);
         break;
@@ -295,6 +294,12 @@ void CM_SetCamSettings(std::uint32_t* viewChoice, const std::uint32_t* highlight
 void CM_SetCamSettings() {
     CM_Setup(nullptr);
     ShellSettings* s = SHELL_Settings();
+    DetailSettings detail;
+    const std::uint32_t cells[4] = {s->onplayArena, s->offplayArena, s->onplayPlayer,
+                                    s->offplayPlayer};
+    for (int i = 0; i < 4; ++i)
+        detail.setting[i] = std::int32_t(std::min<std::uint32_t>(cells[i], 255));
+    CM_SetDetailSettings(detail);
     CM_SetCamSettings(&s->camera, &s->breakAwayCam, &s->onPlayCams, &s->reverseCam);
 }
 
