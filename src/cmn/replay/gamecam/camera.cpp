@@ -14,6 +14,7 @@
 #include "cmn/replay/camdetail.h"
 #include "cmn/replay/cameras/scriptcams.h"
 #include "cmn/replay/director.h"
+#include "cmn/replay/gamecam/camhilight.h"
 #include "cmn/replay/presentcam.h"
 #include "cmn/replay/tasmornatives.h"
 #include "cmn/replay/transition.h"
@@ -128,8 +129,11 @@ void RigUpdateStep(CameraRow& row) {
         RIG_Update(row.rig, kSettleUnits);
         row.flags &= ~1u;
     }
-    const float s = float(now - row.clock) * kRigUnitsPerClock;
+    const std::int32_t elapsed = now - row.clock;
+    const float s = float(elapsed) * kRigUnitsPerClock;
     row.clock = now;
+    if (row.kind == kCamGameplay)
+        CM_HighlightTick(std::int32_t(&row - gRows), elapsed);
     if (gCamera.hold != 1)
         RIG_Update(row.rig, s);
 }
@@ -423,6 +427,7 @@ void CM_SetKind(std::int32_t kind, std::int32_t index) {
         TRANS_End();
     if (kind != kCamOff)
         rig.presentation[0] = rig.presentation[1] = 0;
+    CM_DestroyHighlight(index);
     row.highlight = 0;
     row.clock = CM_CameraClock();
     row.kind = kind;
@@ -604,6 +609,10 @@ void CM_MessageHandler(std::int32_t id, void*, std::int32_t type, std::int32_t v
     }
 }
 
+bool CM_HighlightPreference() {
+    return gCells.highlight && (*gCells.highlight & 1);
+}
+
 const CameraRow& CM_Row(std::int32_t row) {
     return gRows[ValidRow(row) ? row : 0];
 }
@@ -625,6 +634,7 @@ void CM_Reset() {
         row = CameraRow();
     TASMOR_Reset();
     TASMOR_SetWorld(nullptr);
+    CM_ResetHighlights();
     CM_ResetDetail();
     RIG_SetWorld(nullptr);
     RIG_SetFreeCameraLimits(false);
