@@ -10,6 +10,7 @@
 #include "cmn/overlays/overlaysetup.h"
 #include "cmn/render_zqgl/chrfileman.h"
 #include "content/aidata.h"
+#include "content/cameras.h"
 #include "content/json.h"
 #include "content/rinkfx.h"
 #include "content/songsynth.h"
@@ -786,6 +787,7 @@ struct Manifest {
             {"gamedata/handanim.map", "LoadHandAnimBanks"},
             {"gamedata/faceanim.map", "scripts archive face bindings"},
             {"gamedata/scripts.viv", "DIR_Init2"},
+            {kCameraArchive, "TasmorCameraSystem"},
             {"geomlib/geomlib.viv", "Actor_InitCollision"},
             {kOneTimersFile, "AISOLVER_Init"},
             {kPickupsFile, "AISOLVER_Init"},
@@ -1843,6 +1845,10 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
         BuildCharacters(player, &out, &manifest);
         BuildAudioFiles(&out, &manifest);
         BuildScripts(&out);
+        std::string camerasError;
+        if (!BuildCameraArchive(std::filesystem::path(packageDir).parent_path() / "cameras",
+                                &out[kCameraArchive], &camerasError))
+            throw Failure{camerasError};
         BuildPages(std::filesystem::path(packageDir).parent_path() / "fe", &out);
         out[kManifest] = {};
         const std::string text = manifest.Text(out);

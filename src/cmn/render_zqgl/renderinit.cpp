@@ -20,6 +20,7 @@
 #include "cmn/render_zqgl/rensys.h"
 #include "cmn/render_zqgl/spray.h"
 #include "cmn/render_zqgl/tuning.h"
+#include "cmn/replay/camdetail.h"
 #include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/render_allocator.h"
@@ -42,6 +43,24 @@ HockeyRenderScene* s_scene = nullptr;
 const GamePrefs* s_prefs = nullptr;
 const void* s_font = nullptr;
 std::int32_t s_reflectionDetail[3] = {};
+// The optional features the cameras rank by detail, on while ranked within
+// the setting that applies.
+std::int32_t s_detailFeatures[4] = {1, 1, 1, 1};
+
+void RegisterDetailFeatures() {
+    static constexpr struct {
+        const char* name;
+        float base;
+    } kFeatures[] = {
+        {"Scratch Texture", 0.2f},
+        {"Crowd LOD", 0.2f},
+        {"Arena Reflections", 0.1f},
+        {"Glass Texture", 0.1f},
+    };
+    for (int i = 0; i < 4; ++i)
+        CM_RegisterDetailFeature(kFeatures[i].name, &s_detailFeatures[i], kFeatures[i].base,
+                                 nullptr, 0);
+}
 
 // What the render actors' events ask of the scene.
 class SceneActorEvents final : public IRenderActorScene {
@@ -104,6 +123,7 @@ void RENDER_InitViews(const GamePrefs& prefs) {
 
 void RENDER_InitScene(const GamePrefs& prefs, CTimeSource* simClock, CTextureLibrary* overlayArt) {
     CHRInterface::Create();
+    RegisterDetailFeatures();
     CHRDelayedPrim::Create();
     TUNING_Reapply();
     SPRAY_Create();

@@ -8,12 +8,15 @@
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/renderinit.h"
 #include "cmn/render_zqgl/rensys.h"
+#include "cmn/render_zqgl/rmload.h"
 #include "cmn/render_zqgl/viewcam.h"
 #include "cmn/replay/autoreplay.h"
 #include "cmn/replay/camdetail.h"
 #include "cmn/replay/cameras/scriptcams.h"
 #include "cmn/replay/director.h"
+#include "cmn/replay/gamecam/camhilight.h"
 #include "cmn/replay/presentcam.h"
+#include "cmn/replay/tasmornatives.h"
 #include "cmn/replay/transition.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/settings.h"
@@ -29,7 +32,6 @@ namespace {
 constexpr float kBarsRate = 40.0f / 0.7f; // letterbox pixels per second
 constexpr float kRigUnitsPerClock = 0.012f;
 constexpr float kSettleUnits = 4.0f;
-constexpr std::uint32_t kGameplayDetail = 0x33;
 
 struct Cells {
     std::uint32_t* view = nullptr;
@@ -48,6 +50,24 @@ int gCallbackCount = 0;
 bool ValidRow(std::int32_t row) {
     return row >= 0 && row < CM_ROWS;
 }
+
+// The camera natives' view of the scene: row 0's target points. The rig reads
+// an actor at his neck; the natives' bones sit at their heights from it.
+class NativesWorld final : public ITasmorWorld {
+public:
+    bool TargetPoint(int type, int bone, float puckHeight, float out[3]) override {
+        CamRig rig = gRows[0].rig;
+        rig.puckOffset = puckHeight;
+        if (!RIG_World().TargetPoint(rig, type, out))
+            return false;
+        static constexpr float kFromNeck[4] = {-230, -30, 30, -70}; // origin, upback, head, midback
+        if (type >= kTargetActorBase && bone >= 0 && bone < 4)
+            out[1] += kFromNeck[bone];
+        return true;
+    }
+    int ArenaFlag() override { return RENDER_GetArenaFlag(); }
+};
+NativesWorld gNativesWorld;
 
 // The view the gameplay camera shows: the user's choice, 4 for choice 0,
 // 5 without a choice or when coverage is forced.
@@ -109,8 +129,11 @@ void RigUpdateStep(CameraRow& row) {
         RIG_Update(row.rig, kSettleUnits);
         row.flags &= ~1u;
     }
-    const float s = float(now - row.clock) * kRigUnitsPerClock;
+    const std::int32_t elapsed = now - row.clock;
+    const float s = float(elapsed) * kRigUnitsPerClock;
     row.clock = now;
+    if (row.kind == kCamGameplay)
+        CM_HighlightTick(std::int32_t(&row - gRows), elapsed);
     if (gCamera.hold != 1)
         RIG_Update(row.rig, s);
 }
@@ -126,7 +149,7 @@ void EnterGameplay(int index) {
         RENDER_Mode(0);
         RENDER_SetCrowdFlashRate(0);
     }
-    CM_SetDetailWord(index, kGameplayDetail);
+    CM_DetailForGameplay(index, ChosenView());
 }
 
 void EnterShot(int index) {
@@ -165,7 +188,7 @@ void Enter(int index, int kind) {
     case kCamReplay:
         RIG_Reset(row.rig);
         RIG_SetZoom(row.rig, 50);
-        CM_SetDetailWord(index, 0);
+        CM_DetailForReplay(index);
         if (index == 0)
             RENDER_Mode(2);
         break;
@@ -259,6 +282,7 @@ void CM_Setup(CTimeSource* clock) {
         RIG_Init(row.rig, i);
     }
     TRANS_Setup();
+    TASMOR_SetWorld(&gNativesWorld);
     EVAddChannelHandler(16, CM_MessageHandler);
     AUTOREPLAY_SetCameras(&gReplayCameras);
 }
@@ -274,6 +298,12 @@ void CM_SetCamSettings(std::uint32_t* viewChoice, const std::uint32_t* highlight
 void CM_SetCamSettings() {
     CM_Setup(nullptr);
     ShellSettings* s = SHELL_Settings();
+    DetailSettings detail;
+    const std::uint32_t cells[4] = {s->onplayArena, s->offplayArena, s->onplayPlayer,
+                                    s->offplayPlayer};
+    for (int i = 0; i < 4; ++i)
+        detail.setting[i] = std::int32_t(std::min<std::uint32_t>(cells[i], 255));
+    CM_SetDetailSettings(detail);
     CM_SetCamSettings(&s->camera, &s->breakAwayCam, &s->onPlayCams, &s->reverseCam);
 }
 
@@ -397,6 +427,7 @@ void CM_SetKind(std::int32_t kind, std::int32_t index) {
         TRANS_End();
     if (kind != kCamOff)
         rig.presentation[0] = rig.presentation[1] = 0;
+    CM_DestroyHighlight(index);
     row.highlight = 0;
     row.clock = CM_CameraClock();
     row.kind = kind;
@@ -464,6 +495,13 @@ void CM_GetCameraView(std::int32_t index, CameraView* view) {
     std::copy(row.rig.camera, row.rig.camera + 3, view->position);
     std::copy(row.rig.outTarget, row.rig.outTarget + 3, view->target);
     view->fov = row.rig.fov;
+    // A running presentation preset films the main camera's view.
+    float cells[7];
+    if (index == 0 && TASMOR_CameraOutput(cells)) {
+        std::copy(cells, cells + 3, view->position);
+        std::copy(cells + 3, cells + 6, view->target);
+        view->fov = cells[6];
+    }
     view->transform = LookAt(view->position, view->target);
 }
 
@@ -571,6 +609,10 @@ void CM_MessageHandler(std::int32_t id, void*, std::int32_t type, std::int32_t v
     }
 }
 
+bool CM_HighlightPreference() {
+    return gCells.highlight && (*gCells.highlight & 1);
+}
+
 const CameraRow& CM_Row(std::int32_t row) {
     return gRows[ValidRow(row) ? row : 0];
 }
@@ -591,6 +633,8 @@ void CM_Reset() {
     for (CameraRow& row : gRows)
         row = CameraRow();
     TASMOR_Reset();
+    TASMOR_SetWorld(nullptr);
+    CM_ResetHighlights();
     CM_ResetDetail();
     RIG_SetWorld(nullptr);
     RIG_SetFreeCameraLimits(false);

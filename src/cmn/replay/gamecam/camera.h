@@ -113,6 +113,9 @@ void CM_MessageHandler(std::int32_t id, void* context, std::int32_t type, std::i
 // The free camera: operation 0..7, amount in hundredths, step = amount x 10.
 void CM_MoveFreeCamera(std::int32_t operation, std::int32_t amount, std::int32_t step);
 
+// The highlight preference cell's bit 0 (off without the cell).
+bool CM_HighlightPreference();
+
 const CameraRow& CM_Row(std::int32_t row);
 CamRig& CM_Rig(std::int32_t row);
 const CameraState& CM_State();

@@ -321,3 +321,49 @@ TEST_F(RowsTest, AnAutomaticReplayFilmsThroughRowZeroAndGivesItBack) {
 }
 
 } // namespace
+
+#include "cmn/replay/gamecam/camhilight.h"
+
+namespace {
+
+int gReleased = 0;
+void Released(void* argument) {
+    gReleased += *static_cast<int*>(argument);
+}
+
+TEST_F(RowsTest, HighlightsZoomHoldAndBlendBack) {
+    CM_GameplayCoverage(0);
+    Frame();
+    const float base = CM_Rig(0).fovBase;
+    int token = 1;
+    gReleased = 0;
+    // Type 1 jumps (no zoom-in blend) to half the base, holds 1 unit, then
+    // blends back over 20000 / 83 rig units.
+    CamHilight* h = CM_CreateHighlight(0, 1, Released, &token);
+    ASSERT_NE(h, nullptr);
+    EXPECT_FLOAT_EQ(CM_Rig(0).fov, base / 2);
+    EXPECT_EQ(CM_CreateHighlight(0, 2, nullptr, nullptr), nullptr); // one at a time
+    Frame();
+    EXPECT_EQ(CM_GetHighlight(0), nullptr);
+    EXPECT_EQ(gReleased, 1);
+    EXPECT_EQ(CM_Rig(0).ch[kChFov].mode, RigChannel::kHermite);
+    EXPECT_NEAR(CM_Rig(0).ch[kChFov].duration, 20000.0f / 83, 1e-3f);
+    for (int i = 0; i < 200; ++i)
+        Frame();
+    EXPECT_NEAR(CM_Rig(0).fov, base, 1e-4f);
+
+    // The preference off refuses the types that obey it, never type 6.
+    highlight = 0;
+    EXPECT_EQ(CM_HighlightByScript(2, nullptr, nullptr), nullptr);
+    h = CM_HighlightByScript(6, Released, &token);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->countdown, 999999 + 16600);
+    // A kind change ends it, with its callback.
+    CM_SetKind(kCamReplay, 0);
+    EXPECT_EQ(CM_GetHighlight(0), nullptr);
+    EXPECT_EQ(gReleased, 2);
+    // Only the gameplay camera takes a highlight.
+    EXPECT_EQ(CM_CreateHighlight(0, 6, nullptr, nullptr), nullptr);
+}
+
+} // namespace

@@ -288,6 +288,9 @@ bool JerseyPixel(std::uint32_t pixel, std::uint32_t jersey) {
 class Screenshots : public HeadlessTreeTest {};
 
 TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
+    // The picture checks below are tuned to the gameplay rig's own views: the
+    // suite's copy of the tree films without the presentation presets.
+    std::filesystem::remove(Tree() / "gamedata/TASMOR.VIV");
     SetupGenOptions options;
     options.seed = 1;
     const std::string setupPath = user / "setup.gd";
