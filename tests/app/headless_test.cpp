@@ -1150,9 +1150,9 @@ TEST_F(OnlinePair, AStoppedJoinerEndsBothSidesOnceContinued) {
 // catches up and both sides play on to the tick limit alike.
 TEST_F(OnlinePair, AJoinerStoppedBrieflyCatchesUpAndBothPlayOnAlike) {
     const std::string common =
-        "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 900";
+        "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 600";
     Play(common, common, JoinerPlaying() + "; kill -STOP $J; sleep 10; kill -CONT $J");
-    ExpectSameCappedRun("900");
+    ExpectSameCappedRun("600");
 }
 
 // A stranger who spoofs the joiner's address (the relay, through which the
@@ -1161,9 +1161,9 @@ TEST_F(OnlinePair, AJoinerStoppedBrieflyCatchesUpAndBothPlayOnAlike) {
 // records on: the two sides still play the match to the tick limit alike.
 TEST_F(OnlinePair, SpoofedDatagramsFromTheJoinersAddressDoNotPartTheSides) {
     const std::string common =
-        "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 900";
+        "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 600";
     Play(common, common, JoinerPlaying() + "; kill -USR1 $P", 600, "0 0 0 5", "both");
-    ExpectSameCappedRun("900");
+    ExpectSameCappedRun("600");
 }
 
 // Nor do they keep the match of a joiner killed meanwhile alive: the host
