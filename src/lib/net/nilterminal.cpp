@@ -390,8 +390,9 @@ int NILXTerminalManagerClient::OnConnectionEvent(int code, const std::uint8_t* d
     case 0:
         return OnWelcome(data, length);
     case -2:
-        // Closed after the login but before the welcome: no room for us.
-        if (m_state == kHandshaking) {
+        // Closed by the server after the login but before the welcome: no
+        // room for us (a link that failed or went silent is no refusal).
+        if (m_state == kHandshaking && length == 1) {
             m_state = kRefused;
             m_reason = NILX_REFUSED_FULL;
         } else {
