@@ -5,9 +5,10 @@
 //
 // A listener given its peer's address accepts connect requests from that
 // address alone. Beyond that the wire format authenticates nothing, so the
-// numbers are checked where it lets us: a data datagram or gap report whose
-// sequence number or acknowledgement lies far from ours is dropped unanswered
-// and counts as no sign of life, and a connect request under a new identity
+// numbers are checked where it lets us: a data datagram whose sequence
+// number, or a gap report whose expected number, lies far from ours is
+// dropped unanswered and counts as no sign of life, an acknowledgement of
+// what was never sent is ignored, and a connect request under a new identity
 // closes an online link only after its peer has been silent for seconds. A
 // blind sender spoofing the peer's address and port so neither parts a live
 // link nor keeps a dead one open. One who sees the traffic can still inject
