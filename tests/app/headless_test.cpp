@@ -151,21 +151,32 @@ protected:
     }
 
     // The two sides of a lockstep run (host.* and join.* in dir: end line,
-    // exit status, hash stream) both stopped at the tick limit, alike.
-    void ExpectSameCappedRun(const std::string& ticks) {
+    // exit status, hash stream) both ended with the status, alike: the same
+    // end line (returned), and hash streams of its ticks, equal.
+    std::string ExpectSameRun(int status) {
         const std::string hostOut = readFile(dir / "host.txt");
         const std::string joinOut = readFile(dir / "join.txt");
-        EXPECT_EQ(readFile(dir / "host.rc"), "3\n") << hostOut;
-        EXPECT_EQ(readFile(dir / "join.rc"), "3\n") << joinOut;
-        const std::regex end("score [^\n]*");
+        const std::string rc = std::to_string(status) + "\n";
+        EXPECT_EQ(readFile(dir / "host.rc"), rc) << hostOut;
+        EXPECT_EQ(readFile(dir / "join.rc"), rc) << joinOut;
+        const std::regex end("(Final|Unfinished): [^\n]*");
         std::smatch a, b;
-        ASSERT_TRUE(std::regex_search(hostOut, a, end)) << hostOut;
-        ASSERT_TRUE(std::regex_search(joinOut, b, end)) << joinOut;
+        if (!std::regex_search(hostOut, a, end) || !std::regex_search(joinOut, b, end)) {
+            ADD_FAILURE() << "no end line:\n" << hostOut << "\n" << joinOut;
+            return "";
+        }
         EXPECT_EQ(a.str(), b.str());
-        EXPECT_NE(a.str().find("ticks " + ticks), std::string::npos) << a.str();
+        const std::size_t at = a.str().find(" ticks ");
+        const std::size_t ticks = at == std::string::npos ? 0 : std::stoul(a.str().substr(at + 7));
         const std::string hostStream = readFile(dir / "host.bin");
-        ASSERT_EQ(hostStream.size(), std::size_t(std::atoi(ticks.c_str())) * kRecord);
-        EXPECT_EQ(readFile(dir / "join.bin"), hostStream);
+        EXPECT_EQ(hostStream.size(), ticks * kRecord) << a.str();
+        EXPECT_TRUE(readFile(dir / "join.bin") == hostStream); // up to 1 MB: not printed
+        return a.str();
+    }
+    // Both stopped at the tick limit, alike.
+    void ExpectSameCappedRun(const std::string& ticks) {
+        const std::string end = ExpectSameRun(3);
+        EXPECT_NE(end.find(" ticks " + ticks + " "), std::string::npos) << end;
     }
 
     static testsupport::TempDir* content;
@@ -991,11 +1002,14 @@ TEST_F(Headless, TwoProcessesPlayOneMatchInLockstepOverLoopback) {
 // Two sides of an online match on loopback, each with its own arguments
 // and stream (host.* and join.* in dir: output, exit status, stream, and
 // end.t, the wall time each ended at). The joiner runs as process $J of the
-// shell, and `between` runs while both play; each side is bounded.
+// shell, the relay (if any) as $P, the host listens on port $H, and `between`
+// runs while both play; each side is bounded. A spoofing relay starts its
+// spoofing at SIGUSR1.
 class OnlinePair : public Headless {
 protected:
     void Play(const std::string& hostArgs, const std::string& joinArgs,
-              const std::string& between = "true", int bound = 600, const std::string& proxy = "") {
+              const std::string& between = "true", int bound = 600, const std::string& proxy = "",
+              const std::string& spoof = "") {
         const std::string seconds = std::to_string(bound);
         const int port = FreePorts();
         // With a proxy (its loss, duplicates, delay and seed) the joiner
@@ -1007,17 +1021,17 @@ protected:
                 joinPort = FreePorts();
             while (joinPort >= port - 2 && joinPort <= port + 2);
             relay = std::string(HOCKEY_LOSSY_PROXY) + " " + std::to_string(joinPort) + " " +
-                    std::to_string(port) + " " + proxy + " " + seconds + " & P=$!; ";
+                    std::to_string(port) + " " + proxy + " " + seconds + " " + spoof + " & P=$!; ";
         }
         const std::string binary = std::string(HOCKEY_BINARY);
         const auto out = [&](const std::string& name) { return std::string(dir / name); };
         const std::string command =
-            "cd " + tree() + " || exit 1; " + relay + "(timeout " + seconds + " " + binary + " " +
-            hostArgs + " --hashes " + out("host.bin") + " --host " + std::to_string(port) + " >" +
-            out("host.txt") + " 2>&1; echo $? >" + out("host.rc") + "; date +%s.%N >" +
-            out("host.t") + ") & sleep 1; (exec " + binary + " " + joinArgs + " --hashes " +
-            out("join.bin") + " --join 127.0.0.1:" + std::to_string(joinPort) + " >" +
-            out("join.txt") + " 2>&1) & J=$!; (sleep " + seconds +
+            "cd " + tree() + " || exit 1; H=" + std::to_string(port) + "; " + relay + "(timeout " +
+            seconds + " " + binary + " " + hostArgs + " --hashes " + out("host.bin") + " --host " +
+            std::to_string(port) + " >" + out("host.txt") + " 2>&1; echo $? >" + out("host.rc") +
+            "; date +%s.%N >" + out("host.t") + ") & sleep 1; (exec " + binary + " " + joinArgs +
+            " --hashes " + out("join.bin") + " --join 127.0.0.1:" + std::to_string(joinPort) +
+            " >" + out("join.txt") + " 2>&1) & J=$!; (sleep " + seconds +
             " & S=$!; trap \"kill $S 2>/dev/null; exit\" TERM; wait $S; kill -KILL $J "
             "2>/dev/null) & W=$!; " +
             between + "; wait $J; echo $? >" + out("join.rc") + "; date +%s.%N >" + out("join.t") +
@@ -1039,6 +1053,16 @@ protected:
     }
     int Status(const std::string& side) const {
         return std::atoi(readFile(dir / (side + ".rc")).c_str());
+    }
+    // The joiner was killed at the time in kill.t: the host ended the match
+    // within the lockstep's limit (30 s of silence), status 2, naming the cause.
+    void ExpectTheHostEndedOnTheKilledJoiner() {
+        EXPECT_EQ(Status("host"), 2) << hostOut;
+        EXPECT_NE(hostOut.find("hockey - the other side stopped answering"), std::string::npos)
+            << hostOut;
+        const double after = Seconds("host.t") - Seconds("kill.t");
+        EXPECT_GT(after, 29.0);
+        EXPECT_LT(after, 45.0);
     }
     std::string hostOut, joinOut;
 };
@@ -1063,13 +1087,37 @@ TEST_F(OnlinePair, BothSidesPlayPastTheFirstIntermission) {
     EXPECT_EQ(a[1].str(), "1") << a.str();
 }
 
-// Through a relay that loses a fifth of the datagrams each way from the
-// first (and duplicates and delays some, up to 150 ms, which reorders them)
+// A whole online match to game over: every period, each intermission the
+// host ends once both sides have voted, and overtime and the shoot-out as the
+// match leads (10-second periods keep it short; they mostly end level, in a
+// shoot-out). Both sides end with the same end line and hash stream.
+TEST_F(OnlinePair, AWholeMatchPlaysToGameOverAlikeOnBothSides) {
+    SetupGenOptions options;
+    options.seed = 1;
+    options.periodSeconds = 10;
+    const std::string brief = dir / "brief.gd";
+    ASSERT_TRUE(SETUPGEN_Write(brief.c_str(), options));
+    const std::string common =
+        "--headless --unpaced --setup " + brief + " --seed 1 --max-ticks 20000";
+    // Paced at 30 ticks a second at best: a few thousand ticks.
+    Play(common, common, "true", 900);
+    const std::string end = ExpectSameRun(0);
+    // Decided in the third period, in overtime or by the shoot-out.
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(end, m, std::regex("\\((3rd period|OT|SO)\\) .* period ([0-9]+)")))
+        << end;
+    EXPECT_EQ(m[1].str() == "3rd period", m[2].str() == "2") << end;
+    EXPECT_EQ(m[1].str() == "SO", m[2].str() == "255") << end;
+}
+
+// Through a relay that loses half the datagrams each way from the first
+// (and duplicates some and delays each by up to 150 ms, which reorders them)
 // the two still agree the match, step by step, and play it alike.
-TEST_F(OnlinePair, TheSetUpAndTheMatchGoThroughAFifthLost) {
+TEST_F(OnlinePair, TheSetUpAndTheMatchGoThroughHalfTheDatagramsLost) {
     const std::string common =
         "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 300";
-    Play(common, common, "true", 600, "0.2 0.02 150 11");
+    Play(common, common, "true", 600, "0.5 0.02 150 11");
     ExpectSameCappedRun("300");
 }
 
@@ -1080,12 +1128,7 @@ TEST_F(OnlinePair, AKilledJoinerEndsTheHostsMatchWithinTheLimit) {
     const std::string common =
         "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 20000";
     Play(common, common, JoinerPlaying() + "; kill -KILL $J; date +%s.%N >" + (dir / "kill.t"));
-    EXPECT_EQ(Status("host"), 2) << hostOut;
-    EXPECT_NE(hostOut.find("hockey - the other side stopped answering"), std::string::npos)
-        << hostOut;
-    const double after = Seconds("host.t") - Seconds("kill.t");
-    EXPECT_GT(after, 29.0);
-    EXPECT_LT(after, 45.0);
+    ExpectTheHostEndedOnTheKilledJoiner();
 }
 
 // A joiner stopped mid-match ends the host's match the same way; continued
@@ -1101,6 +1144,59 @@ TEST_F(OnlinePair, AStoppedJoinerEndsBothSidesOnceContinued) {
         << hostOut;
     EXPECT_EQ(Status("join"), 2) << joinOut;
     EXPECT_NE(joinOut.find("stopped answering"), std::string::npos) << joinOut;
+}
+
+// A joiner stopped for less than the limit is waited for: continued, it
+// catches up and both sides play on to the tick limit alike.
+TEST_F(OnlinePair, AJoinerStoppedBrieflyCatchesUpAndBothPlayOnAlike) {
+    const std::string common =
+        "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 600";
+    Play(common, common, JoinerPlaying() + "; kill -STOP $J; sleep 10; kill -CONT $J");
+    ExpectSameCappedRun("600");
+}
+
+// A stranger who spoofs the joiner's address (the relay, through which the
+// host sees the joiner) sends the host connect requests under new
+// identities and data datagrams of random numbers and bytes from the first
+// records on: the two sides still play the match to the tick limit alike.
+TEST_F(OnlinePair, SpoofedDatagramsFromTheJoinersAddressDoNotPartTheSides) {
+    const std::string common =
+        "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 600";
+    Play(common, common, JoinerPlaying() + "; kill -USR1 $P", 600, "0 0 0 5", "both");
+    ExpectSameCappedRun("600");
+}
+
+// Nor do they keep the match of a joiner killed meanwhile alive: the host
+// ends within the lockstep's limit, naming the cause.
+TEST_F(OnlinePair, SpoofedDatagramsDoNotKeepAKilledJoinersMatchAlive) {
+    const std::string common =
+        "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 20000";
+    Play(common, common,
+         JoinerPlaying() + "; kill -USR1 $P; sleep 2; kill -KILL $J; date +%s.%N >" +
+             (dir / "kill.t"),
+         600, "0 0 0 6", "both");
+    ExpectTheHostEndedOnTheKilledJoiner();
+}
+
+// A third process joining a host whose match is under way is told at once
+// that the match is taken, well before its link's 30-second time-out, and
+// the two playing sides go on undisturbed.
+TEST_F(OnlinePair, AThirdJoiningAnOccupiedHostIsToldAtOnceThatItIsTaken) {
+    const std::string common =
+        "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks 900";
+    const std::string third = "cd " + tree() + " && date +%s.%N >" + (dir / "third.start") +
+                              "; timeout 120 " + HOCKEY_BINARY + " " + common +
+                              " --join 127.0.0.1:$H >" + (dir / "third.txt") + " 2>&1; echo $? >" +
+                              (dir / "third.rc") + "; date +%s.%N >" + (dir / "third.t");
+    Play(common, common, JoinerPlaying() + "; (" + third + ")");
+    ExpectSameCappedRun("900");
+    const std::string out = readFile(dir / "third.txt");
+    EXPECT_EQ(Status("third"), 2) << out;
+    EXPECT_NE(out.find("hockey - the online match could not be set up: the host's match is taken"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("score "), std::string::npos) << out;
+    EXPECT_LT(Seconds("third.t") - Seconds("third.start"), 29.0);
 }
 
 // Set-ups one byte apart part the two matches from the first tick (an

@@ -2,15 +2,25 @@
 // sends to the relay's port instead of the host's; each datagram either way
 // is dropped, duplicated or delayed (which reorders) by chance, from a seed.
 //
-//   lossy_proxy LISTEN TARGET LOSS DUPLICATE MAXDELAY_MS SEED [SECONDS]
+//   lossy_proxy LISTEN TARGET LOSS DUPLICATE MAXDELAY_MS SEED [SECONDS [SPOOF]]
 //
 // Datagrams from the joiner go to the address the host last answered from
 // (first TARGET), so a host that moves the link to another port is followed.
 // Runs for SECONDS (600 by default).
+//
+// With SPOOF, from the first SIGUSR1 on the relay also sends the host
+// datagrams of its own from the address the joiner's come from, as a blind
+// stranger spoofing the joiner's address would: "connect", a connect request
+// under a new identity every 100 ms; "data", a data datagram with a random
+// sequence word, acknowledgement and payload every 2 ms; "both", each 20th
+// of the data datagrams a connect request instead.
 #include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
@@ -27,6 +37,17 @@ struct Pending {
     bool toHost = false;
     std::vector<unsigned char> bytes;
 };
+
+volatile std::sig_atomic_t gSpoofing = 0;
+
+void startSpoofing(int) {
+    gSpoofing = 1;
+}
+
+void store32(unsigned char* at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k)
+        at[k] = static_cast<unsigned char>(v >> (8 * k));
+}
 
 int bound(int port) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -51,6 +72,15 @@ int main(int argc, char** argv) {
     const int maxdelay = std::atoi(argv[5]);
     std::mt19937 chance(std::uint32_t(std::strtoul(argv[6], nullptr, 10)));
     const int seconds = argc > 7 ? std::atoi(argv[7]) : 600;
+    const char* spoof = argc > 8 ? argv[8] : "";
+    const bool both = std::strcmp(spoof, "both") == 0;
+    const bool connects = both || std::strcmp(spoof, "connect") == 0;
+    const bool data = both || std::strcmp(spoof, "data") == 0;
+    if (*spoof && !connects && !data) {
+        std::fprintf(stderr, "lossy_proxy - SPOOF is connect, data or both: %s\n", spoof);
+        return 2;
+    }
+    std::signal(SIGUSR1, startSpoofing);
     const int outside = bound(listen), inside = bound(0);
     if (outside < 0 || inside < 0) {
         std::perror("lossy_proxy - bind");
@@ -64,8 +94,34 @@ int main(int argc, char** argv) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::vector<Pending> pending;
     const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+    Clock::time_point nextSpoof = Clock::now();
+    unsigned spoofs = 0;
     unsigned char buffer[65536];
     while (Clock::now() < end) {
+        if (gSpoofing && (connects || data) && Clock::now() >= nextSpoof) {
+            // From the signal on, not in a burst for the time before it.
+            if (Clock::now() - nextSpoof > std::chrono::seconds(1))
+                nextSpoof = Clock::now();
+            unsigned char forged[8 + 64];
+            std::size_t size = 8;
+            if (connects && (!data || ++spoofs % 20 == 0)) {
+                store32(forged, 1);
+                store32(forged + 4, std::uint32_t(chance()) | 1u);
+                nextSpoof += std::chrono::milliseconds(data ? 2 : 100);
+            } else {
+                std::uint32_t word = 0;
+                while (word <= 5) // 1..5 are the control kinds
+                    word = std::uint32_t(chance());
+                store32(forged, word);
+                store32(forged + 4, std::uint32_t(chance()));
+                size += chance() % 65;
+                for (std::size_t k = 8; k < size; ++k)
+                    forged[k] = static_cast<unsigned char>(chance());
+                nextSpoof += std::chrono::milliseconds(2);
+            }
+            ::sendto(inside, forged, size, 0, reinterpret_cast<const sockaddr*>(&host),
+                     sizeof host);
+        }
         pollfd fds[2] = {{outside, POLLIN, 0}, {inside, POLLIN, 0}};
         ::poll(fds, 2, 1);
         for (int k = 0; k < 2; ++k) {

@@ -1,5 +1,5 @@
-// setupgen FILE [--seed N] [--one-period] [--clock-speed N] [--no-rules] [--level 0..3]
-// [--home DEVICE] [--away DEVICE]: writes a generated match set-up block (the
+// setupgen FILE [--seed N] [--one-period] [--period-seconds N] [--clock-speed N] [--no-rules]
+// [--level 0..3] [--home DEVICE] [--away DEVICE]: writes a generated match set-up block (the
 // default rules on unless --no-rules; both sides the computer's unless a
 // person's device is given one).
 #include "setupgen/setupgen.h"
@@ -12,13 +12,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: setupgen FILE [--seed N] [--one-period] [--clock-speed 0..15] [--no-rules]\n"
-    "                [--level 0..3] [--home DEVICE] [--away DEVICE]\n"
+    "usage: setupgen FILE [--seed N] [--one-period] [--period-seconds N] [--clock-speed 0..15]\n"
+    "                [--no-rules] [--level 0..3] [--home DEVICE] [--away DEVICE]\n"
     "       setupgen --help\n"
     "\n"
     "Writes a generated match set-up block to FILE for hockey --setup.\n"
     "  --seed N           the seed word and the spread of the ratings (1)\n"
     "  --one-period       the match ends with its first period\n"
+    "  --period-seconds N a period of N clock seconds, 1 to 1200 (1200); an overtime\n"
+    "                     of 300 is never longer than the period\n"
     "  --clock-speed N    5 + N clock ticks a second (0)\n"
     "  --no-rules         no penalties, offside or icing (on by default)\n"
     "  --level N          the difficulty, 0 (the tutorial) to 3 (2)\n"
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         const bool valued = arg == "--seed" || arg == "--level" || arg == "--clock-speed" ||
-                            arg == "--home" || arg == "--away";
+                            arg == "--period-seconds" || arg == "--home" || arg == "--away";
         if (valued && i + 1 >= argc)
             return usage("missing value after ", argv[i]);
         if (arg == "--one-period") {
@@ -85,6 +87,10 @@ int main(int argc, char** argv) {
             if (!number(argv[++i], 3, &v))
                 return usage("--level: not a level from 0 to 3: ", argv[i]);
             options.level = std::int32_t(v);
+        } else if (arg == "--period-seconds") {
+            if (!number(argv[++i], 1200, &v) || v == 0)
+                return usage("--period-seconds: not a number from 1 to 1200: ", argv[i]);
+            options.periodSeconds = std::int32_t(v);
         } else if (arg == "--clock-speed") {
             if (!number(argv[++i], 15, &v))
                 return usage("--clock-speed: not a number from 0 to 15: ", argv[i]);

@@ -161,7 +161,7 @@ bool fillLineups(CGameExecutor& e, int side) {
 
 bool SETUPGEN_Fill(GameData* data, const SetupGenOptions& options) {
     if (!data || options.clockSpeed < 0 || options.clockSpeed > 15 || options.level < 0 ||
-        options.level > 3)
+        options.level > 3 || options.periodSeconds < 0 || options.periodSeconds > 1200)
         return false;
     for (std::int32_t c : options.controller)
         if (c < -1 || c >= kControllers)
@@ -206,6 +206,8 @@ bool SETUPGEN_Fill(GameData* data, const SetupGenOptions& options) {
     for (int side = 0; side < 2; ++side)
         if (options.controller[side] >= 0)
             takeSlot(data, side, options.controller[side]);
+    // No page sets it, so no coded operation does: the block's own field.
+    data->periodSeconds = std::uint16_t(options.periodSeconds);
     return ok && GAMEDATA_SettingsFault(*data) == nullptr;
 }
 

@@ -27,6 +27,9 @@ struct SetupGenOptions {
     // 2 by default: the first level whose matches have body checks,
     // penalties and power plays in most games.
     std::int32_t level = 2;
+    // A regulation period's clock seconds (1..1200); 0 the usual 1200. A
+    // short overtime is never longer than such a period.
+    std::int32_t periodSeconds = 0;
     // Who plays each side (home, away): -1 the computer, 0 the keyboard,
     // 1..5 that pad. A person takes the side's first controller slot with
     // the device's own profile, as the set-up pages give it; two persons

@@ -21,6 +21,14 @@ int GAMEOPT_GetClockSpeed() {
 int GAMEOPT_GetOvertimeMode() {
     return static_cast<int>(Field(19, 3));
 }
+std::int32_t GAMEOPT_GetPeriodSeconds() {
+    const std::int32_t set = g_GameData.periodSeconds;
+    return set > 0 && set < 1200 ? set : 1200;
+}
+std::int32_t GAMEOPT_GetShortOvertimeSeconds() {
+    const std::int32_t period = GAMEOPT_GetPeriodSeconds();
+    return period < 300 ? period : 300;
+}
 int GAMEOPT_GetRefType() {
     return static_cast<int>(Field(25, 2));
 }

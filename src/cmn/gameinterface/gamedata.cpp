@@ -140,6 +140,8 @@ const char* GAMEDATA_SetupFault(const GameData& g) {
     }
     if (g.gameType > 5 || g.gameMode > 9 || g.savedGameMode > 3 || g.connectionMode > 4)
         return "a match type or mode is out of range";
+    if (g.periodSeconds > 1200)
+        return "the period length is out of range";
     return nullptr;
 }
 

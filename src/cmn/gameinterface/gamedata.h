@@ -114,7 +114,10 @@ struct GameData {
     std::uint8_t gameMode; // 0..9; 9 ends the match at the first period end
     std::uint8_t reserved3485[3];
     std::uint32_t seed; // match value 1: the match's random-seed word
-    std::uint8_t reserved3492[6];
+    // A regulation period's clock seconds, 1..1200; 0 the usual 1200. No page
+    // sets it: generated test set-ups shorten whole matches with it.
+    std::uint16_t periodSeconds;
+    std::uint8_t reserved3494[4];
     std::uint16_t savedGameMode; // 0 normal, 1 resumed save, 2 highlight, 3 in-game quit
     std::uint8_t connectionMode; // 0 local; 1..4 the online input-peer kinds
     std::uint8_t reserved3501[2];
@@ -166,6 +169,7 @@ static_assert(offsetof(GameData, localTerminal) == 3482);
 static_assert(offsetof(GameData, gameType) == 3483);
 static_assert(offsetof(GameData, gameMode) == 3484);
 static_assert(offsetof(GameData, seed) == 3488);
+static_assert(offsetof(GameData, periodSeconds) == 3492);
 static_assert(offsetof(GameData, savedGameMode) == 3498);
 static_assert(offsetof(GameData, connectionMode) == 3500);
 static_assert(offsetof(GameData, teamIndex) == 3503);

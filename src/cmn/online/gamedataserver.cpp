@@ -357,9 +357,15 @@ bool COnlineGameData::HandleRequest(int t, const SetupInbox::Message& m) {
     Terminal& r = m_terms[t];
     switch (r.state) {
     case 1:
-        if (m.type == SETUPREQ_NEXT && (r.step == 0 || r.step == 2))
+        if (m.type == SETUPREQ_NEXT && (r.step == 0 || r.step == 2)) {
             ++r.step;
-        return true;
+            return true;
+        }
+        // The terminal's last request took it to its settings: what it asks
+        // next waits for state 2 rather than being dropped (a change sent
+        // at once used to arrive with that request, under loss, and was
+        // lost for good).
+        return r.step != 3;
     case 2:
     case 3:
         break;

@@ -35,6 +35,18 @@ constexpr std::uint32_t kPeriodMs = 100;
 // Silence, or data waiting without an acknowledgement that moves it on,
 // this long ends an online link.
 constexpr std::int32_t kInactivityMs = 120000;
+// A connect request under another identity from an online peer's address is
+// a restarted peer's only once the link has been silent this long: a live
+// peer sends at least every 2.5 s, and a stranger spoofing its address
+// cannot part it from us.
+constexpr std::int32_t kRestartSilenceMs = 5000;
+// How far (packets) the sequence number of a data datagram or the expected
+// number of a gap report may lie from ours and still be the peer's: its
+// ring holds 31 unacknowledged packets, so it never sends beyond our
+// expected number + 31, and what lies further back is a stale repeat. A
+// datagram beyond is dropped unanswered, so a blind spoofer's (random
+// numbers: one in half a million falls inside) keeps no silent link alive.
+constexpr std::int32_t kWindow = 256;
 
 // A ring slot: these words, then the data.
 struct Slot {
@@ -79,6 +91,11 @@ std::uint32_t drawidentity() {
 // Signed: a tick stamped by another thread may be a little ahead of now.
 std::int32_t since(std::uint32_t now, std::uint32_t then) {
     return std::int32_t(now - then);
+}
+
+// a - b as a signed distance in the 28-bit sequence space.
+std::int32_t seqdistance(std::uint32_t a, std::uint32_t b) {
+    return std::int32_t(((a - b) & UDPWIRE_SEQMASK) << 4) >> 4;
 }
 
 bool sameaddress(const sockaddr_in& a, const sockaddr_in& b) {
@@ -201,6 +218,14 @@ public:
     void flush(std::uint32_t now);
     void timers(std::uint32_t now);
     void handle(const UdpDatagram& d, std::uint32_t arrival, std::uint32_t now);
+    // A gap report or data datagram whose number lies near ours. (An
+    // acknowledgement of what was never sent is ignored on its own.)
+    bool plausible(const UdpDatagram& d) const {
+        const std::int32_t ahead = d.a == UDPWIRE_GAP
+                                       ? seqdistance(d.b, sendsequence)
+                                       : seqdistance(d.a & UDPWIRE_SEQMASK, expected);
+        return ahead <= kWindow && ahead >= -kWindow;
+    }
 };
 
 void linkmodule(UdpModule* m) {
@@ -392,7 +417,9 @@ void UdpModule::control(std::uint32_t a, std::uint32_t b, std::uint32_t now) {
             state = kOnline;
         else if (a == UDPWIRE_DISCONNECT && state == kOnline)
             state = kClosed;
-    } else if (a == UDPWIRE_CONNECT && (state == kOnline || state == kConnecting)) {
+    } else if (a == UDPWIRE_CONNECT &&
+               (state == kConnecting ||
+                (state == kOnline && since(now, lastreceive) > kRestartSilenceMs))) {
         // The peer started a new connection.
         identity = 0;
         state = kClosed;
@@ -554,7 +581,7 @@ void UdpModule::handle(const UdpDatagram& d, std::uint32_t arrival, std::uint32_
             control(d.a, d.b, now);
         return;
     }
-    if (state != kOnline)
+    if (state != kOnline || !plausible(d))
         return;
     if (d.a == UDPWIRE_GAP) {
         lastreceive = arrival;

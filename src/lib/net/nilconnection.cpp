@@ -165,7 +165,7 @@ bool NILConnectionLarkwire::Handshake(const std::uint8_t* payload, int length) {
     return true;
 }
 
-void NILConnectionLarkwire::Close() {
+void NILConnectionLarkwire::Close(bool told) {
     int state = m_state;
     int pending = m_record[3];
     std::uint8_t reply[256];
@@ -179,7 +179,7 @@ void NILConnectionLarkwire::Close() {
             return;
         }
         if (m_sink)
-            m_sink->OnConnectionEvent(-2, nullptr, 0);
+            m_sink->OnConnectionEvent(-2, nullptr, told ? 1 : 0);
         return;
     case kHandshaking:
         if (m_owner) {
@@ -212,7 +212,7 @@ void NILConnectionLarkwire::Receive() {
             if (length > 0) {
                 std::uint8_t kind = m_record[4];
                 if (kind == NILPACKET_DISCONNECT) {
-                    Close();
+                    Close(true);
                     return;
                 }
                 if (kind == NILPACKET_HANDSHAKE) {

@@ -12,8 +12,10 @@
 
 class NILConnection;
 
-// Connection events: 0 data, -1 up, -2 lost, -3 refused by the host (the
-// host's reply, or length -1 after a time-out), -4 connect failed.
+// Connection events: 0 data, -1 up, -2 lost (length 1 when the peer closed
+// it with its disconnect record, 0 when the link failed or went silent), -3
+// refused by the host (the host's reply, or length -1 after a time-out), -4
+// connect failed.
 class NILConnectionSink {
 public:
     // For data: 0 consumed, positive keeps it pending (offered again),
@@ -79,8 +81,9 @@ private:
     void LinkUp(CommModule* module);
     bool Handshake(const std::uint8_t* payload, int length);
     bool SendRecord(std::uint8_t kind, const void* data, int length);
-    // Ends the step: nothing may touch the connection afterwards.
-    void Close();
+    // Ends the step: nothing may touch the connection afterwards. told: the
+    // peer closed it.
+    void Close(bool told = false);
     void Teardown();
     std::uint32_t Timeout() const;
 

@@ -97,7 +97,8 @@ NILXTerminalManagerNode::NILXTerminalManagerNode(int port, int terminals, int sl
 
 NILXTerminalManagerNode::~NILXTerminalManagerNode() {
     NILLock lock;
-    StopListening();
+    if (m_listener && m_listening)
+        m_listener->StopListening();
     delete m_listener;
     m_listener = nullptr;
     m_streams->ReleaseStream(m_control);
@@ -115,13 +116,15 @@ void NILXTerminalManagerNode::SetLocalInfo(NILXTerminalInfo& info, const char* u
 
 bool NILXTerminalManagerNode::Listen() {
     NILLock lock;
-    return m_listener && m_listener->Listen(m_port);
+    m_taking = true;
+    if (!m_listening)
+        m_listening = m_listener && m_listener->Listen(m_port);
+    return m_listening;
 }
 
 void NILXTerminalManagerNode::StopListening() {
     NILLock lock;
-    if (m_listener)
-        m_listener->StopListening();
+    m_taking = false;
 }
 
 bool NILXTerminalManagerNode::WantsDataFrom(int terminal, NILXIncoming* out) {
@@ -265,7 +268,7 @@ NILXTerminalManagerServer::~NILXTerminalManagerServer() {
 
 bool NILXTerminalManagerServer::OnIncomingConnection(NILConnection* connection) {
     NILLock lock;
-    int i = FindFreeRecord();
+    int i = m_taking ? FindFreeRecord() : -1;
     if (i < 0)
         return false;
     m_records[i]->Attach(connection);
@@ -387,7 +390,14 @@ int NILXTerminalManagerClient::OnConnectionEvent(int code, const std::uint8_t* d
     case 0:
         return OnWelcome(data, length);
     case -2:
-        m_state = kDisconnected;
+        // Closed by the server after the login but before the welcome: no
+        // room for us (a link that failed or went silent is no refusal).
+        if (m_state == kHandshaking && length == 1) {
+            m_state = kRefused;
+            m_reason = NILX_REFUSED_FULL;
+        } else {
+            m_state = kDisconnected;
+        }
         return 0;
     case -3: {
         m_state = kRefused;

@@ -28,6 +28,11 @@ enum : int {
     NILXWELCOME = 2,
 };
 
+// A client's refusal reason beyond the login results: the server took the
+// login and then closed the link before welcoming it, as a server does that
+// takes no more terminals (the game has its players).
+constexpr int NILX_REFUSED_FULL = 7;
+
 class NILXTerminalListener {
 public:
     virtual ~NILXTerminalListener() = default;
@@ -71,6 +76,11 @@ public:
     virtual void SendTick(int terminal) = 0;
     virtual void OnTerminalConnected(NILConnection* connection, const NILXTerminalInfo& info);
     virtual void OnTerminalLost(int terminal);
+    // Listen takes terminals again (the first call starts the listener).
+    // StopListening takes no more, but the listener goes on answering: a
+    // terminal that comes then, or finds no free record, is refused at once
+    // after its login (the client reads it as refusal reason 7) instead of
+    // waiting for its link's time-out.
     virtual bool Listen();
     virtual void StopListening();
     virtual bool IsConnecting() const { return false; }
@@ -116,6 +126,8 @@ protected:
     int m_count;
     NILXTerminalRecord** m_records = nullptr;
     NILListener* m_listener = nullptr;
+    bool m_listening = false; // the listener runs
+    bool m_taking = true;     // new terminals are taken
     int m_local;
     int m_listeners = 0;
     NILXTerminalListener* m_newest = nullptr;
@@ -160,7 +172,8 @@ public:
     int OnConnectionEvent(int code, const std::uint8_t* data, int length) override;
 
     int GetState() const { return m_state; }
-    // The login result of a refusal (1-6; 6 when the host gave no answer).
+    // The login result of a refusal (1-6; 6 when the host gave no answer),
+    // or NILX_REFUSED_FULL.
     int GetFailureReason() const { return m_reason; }
 
 private:

@@ -237,6 +237,45 @@ TEST_F(SetupExchange, SpoofedAndOutOfRangeRequestsChangeNothingAndBothSidesGoOn)
         [&] { return (LE_load32(Bytes(hostrecord.get()) + GAMESETUP_RULES) >> 9 & 1) == 1; }));
 }
 
+// A change the guest sends the moment it stands in its settings reaches the
+// host together with the request that took it there, as loss bunches them:
+// it waits for the host's side of the terminal to reach the settings too,
+// instead of being dropped for good.
+TEST_F(SetupExchange, AChangeSentOnReachingTheSettingsArrivingWithItsLastRequestIsKept) {
+    ASSERT_TRUE(CZRVComm::Create());
+    ASSERT_TRUE(CZRVComm::Get()->HostGame("host", "hostplayer", 1, 1, 0, nullptr, 0));
+    ASSERT_TRUE(COnlineGameData::Create(0, master.get()));
+    ASSERT_TRUE(COnlineGameSetup::Create(1, hostrecord.get(), OnlineSetupDescriptor{7, 255, 1, 0}));
+    net.setMachine(kJoiner);
+    joiner = std::make_unique<NILXTerminalManagerClient>("guest", "10.0.0.1", CZRVComm::kPort,
+                                                         CZRVComm::kPort, 14, 9);
+    net.setMachine(0x0A000001);
+    ASSERT_TRUE(RunUntil([&] { return !joiner->IsConnecting(); }));
+    guest = std::make_unique<COnlineGameSetup>(
+        1, guestrecord.get(), OnlineSetupDescriptor{255, 9, 0, 1}, joiner.get(), false);
+    guest->SetEvents(&guestevents);
+    ASSERT_TRUE(RunUntil([&] { return guestevents.Count("ReceivedGameSetup") == 1; }));
+    // The host's set-up server is held while the guest's last request, and
+    // the slot change it sends on reaching its settings, both arrive.
+    const auto withoutServer = [&] {
+        timer.clock().advance_ms(10);
+        NETIDLE_call();
+        NIL_ServiceOnce();
+        COnlineGameSetup::Get()->Update();
+        guest->Update();
+    };
+    for (int i = 0; i < 500 && guest->State() != 3; ++i)
+        withoutServer();
+    ASSERT_EQ(guest->State(), 3);
+    EXPECT_TRUE(guest->ChangeSetting(9, {9, 1, 2, 0})); // away slot, controller 2
+    for (int i = 0; i < 50; ++i)
+        withoutServer();
+    EXPECT_TRUE(RunUntil([&] {
+        return Bytes(master.get())[GAMESETUP_CONTROLS + 12 + 6] == 2 &&
+               Bytes(guestrecord.get())[GAMESETUP_CONTROLS + 12 + 6] == 2;
+    }));
+}
+
 TEST_F(SetupExchange, ALostHostAbortsTheGuest) {
     Meet();
     SimNetwork::Faults silence;
@@ -312,8 +351,16 @@ TEST_F(SetupExchange, TheLastAllowedJoinerClosesTheDoorAndItsLeavingOpensIt) {
         RunUntil([&] { return !other->IsConnecting(); }, 5000);
         return other;
     };
-    EXPECT_NE(knock(0x0A000003)->GetState(), NILXTerminalManagerClient::kConnected)
-        << "one joiner was allowed";
+    {
+        // Told at once (well inside the link's 30-second time-out) that the
+        // game has its players.
+        const std::int64_t start = timer.clock().now_ns();
+        auto late = knock(0x0A000003);
+        EXPECT_EQ(late->GetState(), NILXTerminalManagerClient::kRefused)
+            << "one joiner was allowed";
+        EXPECT_EQ(late->GetFailureReason(), NILX_REFUSED_FULL);
+        EXPECT_LT(timer.clock().now_ns() - start, std::int64_t(5000) * 1000000);
+    }
     guest.reset();
     joiner.reset();
     ASSERT_TRUE(RunUntil([&] { return COnlineGameData::Get()->TerminalState(2) == 0; }, 5000));

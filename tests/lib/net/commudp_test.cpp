@@ -163,14 +163,79 @@ TEST_F(UdpTest, PokeRedirectsTheConnectorOnlyFromItsPeersAddress) {
     l->destroy();
 }
 
-TEST_F(UdpTest, ConnectRequestWithANewIdentityClosesTheOnlineModule) {
+// A connect request under a new identity from the peer's address is a
+// restarted peer's only once the link has gone silent: while the peer talks,
+// it is a stranger's who spoofs that address, and the link stays.
+TEST_F(UdpTest, ConnectRequestWithANewIdentityClosesTheLinkOfASilentPeerOnly) {
     CommModule *l, *c;
     Pair(l, c);
     std::uint8_t request[8];
     UDPWIRE_header(request, UDPWIRE_CONNECT, 0x12345678);
     net.inject(Address(kMachineB, 3659), Address(kMachineA, 3658), request, sizeof request);
     Step(200);
+    EXPECT_EQ(l->status(), COMM_ONLINE);
+    ASSERT_EQ(c->send("after", 5, 0), 1);
+    EXPECT_TRUE(RunUntil([&] { return l->recv(nullptr, 0, nullptr) == 5; }, 2000));
+    // Six seconds of nothing from the peer: now the request is believed.
+    net.setFaults({1.0, 0, 0, 0});
+    RunUntil([] { return false; }, 6000, 50);
+    net.setFaults({});
+    EXPECT_EQ(l->status(), COMM_ONLINE);
+    net.inject(Address(kMachineB, 3659), Address(kMachineA, 3658), request, sizeof request);
+    Step(200);
     EXPECT_EQ(l->status(), COMM_IDLE);
+    c->destroy();
+    l->destroy();
+}
+
+// Data datagrams in the connector's name with random sequence numbers,
+// acknowledgements and bytes, as a blind stranger spoofing its address sends
+// them: none is delivered, answered (no gap report goes out) or acknowledged
+// away, the link goes on, and once the real peer falls silent they do not
+// keep the link open past the inactivity limit.
+TEST_F(UdpTest, BlindlySpoofedDataIsDroppedUnansweredAndKeepsNoSilentLinkOpen) {
+    CommModule *l, *c;
+    Pair(l, c);
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return std::uint32_t(state >> 32);
+    };
+    const auto spoof = [&] {
+        std::uint8_t data[8 + 64];
+        std::uint32_t sequence = 0;
+        while (sequence <= UDPWIRE_POKE)
+            sequence = next() & UDPWIRE_SEQMASK; // well formed: nothing appended
+        const int length = 1 + int(next() % 64);
+        UDPWIRE_header(data, sequence, next());
+        for (int k = 0; k < length; ++k)
+            data[8 + k] = std::uint8_t(next());
+        net.inject(Address(kMachineB, 3659), Address(kMachineA, 3658), data,
+                   std::size_t(8 + length));
+    };
+    ASSERT_EQ(l->send("unacked", 7, 0), 1);
+    net.logging = true;
+    for (int i = 0; i < 2000; ++i) {
+        spoof();
+        Step(1);
+        EXPECT_EQ(l->recv(nullptr, 0, nullptr), COMM_ENOPACKET);
+    }
+    for (const auto& r : net.log)
+        if (ntohl(r.from.sin_addr.s_addr) == kMachineA)
+            EXPECT_NE(LE_load32(r.bytes.data()), std::uint32_t(UDPWIRE_GAP));
+    EXPECT_TRUE(RunUntil([&] { return c->recv(nullptr, 0, nullptr) == 7; }, 2000));
+    ASSERT_EQ(c->send("real", 4, 0), 1);
+    EXPECT_TRUE(RunUntil([&] { return l->recv(nullptr, 0, nullptr) == 4; }, 2000));
+    net.logging = false;
+    // The peer falls silent; the spoofing goes on, ten datagrams a second.
+    net.setFaults({1.0, 0, 0, 0});
+    bool closed = false;
+    for (std::uint32_t t = 0; t < 130000 && !closed; t += 100) {
+        spoof();
+        Step(100);
+        closed = l->status() != COMM_ONLINE;
+    }
+    EXPECT_TRUE(closed);
     c->destroy();
     l->destroy();
 }

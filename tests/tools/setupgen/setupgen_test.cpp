@@ -131,6 +131,32 @@ TEST(SetupGen, WrittenBlockLoadsAsAMatchSetup) {
     EXPECT_FALSE(SETUPGEN_Fill(&b, options));
 }
 
+// A short period: the block's period length, which the match takes for every
+// period and an overtime never longer; none given is the usual 1200 seconds
+// with overtimes of 300. A length beyond 1200 is refused by the generator
+// and, in a block from outside, by the set-up checks.
+TEST(SetupGen, APeriodLengthIsTheBlocksAndBoundsTheOvertime) {
+    const struct {
+        std::int32_t given, period, overtime;
+    } cases[] = {{0, 1200, 300}, {10, 10, 10}, {299, 299, 299}, {600, 600, 300}, {1200, 1200, 300}};
+    for (const auto& c : cases) {
+        SetupGenOptions options;
+        options.periodSeconds = c.given;
+        ASSERT_TRUE(SETUPGEN_Fill(&g_GameData, options)) << c.given;
+        EXPECT_EQ(g_GameData.periodSeconds, c.given);
+        EXPECT_EQ(GAMEDATA_SettingsFault(g_GameData), nullptr) << c.given;
+        EXPECT_EQ(GAMEOPT_GetPeriodSeconds(), c.period) << c.given;
+        EXPECT_EQ(GAMEOPT_GetShortOvertimeSeconds(), c.overtime) << c.given;
+    }
+    SetupGenOptions options;
+    options.periodSeconds = 1201;
+    GameData refused{};
+    EXPECT_FALSE(SETUPGEN_Fill(&refused, options));
+    g_GameData.periodSeconds = 1201;
+    EXPECT_NE(GAMEDATA_SettingsFault(g_GameData), nullptr);
+    GAMEDATA_Reset(&g_GameData);
+}
+
 // A person's side: the side's first controller slot holds the device, its
 // default profile (device + 1) and the local terminal, which the block's word
 // carries as its stamp with the slot's bit in the active-slot mask; the

@@ -11,7 +11,8 @@
 namespace {
 std::int32_t PeriodLengthFor(std::int32_t period) {
     const int mode = GAMEOPT_GetOvertimeMode();
-    return period == 3 && mode >= 2 && mode <= 4 ? 300 : 1200;
+    return period == 3 && mode >= 2 && mode <= 4 ? GAMEOPT_GetShortOvertimeSeconds()
+                                                 : GAMEOPT_GetPeriodSeconds();
 }
 } // namespace
 
@@ -62,10 +63,11 @@ bool CLOCK_IsSlowClock() {
 
 bool CLOCK_HasPeriodStarted() {
     const MatchState& m = MATCH();
-    if (m.secondsleft == 1200)
+    if (m.secondsleft == GAMEOPT_GetPeriodSeconds())
         return false;
     const int mode = GAMEOPT_GetOvertimeMode();
-    return !(m.secondsleft == 300 && m.period == 3 && mode >= 2 && mode <= 4);
+    return !(m.secondsleft == GAMEOPT_GetShortOvertimeSeconds() && m.period == 3 && mode >= 2 &&
+             mode <= 4);
 }
 
 void CLOCK_SetPeriodProgress(int flag) {

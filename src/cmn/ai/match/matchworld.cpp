@@ -48,7 +48,8 @@ void AI_StartPeriod() {
     ++m.periodsplayed;
     const int mode = GAMEOPT_GetOvertimeMode();
     const bool short_ot = m.period == 3 && mode >= 2 && mode <= 4;
-    m.secondsleft = short_ot ? 300 : 1200;
+    m.secondsleft =
+        std::int16_t(short_ot ? GAMEOPT_GetShortOvertimeSeconds() : GAMEOPT_GetPeriodSeconds());
     m.ticksleft = 0;
     m.clockstopped = 0;
     // Regulation periods and a full-length overtime switch ends.

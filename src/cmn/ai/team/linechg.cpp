@@ -347,8 +347,9 @@ std::int32_t LINECHG_ChooseNextLine(int team) {
     const MatchState& m = MATCH();
     const std::uint32_t mode = (g_GameData.sideSettings[team] >> 8) & 3;
     const int overtime = GAMEOPT_GetOvertimeMode();
-    const bool fullClock = m.secondsleft == 1200 || (m.period == 3 && overtime >= 2 &&
-                                                     overtime <= 4 && m.secondsleft == 300);
+    const bool fullClock = m.secondsleft == GAMEOPT_GetPeriodSeconds() ||
+                           (m.period == 3 && overtime >= 2 && overtime <= 4 &&
+                            m.secondsleft == GAMEOPT_GetShortOvertimeSeconds());
     if ((mode == 0 || fullClock) && Allowed(team) == 5)
         return user;
     LINECHG_BuildLineTable(team);

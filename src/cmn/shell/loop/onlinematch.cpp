@@ -15,6 +15,7 @@
 #include "cmn/shell/loop/engine.h"
 #include "cmn/shell/loop/headless.h"
 #include "lib/net/nil.h"
+#include "lib/net/nilterminal.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/threads/synctask.h"
 #include "lib/platform/threads/thread.h"
@@ -301,6 +302,9 @@ bool ENGINE_ConnectHeadless(bool host, const char* address, int port, std::uint3
         gConnectStep = "the host did not answer";
         met = WaitFor(ClientSettled, waitms);
         if (met) {
+            const NILXTerminalManagerClient* client = session->GetClientManager();
+            const bool full = client && client->GetState() == NILXTerminalManagerClient::kRefused &&
+                              client->GetFailureReason() == NILX_REFUSED_FULL;
             switch (ONLINE_FinishJoin(false)) {
             case 0:
                 break;
@@ -314,7 +318,8 @@ bool ENGINE_ConnectHeadless(bool host, const char* address, int port, std::uint3
                 met = false;
                 break;
             default:
-                gConnectStep = "the host refused the join";
+                gConnectStep = full ? "the host's match is taken (it has all its players)"
+                                    : "the host refused the join";
                 met = false;
                 break;
             }
