@@ -3,7 +3,11 @@
 // with --league and --game): each side dresses 18 skaters and 2 goalies in
 // their own places, every one of a hockey player's size. The match sizes its
 // figures by height and weight: the 9'8", 340 lb players the install once
-// had left every goalie stopping about a third of the shots.
+// had left every goalie stopping about a third of the shots. And nobody plays
+// a league game's players but the computer: a league game takes no snapshot
+// at its start, whose restore at the first face-off used to hand them back
+// to it, and they stood as a person's without input.
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 
@@ -25,8 +29,16 @@ public:
         *block = g_GameData;
         started = true;
     }
+    void TickDone(std::uint32_t tick) override {
+        if (tick != 1)
+            return;
+        for (int h = 0; h < 40; ++h)
+            if (const CAIObject* a = AIOBJ_Get(h); a && a->controller >= 0)
+                ++personal;
+    }
     std::unique_ptr<GameData> block = std::make_unique<GameData>();
     bool started = false;
+    int personal = 0; // players a person's controller drives after the first tick
 };
 
 constexpr int kGoaliePosition = 5; // player value 1 of a goalie; skaters 1..4
@@ -35,7 +47,7 @@ constexpr int kShortest = 66, kTallest = 81, kLightest = 150, kHeaviest = 260;
 
 class LeagueSetupRun : public HeadlessTreeTest {};
 
-TEST_F(LeagueSetupRun, EachSideDressesSkatersAndGoaliesOfAPlayersSizeInTheirPlaces) {
+TEST_F(LeagueSetupRun, EachSideDressesSkatersAndGoaliesOfAPlayersSizeForTheComputer) {
     const std::string create = std::string(HOCKEY_SEASONRUN) + " " + Tree().string() + " " +
                                (user / "data") + " create 3 Ice >/dev/null 2>&1";
     ASSERT_EQ(std::system(create.c_str()), 0);
@@ -46,12 +58,13 @@ TEST_F(LeagueSetupRun, EachSideDressesSkatersAndGoaliesOfAPlayersSizeInTheirPlac
         HeadlessRun run;
         run.unpaced = true;
         run.seed = 1;
-        run.maxTicks = 1;
+        run.maxTicks = 2;
         ASSERT_TRUE(HEADLESS_ParseLeague("3:Ice", &run));
         run.leagueGame = game;
         SetupCopy copy;
         PlayInTree(run, &copy);
         ASSERT_TRUE(copy.started);
+        EXPECT_EQ(copy.personal, 0);
         const CGameExecutor e(copy.block.get());
         for (int side = 0; side < 2; ++side)
             for (int slot = 0; slot < 20; ++slot) {
