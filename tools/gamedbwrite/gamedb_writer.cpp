@@ -4,6 +4,7 @@
 
 #include "vivwrite/archive_writer.h"
 
+#include "cmn/league/leaguerecords.h"
 #include "cmn/league/leaguetables.h"
 
 #include <algorithm>
@@ -277,8 +278,8 @@ GameDbWriter::GameDbWriter() {
         "aggressionlevel: 10 10 10 10\npokeeffectlevel: 4 4 4 4\nshotaccuracylevel: 4 4 4 4\n"
         "shotpowerlevel: 1 2 3 4\npassassistlevel: 10 10 10 10\npassspeedlevel: 8 8 8 8\n"
         "saucerpassspeedlevel: 10 10 10 10\npassinterceptionlevel: 11 11 11 11\n"
-        "passfrequencylevel: 11 11 11 11\ndumpspeedlevel: 4 4 4 4\ndumpheightlevel: 9 9 9 9\n"
-        "softdumpspeedlevel: 9 9 9 9\nsoftdumpheightlevel: 11 11 11 11\n"
+        "passfrequencylevel: 11 11 11 11\ndumpspeedlevel: 4 4 4 4\ndumpheightlevel: 11 11 11 11\n"
+        "softdumpspeedlevel: 9 9 9 9\nsoftdumpheightlevel: 9 9 9 9\n"
         "dumpfrequencylevel: 5 5 5 5\npuckfrictionlevel: 4 4 4 4\n"
         "glassbreakagelevel: 6 6 6 6\npuckelasticitylevel: 3 3 3 3\n"
         "puckgravitylevel: 6 6 6 6\nshotblockinglevel: 7 7 7 7\nhookeffectlevel: 4 4 4 4\n";
@@ -468,6 +469,14 @@ void GameDbWriter::stockrosters(const LeagueDbSize& z) {
         player(bios, std::uint32_t(i), first, true);
         const std::uint16_t s = std::uint16_t(bios.slotsinuse - 1);
         bios.set(s, name4("_SOP"), std::uint32_t(position));
+        // Heights of 5'9" to 6'6" and weights to match, as the rookie
+        // classes have them, in the tables' stored form. The match sizes
+        // each figure by them: with the fixture's one bio (9'8", 340 lb)
+        // every goalie stopped about a third of the shots.
+        const int inches = 69 + (i * 7) % 10;
+        const int pounds = 181 + 5 * (inches - 69) + (i * 3) % 10;
+        bios.set(s, name4("GIEH"), std::uint32_t(inches - LEAGUE_HEIGHTBASE));
+        bios.set(s, name4("GIEW"), std::uint32_t(pounds - LEAGUE_WEIGHTBASE));
         bios.set(s, name4("SREJ"), std::uint32_t(k + 1));
         (position == 4 ? goalies : skaters).push_back(std::uint32_t(i));
         const std::uint16_t r = rosters.add();
@@ -477,6 +486,12 @@ void GameDbWriter::stockrosters(const LeagueDbSize& z) {
         setfield(rosters, r, "DRES", 1);
     }
     replace(std::move(bios));
+    // A default row takes the place of the stock player of its index: the
+    // fixture's defaults (12 and 100) would each put a goalie into a
+    // roster in place of a skater.
+    replace(players("TBPD", false));
+    replace(ratings("IAPD", kSkaterRatings, {}));
+    replace(ratings("IAGD", kGoalieRatings, {}));
     // Ratings 15..44 spread over players and attributes.
     const auto rated = [](const char* name, const auto& list,
                           const std::vector<std::uint32_t>& ids) {

@@ -5,6 +5,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiactor.h"
+#include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aisolver.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/tension.h"
@@ -533,8 +534,16 @@ void GAMEFLOW_NewGame() {
     F.goalieann[2] = 0;
     AI_StartPeriod();
     ZRVBC_BroadcastEvent(EV_PERIOD_FACEOFF, 0, 0);
-    if (!SnapshotSuppressed())
+    if (!SnapshotSuppressed()) {
         RequestSnapshot();
+    } else {
+        // The actors' reset leaves every player at controller 0, a person's;
+        // the restore of this snapshot at the first face-off hands them back
+        // to the computer. Without one (a league game) that is done here: the
+        // controllers' slots take their players again at their next update.
+        for (std::int32_t h = 0; h < AI_SKATER_HANDLES; ++h)
+            AIOBJ_SetHumanControl(h, false);
+    }
     F.state = -1;
     AI_NewGameSetup();
     AISOLVER_Init();
