@@ -1067,28 +1067,9 @@ protected:
     std::string hostOut, joinOut;
 };
 
-// The end of a period stops play for the intermission, which online is the
-// host's to end once every side has voted: the pair used to stand still
-// there. A full-length set-up (the first period ends near tick 8,000-9,000),
-// capped past it: both sides play into the second period, alike.
-TEST_F(OnlinePair, BothSidesPlayPastTheFirstIntermission) {
-    SetupGenOptions options;
-    options.seed = 1;
-    const std::string full = dir / "full.gd";
-    ASSERT_TRUE(SETUPGEN_Write(full.c_str(), options));
-    const std::string common =
-        "--headless --unpaced --setup " + full + " --seed 1 --max-ticks 9400";
-    // Paced at 30 ticks a second at best; slower on a loaded machine.
-    Play(common, common, "true", 1800);
-    ExpectSameCappedRun("9400");
-    const std::regex period("score [^\\n]*period ([0-9]+)");
-    std::smatch a;
-    ASSERT_TRUE(std::regex_search(hostOut, a, period)) << hostOut;
-    EXPECT_EQ(a[1].str(), "1") << a.str();
-}
-
 // A whole online match to game over: every period, each intermission the
-// host ends once both sides have voted, and overtime and the shoot-out as the
+// host ends once both sides have voted (the pair used to stand still at the
+// first), and overtime and the shoot-out as the
 // match leads (10-second periods keep it short; they mostly end level, in a
 // shoot-out). Both sides end with the same end line and hash stream.
 TEST_F(OnlinePair, AWholeMatchPlaysToGameOverAlikeOnBothSides) {
