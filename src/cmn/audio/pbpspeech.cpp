@@ -1,5 +1,7 @@
 #include "cmn/audio/pbpspeech.h"
 
+#include "cmn/audio/commentzone.h"
+
 #include "cmn/ai/matchstate.h"
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/commentary.h"
@@ -347,6 +349,7 @@ bool PBP_OpenBanks(std::int32_t channel, bool frontend) {
         c[J] = 3;
         c[K] = 40;
     }
+    ZONE_Setup();
     gPbp.open = true;
     PBP_SetCommentaryOn(true);
     return true;
