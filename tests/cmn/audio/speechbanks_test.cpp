@@ -199,7 +199,7 @@ TEST_F(SpeechBanks, ADamagedLineBankIsReportedAndNotUsed) {
         EXPECT_NE(out.find("RINKSPEECH_Open - the line bank of speech channel 1 is damaged"),
                   std::string::npos)
             << b.what << ": " << out;
-        EXPECT_EQ(PBP_GetSpeechIndex(), -1) << b.what;
+        EXPECT_EQ(RINKSPEECH_GetSpeechIndex(), -1) << b.what << ": no ids from a damaged bank";
         PBP_UnloadSpeechBanks();
     }
 }
