@@ -12,6 +12,7 @@
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/penalty.h"
+#include "cmn/ai/match/secondevents.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/offence/cpass.h"
@@ -496,11 +497,13 @@ void PBP_OnEvent75(const MatchEvent* e) {
 }
 
 void PBP_OnEvent83(const MatchEvent* e) {
-    const std::int32_t* a = Args(e);
-    if (!a)
+    // The second's status: shoot-out byte, colour word, count of seconds and
+    // each team's energy code.
+    const SecondStatusBlock* b = Payload<SecondStatusBlock>(e);
+    if (!b || b->shootout == 1 || b->colourCommentary == 0 || b->secondsLeft <= 44)
         return;
     for (int t = 0; t < 2; ++t) {
-        const std::int32_t w = a[t];
+        const std::int32_t w = b->energyCode[t];
         const std::int32_t code = w == 819 ? 8 : w == 2048 ? 4 : w == 3072 ? 2 : 0;
         if (code)
             Say(50, {code, 1, PBP_GetTeamSpeechId(t), -1});

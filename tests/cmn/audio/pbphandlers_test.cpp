@@ -7,6 +7,7 @@
 #include "cmn/ai/events/eventrecords.h"
 #include "cmn/ai/events/shotevent.h"
 #include "cmn/ai/match/faceoff.h"
+#include "cmn/ai/match/secondevents.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/offence/cpass.h"
 #include "cmn/ai/tutorial/streamhold.h"
@@ -116,6 +117,13 @@ TEST_F(CommentaryHandlers, LivePlayEventsQueueTheirLines) {
         r.powerClass = 2;
         ZRVBC_DispatchPayload(EV_PUCK_CONTACT, &r);
     };
+    const auto energy = [](int seconds) {
+        SecondStatusBlock b{};
+        b.secondsLeft = std::int16_t(seconds);
+        b.colourCommentary = 1;
+        b.energyCode[0] = 819;
+        ZRVBC_DispatchPayload(EV_EVENT83, &b);
+    };
     const struct Case {
         const char* what;
         std::function<void()> raise;
@@ -162,6 +170,8 @@ TEST_F(CommentaryHandlers, LivePlayEventsQueueTheirLines) {
          },
          34,
          {118, 7, 0, 2}},
+        {"a tired team", [&] { energy(100); }, 50, {8, 1, 7, -1}},
+        {"a tired team in the last 44 seconds", [&] { energy(44); }, 50, {}},
         {"a colour line with colour off",
          [] {
              SHELL_Settings()->colour = 0;
