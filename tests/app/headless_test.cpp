@@ -397,6 +397,51 @@ TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
               "");
 }
 
+// The commentary is heard through the match: play-by-play of live play, the
+// goal call and the rink announcer's goal announcement are in the capture's
+// log. It is presentation: the hash stream is the one without a capture, and
+// the one with colour commentary off and the play-by-play silenced.
+TEST_F(Headless, TheCommentaryCallsTheMatchAndLeavesItsStreamAlone) {
+    // The computer at its weakest: this seed scores early.
+    SetupGenOptions options;
+    options.seed = 11;
+    options.onePeriod = true;
+    options.level = 0;
+    ASSERT_TRUE(SETUPGEN_Write(setup().c_str(), options));
+    const auto play = [&](const std::string& name, const std::string& extra) {
+        std::string out;
+        const int status =
+            Run("--headless --unpaced --setup " + setup() +
+                    " --seed 38 --max-ticks 2400 --hashes " + (dir / name) + " " + extra,
+                &out, tree());
+        EXPECT_EQ(status, 3) << out;
+        return readFile(dir / name);
+    };
+    const std::string heard = play("a.bin", "--audio-capture " + (dir / "a.wav"));
+    const std::string plain = play("b.bin", "");
+    std::system(("mkdir -p " + (dir / ".config/zrv2004")).c_str());
+    std::ofstream(dir / ".config/zrv2004/settings.ini")
+        << "[SOFTWARE\\ZU VEDUVI\\ZRV 2004\\Sound Settings]\n"
+        << "PBP Volume=dword:00000000\nColour=dword:00000000\n";
+    const std::string silent = play("c.bin", "--audio-capture " + (dir / "c.wav"));
+    ASSERT_GE(plain.size(), std::size_t(2000) * kRecord);
+    EXPECT_TRUE(heard == plain) << "the commentary of a capture changed the match";
+    EXPECT_TRUE(silent == plain) << "commentary off changed the match";
+
+    std::map<std::string, int> lines;
+    std::istringstream log(readFile(dir / "a.wav.events"));
+    for (std::string line; std::getline(log, line);)
+        if (const std::size_t at = line.find(" Speech_"); at != std::string::npos)
+            ++lines[line.substr(at + 1)];
+    // Passes (line 0), face-offs won (21) and checks (10) are live play.
+    EXPECT_GT(lines["Speech_0_0"] + lines["Speech_0_15"] + lines["Speech_0_A"], 3);
+    EXPECT_GT(lines["Speech_0_5"], 0) << "no goal call";
+    EXPECT_GT(lines["Speech_1_E001"], 0) << "no goal announcement";
+    std::istringstream quiet(readFile(dir / "c.wav.events"));
+    for (std::string line; std::getline(quiet, line);)
+        EXPECT_EQ(line.find(" Speech_0_4D"), std::string::npos) << "colour: the goal detail";
+}
+
 // What a capture holds depends on the match alone, a rule call spoken among
 // it: neither the length of the environment nor how fast the file system's
 // thread reads may move them. Rule calls come at no fixed tick: the first

@@ -41,8 +41,12 @@ inline CaptureSounds ReadCaptureSounds(const std::string& manifest) {
 }
 
 // The family an event is heard in; speech ("Speech_<channel>_<line>") in
-// its speaker's tone. Empty for a name the content does not have.
+// its speaker's tone; the events that only hold levels down (the pause, the
+// ducker under speech) in "holder", which sounds at no frequency. Empty for
+// a name the content does not have.
 inline std::string FamilyOf(const CaptureSounds& s, const std::string& event) {
+    if (event == "Global_Pause" || event == "CM_DuckerEvent")
+        return "holder";
     if (event.rfind("Speech_", 0) == 0 && event.size() > 8)
         return event[7] == '1' ? "rink" : event[7] == '3' ? "rulecall" : "pbp";
     const auto f = s.family.find(event);
@@ -79,9 +83,22 @@ inline CaptureVerdict JudgeCapture(const std::vector<float>& mono, int rate,
     for (const auto& entry : log)
         kinds.push_back(FamilyOf(sounds, entry.second));
     CaptureVerdict v;
+    // The play-by-play ducks the effects under its lines (a line lasts up
+    // to about three seconds): an effect that starts under one is not
+    // judged. The crowd, its chants and speech are not ducked.
+    constexpr int kSpeechTicks = 90;
+    const auto ducked = [](const std::string& kind) {
+        return kind != "crowd" && kind != "chant" && kind != "rulecall" && kind != "rink" &&
+               kind != "pbp";
+    };
+    int lastCommentary = -kSpeechTicks;
     for (std::size_t i = 0; i < log.size(); ++i) {
         const auto& [tick, event] = log[i];
         const std::string& kind = kinds[i];
+        if (kind == "pbp")
+            lastCommentary = tick;
+        else if (ducked(kind) && tick - lastCommentary < kSpeechTicks)
+            continue;
         const std::size_t at = std::size_t(tick) * std::size_t(rate) / 30;
         if (kind.empty() || sounds.hz.count(kind) == 0 || at < window ||
             at + window > mono.size() || v.heard[event] >= perEvent)

@@ -1,5 +1,7 @@
 #include "cmn/audio/audiomgr.h"
 
+#include "cmn/audio/pbphandlers.h"
+
 #include "cmn/audio/audio_startup.h"
 #include "cmn/audio/audionames.h"
 #include "cmn/audio/audiopan.h"
@@ -336,6 +338,9 @@ bool AUDIO_StartGameAudio() {
 
 void AUDIO_RegisterSynctasks() {
     SYNCTASK_add(AUDIO_Service, AUDIO_SERVICEPERIOD, AUDIO_SERVICEPERIOD);
+    // The match's broadcaster exists from gameplay start on.
+    PBP_ResetHandlerState();
+    PBP_SubscribeHandlers();
     if (gM.gameTasks) {
         SYNCTASK_add(PBP_UpdatePlayContextTask, PBP_CHECKPERIOD, 0);
         SYNCTASK_add(PBP_UpdatePaceTask, PBP_CHECKPERIOD, 0);
@@ -372,6 +377,7 @@ int AUDIO_GetMasterTarget() {
 
 std::int32_t AUDIO_Service(std::int32_t, std::int32_t) {
     fadeStep();
+    PBP_ServiceDelayed();
     if (gM.masterTarget == 0 || gM.paused)
         return 0;
     const std::int32_t now = AUDIO_Now();

@@ -285,10 +285,11 @@ std::int32_t PBP_GetHandleSpeechId(std::int32_t handle) {
 }
 
 std::int32_t PBP_GetHandleSpeechIdUnchecked(std::int32_t handle) {
-    if (!gSpeech.loaded)
+    // Unchecked for an empty name only: a handle from a payload outside the
+    // 40 slots of the set-up is no one.
+    if (!gSpeech.loaded || handle < 0 || handle >= 40)
         return -1;
-    // Only the 40 slots of the set-up exist here.
-    return reduced(speechWord((handle / 20) & 1, ((handle % 20) + 20) % 20));
+    return reduced(speechWord(handle / 20, handle % 20));
 }
 
 std::int32_t PBP_GetActorSpeechId(std::int32_t handle) {

@@ -14,10 +14,14 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/settings.h"
+#include "lib/platform/core/lebytes.h"
 #include "lib/platform/math/numeric.h"
 #include "lib/platform/math/random.h"
+#include "lib/sound/plin.h"
+#include "lib/sound/snd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -61,6 +65,40 @@ struct Crowd {
     std::int32_t chantKind = -1;
 };
 Crowd gCrowd;
+
+// The chant's level table, streamed back by the audio program: copied once
+// on the library's service side (inside its lock), read by the main thread
+// once the flag says it is whole.
+struct LevelTable {
+    std::int32_t levels[128] = {};
+    std::atomic<bool> loaded{false};
+};
+LevelTable gTable;
+constexpr std::uint8_t kTableTag[4] = {'R', 'M', 'S', 'c'};
+constexpr std::size_t kTableBytes = 512;
+
+// The listener on "send_intecity_sum", which does nothing with what it hears.
+PlinListener gIntensity[1] = {};
+int gIntensityRange = -1;
+void ignoreIntensity(void*, const void*, std::uint32_t) {}
+
+void subscribeIntensity() {
+    gIntensityRange = PLIN_addrange(gIntensity, sizeof gIntensity);
+    const int callback = gIntensityRange >= 0 ? PLIN_registercallback(ignoreIntensity) : -1;
+    if (callback <= 0)
+        return;
+    gIntensity[0] = PlinListener{SNDREF_NULL, SNDREF_NULL, std::uint32_t(callback), 0};
+    PLIN_subscribeparam(AUDIO_Handle(AUDIO_NameIndex("send_intecity_sum")), &gIntensity[0]);
+}
+
+void unsubscribeIntensity() {
+    if (gIntensityRange < 0)
+        return;
+    PLIN_unsubscribeparam(AUDIO_Handle(AUDIO_NameIndex("send_intecity_sum")), &gIntensity[0]);
+    PLIN_removerange(gIntensityRange);
+    gIntensityRange = -1;
+    gIntensity[0] = PlinListener{};
+}
 
 constexpr float kCloseRange = 4800.0f;
 constexpr std::int32_t kReactionGapMs = 25;
@@ -130,7 +168,10 @@ void CROWD_InitAmbience() {
     const std::int32_t zero[3] = {0, 0, 0};
     gCrowd.ambience = AUDIO_StartEvent(AUDIO_NAME("C_CrowdsEvents"), zero, 3);
     gCrowd.paceStart = gCrowd.holdStart = nowMs();
+    SND_addservicecallback(CROWD_OnServiceTick);
     gCrowd.ready = true;
+    subscribeIntensity();
+    CROWD_ResetTotals();
 }
 
 void CROWD_Update() {
@@ -145,6 +186,8 @@ void CROWD_Update() {
         gCrowd.sent[2] = 0;
         send();
     }
+    if (gCrowd.chant)
+        CROWD_UpdateChant();
     if (nowMs() - gCrowd.paceStart < kPaceMs)
         return;
     gCrowd.paceStart = nowMs();
@@ -332,6 +375,39 @@ void CROWD_StopChantAudio() {
         return;
     AUDIO_ReleaseSlot(gCrowd.chant);
     gCrowd.chantKind = -1;
+    gTable.loaded.store(false, std::memory_order_release);
+}
+
+void CROWD_UpdateChant() {
+    AudioEventInstance* c = gCrowd.chant;
+    if (!gCrowd.ready || !c || !gTable.loaded.load(std::memory_order_acquire))
+        return;
+    const std::int32_t v =
+        std::clamp(gTable.levels[std::clamp(gCrowd.sent[1] / 100, 0, 127)], 0, 511);
+    c->args[0] = v;
+    c->args[1] = std::clamp(gCrowd.chantKind, 0, 102);
+    c->args[2] = 1;
+    c->args[3] = 127;
+    if (c->instance)
+        PLIN_updateinstance(c->instance, &c->payload);
+}
+
+std::int32_t CROWD_GetChantLevel() {
+    return gCrowd.chant ? gCrowd.chant->args[0] : -1;
+}
+
+void CROWD_OnServiceTick(const SndEvent* event) {
+    if (!event || event->kind != 3 || !event->block ||
+        gTable.loaded.load(std::memory_order_acquire))
+        return;
+    if (event->length < std::int32_t(sizeof kTableTag + kTableBytes))
+        return;
+    const auto* bytes = static_cast<const std::uint8_t*>(event->block);
+    if (!std::equal(kTableTag, kTableTag + 4, bytes))
+        return;
+    for (std::size_t i = 0; i < 128; ++i)
+        gTable.levels[i] = std::int32_t(LE_load32(bytes + 4 + 4 * i));
+    gTable.loaded.store(true, std::memory_order_release);
 }
 
 bool CROWD_IsChanting() {
@@ -343,9 +419,15 @@ bool CROWD_IsReady() {
 }
 
 void CROWD_ShutdownAmbience() {
+    if (gCrowd.ready)
+        SND_removeservicecallback(CROWD_OnServiceTick);
+    unsubscribeIntensity();
+    gTable.loaded.store(false, std::memory_order_release);
     AUDIO_ReleaseSlot(gCrowd.ambience);
     AUDIO_ReleaseSlot(gCrowd.chant);
     gCrowd = Crowd{};
 }
 
-void CROWD_ResetTotals() {}
+void CROWD_ResetTotals() {
+    std::fill(gCrowd.previous, gCrowd.previous + 3, 0);
+}

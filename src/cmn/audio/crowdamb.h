@@ -29,6 +29,7 @@ void CROWD_InitAmbience();
 void CROWD_Update();
 // Releases the crowd and chant events (audio shutdown); not ready after.
 void CROWD_ShutdownAmbience();
+// The previous update's three levels, from which the next decays, cleared.
 void CROWD_ResetTotals();
 bool CROWD_IsReady();
 // Sends the three levels (each clamped to 0..1000) unless they are the last sent.
@@ -62,3 +63,13 @@ void CROWD_ComputeReaction(std::int32_t handle, std::int32_t* tension, std::int3
 void CROWD_StartChantAudio(std::int32_t kind);
 void CROWD_StopChantAudio();
 bool CROWD_IsChanting();
+// The running chant's level from the streamed level table and the last
+// tension sent; nothing until the table has arrived.
+void CROWD_UpdateChant();
+// The chant's last level sent, -1 without a chant.
+std::int32_t CROWD_GetChantLevel();
+// The sound library's service event: a stream header of kind 3 whose block
+// begins "RMSc" and holds the 512 bytes of the level table (128 little-endian
+// words) is copied once; anything else is ignored.
+struct SndEvent;
+void CROWD_OnServiceTick(const SndEvent* event);

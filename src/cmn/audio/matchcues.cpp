@@ -3,10 +3,12 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/presentation.h"
+#include "cmn/ai/snapshot/milestone.h"
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/audiopan.h"
 #include "cmn/audio/crowdamb.h"
 #include "cmn/audio/ditty.h"
+#include "cmn/audio/pbphandlers.h"
 #include "cmn/audio/pbpspeech.h"
 #include "cmn/audio/soundevent.h"
 #include "cmn/audio/streamchan.h"
@@ -128,6 +130,9 @@ void AUDIO_TakeCues(const TickCues& cues) {
             gAudio.mastervolume = 100;
     gAudio.sounds +=
         static_cast<std::int32_t>(cues.Of<CueSound>().size() + cues.Of<CueSoundEvent>().size());
+    for (const CueSnapshot& c : cues.Of<CueSnapshot>())
+        if (c.call == MSC_AUDIO_RESETS)
+            PBP_ResetAfterRestore();
     for (const CueSpeech& c : cues.Of<CueSpeech>()) {
         ++gAudio.lines;
         if (g_SpeechRequest)
@@ -145,6 +150,7 @@ void AUDIO_InitMatch() {
 }
 
 void AUDIO_EndMatch() {
+    PBP_UnsubscribeHandlers();
     MATCH_SetAudio(nullptr);
     AUDIO_SetMatchQuery(nullptr);
     AUDIO_Stop();

@@ -1,5 +1,7 @@
 #include "cmn/audio/pbpspeech.h"
 
+#include "cmn/audio/commentzone.h"
+
 #include "cmn/ai/matchstate.h"
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/commentary.h"
@@ -8,6 +10,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/core/lebytes.h"
+#include "lib/platform/core/print.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/math/numeric.h"
 #include "lib/platform/memory/heap.h"
@@ -100,15 +103,30 @@ struct Announcer {
 };
 Announcer gRink, gLocal, gPlayer;
 
+// Registers a channel's line bank and reads its two identification bytes.
+// A missing file leaves the channel silent; a damaged one is reported and
+// not used.
+void registerLineBank(std::vector<std::uint8_t>* bank, std::int32_t channel, std::int32_t* index,
+                      std::int32_t* number, const char* who) {
+    if (bank->empty())
+        return;
+    if (bank->size() >= 24 && SPEECH_registerbank(bank->data(), channel, bank->size())) {
+        SPEECH_getbankids(bank->data(), index, number);
+        return;
+    }
+    PRINT(PRINT_ALERT, "%s - the line bank of speech channel %d is damaged and is not used\n", who,
+          int(channel));
+    bank->clear();
+}
+
 // Loads and registers the channel's line bank and loads its index.
-void openAnnouncer(Announcer* a, std::int32_t channel, int bankRow, int indexRow, int bigRow) {
+void openAnnouncer(Announcer* a, std::int32_t channel, int bankRow, int indexRow, int bigRow,
+                   const char* who) {
     *a = Announcer{};
     a->channel = channel;
     a->bigRow = bigRow;
     a->lineBank = loadRow(bankRow);
-    if (a->lineBank.size() >= 24 &&
-        SPEECH_registerbank(a->lineBank.data(), channel, a->lineBank.size()))
-        SPEECH_getbankids(a->lineBank.data(), &a->indexByte, &a->bankByte);
+    registerLineBank(&a->lineBank, channel, &a->indexByte, &a->bankByte, who);
     a->indexFile = loadRow(indexRow);
     a->index = SpeechIndex{a->indexFile.data(), a->indexFile.size()};
     for (std::int32_t k = 1; k <= 20; ++k)
@@ -318,9 +336,7 @@ bool PBP_OpenBanks(std::int32_t channel, bool frontend) {
     PBP_CreateTokenList(25, frontend);
     PBP_ResetSpeechState(channel, frontend);
     gPbp.lineBank = loadRow(kLineBankRow);
-    if (gPbp.lineBank.size() >= 24 &&
-        SPEECH_registerbank(gPbp.lineBank.data(), channel, gPbp.lineBank.size()))
-        SPEECH_getbankids(gPbp.lineBank.data(), &gPbp.indexByte, &gPbp.bankByte);
+    registerLineBank(&gPbp.lineBank, channel, &gPbp.indexByte, &gPbp.bankByte, "PBP_OpenBanks");
     gIndexFile = loadRow(kIndexRow);
     gPbp.index = SpeechIndex{gIndexFile.data(), gIndexFile.size()};
     std::int32_t* c = gPbp.counts;
@@ -347,6 +363,7 @@ bool PBP_OpenBanks(std::int32_t channel, bool frontend) {
         c[J] = 3;
         c[K] = 40;
     }
+    ZONE_Setup();
     gPbp.open = true;
     PBP_SetCommentaryOn(true);
     return true;
@@ -437,7 +454,8 @@ bool RINKSPEECH_Open(std::int32_t channel, bool frontend) {
     gRink = Announcer{};
     if (frontend)
         return false;
-    openAnnouncer(&gRink, channel, 238, 237, 236); // REVENTE.EVT, AUDRINKE.IDX, .BIG
+    openAnnouncer(&gRink, channel, 238, 237, 236,
+                  "RINKSPEECH_Open"); // REVENTE.EVT, AUDRINKE.IDX, .BIG
     const std::int32_t* k = gRink.kinds;
     gRink.total = k[2] + k[3] + k[4] + k[6] + 42;
     return true;
@@ -487,7 +505,7 @@ bool LOCSPEECH_Open(std::int32_t channel, bool frontend) {
         std::string path;
         if (!FILELOC_buildpath(path, r.big) && !FILELOC_exists(path.c_str()))
             return false;
-        openAnnouncer(&gLocal, channel, r.bank, r.index, r.big);
+        openAnnouncer(&gLocal, channel, r.bank, r.index, r.big, "LOCSPEECH_Open");
         gLocal.total = gLocal.kinds[2] + 3;
         return true;
     }
@@ -520,7 +538,7 @@ bool PLYRSPEECH_Open(std::int32_t channel, bool frontend) {
     gPlayer = Announcer{};
     if (frontend)
         return false;
-    openAnnouncer(&gPlayer, channel, 235, 234, 233); // PLYRSPCH.EVT, .IDX, .BIG
+    openAnnouncer(&gPlayer, channel, 235, 234, 233, "PLYRSPEECH_Open"); // PLYRSPCH.EVT, .IDX, .BIG
     gPlayer.total = gPlayer.kinds[1];
     return true;
 }

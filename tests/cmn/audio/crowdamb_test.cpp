@@ -9,12 +9,14 @@
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/matchcues.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "lib/sound/snd.h"
 #include "support/virtual_timer.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -216,6 +218,41 @@ TEST_F(CrowdAmbienceTest, TheUpdateFollowsThePucksCarrier) {
         PUCK_Create(false);
     AI_ResetControlRecords();
     AI_DestroyObjects();
+}
+
+// The chant's loudness follows the crowd's tension through the level table
+// that the audio program streams back: only a whole "RMSc" record is taken,
+// once, and a new chant waits for the table again.
+TEST_F(CrowdAmbienceTest, TheChantLevelComesFromTheStreamedTable) {
+    CROWD_StartChant(84);
+    ASSERT_TRUE(CROWD_IsChanting());
+    std::vector<std::uint8_t> record = {'R', 'M', 'S', 'c'};
+    for (int i = 0; i < 128; ++i)
+        for (int b = 0; b < 4; ++b)
+            record.push_back(std::uint8_t(((i == 3 ? 700 : i * 10) >> (8 * b)) & 0xFF));
+    CROWD_SetAmbience(0, 350, 0);
+    const auto send = [](std::int32_t kind, const std::vector<std::uint8_t>& block,
+                         std::size_t length) {
+        SND_sendevent(SndEvent{kind, block.data(), std::int32_t(length), 0});
+    };
+    std::vector<std::uint8_t> wrongTag = record;
+    wrongTag[3] = 'C';
+    send(2, record, record.size());     // not a stream header
+    send(3, record, record.size() - 1); // short of the table
+    send(3, wrongTag, wrongTag.size()); // another record
+    CROWD_UpdateChant();
+    EXPECT_EQ(CROWD_GetChantLevel(), 0) << "the start value until the table comes";
+    send(3, record, record.size());
+    CROWD_UpdateChant();
+    EXPECT_EQ(CROWD_GetChantLevel(), 511) << "700 is clamped to 511";
+    CROWD_SetAmbience(0, 1000, 0);
+    CROWD_UpdateChant();
+    EXPECT_EQ(CROWD_GetChantLevel(), 100);
+    CROWD_StopChant();
+    CROWD_StartChant(84);
+    CROWD_UpdateChant();
+    EXPECT_EQ(CROWD_GetChantLevel(), 0) << "a new chant waits for the table";
+    CROWD_StopChant();
 }
 
 } // namespace

@@ -171,6 +171,39 @@ TEST_F(SpeechBanks, WithoutItsFilesTheChannelOpensEmpty) {
     EXPECT_EQ(PBP_GetBankCount(), 215 + 366) << "the front end's teams and names";
 }
 
+// A damaged line bank is reported by its channel's opener and not used: its
+// lines are nobody's, and nothing reads it.
+TEST_F(SpeechBanks, ADamagedLineBankIsReportedAndNotUsed) {
+    const struct {
+        std::vector<std::uint8_t> bytes;
+        const char* what;
+    } banks[] = {
+        {std::vector<std::uint8_t>(10, 3), "too short for its header"},
+        {[] {
+             std::vector<std::uint8_t> b(24, 0);
+             b[0] = 9; // not the line-bank format
+             b[1] = 12;
+             return b;
+         }(),
+         "another format"},
+    };
+    for (const auto& b : banks) {
+        WriteRow(241, b.bytes);
+        WriteRow(238, b.bytes);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(PBP_LoadSpeechBanks(false));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("PBP_OpenBanks - the line bank of speech channel 0 is damaged"),
+                  std::string::npos)
+            << b.what << ": " << out;
+        EXPECT_NE(out.find("RINKSPEECH_Open - the line bank of speech channel 1 is damaged"),
+                  std::string::npos)
+            << b.what << ": " << out;
+        EXPECT_EQ(RINKSPEECH_GetSpeechIndex(), -1) << b.what << ": no ids from a damaged bank";
+        PBP_UnloadSpeechBanks();
+    }
+}
+
 TEST_F(SpeechBanks, TheAnnouncersOpenWithTheirFilesInAMatchOnly) {
     g_GameData.team[0].teamWord = 3;
     g_GameData.team[1].teamWord = 4;

@@ -1,0 +1,120 @@
+// The commentary's handlers of numbered match events: the play-by-play of
+// live play, of goals, stoppages and the game's flow, and the rink
+// announcer. They are presentation: they read the event's record and the
+// match, queue lines and draw only the presentation generator, so a match
+// with or without them plays the same. The audio's match init subscribes
+// them once the match's broadcaster exists; its end removes them.
+#pragma once
+
+#include <cstdint>
+
+struct MatchEvent;
+
+// Subscribes every handler (false without a broadcaster); removes them.
+bool PBP_SubscribeHandlers();
+void PBP_UnsubscribeHandlers();
+// The handlers' memory afresh: at gameplay start, and after a snapshot
+// restore (which also clears the audio manager's commentary state).
+void PBP_ResetHandlerState();
+void PBP_ResetAfterRestore();
+
+// Live play.
+void PBP_OnEvent2(const MatchEvent* e);
+void PBP_OnEvent18(const MatchEvent* e);
+void PBP_OnEvent21(const MatchEvent* e);
+void PBP_OnClockMark(const MatchEvent* e);
+void PBP_OnEvent25(const MatchEvent* e);
+void PBP_OnLineChange(const MatchEvent* e);
+void PBP_OnEvent29(const MatchEvent* e);
+void PBP_OnEvent30(const MatchEvent* e);
+void PBP_OnEvent31(const MatchEvent* e);
+void PBP_OnEvent34(const MatchEvent* e);
+void PBP_OnEvent35(const MatchEvent* e);
+void PBP_OnEvent36(const MatchEvent* e);
+void PBP_OnEvent38(const MatchEvent* e);
+void PBP_OnEvent40(const MatchEvent* e);
+void PBP_OnGoaliePulled(const MatchEvent* e);
+void PBP_OnPowerPlayMark(const MatchEvent* e);
+void PBP_OnPass(const MatchEvent* e);
+void PBP_OnShot(const MatchEvent* e);
+void PBP_OnEvent59(const MatchEvent* e);
+void PBP_OnEvent66(const MatchEvent* e);
+void PBP_OnEvent73(const MatchEvent* e);
+void PBP_OnEvent74(const MatchEvent* e);
+void PBP_OnEvent75(const MatchEvent* e);
+void PBP_OnEvent83(const MatchEvent* e);
+void PBP_OnSave(const MatchEvent* e);
+void PBP_OnEvent90(const MatchEvent* e);
+void PBP_OnEvent95(const MatchEvent* e);
+void PBP_OnEvent46(const MatchEvent* e);
+// Line 78 after a save: the save's flags (as line 4 took them) and values.
+void PBP_SaySaveDetail(std::int32_t flags, std::int32_t shooterValue, std::int32_t saveValue);
+
+// Goals, stoppages and the game's flow.
+void PBP_OnFaceoff(const MatchEvent* e);
+void PBP_OnGameStart(const MatchEvent* e);
+void PBP_OnGoal(const MatchEvent* e);
+void PBP_OnEvent32(const MatchEvent* e);
+void PBP_OnStoppage(const MatchEvent* e);
+void PBP_OnFightStart(const MatchEvent* e);
+void PBP_OnFightEnd(const MatchEvent* e);
+void PBP_OnEvent89(const MatchEvent* e);
+struct GoalRecord;
+// Line 77 of a goal (the record as the goal handler copied it).
+void PBP_SayGoalDetail(GoalRecord& goal);
+// Line 162 at the face-off after a goal.
+void PBP_SayScoreRecap();
+// Line 201 between periods, unless the game is decided.
+void PBP_SayPeriodSummary();
+// The crowd and line 68 when a paused match resumes.
+void PBP_SayResumeLine();
+// 1 or 2 as the last goal detail wrote it, 0 before any.
+std::int32_t PBP_GetRecapKind();
+// 1 above 184, 2 below 20, 4 below 76.8, else 8.
+std::int32_t PBP_GetPuckHeightCode(float height);
+
+// A presentation task: run once, delay platform ticks from now, by the
+// audio's own service (not the shared periodic tasks, whose slots the
+// match's own tasks need); true when done.
+using PbpTask = std::int32_t (*)();
+void PBP_Delay(PbpTask task, std::int32_t delay);
+void PBP_ServiceDelayed();
+
+// The pass line of a passer and a receiver (handles): at most one per 100
+// ticks.
+void PBP_SayPassLine(std::int32_t first, std::int32_t second);
+// The pass play's codes: distance, receiver and passer words.
+struct PassPlayCodes {
+    std::int32_t distance = 1;
+    std::int32_t second = 0x80000;
+    std::int32_t first = 128;
+};
+PassPlayCodes PBP_ClassifyPassPlay(std::int32_t first, std::int32_t second, std::int32_t style);
+
+// The rule and penalty calls (lines 0x8000..0x8008 of the player-name
+// bank), heard at once; while play is stopped only 0x8005 and 0x8008.
+void RINKSPEECH_RuleCall(std::int32_t line, std::int32_t value);
+
+// The rink announcer and the local-language announcer.
+void RINKSPEECH_OnEvent20(const MatchEvent* e);
+void RINKSPEECH_OnGoal(const MatchEvent* e);
+void RINKSPEECH_OnEvent52(const MatchEvent* e);
+void RINKSPEECH_OnEvent61(const MatchEvent* e);
+void RINKSPEECH_OnEvent70(const MatchEvent* e);
+void RINKSPEECH_OnEvent71(const MatchEvent* e);
+void RINKSPEECH_OnPenalty(const MatchEvent* e);
+void RINKSPEECH_OnPeriodEnd(const MatchEvent* e);
+void RINKSPEECH_OnEvent92(const MatchEvent* e);
+void PBP_OnGameEnd(const MatchEvent* e);
+void RINKSPEECH_SayPeriodEnd();
+// The phrase key of an infraction code (21..45) and its severity word; -1
+// for none or a key the rink index does not have.
+std::int32_t RINKSPEECH_PenaltyPhrase(std::int32_t code, std::int32_t severity);
+// One pass: a -1 followed by a key takes the key's place.
+void RINKSPEECH_CompactPhrases(std::int32_t (&phrase)[5]);
+// The goal lines 0xE001 and 0xE018: team key, count, kind, strength, then
+// number and name key of the scorer and the two assistants.
+void RINKSPEECH_RequestGoalLine(const std::int32_t (&args)[10]);
+void RINKSPEECH_RequestGoalLineAlt(const std::int32_t (&args)[10]);
+// Local line 8264 with six words, heard at once.
+void LOCSPEECH_RequestStoryLine(const std::int32_t (&words)[6]);

@@ -1,0 +1,348 @@
+#include "cmn/audio/pbphandlers.h"
+
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/eventids.h"
+#include "cmn/ai/events/eventrecords.h"
+#include "cmn/ai/events/shotevent.h"
+#include "cmn/ai/match/faceoff.h"
+#include "cmn/ai/match/secondevents.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/offence/cpass.h"
+#include "cmn/ai/tutorial/streamhold.h"
+#include "cmn/audio/commentary.h"
+#include "cmn/audio/commentzone.h"
+#include "cmn/audio/pbpspeech.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/settings.h"
+#include "lib/platform/math/random.h"
+#include "lib/platform/threads/timer.h"
+#include "lib/sound/speech.h"
+#include "support/virtual_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// The commentary's handlers subscribed to a match's broadcaster, speaking
+// into the speech queue on a virtual timer. Every player's speech id is 100
+// plus his handle; the teams' are 7 and 8.
+class CommentaryHandlers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        timer_.emplace();
+        timer_->ticks(1000);
+        data_ = g_GameData;
+        match_ = MATCH();
+        rules_ = RULES();
+        colour_ = SHELL_Settings()->colour;
+        for (int t = 0; t < 2; ++t) {
+            g_GameData.team[t].teamWord = std::uint32_t(7 + t);
+            for (int s = 0; s < 20; ++s)
+                g_GameData.team[t].players[s].wordA = std::uint32_t(100 + t * 20 + s);
+        }
+        ASSERT_TRUE(AI_InitObjects());
+        AI_ResetAndInitObjects();
+        hadPuck_ = PUCK_Get() != nullptr;
+        PUCK_Create(true);
+        ASSERT_TRUE(PBP_LoadSpeechBanks(false));
+        MATCH().period = 1;
+        MATCH().secondsleft = 600;
+        MATCH().stoppage = 0;
+        ASSERT_TRUE(ZRVBC_Create());
+        PBP_ResetHandlerState();
+        ASSERT_TRUE(PBP_SubscribeHandlers());
+        RAND_SeedPresentation(3);
+    }
+    void TearDown() override {
+        PBP_UnsubscribeHandlers();
+        ZRVBC_Destroy();
+        PBP_UnloadSpeechBanks();
+        STREAMHOLD_Destroy();
+        PUCK_Create(hadPuck_);
+        AI_DestroyObjects();
+        g_GameData = data_;
+        MATCH() = match_;
+        RULES() = rules_;
+        SHELL_Settings()->colour = colour_;
+        timer_.reset();
+    }
+    // The arguments of the newest token of the line queued since the mark,
+    // empty when none.
+    std::vector<std::int32_t> Said(std::int32_t line, std::size_t count) const {
+        // The ring's own search starts at its oldest slot: scan it whole.
+        std::int32_t t = -1;
+        for (std::int32_t i = 0; i < 25; ++i)
+            if (PBP_GetTokenTime(i) >= since_ && PBP_FindTokenFrom(i, line, 0, 0, nullptr) == i &&
+                (t < 0 || PBP_GetTokenTime(i) >= PBP_GetTokenTime(t)))
+                t = i;
+        std::vector<std::int32_t> args;
+        if (t < 0)
+            return args;
+        for (std::size_t i = 0; i < count; ++i)
+            args.push_back(PBP_GetTokenArg(t, std::int32_t(i)));
+        return args;
+    }
+    void Mark() { since_ = TIMER_getcount(); }
+    static void Place(int handle, float x, float z) {
+        SKATER_Get(handle)->position[0] = x;
+        SKATER_Get(handle)->position[2] = z;
+    }
+
+    std::optional<VirtualTimer> timer_;
+    GameData data_{};
+    MatchState match_{};
+    RulesBlock rules_{};
+    std::uint32_t colour_ = 1;
+    bool hadPuck_ = false;
+    std::int32_t since_ = 0;
+};
+
+TEST_F(CommentaryHandlers, LivePlayEventsQueueTheirLines) {
+    const auto passReceived = [](int passer, int taker) {
+        PassReceivedEvent p{};
+        p.passer = std::uint8_t(passer);
+        p.taker = std::uint8_t(taker);
+        ZRVBC_DispatchPayload(EV_PASS_RECEIVED, &p);
+    };
+    const auto shot = [](int shooter) {
+        ShotEventRecord r;
+        r.shooter = std::int16_t(shooter);
+        r.powerClass = 2;
+        ZRVBC_DispatchPayload(EV_PUCK_CONTACT, &r);
+    };
+    const auto energy = [](int seconds) {
+        SecondStatusBlock b{};
+        b.secondsLeft = std::int16_t(seconds);
+        b.colourCommentary = 1;
+        b.energyCode[0] = 819;
+        ZRVBC_DispatchPayload(EV_EVENT83, &b);
+    };
+    const struct Case {
+        const char* what;
+        std::function<void()> raise;
+        std::int32_t line;
+        std::vector<std::int32_t> args; // empty: the line is not said
+    } cases[] = {
+        {"a received pass", [&] { passReceived(3, 4); }, 0, {103, 104}},
+        {"a goalie's pass", [&] { passReceived(18, 4); }, 48, {1, 118, 104}},
+        {"a clock mark of 121 seconds",
+         [] { ZRVBC_BroadcastEvent(EV_CLOCK_COUNTDOWN, 2, 121); },
+         45,
+         {}},
+        {"a clock mark of 45 seconds",
+         [] {
+             COACH_Get(0)->goals = 1;
+             ZRVBC_BroadcastEvent(EV_CLOCK_COUNTDOWN, 2, 45);
+         },
+         45,
+         {2, 1, 4}},
+        {"a shot from the far half",
+         [&] {
+             Place(5, 0, -200);
+             shot(5);
+         },
+         2,
+         {}},
+        {"a shot in the attacking half",
+         [&] {
+             Place(5, 0, 2000);
+             shot(5);
+         },
+         2,
+         {105, 105}},
+        {"an interception by a handle past the slots",
+         [] { ZRVBC_BroadcastEvent(EV_PASS_INTERCEPTED, 55, 4); },
+         11,
+         {1, -1, 104}},
+        {"the goalie pulled late, two down",
+         [] {
+             MATCH().period = 2;
+             MATCH().secondsleft = 90;
+             COACH_Get(1)->goals = 2;
+             ZRVBC_BroadcastEvent(EV_GOALIE_ANNOUNCE, 18);
+         },
+         34,
+         {118, 7, 0, 2}},
+        {"a tired team", [&] { energy(100); }, 50, {8, 1, 7, -1}},
+        {"a tired team in the last 44 seconds", [&] { energy(44); }, 50, {}},
+        {"a colour line with colour off",
+         [] {
+             SHELL_Settings()->colour = 0;
+             ZRVBC_BroadcastEvent(EV_PENALTY_RETURN, 4);
+         },
+         54,
+         {}},
+        {"a colour line with colour on",
+         [] {
+             SHELL_Settings()->colour = 1;
+             ZRVBC_BroadcastEvent(EV_PENALTY_RETURN, 4);
+         },
+         54,
+         {0, 0, 104, 7, 8, 0}},
+    };
+    for (const Case& c : cases) {
+        timer_->ticks(200);
+        PBP_ResetHandlerState();
+        PBP_SetPlayContext(1);
+        MATCH().period = 1;
+        MATCH().secondsleft = 600;
+        COACH_Get(0)->goals = COACH_Get(1)->goals = 0;
+        Mark();
+        c.raise();
+        EXPECT_EQ(Said(c.line, c.args.size()), c.args) << c.what;
+    }
+}
+
+TEST_F(CommentaryHandlers, PassLinesCoolDownForAHundredTicks) {
+    PassReceivedEvent p{};
+    p.passer = 3;
+    p.taker = 4;
+    Mark();
+    ZRVBC_DispatchPayload(EV_PASS_RECEIVED, &p);
+    timer_->ticks(50);
+    p.passer = 4;
+    p.taker = 3;
+    ZRVBC_DispatchPayload(EV_PASS_RECEIVED, &p);
+    EXPECT_EQ(Said(0, 2), (std::vector<std::int32_t>{103, 104})) << "the second is not said";
+    timer_->ticks(60);
+    ZRVBC_DispatchPayload(EV_PASS_RECEIVED, &p);
+    EXPECT_EQ(Said(0, 2), (std::vector<std::int32_t>{104, 103}));
+}
+
+TEST_F(CommentaryHandlers, HandlersLeaveTheMatchAndItsGeneratorsAlone) {
+    RAND_Seed(9);
+    MATH_seedrandom(9);
+    const int r = RAND_Next();
+    const std::uint32_t m = MATH_random();
+    RAND_Seed(9);
+    MATH_seedrandom(9);
+    const MatchBlocks before = g_MatchBlocks;
+    Mark();
+    PassEvent pass{3, 4, 0, 0};
+    FaceoffWonEvent won{3};
+    for (int i = 0; i < 20; ++i) {
+        timer_->ticks(150);
+        ZRVBC_DispatchPayload(EV_PASS, &pass);
+        ZRVBC_DispatchPayload(EV_DRAW_WON, &won);
+    }
+    EXPECT_FALSE(Said(0, 1).empty()) << "the handlers spoke";
+    EXPECT_EQ(std::memcmp(&before, &g_MatchBlocks, sizeof before), 0);
+    EXPECT_EQ(RAND_Next(), r);
+    EXPECT_EQ(MATH_random(), m);
+}
+
+// The requests that skip the token list (the announcers), as the speech
+// scheduler would take them.
+struct Request {
+    std::uint32_t line;
+    std::vector<std::int32_t> args;
+};
+std::vector<Request> gRequests;
+std::int32_t recordRequest(std::uint32_t id, std::int32_t count, const std::int32_t* args) {
+    gRequests.push_back({id & 0xFFFF, std::vector<std::int32_t>(args, args + count)});
+    return 1;
+}
+
+class AnnouncerHandlers : public CommentaryHandlers {
+protected:
+    void SetUp() override {
+        CommentaryHandlers::SetUp();
+        previous_ = g_SpeechRequest;
+        g_SpeechRequest = recordRequest;
+        gRequests.clear();
+    }
+    void TearDown() override {
+        g_SpeechRequest = previous_;
+        CommentaryHandlers::TearDown();
+    }
+    std::int32_t (*previous_)(std::uint32_t, std::int32_t, const std::int32_t*) = nullptr;
+};
+
+TEST_F(AnnouncerHandlers, AGoalIsCalledRecappedAtTheNextFaceoffAndAnnounced) {
+    for (const bool colour : {true, false}) {
+        SCOPED_TRACE(colour ? "colour on" : "colour off");
+        SHELL_Settings()->colour = colour ? 1 : 0;
+        PBP_ResetHandlerState();
+        gRequests.clear();
+        timer_->ticks(500);
+        Mark();
+        SKATER_Get(23)->rosterbyte2 = 17;
+        g_GameData.playerStats[1][3].goals = 1;
+        GoalRecord goal{};
+        goal.team = 1;
+        goal.scorer = 23;
+        goal.assist1 = 24;
+        goal.assist2 = -1;
+        goal.statword1 = 1; // the scorers led 1-0
+        goal.puck[1] = 10;  // along the ice
+        goal.period = 1;
+        ZRVBC_DispatchPayload(EV_GOAL, &goal);
+        EXPECT_EQ(Said(5, 5), (std::vector<std::int32_t>{123, 2, 1, 4, 2})) << "the goal call";
+        EXPECT_EQ(Said(77, 1).empty(), !colour) << "the detail only with colour";
+
+        // The next face-off recaps the score instead of its own line.
+        timer_->ticks(100);
+        COACH_Get(0)->goals = 0;
+        COACH_Get(1)->goals = 2;
+        FaceoffLinedUpEvent lined{{3, 23}};
+        ZRVBC_DispatchPayload(EV_FACEOFF_LINEDUP, &lined);
+        EXPECT_TRUE(Said(22, 1).empty());
+        EXPECT_EQ(Said(162, 1).empty(), !colour);
+        timer_->ticks(100);
+        ZRVBC_DispatchPayload(EV_FACEOFF_LINEDUP, &lined);
+        EXPECT_EQ(Said(22, 1).empty(), !colour) << "the face-off after the recap";
+
+        // Play resumes: the rink announcer names scorer and assistant.
+        ZRVBC_BroadcastEvent(EV_PLAY_AFTER_GOAL);
+        ASSERT_FALSE(gRequests.empty());
+        const Request& r = gRequests.back();
+        EXPECT_EQ(r.line, 0xE001u);
+        ASSERT_EQ(r.args.size(), 10u);
+        EXPECT_EQ(r.args[2], 1) << "kind";
+        EXPECT_EQ(r.args[3], 1) << "even strength";
+        EXPECT_EQ(r.args[8], -1) << "no second assistant";
+        EXPECT_EQ(r.args[9], -1);
+    }
+}
+
+TEST_F(AnnouncerHandlers, PeriodEndsAndRuleCallsAreRequestedAtOnce) {
+    MATCH().period = 2;
+    COACH_Get(0)->goals = 3;
+    ZRVBC_BroadcastEvent(EV_SECOND, 2, 61);
+    EXPECT_TRUE(gRequests.empty());
+    ZRVBC_BroadcastEvent(EV_SECOND, 2, 60);
+    ASSERT_EQ(gRequests.size(), 1u);
+    EXPECT_EQ(gRequests[0].line, 0xE008u);
+    EXPECT_EQ(gRequests[0].args, (std::vector<std::int32_t>{4}));
+    gRequests.clear();
+    RINKSPEECH_RuleCall(0x8006, 4);
+    RINKSPEECH_RuleCall(0x8002, 9);
+    MATCH().stoppage = 1;
+    RINKSPEECH_RuleCall(0x8006, 4); // not while play is stopped
+    RINKSPEECH_RuleCall(0x8005, 2);
+    ASSERT_EQ(gRequests.size(), 3u);
+    EXPECT_EQ(gRequests[0].args, (std::vector<std::int32_t>{4}));
+    EXPECT_TRUE(gRequests[1].args.empty()) << "0x8002 speaks no value";
+    EXPECT_EQ(gRequests[2].line, 0x8005u);
+}
+
+TEST(RinkAnnouncer, PenaltyPhrasesComeFromTheTableAndCloseOneGap) {
+    std::int32_t phrase[5] = {-1, 5, -1, 7, -1};
+    RINKSPEECH_CompactPhrases(phrase);
+    EXPECT_EQ(std::vector<std::int32_t>(phrase, phrase + 5),
+              (std::vector<std::int32_t>{5, -1, 7, -1, -1}));
+    std::int32_t two[5] = {-1, -1, 9, -1, -1};
+    RINKSPEECH_CompactPhrases(two);
+    EXPECT_EQ(std::vector<std::int32_t>(two, two + 5),
+              (std::vector<std::int32_t>{-1, 9, -1, -1, -1}))
+        << "one pass moves a key by one place";
+}
+
+} // namespace
