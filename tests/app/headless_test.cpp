@@ -584,7 +584,7 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
     // intro loops' stream among them), ten songs and three ditty files, the
     // nine speech files, the in-game fonts, the overlay packages, their
     // images and the string set among them, and the front end's eight pages
-    EXPECT_EQ(unneeded, 50);
+    EXPECT_EQ(unneeded, 52);
 }
 
 // A damaged content file ends the run as a missing one does: status 2,

@@ -743,7 +743,8 @@ struct Manifest {
     // an audio file the match plays silent, without the scripts archive no
     // scripted scene, without the in-game fonts the overlays draw with the
     // 2D layer's own, without the packages' images or the string set they
-    // draw no images and read their texts as not loaded.
+    // draw no images and read their texts as not loaded, without the camera
+    // archive the presentation cameras do not run (the game camera films).
     static bool HeadlessNeeds(const std::string& path) {
         static const std::set<std::string> unneeded = {"db/db.viv",
                                                        "db/tuning.viv",
@@ -756,7 +757,8 @@ struct Manifest {
                                                        kOverlayPackageArchive,
                                                        kOverlayImageArchive,
                                                        kLocalTextArchive,
-                                                       kPausePrefsArchive};
+                                                       kPausePrefsArchive,
+                                                       kCameraArchive};
         return unneeded.count(path) == 0 && !IsPage(path) && path.rfind(kAudioFolder, 0) != 0 &&
                path.rfind(kSongFolder, 0) != 0 && path != kDittyArchive &&
                path != kSharedStreamFile && !IsSpeechAudio(path);
