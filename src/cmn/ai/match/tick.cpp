@@ -73,13 +73,15 @@ void AI_UpdateTeamAssignments(Coach* coach) {
         return;
     for (int i = 0; i < AI_SKATERS_PER_TEAM; ++i) {
         const int h = coach->team * AI_SKATERS_PER_TEAM + i;
-        const CPlayerRole* r = ROLE_Get(h);
+        CPlayerRole* r = ROLE_Get(h);
         const CAIObject* a = AIOBJ_Get(h);
         // A person's player runs his roles but takes no order from them.
         const bool person = a && a->controller >= 0;
         if (person)
             AI_SetSuspended(1);
         ROLES_Run(r ? r->strategy : nullptr);
+        if (r)
+            r->UpdateAssignment();
         if (person)
             AI_SetSuspended(0);
     }
