@@ -78,7 +78,7 @@ class ShiftsRun : public HeadlessTreeTest {};
 // dressed skater plays (the fourth line may sit out a period), and the tired
 // recover on the bench. Before, the starting five of each side skated the
 // whole period.
-TEST_F(ShiftsRun, TheCoachesChangeLinesAndEverySkaterPlays) {
+TEST_F(ShiftsRun, TheCoachesChangeLinesAndTheSkatersTakeTurns) {
     const auto setup = OnePeriodSetup(1);
     ASSERT_TRUE(setup);
     ShiftWatch watch;
