@@ -121,9 +121,8 @@ private:
 };
 
 // The computer's defenders step into the puck carrier and land body checks
-// in open play at the default level, about one a team a period. Before, the
-// contact test read the boxes that keep skaters apart, which the approach
-// never got through, and a check landed about once in three periods.
+// in open play at the default level, with fresh legs from the line changes.
+// Before, the tired starting five threw few that landed.
 TEST_F(ShiftsRun, DefendersBodyCheckInOpenPlay) {
     CheckWatch watch;
     for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {

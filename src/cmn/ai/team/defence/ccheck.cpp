@@ -24,7 +24,6 @@
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/flowstate.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/effectobj.h"
 #include "cmn/ai/team/pcld.h"
@@ -550,19 +549,7 @@ bool CCHECK_ContactTest(CAIObject* attacker, CAIObject* victim) {
         AnimFrame f{};
         return attacker->GetCurrentAnim(&f) && f.frame >= m->leadFrames;
     }
-    if (AIUTIL_DistSq(attacker, victim) > 57600.0f)
-        return false;
-    // The two players' posed body volumes, not the boxes that keep skaters
-    // apart: a check lands with the shoulder or the arms. Players without
-    // volumes (a world built without the collision data) have only the box.
-    auto* a = static_cast<CBodyCollision*>(attacker->collision);
-    auto* b = static_cast<CBodyCollision*>(victim->collision);
-    if (!a || !b)
-        return PCLD_BodiesTouch(attacker, victim);
-    GEOMLIB::CContactList contacts;
-    const bool touch = a->Collide(b, &contacts);
-    contacts.Release();
-    return touch;
+    return AIUTIL_DistSq(attacker, victim) <= 57600.0f && PCLD_BodiesTouch(attacker, victim);
 }
 
 void CCHECK_VictimReaction(CheckRecord* r) {
