@@ -54,6 +54,20 @@ void AI_UpdateCollisionVolumes() {
     });
 }
 
+void AI_RestoreCollisionVolumes() {
+    EachSkater([](CAIObject* actor, Skater*) {
+        if (actor->collision && !FEACTOR_PoseImageHolds(actor->handle)) {
+            BODYCOLL_Release(static_cast<CBodyCollision*>(actor->collision));
+            actor->collision = nullptr;
+        }
+    });
+    EachSkater([](CAIObject* actor, Skater*) {
+        if (!actor->collision && FEACTOR_PoseImageHolds(actor->handle))
+            actor->collision = BODYCOLL_Acquire(SKELETON_Get(), actor->handle, {1, 1, 1});
+    });
+    FEACTOR_ApplyPoseImage();
+}
+
 void AI_Think() {
     const MatchState& m = MATCH();
     if (m.ticksleft == 0 && GAME_IsPlayLive())
