@@ -29,6 +29,7 @@ protected:
         SetupGenOptions options;
         options.seed = 11;
         options.onePeriod = true;
+        options.lineChanges = 1;
         ASSERT_TRUE(SETUPGEN_Write((dir / "setup.gd").c_str(), options));
     }
     // Runs a program inside the content tree; its exit status, its output.

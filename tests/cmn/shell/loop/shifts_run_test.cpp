@@ -73,13 +73,12 @@ private:
 
 class ShiftsRun : public HeadlessTreeTest {};
 
-// In the first period of the generated set-up the coaches send their lines
-// out in turn: each changes on the fly as its skaters tire, nearly every
-// dressed skater plays (the fourth line may sit out a period), and the tired
-// recover on the bench. Before, the starting five of each side skated the
-// whole period.
+// In the first period of the generated set-up with line changes (mode 1) the coaches send their
+// lines out in turn: each changes on the fly as its skaters tire, nearly every dressed skater plays
+// (the fourth line may sit out a period), and the tired recover on the bench. Before, the starting
+// five of each side skated the whole period.
 TEST_F(ShiftsRun, TheCoachesChangeLinesAndTheSkatersTakeTurns) {
-    const auto setup = OnePeriodSetup(1);
+    const auto setup = testsupport::GeneratedSetup(1, true, 2, 1);
     ASSERT_TRUE(setup);
     ShiftWatch watch;
     PlayInTree(testsupport::UnpacedRun(setup, 1, 20000), &watch);
@@ -128,7 +127,7 @@ TEST_F(ShiftsRun, DefendersBodyCheckInOpenPlay) {
     for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
         if (watch.checks >= 3)
             break;
-        const auto setup = OnePeriodSetup(seed);
+        const auto setup = testsupport::GeneratedSetup(seed, true, 2, 1);
         ASSERT_TRUE(setup);
         PlayInTree(testsupport::UnpacedRun(setup, seed, 20000), &watch);
     }
