@@ -141,8 +141,7 @@ void printMatch(const MatchFigures& f) {
 
 // Line changes, ice time by line (the set-up's forward lines and defence
 // pairs, as a share of the live ticks) and body checks, per team per game.
-void printShiftsAndChecks(const std::map<std::uint32_t, MatchFigures>& done,
-                          const GameData& setup) {
+void printShiftsAndChecks(const std::map<std::uint32_t, MatchFigures>& done) {
     const double games = done.empty() ? 1 : double(done.size());
     double changes[2] = {}, stoppage[2] = {}, thrown[2] = {}, landed[2] = {}, called[2] = {};
     double ppGoals[2] = {};
@@ -150,28 +149,20 @@ void printShiftsAndChecks(const std::map<std::uint32_t, MatchFigures>& done,
     double most = 0;
     std::uint32_t mostSeed = 0;
     int mostPlayer = -1, fewest = 18, overHalf = 0;
-    for (const auto& entry : done) {
-        const std::uint32_t seed = entry.first;
-        const MatchFigures& f = entry.second; // a lambda below reads it
+    for (const auto& [seed, f] : done) {
         const double live = f.liveTicks ? double(f.liveTicks) : 1;
         for (int t = 0; t < 2; ++t) {
             const TeamFigures& m = f.team[t];
             changes[t] += m.lineChanges, stoppage[t] += m.stoppageLines;
             thrown[t] += m.checksThrown, landed[t] += m.bodyChecks, called[t] += m.checkPenalties;
             ppGoals[t] += m.powerPlayGoals;
-            const GameTeamRecord& team = setup.team[t];
-            const auto share = [&](std::uint8_t player) {
-                return player < 20 ? f.iceTicks[t * 20 + player] / live : 0.0;
-            };
             for (int l = 0; l < 4; ++l)
-                for (std::uint8_t p : team.forwardLines[l])
-                    forwards[t][l] += share(p) / 3;
+                forwards[t][l] += f.forwardLineTicks[t][l] / live / 3;
             for (int l = 0; l < 3; ++l)
-                for (std::uint8_t p : team.defencePairs[l])
-                    defence[t][l] += share(p) / 2;
+                defence[t][l] += f.defencePairTicks[t][l] / live / 2;
             int skated = 0;
             for (int p = 0; p < 18; ++p) {
-                const double v = share(std::uint8_t(p));
+                const double v = f.iceTicks[t * 20 + p] / live;
                 skated += v > 0;
                 overHalf += v > 0.5;
                 if (v > most)
@@ -363,7 +354,7 @@ int main(int argc, char** argv) {
                 (total[0].offsidesWhistled + total[1].offsidesWhistled) / games);
     std::printf("overtime %.1f%%  shoot-out %.1f%%\n", 100 * overtime / games,
                 100 * shootout / games);
-    printShiftsAndChecks(done, *setup);
+    printShiftsAndChecks(done);
     std::printf("\ninvariants broken (episodes):");
     int broken = 0;
     for (int k = 0; k < INV_KINDS; ++k) {

@@ -303,6 +303,17 @@ void MatchWatch::MatchEnded() {
         if (const Coach* c = COACH_Get(side))
             figures_.team[side].goals = c->goals;
         figures_.team[side].shots = LE_load16(g_GameData.teamStats[side] + 16);
+        // The lines as this match's set-up gives them (a league game has its own).
+        const GameTeamRecord& team = g_GameData.team[side];
+        const auto ticks = [&](std::uint8_t player) {
+            return player < 20 ? figures_.iceTicks[side * 20 + player] : 0u;
+        };
+        for (int l = 0; l < 4; ++l)
+            for (std::uint8_t p : team.forwardLines[l])
+                figures_.forwardLineTicks[side][l] += ticks(p);
+        for (int l = 0; l < 3; ++l)
+            for (std::uint8_t p : team.defencePairs[l])
+                figures_.defencePairTicks[side][l] += ticks(p);
     }
     for (std::int32_t id : kEvents)
         ZRVBC_Unsubscribe(id, &MatchWatch::OnEvent);

@@ -63,7 +63,10 @@ struct MatchFigures {
     std::uint8_t gameOver = 0;
     std::uint8_t pad = 0;
     TeamFigures team[2];
-    std::uint32_t iceTicks[40] = {};       // live ticks each player spent on the ice
+    std::uint32_t iceTicks[40] = {}; // live ticks each player spent on the ice
+    // The same summed by the set-up's forward lines and defence pairs.
+    std::uint32_t forwardLineTicks[2][4] = {};
+    std::uint32_t defencePairTicks[2][3] = {};
     std::int32_t breaches[INV_KINDS] = {}; // episodes of each kind
     static constexpr int kKept = 24;
     std::int32_t kept = 0; // the first breaches, in tick order
