@@ -7,11 +7,13 @@
 
 namespace testsupport {
 
-std::shared_ptr<GameData> GeneratedSetup(std::uint32_t seed, bool onePeriod, std::int32_t level) {
+std::shared_ptr<GameData> GeneratedSetup(std::uint32_t seed, bool onePeriod, std::int32_t level,
+                                         std::int32_t lineChanges) {
     SetupGenOptions options;
     options.seed = seed;
     options.onePeriod = onePeriod;
     options.level = level;
+    options.lineChanges = lineChanges;
     auto setup = std::make_shared<GameData>();
     if (!SETUPGEN_Fill(setup.get(), options))
         return nullptr;

@@ -139,6 +139,56 @@ void printMatch(const MatchFigures& f) {
     }
 }
 
+// Line changes, ice time by line (the set-up's forward lines and defence
+// pairs, as a share of the live ticks) and body checks, per team per game.
+void printShiftsAndChecks(const std::map<std::uint32_t, MatchFigures>& done) {
+    const double games = done.empty() ? 1 : double(done.size());
+    double changes[2] = {}, stoppage[2] = {}, thrown[2] = {}, landed[2] = {}, called[2] = {};
+    double ppGoals[2] = {};
+    double forwards[2][4] = {}, defence[2][3] = {}, played = 0;
+    double most = 0;
+    std::uint32_t mostSeed = 0;
+    int mostPlayer = -1, fewest = 18, overHalf = 0;
+    for (const auto& [seed, f] : done) {
+        const double live = f.liveTicks ? double(f.liveTicks) : 1;
+        for (int t = 0; t < 2; ++t) {
+            const TeamFigures& m = f.team[t];
+            changes[t] += m.lineChanges, stoppage[t] += m.stoppageLines;
+            thrown[t] += m.checksThrown, landed[t] += m.bodyChecks, called[t] += m.checkPenalties;
+            ppGoals[t] += m.powerPlayGoals;
+            for (int l = 0; l < 4; ++l)
+                forwards[t][l] += f.forwardLineTicks[t][l] / live / 3;
+            for (int l = 0; l < 3; ++l)
+                defence[t][l] += f.defencePairTicks[t][l] / live / 2;
+            int skated = 0;
+            for (int p = 0; p < 18; ++p) {
+                const double v = f.iceTicks[t * 20 + p] / live;
+                skated += v > 0;
+                overHalf += v > 0.5;
+                if (v > most)
+                    most = v, mostSeed = seed, mostPlayer = t * 20 + p;
+            }
+            played += skated;
+            fewest = skated < fewest ? skated : fewest;
+        }
+    }
+    for (int t = 0; t < 2; ++t)
+        std::printf("  team %d: line changes on the fly %.2f, other lines at stoppages %.2f; body "
+                    "checks thrown %.2f, landed %.2f, penalties called on them %.2f; power-play "
+                    "goals %.2f; ice time forward lines %.0f%% %.0f%% %.0f%% %.0f%%, defence pairs "
+                    "%.0f%% %.0f%% %.0f%%\n",
+                    t, changes[t] / games, stoppage[t] / games, thrown[t] / games,
+                    landed[t] / games, called[t] / games, ppGoals[t] / games,
+                    100 * forwards[t][0] / games, 100 * forwards[t][1] / games,
+                    100 * forwards[t][2] / games, 100 * forwards[t][3] / games,
+                    100 * defence[t][0] / games, 100 * defence[t][1] / games,
+                    100 * defence[t][2] / games);
+    std::printf("ice time: skaters who played %.1f of 18 a side (fewest %d); the most one played "
+                "%.0f%% of the live ticks (seed %u, player %d); above half: %d\n",
+                played / (2 * games), done.empty() ? 0 : fewest, 100 * most, mostSeed, mostPlayer,
+                overHalf);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -304,6 +354,7 @@ int main(int argc, char** argv) {
                 (total[0].offsidesWhistled + total[1].offsidesWhistled) / games);
     std::printf("overtime %.1f%%  shoot-out %.1f%%\n", 100 * overtime / games,
                 100 * shootout / games);
+    printShiftsAndChecks(done);
     std::printf("\ninvariants broken (episodes):");
     int broken = 0;
     for (int k = 0; k < INV_KINDS; ++k) {

@@ -110,10 +110,26 @@ void MatchWatch::OnEvent(const MatchEvent* e) {
         count(TeamOf(h.hitter), &TeamFigures::hits);
         if (h.type >= 2 && h.type <= 7) // level -1 arrives as 255
             count(TeamOf(h.hitter), &TeamFigures::heavyHits);
+        // A body check's hit: the hitter is still in his check.
+        const SAIControl* c =
+            h.hitter >= 0 && h.hitter < 40 ? AI_GetControlRecord(h.hitter) : nullptr;
+        if (c && (c->flags & AICTL_BODY_CHECK)) {
+            count(TeamOf(h.hitter), &TeamFigures::bodyChecks);
+            gWatch->checkHitter_ = h.hitter;
+        }
         break;
     }
-    case EV_PENALTY:
-        count(Payload<InfractionRecord>(e).team, &TeamFigures::penalties);
+    case EV_PENALTY: {
+        const InfractionRecord r = Payload<InfractionRecord>(e);
+        count(r.team, &TeamFigures::penalties);
+        // The foul test judges a check's hit as it lands.
+        const std::int32_t offender = std::int32_t((r.bits >> 1) & 63);
+        if (gWatch->checkHitter_ >= 0 && offender == gWatch->checkHitter_)
+            count(r.team, &TeamFigures::checkPenalties);
+        break;
+    }
+    case EV_LINE_CHANGE:
+        count(Arg(e, 0), &TeamFigures::lineChanges);
         break;
     case EV_PASS:
         count(TeamOf(Payload<PassEvent>(e).passer), &TeamFigures::passes);
@@ -159,6 +175,7 @@ void MatchWatch::MatchStarted() {
         ZRVBC_Subscribe(id, &MatchWatch::OnEvent);
     for (std::int32_t id : kPassEndings)
         ZRVBC_Subscribe(id, &MatchWatch::OnEvent);
+    ZRVBC_Subscribe(EV_LINE_CHANGE, &MatchWatch::OnEvent);
 }
 
 void MatchWatch::Breached(std::int32_t kind, std::uint32_t tick, std::int32_t handle, float value,
@@ -220,6 +237,37 @@ void MatchWatch::CheckPuck(std::uint32_t tick, bool live) {
         Breached(INV_DEADPUCK, tick - MATCHWATCH_DEAD_PUCK, -1, 0, p->position[0], p->position[2]);
 }
 
+// Ice time, the lines sent out at stoppages and the body checks started.
+void MatchWatch::CountShifts(bool live) {
+    checkHitter_ = -1;
+    const OnIceTables& table = AI_OnIce();
+    for (int slot = 0; slot < 12 && live; ++slot) {
+        const std::int32_t h = table.current[slot];
+        const Skater* s = h >= 0 && h < 40 ? SKATER_Get(h) : nullptr;
+        if (s && s->place == 0)
+            ++figures_.iceTicks[h];
+    }
+    for (int side = 0; side < 2; ++side) {
+        const Coach* c = COACH_Get(side);
+        const std::int32_t line = c ? c->lineOnIce : -1;
+        if (!live && lineOnIce_[side] >= 0 && line != lineOnIce_[side])
+            ++figures_.team[side].stoppageLines;
+        lineOnIce_[side] = line;
+        // The power play of the tick before the goal's.
+        const std::int32_t goals = c ? c->goals : 0;
+        if (goals > goals_[side] && powerPlay_[side])
+            ++figures_.team[side].powerPlayGoals;
+        goals_[side] = goals;
+    }
+    for (int h = 0; h < 40; ++h) {
+        const SAIControl* c = AI_GetControlRecord(h);
+        const bool checking = c && (c->flags & AICTL_BODY_CHECK);
+        if (checking && !checking_[h] && live)
+            ++figures_.team[h / 20].checksThrown;
+        checking_[h] = checking;
+    }
+}
+
 void MatchWatch::TickDone(std::uint32_t tick) {
     tick_ = tick;
     const std::int32_t state = GAMESTATE_Get();
@@ -237,6 +285,7 @@ void MatchWatch::TickDone(std::uint32_t tick) {
     }
     CheckSkaters(tick);
     CheckPuck(tick, live);
+    CountShifts(live);
     // A power play starts when a side is allowed more skaters than the other
     // (the penalties' count; the coach's on-ice count is not kept up).
     const Coach* c[2] = {COACH_Get(0), COACH_Get(1)};
@@ -254,9 +303,21 @@ void MatchWatch::MatchEnded() {
         if (const Coach* c = COACH_Get(side))
             figures_.team[side].goals = c->goals;
         figures_.team[side].shots = LE_load16(g_GameData.teamStats[side] + 16);
+        // The lines as this match's set-up gives them (a league game has its own).
+        const GameTeamRecord& team = g_GameData.team[side];
+        const auto ticks = [&](std::uint8_t player) {
+            return player < 20 ? figures_.iceTicks[side * 20 + player] : 0u;
+        };
+        for (int l = 0; l < 4; ++l)
+            for (std::uint8_t p : team.forwardLines[l])
+                figures_.forwardLineTicks[side][l] += ticks(p);
+        for (int l = 0; l < 3; ++l)
+            for (std::uint8_t p : team.defencePairs[l])
+                figures_.defencePairTicks[side][l] += ticks(p);
     }
     for (std::int32_t id : kEvents)
         ZRVBC_Unsubscribe(id, &MatchWatch::OnEvent);
     for (std::int32_t id : kPassEndings)
         ZRVBC_Unsubscribe(id, &MatchWatch::OnEvent);
+    ZRVBC_Unsubscribe(EV_LINE_CHANGE, &MatchWatch::OnEvent);
 }

@@ -22,6 +22,12 @@ struct TeamFigures {
     std::int32_t passesLost = 0;        // the team's passes nobody took before the whistle
     std::int32_t icingsWhistled = 0;    // stoppages for the team's icing
     std::int32_t offsidesWhistled = 0;  // stoppages for the team's offside
+    std::int32_t lineChanges = 0;       // the coach's changes on the fly (line-change events)
+    std::int32_t stoppageLines = 0;     // another line sent out at a stoppage
+    std::int32_t checksThrown = 0;      // body checks started in live play
+    std::int32_t bodyChecks = 0;        // hits landed by a body check
+    std::int32_t checkPenalties = 0;    // penalties called on those hits
+    std::int32_t powerPlayGoals = 0;    // goals scored with more skaters allowed
 };
 
 enum InvariantKind : std::int32_t {
@@ -57,6 +63,10 @@ struct MatchFigures {
     std::uint8_t gameOver = 0;
     std::uint8_t pad = 0;
     TeamFigures team[2];
+    std::uint32_t iceTicks[40] = {}; // live ticks each player spent on the ice
+    // The same summed by the set-up's forward lines and defence pairs.
+    std::uint32_t forwardLineTicks[2][4] = {};
+    std::uint32_t defencePairTicks[2][3] = {};
     std::int32_t breaches[INV_KINDS] = {}; // episodes of each kind
     static constexpr int kKept = 24;
     std::int32_t kept = 0; // the first breaches, in tick order
@@ -83,6 +93,7 @@ public:
 private:
     void CheckSkaters(std::uint32_t tick);
     void CheckPuck(std::uint32_t tick, bool live);
+    void CountShifts(bool live);
     static void OnEvent(const struct MatchEvent* event);
 
     MatchFigures figures_;
@@ -93,4 +104,8 @@ private:
     std::uint32_t shootoutTicks_ = 0;
     bool shootoutReported_ = false;
     bool powerPlay_[2] = {};
+    std::int32_t lineOnIce_[2] = {-1, -1};
+    std::int32_t goals_[2] = {};
+    bool checking_[40] = {};
+    std::int32_t checkHitter_ = -1; // the last body check's hitter, this tick
 };

@@ -1,7 +1,8 @@
 // setupgen FILE [--seed N] [--one-period] [--period-seconds N] [--clock-speed N] [--no-rules]
-// [--level 0..3] [--home DEVICE] [--away DEVICE]: writes a generated match set-up block (the
-// default rules on unless --no-rules; both sides the computer's unless a
-// person's device is given one).
+// [--level 0..3] [--line-changes 0..3] [--home DEVICE] [--away DEVICE]: writes a generated
+// match set-up block (the default rules on unless --no-rules; the coaches
+// change lines when --line-changes says so; both sides the computer's unless
+// a person's device is given one).
 #include "setupgen/setupgen.h"
 
 #include <cstdio>
@@ -13,7 +14,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: setupgen FILE [--seed N] [--one-period] [--period-seconds N] [--clock-speed 0..15]\n"
-    "                [--no-rules] [--level 0..3] [--home DEVICE] [--away DEVICE]\n"
+    "                [--no-rules] [--level 0..3] [--line-changes 0..3] [--home DEVICE]\n"
+    "                [--away DEVICE]\n"
     "       setupgen --help\n"
     "\n"
     "Writes a generated match set-up block to FILE for hockey --setup.\n"
@@ -24,6 +26,8 @@ constexpr const char* kUsage =
     "  --clock-speed N    5 + N clock ticks a second (0)\n"
     "  --no-rules         no penalties, offside or icing (on by default)\n"
     "  --level N          the difficulty, 0 (the tutorial) to 3 (2)\n"
+    "  --line-changes N   both coaches' line-change mode, 0 to 3 (0; 1: the coach\n"
+    "                     changes the lines of a side no person plays)\n"
     "  --home DEVICE      a person plays the home side with DEVICE\n"
     "  --away DEVICE      a person plays the away side with DEVICE\n"
     "DEVICE is keyboard, pad (the first pad) or pad1..pad5; two people play on two\n"
@@ -71,8 +75,9 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        const bool valued = arg == "--seed" || arg == "--level" || arg == "--clock-speed" ||
-                            arg == "--period-seconds" || arg == "--home" || arg == "--away";
+        const bool valued = arg == "--seed" || arg == "--level" || arg == "--line-changes" ||
+                            arg == "--clock-speed" || arg == "--period-seconds" ||
+                            arg == "--home" || arg == "--away";
         if (valued && i + 1 >= argc)
             return usage("missing value after ", argv[i]);
         if (arg == "--one-period") {
@@ -91,6 +96,10 @@ int main(int argc, char** argv) {
             if (!number(argv[++i], 1200, &v) || v == 0)
                 return usage("--period-seconds: not a number from 1 to 1200: ", argv[i]);
             options.periodSeconds = std::int32_t(v);
+        } else if (arg == "--line-changes") {
+            if (!number(argv[++i], 3, &v))
+                return usage("--line-changes: not a mode from 0 to 3: ", argv[i]);
+            options.lineChanges = std::int32_t(v);
         } else if (arg == "--clock-speed") {
             if (!number(argv[++i], 15, &v))
                 return usage("--clock-speed: not a number from 0 to 15: ", argv[i]);

@@ -50,6 +50,7 @@ constexpr int kMatchMode = 3; // stored plus one
 constexpr int kTeamNumber = 0;
 constexpr int kTeamArt = 2;
 constexpr int kTeamJersey = 5;
+constexpr int kTeamLineChanges = 3;
 constexpr int kOnePeriodMode = 9;
 // The shoot-out order: five line-up bytes of their own, filled with the
 // skaters of the best shot accuracy plus deking (skater value codes).
@@ -161,7 +162,8 @@ bool fillLineups(CGameExecutor& e, int side) {
 
 bool SETUPGEN_Fill(GameData* data, const SetupGenOptions& options) {
     if (!data || options.clockSpeed < 0 || options.clockSpeed > 15 || options.level < 0 ||
-        options.level > 3 || options.periodSeconds < 0 || options.periodSeconds > 1200)
+        options.level > 3 || options.periodSeconds < 0 || options.periodSeconds > 1200 ||
+        options.lineChanges < 0 || options.lineChanges > 3)
         return false;
     for (std::int32_t c : options.controller)
         if (c < -1 || c >= kControllers)
@@ -197,6 +199,7 @@ bool SETUPGEN_Fill(GameData* data, const SetupGenOptions& options) {
         ok &= e.SetTeamValue(side, kTeamNumber, side);
         ok &= e.SetTeamValue(side, kTeamArt, side);
         ok &= e.SetTeamValue(side, kTeamJersey, side);
+        ok &= e.SetTeamValue(side, kTeamLineChanges, options.lineChanges);
         for (int code : kStrategyCodes)
             ok &= e.SetTeamBits(side, code, spread.Next(5));
         for (int p = 0; p < kPlayers; ++p)

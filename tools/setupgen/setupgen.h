@@ -1,7 +1,7 @@
 // A generated match set-up: two teams of 20 players (18 skaters with spread
 // ratings and both shooting hands, two goalies a side), every line and unit
 // filled with the team's own players, its five best shooters as its
-// shoot-out order, strategies, sliders (the puck's bounce that of a real
+// shoot-out order, the coach's line changes, strategies, sliders (the puck's bounce that of a real
 // rink), an option word with the default rules
 // (penalties at level 2, offside and icing on) whose ties end in a shoot-out
 // after overtime, and the seed word. The sides are teams 0 (home) and 1
@@ -35,6 +35,12 @@ struct SetupGenOptions {
     // the device's own profile, as the set-up pages give it; two persons
     // need two devices.
     std::int32_t controller[2] = {-1, -1};
+    // Both sides' line-change mode (0..3): 1, what a league gives its games,
+    // changes lines by the coach while no person controls the side; 0 and 3
+    // leave the starting lines on, 2 always changes automatically. 0 by
+    // default until the matches with changing lines keep every puck and
+    // overlay test of the loop (1 is asked for by --line-changes 1).
+    std::int32_t lineChanges = 0;
 };
 
 // False when the executor refused a value (nothing then is to be trusted).

@@ -29,6 +29,7 @@ protected:
         SetupGenOptions options;
         options.seed = 11;
         options.onePeriod = true;
+        options.lineChanges = 1;
         ASSERT_TRUE(SETUPGEN_Write((dir / "setup.gd").c_str(), options));
     }
     // Runs a program inside the content tree; its exit status, its output.
@@ -105,6 +106,13 @@ TEST_F(MatchStats, SeededPeriodsKeepEveryInvariant) {
     EXPECT_LE(v[1] + v[2], v[0] + 0.011) << out; // printed to two places
     EXPECT_GT(v[3], 0) << out;
     EXPECT_LE(v[4] + v[5], v[3] + 0.011) << out;
+    // The coaches change lines, the defenders throw body checks, and every
+    // line takes its turn.
+    const std::regex shifts("team 0: line changes on the fly ([0-9.]+), .* body checks thrown "
+                            "([0-9.]+), .* forward lines ([0-9]+)% ([0-9]+)% ([0-9]+)% ([0-9]+)%");
+    ASSERT_TRUE(std::regex_search(out, m, shifts)) << out;
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_GT(std::stod(m[i].str()), 0) << i << ": " << out;
 }
 
 // The league mode plays a saved league's games as the game sets them up:

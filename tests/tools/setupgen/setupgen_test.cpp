@@ -205,4 +205,28 @@ TEST(SetupGen, APersonTakesTheSidesFirstControllerSlot) {
     }
 }
 
+// The coaches keep their starting lines unless asked otherwise: mode 0 in
+// bits 8-9 of each side's settings word; the option sets any mode 0..3 there
+// alone.
+TEST(SetupGen, TheLineChangeModeIsWrittenForBothSides) {
+    SetupGenOptions options;
+    GameData a{}, b{};
+    ASSERT_TRUE(SETUPGEN_Fill(&a, options));
+    for (int side = 0; side < 2; ++side)
+        EXPECT_EQ((a.sideSettings[side] >> 8) & 3, 0u) << side;
+    for (std::int32_t mode : {1, 2, 3}) {
+        options.lineChanges = mode;
+        ASSERT_TRUE(SETUPGEN_Fill(&b, options)) << mode;
+        for (int side = 0; side < 2; ++side) {
+            EXPECT_EQ((b.sideSettings[side] >> 8) & 3, std::uint32_t(mode)) << side;
+            b.sideSettings[side] = a.sideSettings[side];
+        }
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << mode;
+    }
+    for (std::int32_t mode : {-1, 4}) {
+        options.lineChanges = mode;
+        EXPECT_FALSE(SETUPGEN_Fill(&b, options)) << mode;
+    }
+}
+
 } // namespace

@@ -62,6 +62,10 @@ public:
     void ClearFloat() { floats[0] = 0; }
     // Runs the pending action once, then clears its started flag.
     void RunPendingAction();
+    // The role code's check of the assignment, each tick: a computer player
+    // on the ice whom a line change sends off (assignment 1) changes, one
+    // kept on drops the change; then the pending action runs.
+    void UpdateAssignment();
     void SetMarks(std::int32_t a, std::int32_t b, std::int32_t c);
     void SetMark(std::int32_t a) { SetMarks(a, -1, -1); }
     bool IsMarking(const Skater* s) const;

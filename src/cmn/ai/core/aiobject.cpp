@@ -964,7 +964,12 @@ void AI_ReinitAllObjects() {
     for (CAIObject* a : s_main)
         if (a)
             a->Reinit();
-    // The restored records place the players.
+    // The restored records place the players. A facing is in no snapshot:
+    // each faces his restored heading, or a loaded save would turn him as
+    // the new match's actor last faced.
+    for (int h = 0; h <= AI_HANDLE_REFEREE; ++h)
+        if (CAIObject* a = AI_GetObject(h); a && SKATER_Get(h))
+            a->facing = SKATER_Get(h)->heading;
     AI_TakeRecordPlacements();
 }
 

@@ -152,16 +152,20 @@ void AI_OrderToPenaltyBox(Skater* s) {
     BENCH_ShiftBoxSeats(TeamOf(s));
 }
 
-void AI_TakeOffIce(Skater* s) {
-    if (!s)
-        return;
-    AI_RemoveFromOnIceTable(s);
+void AI_ClearCurrentEntries(Skater* s) {
     OnIceTables& t = AI_OnIce();
-    for (int i = 0; i < ONICE_ENTRIES; ++i)
+    for (int i = 0; s && i < ONICE_ENTRIES; ++i)
         if (t.current[i] == Word(s)) {
             t.current[i] = -1;
             t.currentCode[i] = ONICE_NO_CODE;
         }
+}
+
+void AI_TakeOffIce(Skater* s) {
+    if (!s)
+        return;
+    AI_RemoveFromOnIceTable(s);
+    AI_ClearCurrentEntries(s);
     if (s->status == 2)
         CoachOf(s)->UndressPlayer(s);
     s->leaveState = 2;

@@ -20,6 +20,8 @@ bool AI_IsOnIce(const Skater* s);
 void AI_OrderOutOfGame(Skater* s);
 void AI_OrderToPenaltyBox(Skater* s);
 void AI_TakeOffIce(Skater* s);
+// Empties the current entries that hold him (the pending player then enters).
+void AI_ClearCurrentEntries(Skater* s);
 void AI_SetAssignmentPending(Skater* s);
 // Back from the box into the first free pending entry of his team's six.
 void AI_ReturnFromBox(Skater* s);

@@ -54,6 +54,20 @@ void AI_UpdateCollisionVolumes() {
     });
 }
 
+void AI_RestoreCollisionVolumes() {
+    EachSkater([](CAIObject* actor, Skater*) {
+        if (actor->collision && !FEACTOR_PoseImageHolds(actor->handle)) {
+            BODYCOLL_Release(static_cast<CBodyCollision*>(actor->collision));
+            actor->collision = nullptr;
+        }
+    });
+    EachSkater([](CAIObject* actor, Skater*) {
+        if (!actor->collision && FEACTOR_PoseImageHolds(actor->handle))
+            actor->collision = BODYCOLL_Acquire(SKELETON_Get(), actor->handle, {1, 1, 1});
+    });
+    FEACTOR_ApplyPoseImage();
+}
+
 void AI_Think() {
     const MatchState& m = MATCH();
     if (m.ticksleft == 0 && GAME_IsPlayLive())
@@ -73,13 +87,15 @@ void AI_UpdateTeamAssignments(Coach* coach) {
         return;
     for (int i = 0; i < AI_SKATERS_PER_TEAM; ++i) {
         const int h = coach->team * AI_SKATERS_PER_TEAM + i;
-        const CPlayerRole* r = ROLE_Get(h);
+        CPlayerRole* r = ROLE_Get(h);
         const CAIObject* a = AIOBJ_Get(h);
         // A person's player runs his roles but takes no order from them.
         const bool person = a && a->controller >= 0;
         if (person)
             AI_SetSuspended(1);
         ROLES_Run(r ? r->strategy : nullptr);
+        if (r)
+            r->UpdateAssignment();
         if (person)
             AI_SetSuspended(0);
     }

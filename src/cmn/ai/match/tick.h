@@ -5,8 +5,12 @@
 #include "cmn/ai/core/puckpath.h"
 
 void AI_UpdateCollisionVolumes(); // the skaters' skeleton volumes for the tick
-void AI_Think();                  // the AI's decisions
-void AI_MotionStep();             // the skating actors' motion (motionstep.cpp)
+// After a whole-state load: the skaters who held body sets (and with them
+// pose records) at the save hold them again, whatever their place now says:
+// the sets follow the place at the tick's start, not at its end.
+void AI_RestoreCollisionVolumes();
+void AI_Think();      // the AI's decisions
+void AI_MotionStep(); // the skating actors' motion (motionstep.cpp)
 // The AI's per-tick step after the actor updates; of it, the injury timers
 // run here so far.
 void AI_PostStep();

@@ -365,8 +365,11 @@ void DescribeAnimation(void*, CStateVisitor* visitor) {
 }
 // After the figures: the pose cache's load takes the tick's poses from them.
 void DescribePoseCache(void*, CStateVisitor* visitor) {
-    if (visitor->Value() == MILESTONE_WHOLE)
-        FEACTOR_DescribePoseState(visitor, kWholeOnly);
+    if (visitor->Value() != MILESTONE_WHOLE)
+        return;
+    FEACTOR_DescribePoseState(visitor, kWholeOnly);
+    if (visitor->Mode() == CStateVisitor::LOAD && !visitor->Overflowed())
+        AI_RestoreCollisionVolumes();
 }
 void DescribePairCache(void*, CStateVisitor* visitor) {
     if (visitor->Value() == MILESTONE_WHOLE)

@@ -44,6 +44,10 @@ int TeamOf(const Skater* s) {
 }
 
 void HoldAt(Skater* s, float x, float z, CAngle heading) {
+    // A seated player faces the ice, whichever way he last skated: the
+    // seat, not his last shift, decides how he sits.
+    if (CAIObject* a = AIOBJ_Get(s->handle))
+        a->facing = heading.value;
     AI_PlaceActor(s->handle, x, z, heading.value, 0);
 }
 

@@ -656,11 +656,16 @@ void CPlayerRole::RunPendingAction() {
         AIARENA_GetDoorPoint(s->team, &gx, &gz);
         AIOBJ_MoveTo(a, gx, gz, 3, 1, 1, nullptr, 1.0f);
         if (AIUTIL_DistSqToPoint(a, gx, gz) <= 147456.0f) {
+            // At the gate he hands his place to the player coming on and
+            // goes over the boards.
             pending.action = 0;
+            AI_ClearCurrentEntries(s);
             if (s->ownCoach)
                 s->ownCoach->UndressPlayer(s);
-            a->actionActive = 0;
-            a->offIce = 1;
+            a->actionActive = 1;
+            a->actionKind = 2;
+            a->actionMask = 3;
+            a->actionTicks = 0;
         }
         break;
     }
@@ -668,6 +673,18 @@ void CPlayerRole::RunPendingAction() {
         break;
     }
     pending.started = 0;
+}
+
+void CPlayerRole::UpdateAssignment() {
+    const bool change = assignment == 1 && skater && skater->status == 2 && skater->place == 0 &&
+                        actor && actor->controller < 0;
+    if (change && pending.action == 0) {
+        pending.action = 1;
+        pending.started = 1;
+    } else if (!change && pending.action == 1) {
+        pending.action = 0;
+    }
+    RunPendingAction();
 }
 
 bool AI_IsSpecialRole(std::int32_t) {

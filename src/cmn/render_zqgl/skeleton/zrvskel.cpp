@@ -73,6 +73,11 @@ int gPeak = 0;
 // Open from the tick's start (FEACTOR_EndTick) to its fill: the reads made
 // then are the simulation's own.
 bool gTickOpen = false;
+// The state walk's image. Per actor: valid, filled, wanted and whether he
+// had a record; then the tick's reads being open. Loaded, it stays for the
+// records taken again after the walk.
+std::uint8_t gPoseImage[kPoseActors * 4 + 4];
+bool gPoseImageLoaded = false;
 
 void ResetCache() {
     gTickOpen = false;
@@ -352,41 +357,47 @@ void FEACTOR_FillPoses() {
 }
 
 void FEACTOR_DescribePoseState(CStateVisitor* visitor, std::uint32_t mask) {
-    // Per actor: valid, filled, wanted and a spare byte; then the tick's
-    // reads being open.
-    static std::uint8_t image[kPoseActors * 4 + 4];
     static FieldTableReg reg;
     static std::uint32_t regMask = 0;
     if (reg.full.empty() || regMask != mask) {
-        FIELDTABLE_RegisterBlock(&reg, mask, sizeof image);
+        FIELDTABLE_RegisterBlock(&reg, mask, sizeof gPoseImage);
         regMask = mask;
     }
     if (visitor->Mode() == CStateVisitor::SAVE) {
-        std::memset(image, 0, sizeof image);
+        std::memset(gPoseImage, 0, sizeof gPoseImage);
         for (int a = 0; a < kPoseActors; ++a)
             if (const PoseRecord* r = gRecords[a]) {
-                image[4 * a] = r->valid;
-                image[4 * a + 1] = r->filled;
-                image[4 * a + 2] = r->wanted;
-                image[4 * a + 3] = 1;
+                gPoseImage[4 * a] = r->valid;
+                gPoseImage[4 * a + 1] = r->filled;
+                gPoseImage[4 * a + 2] = r->wanted;
+                gPoseImage[4 * a + 3] = 1;
             }
-        image[kPoseActors * 4] = gTickOpen ? 1 : 0;
+        gPoseImage[kPoseActors * 4] = gTickOpen ? 1 : 0;
     }
-    visitor->PushObject("PoseCache", image);
+    visitor->PushObject("PoseCache", gPoseImage);
     visitor->Visit(&reg);
     visitor->PopObject();
-    if (visitor->Mode() != CStateVisitor::LOAD || visitor->Overflowed())
+    gPoseImageLoaded = visitor->Mode() == CStateVisitor::LOAD && !visitor->Overflowed();
+    FEACTOR_ApplyPoseImage();
+}
+
+bool FEACTOR_PoseImageHolds(int actor) {
+    return gPoseImageLoaded && actor >= 0 && actor < kPoseActors && gPoseImage[4 * actor + 3];
+}
+
+void FEACTOR_ApplyPoseImage() {
+    if (!gPoseImageLoaded)
         return;
-    gTickOpen = image[kPoseActors * 4] != 0;
+    gTickOpen = gPoseImage[kPoseActors * 4] != 0;
     for (int a = 0; a < kPoseActors; ++a) {
         PoseRecord* r = gRecords[a];
         if (!r)
             continue;
-        r->valid = image[4 * a];
-        r->wanted = image[4 * a + 2];
+        r->valid = gPoseImage[4 * a];
+        r->wanted = gPoseImage[4 * a + 2];
         r->filled = 0;
         // What the next tick will read: the pose the figures held at the save.
-        if (image[4 * a + 1] && gSkeleton)
+        if (gPoseImage[4 * a + 1] && gSkeleton)
             Fill(r);
     }
 }

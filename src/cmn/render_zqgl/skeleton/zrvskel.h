@@ -63,6 +63,11 @@ void FEACTOR_FillPoses();
 // asked poses again from the restored figures, which give what they gave.
 class CStateVisitor;
 void FEACTOR_DescribePoseState(CStateVisitor* visitor, std::uint32_t mask);
+// After a load: whether the actor had a pose record at the save; and the
+// loaded image applied again, to records made since (their owners take them
+// with their body sets).
+bool FEACTOR_PoseImageHolds(int actor);
+void FEACTOR_ApplyPoseImage();
 // Makes the poses taken last tick readable and opens this tick's reads.
 void FEACTOR_EndTick();
 void FEACTOR_ResetPoses();
