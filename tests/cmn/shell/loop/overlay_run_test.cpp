@@ -114,7 +114,7 @@ public:
             }
             if (goalTick != 0 && afterGoal == 0) {
                 afterGoal = tick;
-                afterGoalFaceoff = faceoff && clockSlot;
+                afterGoalSlot = clockSlot;
                 afterGoalScore = Text("HOME SCORE") + "-" + Text("AWAY SCORE");
                 testsupport::EndHeadlessRun(); // all that is watched for has happened
             }
@@ -133,7 +133,7 @@ public:
     std::uint32_t firstFaceoffBox = 0; // a tick of the first face-off with the box up
     std::uint32_t goalTick = 0;        // the first goal's tick
     std::uint32_t afterGoal = 0;       // the box's first appear after it
-    bool afterGoalFaceoff = false;
+    bool afterGoalSlot = false;
     std::string goalScore, afterGoalScore;
 };
 
@@ -144,8 +144,14 @@ TEST_F(OverlayRun, TheMatchLoadsTheOverlayPackagesAndTheBoxShowsTheMatchWhenUp) 
     ASSERT_TRUE(setup);
     ClockWatch watch;
     // Goals come at no fixed tick: the run goes on to the box's appear
-    // after the first one, within about a match's worth of ticks.
-    PlayInTree(testsupport::UnpacedRun(setup, 20, 26000), &watch);
+    // after the first one, within about a match's worth of ticks. The box
+    // follows the frames, and a free-running match may play several ticks
+    // between two frames, past what the box would show: here each tick has
+    // its two frames on a fixed clock.
+    HeadlessRun run = testsupport::UnpacedRun(setup, 20, 26000);
+    run.framesPerTick = 2;
+    run.fixedFrameClock = true;
+    PlayInTree(run, &watch);
 
     EXPECT_TRUE(watch.interfaceInstalled);
     EXPECT_EQ(watch.permanent, 7);
@@ -154,8 +160,10 @@ TEST_F(OverlayRun, TheMatchLoadsTheOverlayPackagesAndTheBoxShowsTheMatchWhenUp) 
     EXPECT_EQ(watch.scoreFault, "");
     EXPECT_NE(watch.firstFaceoffBox, 0u) << "the box is up at the first face-off";
     ASSERT_NE(watch.goalTick, 0u) << "the run has a goal";
+    // A goal shows at once: the box comes up in the frames after it.
     EXPECT_GT(watch.afterGoal, watch.goalTick) << "the box comes back after the goal";
-    EXPECT_TRUE(watch.afterGoalFaceoff) << "at the face-off, in slot 0";
+    EXPECT_LE(watch.afterGoal, watch.goalTick + 2) << "the goal shows at once";
+    EXPECT_TRUE(watch.afterGoalSlot) << "in slot 0";
     EXPECT_EQ(watch.afterGoalScore, watch.goalScore);
     // The match's end released the step and what it made.
     EXPECT_EQ(OVERLAY_GetStep(), nullptr);
