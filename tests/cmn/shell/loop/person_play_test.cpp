@@ -91,8 +91,13 @@ private:
             held_ = 0;
             return;
         }
-        ++held_;
         const std::uint32_t word = CONTROL_Get().pads.words[0][0];
+        // Count from the tick the key reached the match's packet: an
+        // unpaced match may play several ticks before the window's events
+        // are pumped, and a loaded machine more.
+        if (held_ == 1 && (word >> 16 & 3) == 0)
+            return;
+        ++held_;
         if (held_ == kSettle) {
             from_ = Where(player_);
             s.stick = word & 0xFF;
