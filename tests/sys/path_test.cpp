@@ -83,6 +83,12 @@ TEST_F(PathTest, ScansADirectoryOnceUntilItChanges) {
     real(dir.path() + "/fe/art/absent.fsh");
     real(dir.path() + "/fe/art/absent.fsh");
     EXPECT_EQ(sys::path_scancount(), after_first); // scanned folder, unchanged
+    // Opening a name the folder lacks neither rescans it nor forgets the
+    // spellings learnt along the path.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_LT(sys::file_open((dir.path() + "/Fe/ART/absent.fsh").c_str(), {}), 0);
+    EXPECT_EQ(sys::lasterror(), ENOENT);
+    EXPECT_EQ(sys::path_scancount(), after_first);
     // A file created behind the cache's back under another case is found.
     ASSERT_TRUE(WriteFile(dir / "FE/Art/Absent.FSH", {5}));
     EXPECT_EQ(real(dir.path() + "/fe/art/absent.fsh"), dir / "FE/Art/Absent.FSH");
