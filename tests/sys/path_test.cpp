@@ -202,3 +202,27 @@ TEST_F(PathTest, SearchesAFolderByPattern) {
     EXPECT_LT(sys::dirsearch_first((dir.path() + "/fe/*.none").c_str(), e), 0);
     EXPECT_LT(sys::dirsearch_first((dir.path() + "/nofolder/*").c_str(), e), 0);
 }
+
+TEST_F(PathTest, FoldersDifferingOnlyInCaseAreEachOpenedByTheirOwnSpelling) {
+    // A content tree may hold "gamedata" and "GAMEDATA" side by side: once a
+    // third spelling has made the resolver remember one of them, each is
+    // still what its own spelling opens.
+    std::filesystem::create_directories(dir / "gamedata");
+    std::filesystem::create_directories(dir / "GAMEDATA");
+    ASSERT_TRUE(WriteFile(dir / "gamedata/skel.o", {1}));
+    ASSERT_TRUE(WriteFile(dir / "GAMEDATA/pickups.bin", {2, 3}));
+    real(dir.path() + "/GameData/absent.bin");
+    const struct {
+        const char* path;
+        std::int64_t size;
+    } cases[] = {{"/gamedata/skel.o", 1}, {"/GAMEDATA/pickups.bin", 2}};
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path);
+            const int fd = sys::file_open((dir.path() + c.path).c_str(), {});
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(sys::file_size(fd), c.size);
+            EXPECT_TRUE(sys::file_close(fd));
+        }
+    }
+}
