@@ -489,6 +489,16 @@ void GMENU_InitArrowButton(GmenuControl* control, std::int32_t x, std::int32_t y
     GMENU_InitRect(&control->items[3], dx, dy, a, 0x100, 1, w + 10, h + 4, 0);
 }
 
+void GMENU_InitArtArrow(GmenuControl* control, std::int32_t x, std::int32_t y, std::uint8_t align,
+                        std::int32_t orientation, std::uint32_t id, GmenuHandler userHandler) {
+    GMENU_InitArrowButton(control, x, y, align, art(10), art(11), art(11), userHandler);
+    if (!control || control->itemCount < 3)
+        return;
+    control->flags |= id & GMFLAG_ID;
+    for (int k = 0; k < 3; ++k)
+        GMENU_SetShapeOrientation(&control->items[k], orientation);
+}
+
 void GMENU_InitToggle(GmenuControl* control, std::int32_t x, std::int32_t y, std::uint8_t align,
                       CTexture* const shapes[4], std::int32_t state, GmenuHandler userHandler) {
     GMENU_InitControl(control, x, y, 0, userHandler);
@@ -553,12 +563,9 @@ void GMENU_InitSpinner(GmenuControl* control, std::int32_t x, std::int32_t y,
     const std::int32_t orientation[2] = {0, 4};
     const std::uint8_t arrowAlign[2] = {0x00, 0x02};
     for (int i = 0; i < 2; ++i) {
-        GMENU_InitArrowButton(&arrows[i], at[i], 0, arrowAlign[i], art(10), art(11), art(11),
-                              spinnerArrow);
-        arrows[i].flags |= id[i];
+        GMENU_InitArtArrow(&arrows[i], at[i], 0, arrowAlign[i], orientation[i], id[i],
+                           spinnerArrow);
         arrows[i].parent = control;
-        for (int k = 0; k < 3; ++k)
-            GMENU_SetShapeOrientation(&arrows[i].items[k], orientation[i]);
     }
 }
 
