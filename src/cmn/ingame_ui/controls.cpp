@@ -378,6 +378,17 @@ void GMENU_InitControl(GmenuControl* control, std::int32_t x, std::int32_t y,
     }
 }
 
+bool GMENU_InitKindControl(GmenuControl* control, std::int32_t x, std::int32_t y,
+                           std::int32_t itemCount, GmenuHandler userHandler, std::uint32_t kind,
+                           std::uint8_t soundSet) {
+    GMENU_InitControl(control, x, y, itemCount, userHandler);
+    if (!control || control->itemCount < itemCount)
+        return false;
+    control->kind = kind;
+    control->soundSet = soundSet;
+    return true;
+}
+
 void GMENU_InitLabel(GmenuControl* control, std::int32_t x, std::int32_t y, std::uint8_t align,
                      const char* text, CRenderFont* font, std::uint32_t colour, std::int32_t owns) {
     GMENU_InitControl(control, x, y, 1, nullptr);
@@ -424,11 +435,8 @@ void buttonTexts(GmenuControl* c, std::int32_t x, std::int32_t y, std::uint8_t a
 void GMENU_InitTextButton(GmenuControl* control, std::int32_t x, std::int32_t y, std::uint8_t align,
                           std::int32_t width, std::int32_t height, const char* text,
                           GmenuHandler userHandler, std::int32_t maxWidth) {
-    GMENU_InitControl(control, x, y, 4, userHandler);
-    if (!control || control->itemCount < 4)
+    if (!GMENU_InitKindControl(control, x, y, 4, userHandler, GMKIND_BUTTON, 27))
         return;
-    control->kind = GMKIND_BUTTON;
-    control->soundSet = 27;
     buttonTexts(control, 0, 0, align, text, maxWidth);
     // The reaction area reaches past the text's anchor on its open side.
     const std::int32_t dx = (align & 3) == 0 ? -25 : (align & 3) == 2 ? 25 : 0;
@@ -460,11 +468,8 @@ void GMENU_SetButtonText(GmenuControl* control, const char* text) {
 void GMENU_InitListButton(GmenuControl* control, const char* text, std::uint8_t align,
                           std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                           GmenuHandler userHandler) {
-    GMENU_InitControl(control, x, y, 4, userHandler);
-    if (!control || control->itemCount < 4)
+    if (!GMENU_InitKindControl(control, x, y, 4, userHandler, GMKIND_BUTTON, 27))
         return;
-    control->kind = GMKIND_BUTTON;
-    control->soundSet = 27;
     const std::int32_t tx = (align & 3) == 1 ? width / 2 + 1 : 0;
     const std::int32_t ty = (align & 0x30) == 0x10 ? height / 2 + 2 : 0;
     buttonTexts(control, tx, ty, align, text, width);
@@ -474,11 +479,8 @@ void GMENU_InitListButton(GmenuControl* control, const char* text, std::uint8_t 
 void GMENU_InitArrowButton(GmenuControl* control, std::int32_t x, std::int32_t y,
                            std::uint8_t align, CTexture* normal, CTexture* focused,
                            CTexture* pressed, GmenuHandler userHandler) {
-    GMENU_InitControl(control, x, y, 4, userHandler);
-    if (!control || control->itemCount < 4)
+    if (!GMENU_InitKindControl(control, x, y, 4, userHandler, GMKIND_ARROW, 27))
         return;
-    control->kind = GMKIND_ARROW;
-    control->soundSet = 27;
     const std::uint8_t a = swappedAlign(align);
     GMENU_InitShape(&control->items[0], 0, 0, a, GMSTATE_NORMAL, 1, normal, 0);
     GMENU_InitShape(&control->items[1], 0, 0, a, GMSTATE_FOCUSED, 1, focused, 0);
@@ -531,11 +533,8 @@ void GMENU_InitSpinner(GmenuControl* control, std::int32_t x, std::int32_t y,
                        std::uint8_t labelAlign, const char* label, std::int32_t valueX,
                        std::uint8_t align, const char* const* texts, std::int32_t count,
                        std::int32_t index, std::int32_t width, GmenuHandler userHandler) {
-    GMENU_InitControl(control, x, y, 4, userHandler);
-    if (!control || control->itemCount < 4)
+    if (!GMENU_InitKindControl(control, x, y, 4, userHandler, GMKIND_SPINNER, 26))
         return;
-    control->kind = GMKIND_SPINNER;
-    control->soundSet = 26;
     control->kindHandler = GMENU_SpinnerHandler;
     GmenuSpinnerData& d = control->data.spinner;
     d.texts = texts;

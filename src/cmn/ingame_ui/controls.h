@@ -73,6 +73,11 @@ CRenderFont* GMENU_MenuFont();
 // ---- controls ----
 void GMENU_InitControl(GmenuControl* control, std::int32_t x, std::int32_t y,
                        std::int32_t itemCount, GmenuHandler userHandler);
+// GMENU_InitControl with the kind and sound set; false when the control or
+// its items are missing.
+bool GMENU_InitKindControl(GmenuControl* control, std::int32_t x, std::int32_t y,
+                           std::int32_t itemCount, GmenuHandler userHandler, std::uint32_t kind,
+                           std::uint8_t soundSet);
 void GMENU_InitLabel(GmenuControl* control, std::int32_t x, std::int32_t y, std::uint8_t align,
                      const char* text, CRenderFont* font, std::uint32_t colour, std::int32_t owns);
 void GMENU_InitImage(GmenuControl* control, std::int32_t x, std::int32_t y, std::uint8_t align,
