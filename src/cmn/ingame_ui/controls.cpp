@@ -733,6 +733,10 @@ int GMENU_SliderHandler(GmenuControl* control, std::int32_t event) {
     if (event == GMEV_RIGHT || event == GMEV_LEFT) {
         GMENU_SetSliderValue(control, d.value + (event == GMEV_RIGHT ? 1 : -1));
         MSOUND_Play(21);
+        // Taking the step keeps the focus here, so the user handler hears
+        // of it from the kind, as a spinner's change callback does.
+        if (control->userHandler)
+            control->userHandler(control, event);
         return 1;
     }
     if (event == GMEV_DRAG)
