@@ -251,9 +251,16 @@ void GMENU_SortStatTable(GmenuControl* table, std::int32_t column) {
         return;
     const GmenuStatColumn& col = t->columns[column];
     if (col.compare && t->rowOrder && t->totalRows > 1) {
-        std::stable_sort(
-            t->rowOrder, t->rowOrder + t->totalRows,
-            [&col](std::int16_t a, std::int16_t b) { return col.compare(col.user, a, b) < 0; });
+        // A row number outside the table (an order gone wrong) never
+        // reaches the screen's compare; such rows go last.
+        const std::int32_t rows = t->totalRows;
+        std::stable_sort(t->rowOrder, t->rowOrder + rows,
+                         [&col, rows](std::int16_t a, std::int16_t b) {
+                             const bool va = a >= 0 && a < rows, vb = b >= 0 && b < rows;
+                             if (!va || !vb)
+                                 return va && !vb;
+                             return col.compare(col.user, a, b) < 0;
+                         });
     }
     t->firstRow = 0;
 }

@@ -175,6 +175,9 @@ TEST_F(StatTableTest, ARowNumberOutsideTheTableShowsAnEmptyRow) {
     order[1] = -1;
     GMENU_FillStatTable(table);
     EXPECT_EQ(Window(), (std::vector<std::string>{"Name|G|A", "||", "||", "Carr|1|4"}));
+    // Sorting never hands the screen's compare such a row: they go last.
+    GMENU_SortStatTable(table, 1);
+    EXPECT_EQ(Order(), (std::vector<int>{3, 2, 4, 99, -1}));
     Key(GMEV_BACK);
     EXPECT_EQ(gTableEvents, (std::vector<int>{GMEV_BACK}));
     // Calls on other controls and out-of-range columns do nothing.
