@@ -3,6 +3,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/toolkit.h"
 #include "cmn/overlays/clockscreen.h"
+#include "lib/platform/text/strformat.h"
 
 #include <cstdio>
 #include <cstring>
@@ -110,4 +111,16 @@ int GMSTAT_OnTableBack(GmenuControl*, std::int32_t event) {
     if (event == GMEV_BACK)
         GMENU_CloseSlot(0);
     return 0;
+}
+
+void GMSTAT_TeamTitle(std::int32_t team, char* text, std::size_t size) {
+    if (!text || size == 0)
+        return;
+    char name[sizeof(GameTeamRecord::text0) + 1] = {};
+    if (team == 0 || team == 1) {
+        const GameTeamRecord& t = g_GameData.team[team];
+        std::snprintf(name, sizeof name, "%.*s", int(strnlen(t.text0, sizeof t.text0)), t.text0);
+    }
+    const StrArg args[] = {STR_text(name)};
+    STR_format(text, size, OVERLAY_String(845), args, 1);
 }

@@ -52,5 +52,8 @@ void GMSTAT_FormatValue(GmstatShow show, std::int32_t value, const GamePlayerRec
 // Below zero when a goes first: larger values first, but the jersey, the
 // position and the goals-against average ascending; 0 when equal.
 int GMSTAT_CompareValues(GmstatShow show, std::int32_t a, std::int32_t b);
+// Text 845 used as a format with the team's full name (0 home, 1 visitors):
+// the skater screen's subtitle and the statistics menu's team entries.
+void GMSTAT_TeamTitle(std::int32_t team, char* text, std::size_t size);
 // The tables' handler: back closes the home slot.
 int GMSTAT_OnTableBack(GmenuControl* table, std::int32_t event);

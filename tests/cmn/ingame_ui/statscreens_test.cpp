@@ -9,8 +9,15 @@
 #include "menu_fixture.h"
 
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/ingame_ui/statcolumns.h"
 #include "cmn/ingame_ui/stattable.h"
 #include "cmn/overlays/clockscreen.h"
+#include "lib/platform/text/wordapi.h"
+#include "strtabwrite/string_table_writer.h"
+#include "vivwrite/archive_writer.h"
+
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +57,8 @@ protected:
         if (!inSlot)
             GMENU_FreeControls(table, 1);
         g_GameData = GameData{};
+        if (WORDAPI_get())
+            WORDAPI_destroy(); // the tables one test loads
         MenuArtFixture::TearDown();
     }
     // What the column shows for the row, as its cells do.
@@ -193,6 +202,38 @@ TEST_F(StatScreensTest, GoalieColumnsKeepTheClubsApart) {
     Key(13);
     EXPECT_EQ(GMENU_GetStatTable(table)->selected, 5);
     EXPECT_EQ(Order(GOALIES_RowOrder(), 4), (std::vector<int>{1, 0, 3, 2}));
+}
+
+// With the string tables loaded: text 845 takes the team's full name, and
+// a format that asks for more than a name keeps the rest as text.
+TEST_F(StatScreensTest, TeamTitlesFormatTheirTextWithTheTeamsName) {
+    std::vector<std::string> texts(846);
+    texts[738] = "E";
+    texts[845] = "%s Skaters %d%%";
+    vivwrite::ArchiveWriter viv;
+    viv.add("front.eng", strtabwrite::bare_string_table(texts));
+    const std::vector<std::uint8_t> bytes = viv.build();
+    const std::filesystem::path folder = std::filesystem::path(dir.path()) / "FE";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "local.viv", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    WORDAPI_create();
+    ASSERT_TRUE(WORDAPI_holdarchive());
+    WORDAPI_loadset(0, 0);
+    WORDAPI_releasearchive();
+    std::memcpy(g_GameData.team[1].text0, "Twenty-Eight-Letters-Club-XY", 28); // no terminator
+    char title[64];
+    GMSTAT_TeamTitle(1, title, sizeof title);
+    EXPECT_STREQ(title, "Twenty-Eight-Letters-Club-XY Skaters %d%");
+    char small[12];
+    GMSTAT_TeamTitle(1, small, sizeof small);
+    EXPECT_STREQ(small, "Twenty-Eigh");
+    GMSTAT_TeamTitle(5, title, sizeof title);
+    EXPECT_STREQ(title, " Skaters %d%");
+
+    GMSKATERS_SetTeam(0);
+    ASSERT_NE(GMSKATERS_BuildTable(table), nullptr);
+    EXPECT_EQ(Cell(6, 0), "E") << "a signed zero";
 }
 
 } // namespace
