@@ -265,9 +265,12 @@ void GAMESETUP_ControlsToMatch(std::uint8_t* record) {
     for (int s = 0; s < GAMESETUP_SLOTS; ++s)
         if (c[kCtlPlusOne + s] != 0 && c[kCtlController + s] < kFree)
             mask |= 1u << s;
-    const std::uint32_t terminal = record[GAMESETUP_LOCALTERMINAL] & 0xFu;
-    const std::uint32_t word = LE_load32(c + kCtlWord) & 0x0FFF0000u;
-    LE_store32(c + kCtlWord, word | terminal << 28 | mask);
+    // Without a person the stamp stays as it was, as in a set-up nobody took
+    // a slot in.
+    const std::uint32_t old = LE_load32(c + kCtlWord);
+    const std::uint32_t stamp =
+        mask != 0 ? std::uint32_t(record[GAMESETUP_LOCALTERMINAL] & 0xFu) << 28 : old & 0xF0000000u;
+    LE_store32(c + kCtlWord, (old & 0x0FFF0000u) | stamp | mask);
 }
 
 bool GAMESETUP_IsValidChange(const OnlineSetupChange& c) {

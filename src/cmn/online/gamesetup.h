@@ -102,8 +102,8 @@ bool GAMESETUP_LoadTeam(std::uint8_t* record, int side, int team);
 void GAMESETUP_HandOfflineSetupToMatch(std::uint8_t* record);
 // The controller slots taken in the set-up become the match's: the slots
 // held by a controller form the active-slot mask (bits 0-11, where the
-// exchange kept its ready flags) and the local terminal is the stamp the
-// in-game input checks (bits 28-31).
+// exchange kept its ready flags) and, when a slot is held, the local
+// terminal is the stamp the in-game input checks (bits 28-31).
 void GAMESETUP_ControlsToMatch(std::uint8_t* record);
 
 // Whether a record received from a peer may be used: line-up bytes name
