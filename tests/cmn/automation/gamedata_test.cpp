@@ -241,3 +241,109 @@ TEST_F(GameDataTest, TheDumpSlidersCopyByNameBothWays) {
 }
 
 } // namespace
+
+namespace {
+
+// The variants' own answers over one offline set-up record.
+class GameDataVariants : public LeagueTestDb {
+protected:
+    void SetUp() override {
+        LeagueTestDb::SetUp();
+        Start();
+        GAMESETUP_SetEvents(&events);
+        GAMEDATA_Reset(&g_GameData);
+        ASSERT_TRUE(COnlineGameSetup::Create(0, &g_GameData, {}));
+    }
+    void TearDown() override {
+        COnlineGameSetup::Destroy();
+        GAMESETUP_SetEvents(nullptr);
+        LeagueTestDb::TearDown();
+    }
+    static sys::HRESULT lineChange(sys::IDispatch* d, int side, int mode) {
+        Variant a[2] = {Variant::Int(side), Variant::Int(mode)};
+        return sys::dispatch_call(d, "LineChange", InvokeKind::PropertyPut, a, 2);
+    }
+    Recorder events;
+};
+
+TEST_F(GameDataVariants, EachKindKeepsItsOwnRules) {
+    struct Kind {
+        const char* name;
+        sys::IDispatch* object;
+        bool lineChangeZero; // mode 0 accepted
+        bool clockSpeed;     // a rule put reaches the record
+        int canChangeRules;
+    };
+    const Kind kinds[] = {
+        {"exhibition", CZRVExhGameData::Create(), true, true, 1},
+        {"match", CZRVMatchGameData::Create(), false, true, 1},
+        {"elite team", CZRVEliteTeamGameData::Create(), false, true, 1},
+        {"league", CZRVLeagueGameData::Create(), true, false, 0},
+    };
+    for (const Kind& k : kinds) {
+        ASSERT_NE(k.object, nullptr) << k.name;
+        GAMEDATA_Reset(&g_GameData);
+        g_GameData.sideSettings[0] = 1u << 8; // line-change mode 1
+        EXPECT_EQ(lineChange(k.object, 0, 0), sys::S_OK) << k.name;
+        EXPECT_EQ(g_GameData.sideSettings[0] >> 8 & 3, k.lineChangeZero ? 0u : 1u) << k.name;
+        Variant v = Variant::Int(12);
+        sys::dispatch_call(k.object, "ClockSpeed", InvokeKind::PropertyPut, &v, 1);
+        EXPECT_EQ(g_GameData.optionWord >> 2 & 15, k.clockSpeed ? 7u : 0u) << k.name;
+        // Every kind takes the sliders from FightDifficulty on.
+        v = Variant::Int(3);
+        sys::dispatch_call(k.object, "HookEffect", InvokeKind::PropertyPut, &v, 1);
+        EXPECT_EQ(GAMESETUP_GetAIOption(reinterpret_cast<std::uint8_t*>(&g_GameData), 30), 3)
+            << k.name;
+        Variant can;
+        sys::dispatch_call(k.object, "CanChangeRules", InvokeKind::Method, nullptr, 0, &can);
+        EXPECT_EQ(can.value, k.canChangeRules) << k.name;
+        k.object->Release();
+    }
+}
+
+// A page object the program writes: every name it is given, with the
+// integer or text put under it.
+struct PageObject final : sys::IDispatch {
+    std::vector<std::string> names;
+    std::vector<std::u16string> texts;
+    std::uint32_t AddRef() override { return 1; }
+    std::uint32_t Release() override { return 1; }
+    sys::HRESULT GetIDsOfNames(const char* name, std::int32_t* id) override {
+        names.emplace_back(name);
+        texts.emplace_back();
+        *id = std::int32_t(names.size() - 1);
+        return sys::S_OK;
+    }
+    sys::HRESULT Invoke(std::int32_t id, InvokeKind, const Variant* args, int count,
+                        Variant*) override {
+        if (count == 1 && args[0].type == Variant::String && args[0].text)
+            texts[std::size_t(id)] = std::u16string(args[0].text, sys::bstr_length(args[0].text));
+        return sys::S_OK;
+    }
+    std::u16string text(const std::string& name) const {
+        const auto it = std::find(names.begin(), names.end(), name);
+        return it == names.end() ? u"(none)" : texts[std::size_t(it - names.begin())];
+    }
+};
+
+TEST_F(GameDataVariants, TheEliteTeamShowsItsOwnPicturesAndSideArgumentsAreChecked) {
+    auto* elite = CZRVEliteTeamGameData::Create();
+    ASSERT_NE(elite, nullptr);
+    PageObject page;
+    Variant args[2] = {Variant::Int(0), Variant::Object(&page)};
+    ASSERT_EQ(sys::dispatch_call(elite, "GetTeamInfo", InvokeKind::Method, args, 2), sys::S_OK);
+    EXPECT_EQ(page.text("sLogoFile"), u"logo99.gif");
+    EXPECT_EQ(page.text("sPOGFile"), u"pog99.gif");
+    EXPECT_EQ(page.text("sArenaFile"), u"city54.jpg");
+    EXPECT_NE(page.text("Overall"), u"(none)") << "the ratings are written";
+    args[0] = Variant::Int(2);
+    EXPECT_EQ(sys::dispatch_call(elite, "GetTeamInfo", InvokeKind::Method, args, 2),
+              sys::E_INVALIDARG);
+    Variant player[3] = {Variant::Int(0), Variant::Int(20), Variant::Object(&page)};
+    EXPECT_EQ(sys::dispatch_call(elite, "GetPlayerInfo", InvokeKind::Method, player, 3),
+              sys::E_INVALIDARG)
+        << "entries 0-19";
+    elite->Release();
+}
+
+} // namespace
