@@ -33,6 +33,8 @@ public:
     void GiveSeasonAwards(std::int32_t) override {}
     void GivePlayoffAwards(std::int32_t) override {}
     void TryCpuTrade() override {}
+    void CreateTradeManager() override {}
+    void DestroyTradeManager() override {}
 };
 NoLogic g_none;
 ILeagueLogic* g_logic = &g_none;

@@ -39,6 +39,9 @@ public:
     virtual void GivePlayoffAwards(std::int32_t year) = 0;
     // One computer trade attempt.
     virtual void TryCpuTrade() = 0;
+    // The trade manager exists while a season league is loaded.
+    virtual void CreateTradeManager() = 0;
+    virtual void DestroyTradeManager() = 0;
 
 protected:
     ~ILeagueLogic() = default;

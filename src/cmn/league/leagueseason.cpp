@@ -234,6 +234,7 @@ bool CLeagueSeason::LoadFromFile(const char* path) {
         ok = AfterLoad();
     // The league copies of the statistics tables are indexed while a league is open.
     DB_postjob(DBJOB_ADDSTATINDEXES, nullptr, 0, true);
+    LEAGUE_Logic().CreateTradeManager();
     return ok;
 }
 
@@ -250,6 +251,7 @@ bool CLeagueSeason::SaveToFile() {
 
 bool CLeagueSeason::CloseState() {
     DB_postjob(DBJOB_REMOVESTATINDEXES, nullptr, 0, true);
+    LEAGUE_Logic().DestroyTradeManager();
     if (dbManager* manager = dbManager::Get())
         manager->ResetLeagueMode();
     return true;
