@@ -47,6 +47,6 @@ protected:
     ~ILeagueLogic() = default;
 };
 
-// nullptr restores the default.
+// nullptr restores the default (and the franchise logic's default).
 void LEAGUE_SetLogic(ILeagueLogic* logic);
 ILeagueLogic& LEAGUE_Logic();

@@ -136,18 +136,6 @@ void LeagueZRVSeason::FillDatabaseKeys(const CLeagueCreateSettings* settings, CK
     keys->SetInt("SCHEDULE LENGTH", LEAGUE_GamesPerTeam(settings->options[LOPT_SEASONLENGTH]));
 }
 
-void LeagueZRVFranchiseSeason::FillDatabaseKeys(const CLeagueCreateSettings* settings,
-                                                CKeyValueList* keys) {
-    keys->SetInt("MODE", 2);
-    keys->SetInt("SCHEDULE LENGTH", 82);
-    const LeagueTeamList& list = settings->teams;
-    for (int i = 0; i < std::clamp(list.count, 0, LEAGUE_MAXTEAMS); ++i)
-        if (list.cpu[i] == 0) {
-            keys->SetInt("USER TEAM", i);
-            break;
-        }
-}
-
 bool CLeagueSeason::FillFromTeams(const CLeagueCreateSettings* settings) {
     const LeagueTeamList& list = settings->teams;
     if (list.count < 0 || list.count > LEAGUE_MAXTEAMS) {

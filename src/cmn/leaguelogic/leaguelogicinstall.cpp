@@ -4,6 +4,7 @@
 #include "cmn/league/leaguelogicapi.h"
 #include "cmn/league/leagueteamstructure.h"
 #include "cmn/leaguelogic/awardgiving.h"
+#include "cmn/leaguelogic/franchiselogic.h"
 #include "cmn/leaguelogic/leaguecontextcreator.h"
 #include "cmn/leaguelogic/schedulebrain.h"
 #include "cmn/leaguelogic/statsbrain.h"
@@ -65,4 +66,5 @@ LeagueLogic g_logic;
 
 void LEAGUELOGIC_Install() {
     LEAGUE_SetLogic(&g_logic);
+    FRANCHISE_InstallLogic();
 }

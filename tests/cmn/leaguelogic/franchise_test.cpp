@@ -1,0 +1,185 @@
+#include "cmn/league/holder.h"
+#include "cmn/league/leaguecalendar.h"
+#include "cmn/league/leagueerror.h"
+#include "cmn/league/leaguegminfo.h"
+#include "cmn/league/leaguelinepreparer.h"
+#include "cmn/league/leaguelogicapi.h"
+#include "cmn/league/leaguenews.h"
+#include "cmn/league/leaguerosterinforeader.h"
+#include "cmn/league/leaguerules.h"
+#include "cmn/league/leagueseason.h"
+#include "cmn/leaguelogic/franchiselogic.h"
+#include "cmn/leaguelogic/leaguelogicinstall.h"
+#include "cmn/leaguelogic/linebuilder.h"
+#include "cmn/leaguelogic/roster.h"
+#include "cmn/leaguelogic/trademanager.h"
+#include "cmn/shell/appmsgqueue.h"
+#include "lib/platform/core/calendar.h"
+#include "lib/platform/math/random.h"
+#include "lib/platform/threads/joblist.h"
+
+#include "seasonrun/seasonrun.h"
+#include "support/league_testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint32_t> g_events;
+void OnEvent(EventNode* node) {
+    g_events.push_back(APP_MessageId(node));
+}
+
+// The install's 30 teams with a franchise of them; team 0 is the person's.
+class Franchise : public LeagueTestDb {
+protected:
+    void SetUp() override {
+        LeagueTestDb::SetUp();
+        Start(gamedbwrite::LeagueInstallSize());
+        LINEBUILDER_InstallLeaguePreparer();
+        LEAGUELOGIC_Install();
+        JOBQUEUE_init();
+        SEASONRUN_Listen();
+        APP_GetMessageQueue()->AddHandler(OnEvent, 1);
+        g_events.clear();
+    }
+    void TearDown() override {
+        SEASONRUN_AnswerFranchise(-1);
+        JOBQUEUE_shutdown();
+        LEAGUE_SetLinePreparer(nullptr);
+        LEAGUE_SetLogic(nullptr);
+        LeagueTestDb::TearDown();
+    }
+};
+
+int Count(std::uint32_t event) {
+    int n = 0;
+    for (std::uint32_t e : g_events)
+        n += e == event;
+    return n;
+}
+
+std::uint16_t Date(int year, int month, int day) {
+    std::uint16_t d = 0;
+    return DATE_fromymd(&d, year, month - 1, day - 1);
+}
+
+// Contract years of the players on a team's roster, by league index.
+std::map<std::int32_t, int> Contracts(int team) {
+    std::map<std::int32_t, int> out;
+    CRoster r(team);
+    for (int i = 0; i < r.GetPlayerCount(); ++i) {
+        CLeaguePlayerRecord p{};
+        if (r.CopyRecord(i, &p))
+            out[p.playerIndex] = p.contractYears;
+    }
+    return out;
+}
+
+TEST_F(Franchise, AYearRunsItsCalendarAndCrossesIntoTheNextSeason) {
+    RAND_Seed(7);
+    // Series of one game and a thin season (the first two days of each
+    // month keep their games) keep the year short.
+    CLeagueSeason* season = SEASONRUN_Create(LEAGUE_FRANCHISE, "Fran", 0, 0, 0);
+    ASSERT_NE(season, nullptr) << LEAGUE_LastError();
+    ASSERT_EQ(Sql("delete from 'HCSL' where 'HCSL'.'_YAD' > %d4\n", 1), 0u);
+    SEASONRUN_AnswerFranchise(0);
+    EXPECT_TRUE(season->IsHumanTeam(0));
+    EXPECT_GT(Rows("LRBT"), 0) << "the first draft class";
+    const std::map<std::int32_t, int> before = Contracts(0);
+
+    std::map<int, int> news; // type -> items, counted on their day
+    std::vector<std::pair<std::int32_t, std::uint16_t>> phases;
+    std::map<std::int32_t, int> afterContracts;
+    int openPicksAfterDraft = -1;
+    CLeagueGMRecord books{};
+    while (!(season->Year() == 2004 && season->Phase() == 1)) {
+        const std::uint16_t today = season->CurrentDay();
+        ASSERT_LT(today, Date(2004, 10, 10)) << "the year did not end";
+        const std::int32_t phase = season->Phase();
+        ASSERT_TRUE(SEASONRUN_Day(season)) << LEAGUE_LastError();
+        if (season->Phase() != phase)
+            phases.emplace_back(season->Phase(), season->CurrentDay());
+        season->News()->SetFilter(LNEWS_DATE, today, 0, 0, 0);
+        CLeagueNewsItem item{};
+        for (std::int32_t i = 0; season->News()->GetItem(i, &item); ++i)
+            ++news[item.type];
+        if (today == Date(2004, 6, 10)) {
+            CLeagueRosterInfoReader picks;
+            picks.ReadDraftPicks();
+            openPicksAfterDraft = 0;
+            for (std::int32_t i = 0; i < picks.DraftPickCount(); ++i) {
+                CLeagueDraftPick p{};
+                picks.GetDraftPick(i, &p);
+                openPicksAfterDraft += p.player == 255;
+            }
+        }
+        if (today == Date(2004, 6, 30))
+            afterContracts = Contracts(0);
+        if (today == Date(2004, 10, 4))
+            CLeagueGMInfoReader().ReadGM(0, &books);
+    }
+    // The calendar's phases on their days.
+    const std::vector<std::pair<std::int32_t, std::uint16_t>> expected = {
+        {2, Date(2004, 3, 23)}, {6, Date(2004, 6, 11)}, {1, Date(2004, 10, 6)}};
+    for (const auto& e : expected)
+        EXPECT_NE(std::find(phases.begin(), phases.end(), e), phases.end()) << "phase " << e.first;
+    for (std::uint32_t event :
+         {LEVENT_TRADEDEADLINE, LEVENT_PLAYOFFSDETERMINED, LEVENT_PLAYOFFSWIN, LEVENT_ROOKIEDRAFT,
+          LEVENT_BEGINFREEAGENTS, LEVENT_ENDFREEAGENTS, LEVENT_TVCONTRACT, LEVENT_REVIEWSTART,
+          LEVENT_UNSIGNEDPICKS, LEVENT_CONTRACTS})
+        EXPECT_EQ(Count(event), 1) << "event " << event;
+    EXPECT_EQ(Count(LEVENT_COMPLETED), 0) << "the franchise goes on";
+    EXPECT_GT(news[5], 0) << "computer trades";
+    EXPECT_GT(news[3], 0) << "signings";
+    EXPECT_EQ(openPicksAfterDraft, 0) << "the draft used every pick";
+    // The person's players who stayed have one contract year less.
+    int stayed = 0;
+    for (auto [player, years] : before) {
+        const auto it = afterContracts.find(player);
+        if (it == afterContracts.end())
+            continue;
+        ++stayed;
+        EXPECT_EQ(it->second, years - 1) << "player " << player;
+    }
+    EXPECT_GT(stayed, 0);
+    EXPECT_GT(books.expe, 0) << "the season's expenses were booked";
+    CLeagueGMRecord fresh{};
+    ASSERT_EQ(CLeagueGMInfoReader().ReadGM(0, &fresh), 0u);
+    EXPECT_EQ(fresh.expe, 0) << "a new season's books";
+    EXPECT_GT(Rows("LRBT"), 0) << "the new draft class";
+    std::uint16_t first = 0, last = 0;
+    ASSERT_TRUE(CLeagueTaskCalendarReader().GetTask(5, &first, &last));
+    EXPECT_EQ(first, Date(2004, 10, 6));
+    EXPECT_EQ(last, Date(2005, 10, 6)) << "the team updates run to the season's last day";
+    std::printf("franchise year: trades %d, signings %d\n", news[5], news[3]);
+
+    // Task 22 with no pick left changes nothing.
+    ASSERT_EQ(Sql("delete from '_PDL'\n"), 0u);
+    const std::vector<std::uint8_t> rosters = Image("LROS"), players = Image("LPLA");
+    EXPECT_TRUE(season->RunCalendarTask(22));
+    EXPECT_EQ(Image("LROS"), rosters);
+    EXPECT_EQ(Image("LPLA"), players);
+    EXPECT_FALSE(season->RunCalendarTask(6));
+    EXPECT_FALSE(season->RunCalendarTask(23));
+}
+
+TEST(FranchisePlayoffs, TheFinalistAndTheChampionGetTheirResultAndRun) {
+    const struct {
+        std::int32_t status;
+        int result;
+        std::int32_t run;
+    } cases[] = {{0, 0, 0},  {7, 0, 1},  {8, 1, 2},  {9, 2, 3},  {10, 4, 5},
+                 {11, 0, 1}, {12, 1, 2}, {13, 2, 3}, {14, 3, 4}, {15, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(FRANCHISE_PlayoffResult(c.status), c.result) << c.status;
+        EXPECT_EQ(FRANCHISE_PlayoffRun(c.status), c.run) << c.status;
+    }
+}
+
+} // namespace
