@@ -1,6 +1,7 @@
 #include "cmn/league/holder.h"
 #include "cmn/league/leaguecalendar.h"
 #include "cmn/league/leagueerror.h"
+#include "cmn/league/leaguefranchiselogic.h"
 #include "cmn/league/leaguegminfo.h"
 #include "cmn/league/leaguelinepreparer.h"
 #include "cmn/league/leaguelogicapi.h"
@@ -167,6 +168,115 @@ TEST_F(Franchise, AYearRunsItsCalendarAndCrossesIntoTheNextSeason) {
     EXPECT_EQ(Image("LPLA"), players);
     EXPECT_FALSE(season->RunCalendarTask(6));
     EXPECT_FALSE(season->RunCalendarTask(23));
+}
+
+// Records what the franchise's calendar asks of its managers.
+class RecordingLogic : public ILeagueFranchiseLogic {
+public:
+    void MakeCpuMove(std::int32_t team) override { moves.push_back(team); }
+    void RunContracts(std::int32_t team, bool person) override {
+        contracts.push_back({team, person});
+    }
+    void SignDraftPicks(std::int32_t team, bool person) override {
+        signings.push_back({team, person});
+    }
+    std::int32_t FirstComputerTeamWithPicks(const bool* person, int teams) override {
+        for (int t = 0; t < teams; ++t)
+            if (!person[t] && t >= firstWithPicks)
+                return t;
+        return -1;
+    }
+    void RunSeasonTeamUpdates(const bool* person, int teams) override {
+        updates.assign(person, person + teams);
+    }
+    std::vector<std::int32_t> moves;
+    std::vector<std::pair<std::int32_t, bool>> contracts, signings;
+    std::vector<bool> updates;
+    std::int32_t firstWithPicks = 99;
+};
+
+// A franchise of four teams (team 1 the person's) on a day of the calendar.
+class FranchiseTasks : public LeagueTestDb {
+protected:
+    void SetUp() override {
+        LeagueTestDb::SetUp();
+        gamedbwrite::LeagueDbSize z;
+        z.teams = 4;
+        Start(z);
+        LEAGUE_SetFranchiseLogic(&logic);
+        season = static_cast<LeagueZRVFranchiseSeason*>(
+            LEAGUE_GetHolder()->CreateLeague(LEAGUE_FRANCHISE));
+        ASSERT_NE(season, nullptr);
+        LeagueTeamList& teams = season->Teams();
+        teams.count = 4;
+        for (int t = 0; t < 4; ++t) {
+            teams.teams[t] = t;
+            teams.cpu[t] = t != 1;
+        }
+    }
+    void TearDown() override {
+        LEAGUE_SetFranchiseLogic(nullptr);
+        LeagueTestDb::TearDown();
+    }
+    void On(int year, int month, int day, std::int32_t phase) {
+        ASSERT_TRUE(
+            CLeagueSettingsWriter().SetSetting(LEAGUE_SETTING_CURRENTDAY, Date(year, month, day)));
+        season->LoadDates();
+        season->SetPhase(phase);
+    }
+    RecordingLogic logic;
+    LeagueZRVFranchiseSeason* season = nullptr;
+};
+
+TEST_F(FranchiseTasks, ComputerMovesComeTwoADayInTheSeasonAndFiveInJuly) {
+    const struct {
+        int month, day;
+        std::int32_t phase;
+        std::size_t moves;
+    } days[] = {
+        {11, 3, 1, 2}, // the regular season
+        {7, 10, 6, 5}, // July after the draft
+        {8, 1, 6, 0},  // August
+        {7, 10, 2, 0}, // phase 2 has no July moves
+    };
+    for (const auto& d : days) {
+        logic.moves.clear();
+        On(d.month >= 10 ? 2003 : 2004, d.month, d.day, d.phase);
+        EXPECT_TRUE(season->RunCalendarTask(1));
+        EXPECT_EQ(logic.moves.size(), d.moves) << d.month << "/" << d.day;
+        for (std::int32_t t : logic.moves)
+            EXPECT_NE(t, 1) << "the person's team makes its own moves";
+    }
+    // Only people's teams: the draws give up and nothing moves.
+    for (int t = 0; t < 4; ++t)
+        season->Teams().cpu[t] = 0;
+    logic.moves.clear();
+    On(2003, 11, 3, 1);
+    EXPECT_TRUE(season->RunCalendarTask(1));
+    EXPECT_TRUE(logic.moves.empty());
+}
+
+TEST_F(FranchiseTasks, ContractsAndDraftPicksGoByWhoseTeamItIs) {
+    On(2004, 6, 30, 6);
+    EXPECT_TRUE(season->RunCalendarTask(2));
+    const std::vector<std::pair<std::int32_t, bool>> all = {
+        {0, false}, {1, true}, {2, false}, {3, false}};
+    EXPECT_EQ(logic.contracts, all);
+    On(2004, 10, 5, 6);
+    EXPECT_TRUE(season->RunCalendarTask(18));
+    EXPECT_EQ(logic.signings, all) << "task 18: every team";
+    // Task 22: one computer team a day, the first that owns picks; none, nothing.
+    On(2004, 9, 10, 6);
+    logic.signings.clear();
+    logic.firstWithPicks = 1;
+    EXPECT_TRUE(season->RunCalendarTask(22));
+    EXPECT_EQ(logic.signings, (std::vector<std::pair<std::int32_t, bool>>{{2, false}}));
+    logic.signings.clear();
+    logic.firstWithPicks = 99;
+    EXPECT_TRUE(season->RunCalendarTask(22));
+    EXPECT_TRUE(logic.signings.empty());
+    EXPECT_TRUE(season->RunCalendarTask(5));
+    EXPECT_EQ(logic.updates, (std::vector<bool>{false, true, false, false}));
 }
 
 TEST(FranchisePlayoffs, TheFinalistAndTheChampionGetTheirResultAndRun) {
