@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -277,6 +278,65 @@ TEST_F(FranchiseTasks, ContractsAndDraftPicksGoByWhoseTeamItIs) {
     EXPECT_TRUE(logic.signings.empty());
     EXPECT_TRUE(season->RunCalendarTask(5));
     EXPECT_EQ(logic.updates, (std::vector<bool>{false, true, false, false}));
+}
+
+std::vector<std::pair<std::uint32_t, std::int32_t>> g_payloads;
+void OnPayload(EventNode* node) {
+    std::int32_t value = 0;
+    if (node->length >= 8)
+        std::memcpy(&value, node->payload + 4, 4);
+    g_payloads.emplace_back(APP_MessageId(node), value);
+}
+
+TEST_F(FranchiseTasks, TheLastYearsReviewRatesTheManagerAndEntersTheHallOfFame) {
+    CLeagueGMRecord gm{};
+    ASSERT_EQ(CLeagueGMInfoReader().ReadGM(1, &gm), 0u);
+    gm.epts = 6000;
+    gm.cups = 2;
+    ASSERT_TRUE(CLeagueGMInfoWriter().WriteGM(gm));
+    ASSERT_TRUE(CLeagueSettingsWriter().SetSetting(LEAGUE_SETTING_USERTEAM, 1));
+    std::int32_t rules[LEAGUE_RULEWORDS] = {};
+    ASSERT_TRUE(CLeagueRulesReader().ReadDefaultRules(rules));
+    rules[LRULE_LEVEL] = 2;
+    ASSERT_TRUE(CLeagueRulesWriter().WriteRules(rules));
+    CLeagueGMHallOfFameReader before;
+    before.ReadAll();
+    ASSERT_GE(before.Count(), 2);
+    CGMHallOfFameEntry first{};
+    ASSERT_TRUE(before.GetEntry(0, &first));
+    APP_GetMessageQueue()->AddHandler(OnPayload, 1);
+
+    // A review before the twentieth year only opens the review.
+    g_payloads.clear();
+    On(2010, 4, 20, 4);
+    EXPECT_TRUE(season->RunCalendarTask(17));
+    APP_GetMessageQueue()->Update();
+    EXPECT_EQ(g_payloads.size(), 1u);
+    EXPECT_EQ(season->Phase(), 4);
+
+    g_payloads.clear();
+    On(2023, 4, 20, 4);
+    EXPECT_TRUE(season->RunCalendarTask(17));
+    APP_GetMessageQueue()->Update();
+    APP_GetMessageQueue()->RemoveHandler(OnPayload);
+    EXPECT_EQ(season->Phase(), 7);
+    const std::vector<std::pair<std::uint32_t, std::int32_t>> events = {
+        {LEVENT_REVIEWSTART, 0}, {LEVENT_COMPLETED, 0}, {LEVENT_ENDGAME, 2}};
+    EXPECT_EQ(g_payloads, events) << "EPTS 6000: rating 2";
+    CLeagueGMHallOfFameReader after;
+    after.ReadAll();
+    ASSERT_EQ(after.Count(), before.Count());
+    CGMHallOfFameEntry top{}, second{};
+    ASSERT_TRUE(after.GetEntry(0, &top));
+    ASSERT_TRUE(after.GetEntry(1, &second));
+    EXPECT_EQ(top.score, 6060) << "(2 x 0.05 + 0.9) x (6000 + 30 x 2)";
+    EXPECT_EQ(top.experience, 6000);
+    EXPECT_EQ(top.cups, 2);
+    EXPECT_EQ(top.skill, 2);
+    EXPECT_STREQ(top.firstName, gm.firstName);
+    EXPECT_EQ(top.index, 0);
+    EXPECT_EQ(second.score, first.score) << "the old first row moved down";
+    EXPECT_STREQ(second.lastName, first.lastName);
 }
 
 TEST(FranchisePlayoffs, TheFinalistAndTheChampionGetTheirResultAndRun) {
