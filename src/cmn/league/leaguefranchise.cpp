@@ -3,6 +3,7 @@
 // last year. What the general managers decide is the league logic's
 // (ILeagueFranchiseLogic).
 #include "cmn/db_/dbjob.h"
+#include "cmn/db_/dbsession.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/leaguecalendar.h"
 #include "cmn/league/leaguecreatesettings.h"
@@ -18,6 +19,7 @@
 #include "lib/platform/core/calendar.h"
 #include "lib/platform/math/random.h"
 #include "lib/tdb/kvlist.h"
+#include "lib/tdb/query_language.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -86,6 +88,49 @@ private:
     LeagueZRVFranchiseSeason* m_season;
 };
 
+// A saved franchise is outside input: the values later used as indexes or
+// multiplied are brought into their ranges when it is loaded.
+void ClampLoadedTables() {
+    struct Range {
+        const char* table;
+        const char* field;
+        std::int32_t low, high;
+    };
+    static constexpr Range kRanges[] = {
+        {"ADMG", "GPUS", 0, 9},
+        {"ADMG", "GPUM", 0, 9},
+        {"ADMG", "GPUC", 0, 9},
+        {"ADMG", "GPUK", 0, 9},
+        {"ADMG", "GPUL", 0, 9},
+        {"ADMG", "GPUE", 0, 9},
+        {"ADMG", "GPUT", 0, 9},
+        {"ADMG", "GPUW", 0, 9},
+        {"ADMG", "GPUP", 0, 9},
+        {"ADMG", "GPUR", 0, 9},
+        {"ADMG", "ESPT", 0, 150},
+        {"ADMG", "LPPT", 0, 150},
+        // Contract years 0 (expired) to 6; salaries, stored in tens, up to 50000000.
+        {"ALPL", "RAEY", 0, 6},
+        {"ALPL", "ENOM", 0, 5000000},
+        {"_PDL", "NUOR", 0, 4},
+        {"_PDL", "MAET", 0, LEAGUE_MAXTEAMS - 1},
+        {"_PDL", "_NWO", 0, LEAGUE_MAXTEAMS - 1},
+    };
+    dbQueryGuard session;
+    char text[160];
+    for (const Range& r : kRanges) {
+        VRDB_QueryResult result{};
+        std::snprintf(text, sizeof text,
+                      "update '%s' set '%s'.'%s' = %%d4 where '%s'.'%s' < %%d4\n", r.table, r.table,
+                      r.field, r.table, r.field);
+        VRDB_query(&result, text, r.low, r.low, VRDB_ENDMARK);
+        std::snprintf(text, sizeof text,
+                      "update '%s' set '%s'.'%s' = %%d4 where '%s'.'%s' > %%d4\n", r.table, r.table,
+                      r.field, r.table, r.field);
+        VRDB_query(&result, text, r.high, r.high, VRDB_ENDMARK);
+    }
+}
+
 } // namespace
 
 LeagueZRVFranchiseSeason::LeagueZRVFranchiseSeason() : CLeagueFourRoundSeason(LEAGUE_FRANCHISE, 3) {
@@ -138,6 +183,7 @@ bool LeagueZRVFranchiseSeason::ApplyCreateSettings(const CLeagueCreateSettings* 
 }
 
 bool LeagueZRVFranchiseSeason::AfterLoad() {
+    ClampLoadedTables();
     LEAGUE_FranchiseLogic().ReloadTuning();
     return CLeagueFourRoundSeason::AfterLoad();
 }

@@ -6,6 +6,7 @@
 #include "cmn/league/leaguelinepreparer.h"
 #include "cmn/league/leaguelogicapi.h"
 #include "cmn/league/leaguenews.h"
+#include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguerosterinforeader.h"
 #include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueseason.h"
@@ -337,6 +338,39 @@ TEST_F(FranchiseTasks, TheLastYearsReviewRatesTheManagerAndEntersTheHallOfFame) 
     EXPECT_EQ(top.index, 0);
     EXPECT_EQ(second.score, first.score) << "the old first row moved down";
     EXPECT_STREQ(second.lastName, first.lastName);
+}
+
+TEST_F(FranchiseTasks, ALoadedFranchiseHasItsValuesBroughtIntoRange) {
+    CLeagueGMRecord gm{};
+    ASSERT_EQ(CLeagueGMInfoReader().ReadGM(2, &gm), 0u);
+    gm.upgrades[0] = 40;
+    gm.upgrades[9] = -3;
+    gm.tpse = 900;
+    ASSERT_TRUE(CLeagueGMInfoWriter().WriteGM(gm));
+    ASSERT_EQ(Insert("LPLA", {{"INDX", 0}, {"MONE", -5}, {"YEAR", 9}}), 0u);
+    ASSERT_EQ(Insert("LPLA", {{"INDX", 1}, {"MONE", 900000000}, {"YEAR", 3}}), 0u);
+    ASSERT_EQ(Sql("delete from '_PDL'\n"), 0u);
+    ASSERT_EQ(Insert("LDP_", {{"INDX", 0}, {"TEAM", 2}, {"OWN_", 77}, {"ROUN", 9}, {"PLAY", 255}}),
+              0u);
+    season->AfterLoad();
+    ASSERT_EQ(CLeagueGMInfoReader().ReadGM(2, &gm), 0u);
+    EXPECT_EQ(gm.upgrades[0], 9);
+    EXPECT_EQ(gm.upgrades[9], 0);
+    EXPECT_EQ(gm.tpse, 150);
+    CLeaguePlayerInfoReader players;
+    const CLeaguePlayerState a = players.ReadPlayerState(0), b = players.ReadPlayerState(1);
+    EXPECT_EQ(a.contractYears, 6);
+    EXPECT_EQ(a.salary, 0);
+    EXPECT_EQ(b.contractYears, 3) << "a value in range is kept";
+    EXPECT_EQ(b.salary, 50000000);
+    CLeagueDraftPick pick{};
+    CLeagueRosterInfoReader picks;
+    picks.ReadDraftPicks();
+    ASSERT_EQ(picks.DraftPickCount(), 1);
+    picks.GetDraftPick(0, &pick);
+    EXPECT_EQ(pick.round, 4);
+    EXPECT_EQ(pick.owner, 29);
+    EXPECT_EQ(pick.team, 2);
 }
 
 TEST(FranchisePlayoffs, TheFinalistAndTheChampionGetTheirResultAndRun) {
