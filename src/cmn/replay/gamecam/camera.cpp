@@ -15,9 +15,9 @@
 #include "cmn/replay/cameras/scriptcams.h"
 #include "cmn/replay/director.h"
 #include "cmn/replay/gamecam/camhilight.h"
+#include "cmn/replay/gamecam/transplay.h"
 #include "cmn/replay/presentcam.h"
 #include "cmn/replay/tasmornatives.h"
-#include "cmn/replay/transition.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/math/trig.h"
@@ -395,7 +395,9 @@ void CM_Update() {
     RENDER_SetViewCamera(view.transform, view.position, view.target, view.fov, view.roll);
 }
 
-void CM_SecondStep() {}
+void CM_SecondStep() {
+    TRANS_Frame();
+}
 
 bool CM_CutDone() {
     return gCamera.cutdone != 0;
@@ -632,6 +634,7 @@ void CM_Reset() {
     gCamera = CameraState();
     for (CameraRow& row : gRows)
         row = CameraRow();
+    TRANS_Teardown();
     TASMOR_Reset();
     TASMOR_SetWorld(nullptr);
     CM_ResetHighlights();
