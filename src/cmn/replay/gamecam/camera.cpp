@@ -492,6 +492,16 @@ void CM_GetCameraView(std::int32_t index, CameraView* view) {
             view->target[i] = m.m[3][i] + m.m[2][i] * 100;
         }
         view->fov = row.rig.fov;
+        if (const CameraScriptRecord* record = CM_GetScriptRecord(index)) {
+            const CameraLensView lens = CM_EvaluateLens(*record, record->interpolation);
+            view->fov = lens.fov;
+            view->focus = lens.focus;
+            view->farFocus = lens.farFocus;
+            view->nearFocus = lens.nearFocus;
+            view->farFocusValid = lens.farValid;
+            view->nearFocusValid = lens.nearValid;
+            view->roll = lens.roll;
+        }
         return;
     }
     std::copy(row.rig.camera, row.rig.camera + 3, view->position);
