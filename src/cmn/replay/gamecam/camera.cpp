@@ -15,6 +15,7 @@
 #include "cmn/replay/cameras/scriptcams.h"
 #include "cmn/replay/director.h"
 #include "cmn/replay/gamecam/camhilight.h"
+#include "cmn/replay/gamecam/camhold.h"
 #include "cmn/replay/gamecam/transplay.h"
 #include "cmn/replay/presentcam.h"
 #include "cmn/replay/tasmornatives.h"
@@ -282,6 +283,7 @@ void CM_Setup(CTimeSource* clock) {
         RIG_Init(row.rig, i);
     }
     TRANS_Setup();
+    CM_SaveCameraState();
     TASMOR_SetWorld(&gNativesWorld);
     EVAddChannelHandler(16, CM_MessageHandler);
     AUTOREPLAY_SetCameras(&gReplayCameras);
@@ -635,6 +637,15 @@ CamRig& CM_Rig(std::int32_t row) {
 
 const CameraState& CM_State() {
     return gCamera;
+}
+
+void CM_SettleRow(std::int32_t row) {
+    if (ValidRow(row))
+        gRows[row].flags |= 1;
+}
+
+void CM_SetHoldMode(std::int32_t mode) {
+    gCamera.hold = mode;
 }
 
 void CM_Reset() {

@@ -437,3 +437,68 @@ TEST_F(RowsTest, AnObjectCameraTakesItsLensFromTheScriptRecord) {
 }
 
 } // namespace
+
+#include "cmn/render_zqgl/lighttraj.h"
+#include "cmn/render_zqgl/rensys.h"
+#include "cmn/replay/camdetail.h"
+#include "cmn/replay/gamecam/camhold.h"
+#include "cmn/replay/transition.h"
+
+namespace {
+
+// A script's hold of a light while the pause menu runs.
+class ScriptLight final : public CTrajectoryController {
+public:
+    void OnDetach() override {}
+};
+
+// The pause menu's instant replay holds the cameras and its free camera
+// moves row 0 by hand; leaving puts back the shot, the detail words, the
+// emphasised actors and a light a script took meanwhile.
+TEST_F(RowsTest, TheHoldAndItsReleaseRestoreTheCameras) {
+    ASSERT_NE(CHRSystemState::Create(), nullptr);
+    CLightTrajectory* light = RENDER_GetLightTraj(2);
+    CLightMountController* mount = RENDER_GetLightMount(2);
+    ASSERT_TRUE(light && mount);
+    ASSERT_EQ(light->controller, mount);
+    light->channel.key[0] = {0.5f, 0.25f, 0.125f, 1};
+    CM_TwoActorShot(0, 3, 30);
+    CM_GameplayCoverage(1);
+    CM_SetDetailWord(0, 0x21);
+    CM_Emphasise(7, 0.5f); // after the shot's two
+    TRANS_SetPreloadHint(12);
+
+    CM_HoldCamera();
+    EXPECT_EQ(CM_State().hold, 1);
+    EXPECT_EQ(CM_Row(1).kind, kCamOff);
+    EXPECT_EQ(TRANS_PreloadHint(), 0);
+    CM_HoldCamera(); // held already: nothing
+    // The free camera on top of it, and a script takes the light.
+    CM_FreeCamera();
+    EXPECT_EQ(CM_State().hold, 2);
+    EXPECT_EQ(CM_Row(0).kind, kCamOff);
+    ScriptLight script;
+    script.SetTrajectory(light);
+    light->channel.key[0] = {1, 1, 1, 1};
+    CM_ClearEmphasis();
+    CM_SetDetailWord(0, 0);
+
+    CM_LeaveFreeCamera();
+    EXPECT_EQ(CM_State().hold, 0);
+    EXPECT_EQ(CM_Row(0).kind, kCamShot);
+    EXPECT_EQ(CM_Row(0).actors[0], 3);
+    EXPECT_EQ(CM_Row(0).actors[1], 30);
+    EXPECT_NE(CM_Row(0).flags & 1u, 0u) << "the shot settles at its next update";
+    EXPECT_EQ(CM_Row(1).kind, kCamOff) << "row 1 was off when the state was saved";
+    EXPECT_EQ(CM_Detail().word[0], 0x21u);
+    // The saved list came back after the shot emphasised its two again.
+    ASSERT_EQ(CM_Detail().emphasised, 3);
+    EXPECT_EQ(CM_EmphasisEntry(0), 3);
+    EXPECT_EQ(CM_EmphasisEntry(2), 7);
+    EXPECT_EQ(light->controller, mount);
+    EXPECT_EQ(light->channel.key[0].x, 0.5f);
+    EXPECT_EQ(light->channel.key[0].z, 0.125f);
+    CHRSystemState::Destroy();
+}
+
+} // namespace
