@@ -17,6 +17,7 @@
 #include "lib/platform/threads/msgchannel.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -120,8 +121,15 @@ bool BuildModel(std::int32_t n, void* data, std::uint32_t size) {
         if (!member[i] || length[i] == 0)
             return false;
     }
-    if (!MODELMAN_BuildRow(0, member[0], length[0], nullptr, 0, member[1], length[1], member[2],
-                           length[2], nullptr, 1, e.flags, false))
+    // Members sit at any offset of the archive; the model is linked in place,
+    // so it gets an aligned block of its own (the row frees it).
+    auto* model = static_cast<std::uint8_t*>(HEAP_alloc("TRANS model", std::int32_t(length[0]), 0));
+    if (!model)
+        return false;
+    std::memcpy(model, member[0], length[0]);
+    // A refused build still leaves the block with row 0, whose unload frees it.
+    if (!MODELMAN_BuildRow(0, model, length[0], nullptr, 0, member[1], length[1], member[2],
+                           length[2], nullptr, 1, e.flags, true))
         return false;
     if (CRenderObjFastModel* part = MODELMAN_GetPart(0, 0))
         part->SetRenderState(2, 1);
