@@ -87,15 +87,17 @@ void NetGreyPost(CRenderObj*) {
     CRender::PopColour(1);
 }
 void GlassPre(CRenderObj*) {
-    CRender::PushColour(1, Colour(255, 255, 255, 255));
+    CRender::PushColour(1, RenderLight::Get().glassTint);
     RENDERSTATE_Push(kZWrite, 0);
 }
 void GlassPost(CRenderObj*) {
     RENDERSTATE_Pop(kZWrite);
     CRender::PopColour(1);
 }
-void IceTint(int alpha) {
-    CRender::PushColour(3, Colour(255, 255, 255, alpha));
+// The ice layers take their colour from "Render/Light" (the sheet the low
+// colour, the scratch layer the high one), their alpha from the surface.
+void IceTint(const std::uint8_t rgb[4], int alpha) {
+    CRender::PushColour(3, Colour(rgb[0], rgb[1], rgb[2], alpha));
     RENDERSTATE_Push(kZWrite, 0);
 }
 void IcePost(CRenderObj*) {
@@ -103,13 +105,14 @@ void IcePost(CRenderObj*) {
     CRender::PopColour(3);
 }
 void IceTint2(CRenderObj*) {
-    IceTint(s_ice.bytes[2]);
+    IceTint(RenderLight::Get().lowIce, s_ice.bytes[2]);
 }
 void IceTint4(CRenderObj*) {
-    IceTint(s_ice.bytes[4]);
+    IceTint(RenderLight::Get().highIce, s_ice.bytes[4]);
 }
 void SnowTint(CRenderObj*) {
-    IceTint(s_ice.snow);
+    static const std::uint8_t kWhite[4] = {255, 255, 255, 255};
+    IceTint(kWhite, s_ice.snow);
 }
 void RoofLightPre(CRenderObj* o) {
     if (o->IsModel())

@@ -22,7 +22,9 @@ void applyShadows(int, int, int) {
 void applyIrradiance(int, int, int) {
     PLAYERLIGHT_Setup();
 }
-void applyLight(int, int, int) {}
+void applyLight(int, int, int) {
+    RenderLight::ApplySwitches();
+}
 void applyArenaLight(int, int, int) {
     ArenaLightSets::ApplySwitches();
 }
