@@ -609,6 +609,13 @@ void GlassComponent::ReadSections() {
         if (!d || !sections_[i].Read(d->bytes, d->size))
             sections_[i] = GlassBreakSection();
     }
+    for (int i = 0; i < kStencils; ++i) {
+        CGlassStencilModel& s = stencils_[i];
+        const ArenaData* d = GetData(8 + i);
+        if (!d || !s.Read(d->bytes, d->size))
+            s = CGlassStencilModel();
+        s.model = s.panes > 0 ? GetInstance(11 + i) : nullptr;
+    }
 }
 
 int GlassComponent::FindSection(const CFVector3& p) const {
