@@ -127,11 +127,13 @@ struct GlassBreakSection {
 // The ground-plane distance from a point to pane i's line; 1e6 beside it.
 float GLASS_PaneDistance(const CFVector3& a, const CFVector3& b, const CFVector3& p);
 
+class CHRGlass;
 class GlassComponent final : public ArenaTableComponent {
 public:
     static constexpr int kSections = 4;
     static constexpr int kStencils = 9;
     GlassComponent();
+    ~GlassComponent() override;
     void OnTexturesLoaded(const ArenaSettings&) override;
     void OnInstancesBuilt(const ArenaSettings& settings, CHRScene* scene) override;
 
@@ -147,9 +149,13 @@ public:
     const CGlassStencilModel* Stencils() const { return stencils_; }
     // The glass as one static model (the glass reflections' shared mask).
     CRenderObjFastModel* StaticGlass() { return GetInstance(20); }
+    // The glass render object in the scene's glass group (null before the load).
+    CHRGlass* Glass() const { return glass_; }
 
 private:
     GlassBreakSection sections_[kSections];
+    CHRGlass* glass_ = nullptr;
+    CHRScene* scene_ = nullptr;
     CGlassStencilModel stencils_[kStencils];
 };
 

@@ -276,7 +276,11 @@ void CharacterRenderSystem::PlaceInScene(CHRScene* scene) {
     // Both after group 3: the glass reflections render right after it,
     // then the characters.
     scene->InsertAfter(CHRScene::kGroupNames[CHRScene::kIceAbove], &characters);
-    scene->InsertAfter(CHRScene::kGroupNames[CHRScene::kIceAbove], &glassReflections);
+    // The glass reflections lie behind the glass, where the stands drawn
+    // after the characters would cover them: they draw first in the glass's
+    // own group, over whatever stands behind it.
+    if (CRenderObjNamedGroup* glass = scene->GetGroup(CHRScene::kGlass))
+        glass->Prepend(&glassReflections);
     scene->AppendTo(CHRScene::kIceBelow, &iceReflections);
     scene->InsertAfter(CHRScene::kGroupNames[CHRScene::kIceMiddle], &shadows);
 }

@@ -1,6 +1,7 @@
 #include "cmn/render_zqgl/glassreflect.h"
 
 #include "cmn/render_zqgl/charlod.h"
+#include "cmn/render_zqgl/glass.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/playerlight.h"
 #include "cmn/render_zqgl/renderinit.h"
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr int kZWrite = 0, kCull = 5;
+constexpr int kZWrite = 0, kDepthCompare = 1, kCull = 5;
 // Device compare and operation codes.
 constexpr std::uint32_t kAlways = 8, kEqual = 3;
 constexpr std::uint32_t kKeep = 1, kReplace = 3, kIncrementSaturate = 4;
@@ -57,6 +58,9 @@ void maskWriteEnd() {
 // the value on.
 void reflectedBegin() {
     RENDERSTATE_Push(kZWrite, 0);
+    // The image lies behind the glass, among the stands drawn before it:
+    // the mask, written with the depth test, is what keeps it to the glass.
+    RENDERSTATE_Push(kDepthCompare, 0);
     if (ZQGL::Device* d = stencilDevice()) {
         d->SetStencilRef(StencilRef::Value());
         d->SetStencilMask(255);
@@ -70,6 +74,7 @@ void reflectedBegin() {
 void reflectedEnd() {
     if (ZQGL::Device* d = stencilDevice())
         d->SetStencilEnable(false);
+    RENDERSTATE_Pop(kDepthCompare);
     RENDERSTATE_Pop(kZWrite);
 }
 
@@ -125,13 +130,6 @@ void groupPost(CRenderObj*) {
     CRender::PopColour(2);
     RENDERSTATE_Pop(kZWrite);
     RENDERSTATE_Pop(kCull);
-}
-
-float readFloat(const std::uint8_t* p) {
-    const std::uint32_t v = p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
 }
 
 } // namespace
@@ -288,7 +286,7 @@ bool CGlassStencilModel::Read(const void* bytes, std::uint32_t size) {
     for (std::uint32_t i = 0; i < n; ++i) {
         float v[6];
         for (int k = 0; k < 6; ++k) {
-            v[k] = readFloat(p + 4 + 24 * i + 4 * k);
+            v[k] = GLASS_ReadFloat(p + 4 + 24 * i + 4 * k);
             if (!std::isfinite(v[k]))
                 return false;
         }
@@ -325,6 +323,24 @@ void ReflectionModel::Render() {
 }
 
 // --- sections --------------------------------------------------------------------------
+namespace {
+// The list's mirrored players where the owner's mask of that colour lets
+// them, then the next stencil value.
+void drawMasked(GlassReflectionSection& owner, int colour, CRenderObjGroup& list) {
+    if (s_settings.doStenciling) {
+        owner.maskColour = colour;
+        owner.WriteStencilMask();
+        reflectedBegin();
+    }
+    if (s_settings.debug)
+        debugColour(colour, 1.0f);
+    list.CRenderObjGroup::Render();
+    if (s_settings.doStenciling)
+        reflectedEnd();
+    StencilRef::Advance();
+}
+} // namespace
+
 void GlassReflectionSection::Init(int i, const CGlassStencilModel* model, ReflectionZones* zones) {
     index = i;
     stencil = model && model->model && model->panes > 0 ? model : nullptr;
@@ -507,9 +523,13 @@ void GlassReflectionSection::WriteStencilMask() {
         return;
     maskWriteBegin();
     RENDERSTATE_Push(kZWrite, 0);
+    // Our stands and boards leave depth in front of the panes' plane, which
+    // would keep the mask off the glass: the mask takes the whole pane.
+    RENDERSTATE_Push(kDepthCompare, 0);
     if (s_settings.debug)
         debugColour(maskColour, 0.2f);
     stencil->model->Render();
+    RENDERSTATE_Pop(kDepthCompare);
     RENDERSTATE_Pop(kZWrite);
     maskWriteEnd();
 }
@@ -521,34 +541,14 @@ void GlassReflectionSection::Render() {
         CRenderObjGroup::Render(); // its cells
         return;
     }
-    if (s_settings.doStenciling) {
-        maskColour = index;
-        WriteStencilMask();
-        reflectedBegin();
-    }
-    if (s_settings.debug)
-        debugColour(index, 1.0f);
-    CRenderObjGroup::Render();
-    if (s_settings.doStenciling)
-        reflectedEnd();
-    StencilRef::Advance();
+    drawMasked(*this, index, *this);
 }
 
 void CornerReflectionCell::Render() {
     if (!corner)
         return;
     // The cell's panes are the corner's model: all of it stands for them.
-    if (s_settings.doStenciling) {
-        corner->maskColour = firstPane;
-        corner->WriteStencilMask();
-        reflectedBegin();
-    }
-    if (s_settings.debug)
-        debugColour(firstPane, 1.0f);
-    CRenderObjGroup::Render();
-    if (s_settings.doStenciling)
-        reflectedEnd();
-    StencilRef::Advance();
+    drawMasked(*corner, firstPane, *this);
 }
 
 // --- the zones -------------------------------------------------------------------------
@@ -562,7 +562,7 @@ ReflectionZones::~ReflectionZones() {
         s_zones = nullptr;
 }
 
-void ReflectionZones::Create(const CGlassStencilModel* stencils, CRenderObjFastModel* glassModel) {
+void ReflectionZones::Create(const CGlassStencilModel* stencils, CHRGlass* glassModel) {
     Destroy();
     s_zones = this;
     glass = glassModel;
@@ -729,7 +729,7 @@ void ReflectionZones::DrawGroup(CRenderObjGroup* group) {
     budget = s_settings.mode == 2 ? s_settings.capacity : std::max(0, 60 - SHADOW_GetDrawCount());
     if (s_settings.sharedMask && s_settings.doStenciling && glass) {
         maskWriteBegin();
-        glass->Render();
+        glass->RenderReflected();
         maskWriteEnd();
     }
     for (CRenderObj* c = group ? group->first : nullptr; c; c = c->next)

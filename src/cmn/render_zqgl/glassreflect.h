@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+class CHRGlass;
 class CRenderObjFastModel;
 class CRenderViewPort;
 
@@ -176,7 +177,7 @@ public:
     ReflectionZones();
     ~ReflectionZones();
     // The sections over the glass's nine stencil models (null: none).
-    void Create(const CGlassStencilModel* stencils, CRenderObjFastModel* glass);
+    void Create(const CGlassStencilModel* stencils, CHRGlass* glass);
     void Destroy();
     void LayoutA(float halfWidth, float benchX);
     void LayoutB(float halfWidth);
@@ -198,7 +199,7 @@ public:
     std::int32_t used = 0;   // pool models taken this frame
     std::int32_t budget = 0; // reflections still drawable this frame
     std::int32_t layoutMode = -1;
-    CRenderObjFastModel* glass = nullptr; // drawn for the shared mask
+    CHRGlass* glass = nullptr; // its reflected pass is the shared mask
 
 private:
     ReflectionModel pool_[kPool];

@@ -290,7 +290,7 @@ bool HockeyRenderScene::LoadModels() {
     // The glass reflections' sections stand on the glass's stencil models.
     auto* glass = dynamic_cast<GlassComponent*>(arena->component[3]);
     characters->reflectionZones.Create(glass ? glass->Stencils() : nullptr,
-                                       glass ? glass->StaticGlass() : nullptr);
+                                       glass ? glass->Glass() : nullptr);
 
     scene->AppendTo(CHRScene::kInitial, lights);
     scene->AppendTo(CHRScene::kInitial, characters);

@@ -504,14 +504,7 @@ TEST_F(WholeArena, ThePuckFollowsItsTrajectoryAndShrinksOutsidePlay) {
 // spectator in the lower stands (beyond the boards, on a tread), a full
 // house, and the eleven clips found with their frames one later.
 TEST_F(WholeArena, TheCrowdFillsTheLowerStandsAndFindsItsClips) {
-    arenawrite::ArenaWriter a;
-    arenawrite::AddGeneratedArena(a, {0});
-    WriteFile("gamedata/arena.viv", a.Build());
-    ArenaComponents* set = ArenaComponents::Create(ArenaComponents::kAll);
-    loader = std::make_unique<ArenaFileLoader>();
-    for (ArenaComponent* c : set->component)
-        loader->AddComponent(c);
-    LoadLogged(*loader, Settings({}), scene.get());
+    ArenaComponents* set = LoadGeneratedArena(scene.get(), loader);
     auto* crowd = dynamic_cast<CrowdComponent*>(set->component[6]);
     ASSERT_TRUE(crowd && crowd->Tree() && crowd->Clips());
     const CrowdTreeContainer& tree = *crowd->Tree();

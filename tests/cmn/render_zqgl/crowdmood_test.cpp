@@ -2,8 +2,6 @@
 // driven as a match drives them: its start step, the end-of-tick update and
 // match events through the broadcaster.
 #include "arena_fixture.h"
-#include "arenawrite/arenagen.h"
-#include "arenawrite/arenawrite.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/render_zqgl/arenaparts.h"
 #include "cmn/render_zqgl/crowdtree.h"
@@ -24,14 +22,7 @@ protected:
     void SetUp() override {
         ArenaFixture::SetUp();
         scene = std::make_unique<CHRScene>();
-        arenawrite::ArenaWriter a;
-        arenawrite::AddGeneratedArena(a, {0});
-        WriteFile("gamedata/arena.viv", a.Build());
-        ArenaComponents* set = ArenaComponents::Create(ArenaComponents::kAll);
-        loader = std::make_unique<ArenaFileLoader>();
-        for (ArenaComponent* c : set->component)
-            loader->AddComponent(c);
-        LoadLogged(*loader, Settings({}), scene.get());
+        LoadGeneratedArena(scene.get(), loader);
         ASSERT_TRUE(ZRVBC_Create());
         CrowdControl::Init();
         crowd = CrowdControl::Get();
