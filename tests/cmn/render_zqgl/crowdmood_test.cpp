@@ -7,6 +7,7 @@
 #include "cmn/render_zqgl/crowdtree.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/matchview.h"
+#include "cmn/replay/replay.h"
 #include "lib/platform/math/random.h"
 
 #include <gtest/gtest.h>
@@ -151,21 +152,45 @@ TEST_F(CrowdOverTheArena, APauseFreezesItAndTheWaveSweepsFiveTimes) {
     EXPECT_EQ(crowd->waveActive, 0);
 }
 
-TEST_F(CrowdOverTheArena, ReturningFromAReplayPutsEveryoneInTheirLevelsClip) {
-    crowd->excitement = 0.6f;
-    crowd->phase = 300;
-    crowd->ReassignMembers();
+// Recorded every tick as phase and excitement; a replay's return gives both
+// back and puts every spectator straight into his level's clip.
+TEST_F(CrowdOverTheArena, TheReplayRecordsItAndItsReturnRestoresTheLevels) {
+    CReplay::Shutdown();
+    CReplay::Init(7680, 0, 0.75f);
+    CROWD_RegisterReplay();
+    CReplay::Ready();
+    Ticks(30);
+    CReplay::EndTick();
+    const DataProviderManager& providers = CReplay::Providers();
+    ASSERT_EQ(providers.Registered(), 1);
+    ASSERT_STREQ(providers.Provider(0).name, "Crowd");
+    ASSERT_GT(CReplay::Store().FramesStored(), 0u);
+    const std::uint8_t* frame = CReplay::Store().FrameData(CReplay::Store().Last());
+    std::uint32_t header;
+    std::memcpy(&header, frame, 4);
+    ASSERT_EQ(header & 0xFFFF, 8u);
+    CrowdReplayRecord r;
+    std::memcpy(r.bytes, frame + 4, 8);
+    EXPECT_EQ(r.Phase(), 30);
+    EXPECT_FLOAT_EQ(r.Excitement(), crowd->excitement);
+
+    const float before = crowd->excitement;
+    CReplay::Providers().Notify(4); // a replay starts: the live values put aside
+    crowd->excitement = 0.31f;
+    crowd->phase = 999;
+    CReplay::Providers().Notify(1); // and back to live play
+    EXPECT_EQ(crowd->phase, 30);
+    EXPECT_FLOAT_EQ(crowd->excitement, before);
     int byState[CrowdControl::kStates] = {};
     for (int i = 0; i < crowd->count; ++i) {
-        const CrowdMember& m = crowd->members[i];
-        const float v = crowd->Value(m);
+        const float v = crowd->Value(crowd->members[i]);
         const int want = v >= 0.75f ? 4 : v >= 0.55f ? 3 : v >= 0.38f ? 2 : 0;
-        ASSERT_EQ(m.clipState, want) << i;
-        ++byState[m.clipState];
+        ASSERT_EQ(crowd->members[i].clipState, want) << i;
+        ++byState[want];
     }
-    // A spread of the four level clips, not one.
-    for (int s : {0, 2, 3, 4})
-        EXPECT_GT(byState[s], 0) << s;
+    for (int level : {0, 2, 3, 4}) // a spread of the four, not one
+        EXPECT_GT(byState[level], 0) << level;
+    CReplay::Shutdown();
 }
 
 // The record travels as 8 little-endian bytes.
