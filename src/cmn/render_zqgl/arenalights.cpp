@@ -2,16 +2,20 @@
 
 #include "cmn/render_zqgl/lighteffects.h"
 #include "cmn/render_zqgl/tuning.h"
+#include "lib/cmn/render_zqgl/render.h"
 #include "lib/platform/math/euler.h"
 #include "lib/platform/math/matrix.h"
 #include "lib/platform/math/trig.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
 ArenaLightSet s_sets[ArenaLightSets::kSets];
 float s_goalLightScale = 1.0f;
+RenderLightValues s_light;
 
 void Scale(int i) {
     ArenaLightSet& set = s_sets[i];
@@ -181,4 +185,54 @@ bool LIGHTFX_Update(CHRLightEffectsGroup* group, bool livePlay, float sweepTime,
         if (gel.shown)
             gel.angle += gel.spin * frameTime;
     return true;
+}
+
+void RenderLight::ApplySwitches() {
+    const CTuningItem* item = TUNING_GetItem(TUNING_LIGHT);
+    RenderLightValues v;
+    v.glassTint = s_light.glassTint;
+    if (item) {
+        auto integer = [](const char* name, int fallback) {
+            const TuningEntry* e = TUNING_FindEntry(TUNING_LIGHT, name);
+            return e && !e->isFloat ? e->intValue : fallback;
+        };
+        auto real = [](const char* name, float fallback) {
+            const TuningEntry* e = TUNING_FindEntry(TUNING_LIGHT, name);
+            return e && e->isFloat ? e->floatValue : fallback;
+        };
+        auto byte = [&](const char* name, std::uint8_t fallback) {
+            const int value = integer(name, fallback);
+            return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+        };
+        v.glassEnvMapScale = std::clamp(integer("Glass EnvMapScale", 61), 0, 255);
+        static const char* const kChannels[4] = {"Red", "Green", "Blue", "Alpha"};
+        char name[32];
+        for (int c = 0; c < 4; ++c) {
+            std::snprintf(name, sizeof name, "LowIce %s", kChannels[c]);
+            v.lowIce[c] = byte(name, v.lowIce[c]);
+            std::snprintf(name, sizeof name, "HighIce %s", kChannels[c]);
+            v.highIce[c] = byte(name, v.highIce[c]);
+        }
+        v.reflectScale = real("Reflect Scale", 1.0f);
+        v.reflectFade = real("Reflect Fade", 0.0f);
+    }
+    s_light = v;
+    UpdateGlassTint();
+}
+
+const RenderLightValues& RenderLight::Get() {
+    return s_light;
+}
+
+void RenderLight::UpdateGlassTint() {
+    const float* house = s_sets[0].scaled;
+    std::uint32_t tint = 0;
+    for (int c = 0; c < 4; ++c) {
+        const float v = std::clamp(house[c], 0.0f, 1.0f) * 255.0f;
+        // ARGB: red, green and blue from the top, alpha in the high byte.
+        const int shift = c == 3 ? 24 : 16 - 8 * c;
+        tint |= std::uint32_t(v) << shift;
+    }
+    CRender::ScaleColourBytes(tint, float(s_light.glassEnvMapScale) / 255.0f);
+    s_light.glassTint = tint;
 }

@@ -27,6 +27,24 @@ const ArenaLightSet& Get(int index); // index clamped to 0..6
 float GoalLightScale();
 } // namespace ArenaLightSets
 
+// The "Render/Light" values the glass tint and the ice layers read, and the
+// glass tint the light manager leaves each frame.
+struct RenderLightValues {
+    std::int32_t glassEnvMapScale = 61; // 0..255: the glass tint's share of the house light
+    std::uint8_t lowIce[4] = {238, 238, 238, 0}; // red, green, blue, alpha
+    std::uint8_t highIce[4] = {238, 238, 238, 0};
+    float reflectScale = 1.0f;
+    float reflectFade = 0.0f;
+    std::uint32_t glassTint = 0xFFFFFFFF; // ARGB
+};
+namespace RenderLight {
+// Copies the "Render/Light" rows into the values (defaults without them).
+void ApplySwitches();
+const RenderLightValues& Get();
+// The house light's scaled colour x 255, scaled by "Glass EnvMapScale" / 255.
+void UpdateGlassTint();
+} // namespace RenderLight
+
 // One row per cone light, 17 floats: position, base angles, amplitudes,
 // colour (alpha, red, green, blue), cone angle, range, intensity, reach,
 // frequencies.

@@ -2,6 +2,7 @@
 
 #include "cmn/render_zqgl/arenalights.h"
 #include "cmn/render_zqgl/crowdtree.h"
+#include "cmn/render_zqgl/glass.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/matchobjects.h"
@@ -87,15 +88,17 @@ void NetGreyPost(CRenderObj*) {
     CRender::PopColour(1);
 }
 void GlassPre(CRenderObj*) {
-    CRender::PushColour(1, Colour(255, 255, 255, 255));
+    CRender::PushColour(1, RenderLight::Get().glassTint);
     RENDERSTATE_Push(kZWrite, 0);
 }
 void GlassPost(CRenderObj*) {
     RENDERSTATE_Pop(kZWrite);
     CRender::PopColour(1);
 }
-void IceTint(int alpha) {
-    CRender::PushColour(3, Colour(255, 255, 255, alpha));
+// The ice layers take their colour from "Render/Light" (the sheet the low
+// colour, the scratch layer the high one), their alpha from the surface.
+void IceTint(const std::uint8_t rgb[4], int alpha) {
+    CRender::PushColour(3, Colour(rgb[0], rgb[1], rgb[2], alpha));
     RENDERSTATE_Push(kZWrite, 0);
 }
 void IcePost(CRenderObj*) {
@@ -103,13 +106,14 @@ void IcePost(CRenderObj*) {
     CRender::PopColour(3);
 }
 void IceTint2(CRenderObj*) {
-    IceTint(s_ice.bytes[2]);
+    IceTint(RenderLight::Get().lowIce, s_ice.bytes[2]);
 }
 void IceTint4(CRenderObj*) {
-    IceTint(s_ice.bytes[4]);
+    IceTint(RenderLight::Get().highIce, s_ice.bytes[4]);
 }
 void SnowTint(CRenderObj*) {
-    IceTint(s_ice.snow);
+    static const std::uint8_t kWhite[4] = {255, 255, 255, 255};
+    IceTint(kWhite, s_ice.snow);
 }
 void RoofLightPre(CRenderObj* o) {
     if (o->IsModel())
@@ -582,7 +586,12 @@ void GlassComponent::OnTexturesLoaded(const ArenaSettings&) {
     if (CTextureFile* file = GetTextureFile(0))
         file->CreateTextures(false);
 }
-void GlassComponent::OnInstancesBuilt(const ArenaSettings& settings, CHRScene*) {
+GlassComponent::~GlassComponent() {
+    if (glass_ && scene_)
+        scene_->Unlink(glass_);
+    delete glass_;
+}
+void GlassComponent::OnInstancesBuilt(const ArenaSettings& settings, CHRScene* scene) {
     const CFVector4* doors = BoardComponent::DoorSet(settings.s[1]);
     ArenaComponents* set = ArenaComponents::Get();
     auto* boards = set ? dynamic_cast<BoardComponent*>(set->component[1]) : nullptr;
@@ -593,6 +602,25 @@ void GlassComponent::OnInstancesBuilt(const ArenaSettings& settings, CHRScene*) 
                 door->SetSecondModel(o);
         }
     ReadSections();
+    if (scene && !glass_) {
+        // The glass's bones (the bone file goes with the temporary data);
+        // their names are not bound to a skeleton yet, so none moves a bone
+        // of the pose.
+        auto* glass = new CHRGlass;
+        const ArenaData* bones = GetData(18);
+        glass->SetGlassModel(GetInstance(0), nullptr, 0,
+                             bones ? static_cast<const std::uint8_t*>(bones->bytes) : nullptr,
+                             bones ? bones->size : 0);
+        // The one-piece glass tints the stands seen through it, which the
+        // scene does not draw yet: it only shapes the reflections' mask.
+        glass->SetMaskModel(GetInstance(20));
+        if (scene->AppendTo(CHRScene::kGlass, glass)) {
+            glass_ = glass;
+            scene_ = scene;
+        } else {
+            delete glass;
+        }
+    }
     // The break data, the temporary pane outlines and the settings file are
     // only read while the breakable glass is built.
     FreeData(18);
@@ -605,6 +633,17 @@ void GlassComponent::ReadSections() {
         const ArenaData* d = GetData(4 + i);
         if (!d || !sections_[i].Read(d->bytes, d->size))
             sections_[i] = GlassBreakSection();
+    }
+    for (int i = 0; i < kStencils; ++i) {
+        CGlassStencilModel& s = stencils_[i];
+        const ArenaData* d = GetData(8 + i);
+        if (!d || !s.Read(d->bytes, d->size))
+            s = CGlassStencilModel();
+        s.model = s.panes > 0 ? GetInstance(11 + i) : nullptr;
+        // Drawn only into the stencil: every pixel of a pane counts, however
+        // clear the glass texture is there.
+        if (s.model)
+            s.model->SetRenderState(kAlphaTest, 0);
     }
 }
 

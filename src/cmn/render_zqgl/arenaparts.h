@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cmn/render_zqgl/arenacomponent.h"
+#include "cmn/render_zqgl/glassreflect.h"
 #include "lib/platform/math/vector.h"
 
 #include <cstdint>
@@ -126,10 +127,13 @@ struct GlassBreakSection {
 // The ground-plane distance from a point to pane i's line; 1e6 beside it.
 float GLASS_PaneDistance(const CFVector3& a, const CFVector3& b, const CFVector3& p);
 
+class CHRGlass;
 class GlassComponent final : public ArenaTableComponent {
 public:
     static constexpr int kSections = 4;
+    static constexpr int kStencils = 9;
     GlassComponent();
+    ~GlassComponent() override;
     void OnTexturesLoaded(const ArenaSettings&) override;
     void OnInstancesBuilt(const ArenaSettings& settings, CHRScene* scene) override;
 
@@ -140,9 +144,19 @@ public:
     // The break sections from data 4..7 (kept when the temporary data goes).
     void ReadSections();
     const GlassBreakSection& Section(int i) const { return sections_[i]; }
+    // The nine stencil models of the glass reflections, models 11..19 with
+    // the panes of data 8..16; one without model or panes stays unused.
+    const CGlassStencilModel* Stencils() const { return stencils_; }
+    // The glass as one static model (the glass reflections' shared mask).
+    CRenderObjFastModel* StaticGlass() { return GetInstance(20); }
+    // The glass render object in the scene's glass group (null before the load).
+    CHRGlass* Glass() const { return glass_; }
 
 private:
     GlassBreakSection sections_[kSections];
+    CHRGlass* glass_ = nullptr;
+    CHRScene* scene_ = nullptr;
+    CGlassStencilModel stencils_[kStencils];
 };
 
 class StadiumComponent final : public ArenaTableComponent {

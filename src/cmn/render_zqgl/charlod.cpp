@@ -58,8 +58,9 @@ void markOutside(LODRecord* r) {
     r->key = kLODKeyOutside;
 }
 
-// The player detail of the moment: the live value during play.
-int playerDetail() {
+} // namespace
+
+int LOD_PlayerDetail() {
     const CTuningRegistry* r = TUNING_Get();
     if (r == nullptr)
         return 255;
@@ -68,6 +69,8 @@ int playerDetail() {
         r->detail[live ? RENDER_DETAIL_ONPLAYPLAYER : RENDER_DETAIL_OFFPLAYPLAYER];
     return int(std::min<std::uint32_t>(d, 255));
 }
+
+namespace {
 
 // The near test of the keys: the "upback" bone while figures exist and
 // play is not live; -1 when the test does not apply this frame.
@@ -295,14 +298,14 @@ void LODManager::OffPlayRule() {
 }
 
 void OnPlayPlayerLODManager::Classify(const CRenderViewPort* view) {
-    detail = playerDetail();
+    detail = LOD_PlayerDetail();
     ComputeKeys(view);
     OnPlayRule();
     Sort(0);
 }
 
 void OffPlayerPlayerLODManager::Classify(const CRenderViewPort* view) {
-    detail = playerDetail();
+    detail = LOD_PlayerDetail();
     ComputeKeys(view);
     OffPlayRule();
     Sort(0);

@@ -68,6 +68,8 @@ struct LODThresholds {
 LODThresholds& LOD_Thresholds();
 // (255 - d) / 255 + 1 of the player detail d.
 float LOD_DetailFactor(int detail);
+// The player detail of the moment (0..255): the live value during play.
+int LOD_PlayerDetail();
 
 class LODManager {
 public:

@@ -98,12 +98,6 @@ bool CrowdFigureRecord::IsVisible() const {
     return figure >= 47 && CHRInterface::GetPropVisibility(figure - 47) > 0;
 }
 
-void ReflectionZones::Create(const void* glassObject) {
-    glass = glassObject;
-    // The sections come with the glass reflections; no glass, no section.
-    sections = 0;
-}
-
 CharacterRenderSystem::CharacterRenderSystem() {
     iceReflections.preRender = pushNoCull;
     iceReflections.postRender = popNoCull;
@@ -119,7 +113,8 @@ CharacterRenderSystem::~CharacterRenderSystem() {
     empty(characters);
     empty(glassReflections);
     HockeyRenderScene* scene = RENDER_GetScene();
-    for (CRenderObjGroup* g : {&iceReflections, &shadows, &characters, &glassReflections})
+    for (CRenderObjGroup* g :
+         {&iceReflections, &shadows, &characters, static_cast<CRenderObjGroup*>(&glassReflections)})
         if (scene != nullptr && scene->root != nullptr)
             scene->root->Unlink(g);
     // The objects go before the models and textures they point into.
@@ -281,7 +276,11 @@ void CharacterRenderSystem::PlaceInScene(CHRScene* scene) {
     // Both after group 3: the glass reflections render right after it,
     // then the characters.
     scene->InsertAfter(CHRScene::kGroupNames[CHRScene::kIceAbove], &characters);
-    scene->InsertAfter(CHRScene::kGroupNames[CHRScene::kIceAbove], &glassReflections);
+    // The glass reflections lie behind the glass, where the stands drawn
+    // after the characters would cover them: they draw first in the glass's
+    // own group, over whatever stands behind it.
+    if (CRenderObjNamedGroup* glass = scene->GetGroup(CHRScene::kGlass))
+        glass->Prepend(&glassReflections);
     scene->AppendTo(CHRScene::kIceBelow, &iceReflections);
     scene->InsertAfter(CHRScene::kGroupNames[CHRScene::kIceMiddle], &shadows);
 }
@@ -342,6 +341,20 @@ void CharacterRenderSystem::Update() {
         players.CollectDrawn(i, &characters);
         players.CollectShadow(i, &shadows, &iceReflections);
     }
+
+    // The glass mirrors the players drawn this frame, through their
+    // reflection skins.
+    GlassReflectionHook hooks[kPlayers];
+    int hooked = 0;
+    for (int i = 0; i < kPlayers; ++i) {
+        const PlayerObject* o = players.Get(i);
+        if (o == nullptr || o->renderState < 0 || o->renderState == 6 || o->hook.hidden)
+            continue;
+        auto* skin = dynamic_cast<CRenderObjFastModel*>(o->full[kSlotReflectionSkin]);
+        if (skin != nullptr)
+            hooks[hooked++] = GlassReflectionHook{o->hook.handle, skin};
+    }
+    reflectionZones.BuildFrame(&glassReflections, hooks, hooked, view);
 
     const int level = PlayerDetailLevel(playerDetail);
     glassReflections.visible = tuning("Draw_Player_Glass_Reflections") == 1;

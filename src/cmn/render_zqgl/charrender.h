@@ -8,6 +8,7 @@
 #pragma once
 
 #include "cmn/render_zqgl/charlod.h"
+#include "cmn/render_zqgl/glassreflect.h"
 #include "cmn/render_zqgl/playerobj.h"
 #include "lib/cmn/render_zqgl/render_scene.h"
 #include "lib/zqgl/render_obj.h"
@@ -21,15 +22,6 @@ class FaceManager;
 class NISCrowdFileManager;
 class PlayerFileManager;
 class PlayerUniformManager;
-
-// The glass-reflection zones of the characters: their sections come from
-// the arena's glass object; without one there are none.
-class ReflectionZones {
-public:
-    void Create(const void* glass);
-    const void* glass = nullptr;
-    std::int32_t sections = 0;
-};
 
 // A sideline figure of the crowd: an animated figure from 47 on whose actor
 // kind is 6 or 7, shown while the figure is.
@@ -97,7 +89,8 @@ public:
     VisibilityManager crowdVisibility;
     ActorOnPlayLODManager onPlayActors;
     ActorOffPlayLODManager offPlayActors;
-    CRenderObjGroup iceReflections, shadows, characters, glassReflections;
+    CRenderObjGroup iceReflections, shadows, characters;
+    GlassReflectionGroup glassReflections;
 
     PlayerUniformManager* uniforms = nullptr;
     PlayerFileManager* playerFiles = nullptr;

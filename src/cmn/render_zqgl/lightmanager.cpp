@@ -153,6 +153,7 @@ void CHRLightManager::Update() {
     const float houseColour[4] = {house.colour.x, house.colour.y, house.colour.z, house.colour.w};
     ArenaLightSets::Set(0, houseColour, false);
     ArenaLightSets::Update();
+    RenderLight::UpdateGlassTint();
     follow(ambient);
     for (DirectionalLight& d : directional) {
         follow(d);

@@ -121,12 +121,14 @@ void RENDER_TakeCues(const TickCues& cues) {
     }
 }
 
-void CrowdControl::Init() {
+void RENDER_ResetCrowdTicks() {
     gView.crowdticks = 0;
 }
 
 void RENDER_CrowdTick() {
     ++gView.crowdticks;
+    if (CrowdControl* crowd = CrowdControl::Get())
+        crowd->Tick();
 }
 
 const RenderMatchView& RENDER_MatchView() {

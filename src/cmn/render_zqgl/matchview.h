@@ -5,6 +5,8 @@
 // helmets' appearance) is kept here.
 #pragma once
 
+#include "cmn/render_zqgl/crowdmood.h"
+
 #include <cstdint>
 
 class TickCues;
@@ -25,12 +27,10 @@ struct RenderMatchView {
 // The scene's reader of each tick's cues. It reads the cues and writes only
 // scene state; a cue whose handle is not an actor's is ignored.
 void RENDER_TakeCues(const TickCues& cues);
-// The crowd excitement model.
-class CrowdControl {
-public:
-    static void Init();
-};
-// The crowd's per-tick update, at the end of the match tick.
+// The crowd's per-tick update, at the end of the match tick: the crowd
+// controller's tick when there is one.
 void RENDER_CrowdTick();
+// The crowd's start counts its ticks from 0.
+void RENDER_ResetCrowdTicks();
 const RenderMatchView& RENDER_MatchView();
 void RENDER_ResetMatchView();

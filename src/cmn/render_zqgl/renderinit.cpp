@@ -10,6 +10,7 @@
 #include "cmn/render_zqgl/arenacomponent.h"
 #include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/arenalights.h"
+#include "cmn/render_zqgl/crowdmood.h"
 #include "cmn/render_zqgl/delayedprim.h"
 #include "cmn/render_zqgl/framerender.h"
 #include "cmn/render_zqgl/hockeyscene.h"
@@ -176,6 +177,7 @@ std::int32_t RENDER_GetReflectionDetail() {
 void RENDER_Shutdown() {
     RENDER_ReleaseActorTrajs();
     RENDER_ShutdownArenaEffects();
+    CROWD_Shutdown(); // it animates the arena's spectators
     // The arena's objects unlink from the scene and the spray before those go.
     ArenaComponents::Destroy();
     // The actors' lamp notices on release still reach the interface.

@@ -6,6 +6,7 @@
 #include "cmn/render_zqgl/arenacomponent.h"
 #include "cmn/render_zqgl/arenalights.h"
 #include "cmn/render_zqgl/arenaloader.h"
+#include "cmn/render_zqgl/arenaparts.h"
 #include "cmn/render_zqgl/charrender.h"
 #include "cmn/render_zqgl/crowdbulbs.h"
 #include "cmn/render_zqgl/delayedprim.h"
@@ -286,9 +287,10 @@ bool HockeyRenderScene::LoadModels() {
 
     ArenaComponent* crowd = arena->component[kCrowdComponent];
     characters->SetCrowdTexture(crowd ? crowd->GetTextureFile(0) : nullptr);
-    // The glass reflections' sections come from the arena's glass object,
-    // which the glass component does not make yet.
-    characters->reflectionZones.Create(nullptr);
+    // The glass reflections' sections stand on the glass's stencil models.
+    auto* glass = dynamic_cast<GlassComponent*>(arena->component[3]);
+    characters->reflectionZones.Create(glass ? glass->Stencils() : nullptr,
+                                       glass ? glass->Glass() : nullptr);
 
     scene->AppendTo(CHRScene::kInitial, lights);
     scene->AppendTo(CHRScene::kInitial, characters);

@@ -2,6 +2,7 @@
 
 #include "cmn/render_zqgl/arenalights.h"
 #include "cmn/render_zqgl/charlod.h"
+#include "cmn/render_zqgl/glassreflect.h"
 #include "cmn/render_zqgl/playerlight.h"
 
 #include <cstring>
@@ -15,14 +16,18 @@ constexpr std::int32_t I = 0; // integer entry
 // The renderers that take these items read the values when they are built;
 // until then their callbacks have nothing to hand the values to. The
 // indicators' callback does nothing by design: the indicators read entries.
-void applyGlassReflections(int, int, int) {}
+void applyGlassReflections(int, int, int) {
+    GlassReflections::ApplySwitches();
+}
 void applyShadows(int, int, int) {
     SHADOW_LoadSettings();
 }
 void applyIrradiance(int, int, int) {
     PLAYERLIGHT_Setup();
 }
-void applyLight(int, int, int) {}
+void applyLight(int, int, int) {
+    RenderLight::ApplySwitches();
+}
 void applyArenaLight(int, int, int) {
     ArenaLightSets::ApplySwitches();
 }

@@ -2,6 +2,7 @@
 // loads from a generated "gamedata/arena.viv"; the print log of a load.
 #pragma once
 
+#include "arenawrite/arenagen.h"
 #include "cmn/render_zqgl/arenacomponent.h"
 #include "cmn/render_zqgl/arenaloader.h"
 #include "lib/cmn/render_zqgl/render_layer_fixture.h"
@@ -13,6 +14,7 @@
 
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -40,6 +42,18 @@ protected:
     // Loads and returns what the load printed on the file channel.
     std::string LoadLogged(ArenaFileLoader& loader, const ArenaSettings& s, CHRScene* scene) {
         return Logged([&] { loader.Load(s, scene); });
+    }
+    // The generated standard arena written and loaded whole into the scene.
+    ArenaComponents* LoadGeneratedArena(CHRScene* scene, std::unique_ptr<ArenaFileLoader>& loader) {
+        arenawrite::ArenaWriter a;
+        arenawrite::AddGeneratedArena(a, {0});
+        WriteFile("gamedata/arena.viv", a.Build());
+        ArenaComponents* set = ArenaComponents::Create(ArenaComponents::kAll);
+        loader = std::make_unique<ArenaFileLoader>();
+        for (ArenaComponent* c : set->component)
+            loader->AddComponent(c);
+        LoadLogged(*loader, Settings({}), scene);
+        return set;
     }
     // What f printed on the file channel.
     template <class F> std::string Logged(F f) {

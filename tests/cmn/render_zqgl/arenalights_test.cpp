@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -38,6 +39,39 @@ TEST_F(LightSets, TheSwitchesFeedTheSets) {
     EXPECT_FLOAT_EQ(ArenaLightSets::Get(6).colour[3], 0.25f);
     EXPECT_FLOAT_EQ(ArenaLightSets::GoalLightScale(), 1.0f);
     TUNING_Destroy();
+}
+
+// "Render/Light" sets the ice colours and, with the house light, the glass
+// tint the glass material pushes as its environment colour.
+TEST_F(LightSets, TheLightSwitchesMoveTheGlassTintAndTheIceColours) {
+    ASSERT_TRUE(TUNING_Create());
+    EXPECT_EQ(RenderLight::Get().glassTint, 0x3D3D3D3Du); // white x 61 / 255
+    EXPECT_EQ(RenderLight::Get().lowIce[0], 238);
+    EXPECT_EQ(RenderLight::Get().highIce[3], 0);
+
+    TuningEntry* entries = TUNING_GetItem(TUNING_LIGHT)->GetEntries();
+    auto set = [&](const char* name, int value) {
+        for (int e = 0; e < TUNING_GetItem(TUNING_LIGHT)->GetEntryCount(); ++e)
+            if (std::string(entries[e].name) == name)
+                entries[e].intValue = value;
+    };
+    set("Glass EnvMapScale", 255);
+    set("LowIce Red", 100);
+    set("HighIce Alpha", 400); // beyond a byte: held at 255
+    TUNING_Reapply();
+    EXPECT_EQ(RenderLight::Get().glassTint, 0xFFFFFFFFu);
+    EXPECT_EQ(RenderLight::Get().lowIce[0], 100);
+    EXPECT_EQ(RenderLight::Get().highIce[3], 255);
+
+    // A dimmed house light dims the glass with it.
+    const float dim[4] = {0.5f, 0.25f, 0.0f, 1.0f};
+    ArenaLightSets::Set(0, dim, true);
+    RenderLight::UpdateGlassTint();
+    EXPECT_EQ(RenderLight::Get().glassTint, 0xFF7F3F00u);
+    TUNING_GetItem(TUNING_LIGHT)->Prepare(TUNING_LIGHT);
+    TUNING_Destroy();
+    ArenaLightSets::Init();
+    RenderLight::ApplySwitches(); // the defaults again for the other tests
 }
 
 TEST(GoalLampLights, OnlyALitLampWithinReachLightsAPoint) {

@@ -10,15 +10,18 @@
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/bench.h"
 #include "cmn/render_zqgl/arenaeffects.h"
+#include "cmn/render_zqgl/arenalights.h"
 #include "cmn/render_zqgl/arenaparts.h"
 #include "cmn/render_zqgl/crowdtree.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/matchobjects.h"
 #include "cmn/render_zqgl/rensys.h"
+#include "cmn/render_zqgl/tuning.h"
 #include "lib/anim/anim.h"
 #include "lib/anim/skeleton.h"
 #include "lib/anim/trajectory.h"
+#include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/platform/files/viv.h"
@@ -504,14 +507,7 @@ TEST_F(WholeArena, ThePuckFollowsItsTrajectoryAndShrinksOutsidePlay) {
 // spectator in the lower stands (beyond the boards, on a tread), a full
 // house, and the eleven clips found with their frames one later.
 TEST_F(WholeArena, TheCrowdFillsTheLowerStandsAndFindsItsClips) {
-    arenawrite::ArenaWriter a;
-    arenawrite::AddGeneratedArena(a, {0});
-    WriteFile("gamedata/arena.viv", a.Build());
-    ArenaComponents* set = ArenaComponents::Create(ArenaComponents::kAll);
-    loader = std::make_unique<ArenaFileLoader>();
-    for (ArenaComponent* c : set->component)
-        loader->AddComponent(c);
-    LoadLogged(*loader, Settings({}), scene.get());
+    ArenaComponents* set = LoadGeneratedArena(scene.get(), loader);
     auto* crowd = dynamic_cast<CrowdComponent*>(set->component[6]);
     ASSERT_TRUE(crowd && crowd->Tree() && crowd->Clips());
     const CrowdTreeContainer& tree = *crowd->Tree();
@@ -734,3 +730,48 @@ TEST_F(WholeArena, TheGlassSkeletonsLoadAndABrokenPanesShardsMove) {
         EXPECT_EQ(arenawrite::GlassPieces(arenawrite::StandardRink(), z).size(), count);
     }
 }
+
+namespace {
+
+// "Render/Light" reaches the drawing: the door glass pushes the glass tint
+// as its environment colour, the ice sheet and its scratch layer their
+// colours with the surface's alpha.
+TEST_F(WholeArena, TheLightSwitchesColourTheGlassAndTheIceAsTheyDraw) {
+    LoadAll(Settings({}));
+    ASSERT_TRUE(TUNING_Create());
+    TuningEntry* entries = TUNING_GetItem(TUNING_LIGHT)->GetEntries();
+    for (int e = 0; e < TUNING_GetItem(TUNING_LIGHT)->GetEntryCount(); ++e) {
+        const std::string name = entries[e].name;
+        if (name == "Glass EnvMapScale")
+            entries[e].intValue = 128;
+        else if (name == "LowIce Red")
+            entries[e].intValue = 100;
+        else if (name == "HighIce Blue")
+            entries[e].intValue = 50;
+    }
+    TUNING_Reapply();
+    ArenaComponents* set = ArenaComponents::Get();
+    const struct {
+        int component, instance, slot;
+        std::uint32_t rgb; // what the slot holds while the object draws
+    } cases[] = {
+        {3, 1, 1, 0x808080}, // the door glass: white x 128 / 255
+        {0, 0, 3, 0x64EEEE}, // the ice sheet: the low ice colour
+        {0, 2, 3, 0xEEEE32}, // the scratch layer: the high ice colour
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.instance);
+        CRenderObjFastModel* o = set->component[c.component]->GetInstance(c.instance);
+        ASSERT_TRUE(o && o->preRender && o->postRender);
+        const std::uint32_t before = CRender::GetColour(c.slot);
+        o->preRender(o);
+        EXPECT_EQ(CRender::GetColour(c.slot) & 0xFFFFFF, c.rgb);
+        o->postRender(o);
+        EXPECT_EQ(CRender::GetColour(c.slot), before);
+    }
+    TUNING_GetItem(TUNING_LIGHT)->Prepare(TUNING_LIGHT);
+    TUNING_Destroy();
+    RenderLight::ApplySwitches();
+}
+
+} // namespace

@@ -337,6 +337,7 @@ void initStateMachines() {
 void preInitRender() {
     if (!RENDER_PreInitState() || !RENDER_PreInit())
         s_stepfailed = true;
+    CROWD_RegisterReplay();
 }
 
 // The scene's start-up in its pieces; the overlay manager's creation comes
