@@ -379,6 +379,10 @@ int runHeadless(int argc, char** argv) {
         std::fprintf(stderr, "hockey - --audio-capture: the capture could not be written\n");
         return 1;
     }
+    if (r.leftStatus >= 0 && !r.gameOver) {
+        std::fprintf(stderr, "hockey - the match was left from the pause menu\n");
+        return r.leftStatus;
+    }
     if (r.capped) {
         std::fprintf(stderr, "hockey - the match did not reach game over in %u ticks\n", r.ticks);
         return 3;

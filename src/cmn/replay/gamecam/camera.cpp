@@ -384,6 +384,8 @@ void CM_Update() {
         gCamera.pendingView = -1;
     }
     for (CameraRow& row : gRows) {
+        if (gCamera.menuFrozen)
+            break;
         if (row.kind == kCamObject)
             row.clock = CM_CameraClock(); // the scripts' trajectory pass moves it
         else
@@ -396,6 +398,14 @@ void CM_Update() {
 }
 
 void CM_SecondStep() {}
+
+void CM_FreezeForMenu() {
+    gCamera.menuFrozen = 1;
+}
+
+void CM_ReleaseMenuFreeze() {
+    gCamera.menuFrozen = 0;
+}
 
 bool CM_CutDone() {
     return gCamera.cutdone != 0;

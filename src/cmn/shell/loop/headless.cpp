@@ -14,6 +14,7 @@
 #include "cmn/db_/dbmanager.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/ingame_ui/gameinput.h"
+#include "cmn/ingame_ui/pauseflow.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
 #include "cmn/league/leagueerror.h"
@@ -103,17 +104,36 @@ void readScore() {
 // Nobody sits at the in-game menus of a headless match: the match flow's
 // pause requests go through the command queue as the menus send them, and
 // every pause opened is continued at once, as a person would at the
-// intermission menu.
+// intermission menu. A match in a window has somebody at it: the pause key's
+// pause (level 1) of a match offline opens the pause menu, which continues
+// it when the person chooses.
 class HeadlessMenus final : public CtrlMenus {
 public:
     void RequestPause(std::int32_t level) override { GMENU_RequestPause(level); }
     // Online the command is the host's to give once every side has voted for
     // it: a side's own would be dropped, and the match would stay paused.
-    void PauseOpen(std::int32_t) override {
+    void PauseOpen(std::int32_t level) override {
+        if (level == 1 && gRun && gRun->window && gRun->online == 0) {
+            GMENU_PauseMenus().PauseOpen(level);
+            if (GMENU_IsPauseMenuOpen())
+                return;
+        }
         if (CInputPeer* peer = ONLINE_GetInputPeer())
             peer->VoteCommand15();
         else
             GMENU_PostCommand(0, 15, nullptr, 0);
+    }
+    void ResumeA() override {
+        if (GMENU_IsPauseMenuOpen())
+            GMENU_PauseMenus().ResumeA();
+    }
+    void ResumeB() override {
+        if (GMENU_IsPauseMenuOpen())
+            GMENU_PauseMenus().ResumeB();
+    }
+    void PauseAction(std::int32_t value) override {
+        if (GMENU_IsPauseMenuOpen())
+            GMENU_PauseMenus().PauseAction(value);
     }
 };
 HeadlessMenus gMenus;
@@ -173,8 +193,9 @@ void showFramesAfter(std::uint32_t tick) {
     gl->SetOutputSeen(next > 0 && (next <= tick || next - tick < gRun->screenshotLead));
 }
 
-// The back buffer of the frame just drawn, as RGB, to the run's PNG file.
-bool writeScreenshot(const std::string& path) {
+} // namespace
+
+bool HEADLESS_WriteScreenshot(const std::string& path) {
     sys::GfxDevice* device = CRender::GetGfxDevice();
     sys::GfxSurface* surface = nullptr;
     if (!device || device->GetBackBuffer(0, &surface) != sys::gfx::OK || !surface)
@@ -202,8 +223,6 @@ bool writeScreenshot(const std::string& path) {
     surface->Release();
     return ok;
 }
-
-} // namespace
 
 void SHELL_SetHeadlessRun(const HeadlessRun* run) {
     gRun = run ? std::make_unique<HeadlessRun>(*run) : nullptr;
@@ -633,7 +652,7 @@ void HEADLESS_AfterFrame() {
          ++gShots) {
         const std::string& path = gRun->screenshots[gShots].path;
         // A path that cannot be written is reported; the match goes on.
-        if (!writeScreenshot(path)) {
+        if (!HEADLESS_WriteScreenshot(path)) {
             gResult.screenshotFault = true;
             std::fprintf(stderr, "hockey - --screenshot: cannot write %s\n", path.c_str());
         }
@@ -684,6 +703,7 @@ void HEADLESS_EndMatch() {
         m.secondsleft == 0 && m.ticksleft == 0)
         gResult.gameOver = true;
     gResult.stopped = sys::stop_requested();
+    gResult.leftStatus = GMENU_QuitStatus();
     closeStream();
     if (gRun->unpaced)
         CReplay::SetClock(nullptr);
