@@ -27,6 +27,7 @@
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/text/str.h"
 #include "lib/platform/text/wordapi.h"
+#include "lib/platform/threads/timer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -53,6 +54,7 @@ struct PauseMenu {
     } request; // PauseMenuRequest
     std::int32_t quitStatus = -1;
     bool spriteShown = false;
+    bool panelShown = false; // the menu takes input
 };
 PauseMenu gPause;
 // The team options' entry texts ("AWAY_TMOPT", "HOME_TMOPT"): the buttons
@@ -111,6 +113,16 @@ int spriteCallback(int op, int slot, std::intptr_t) {
         return 0;
     }
     return GMENU_DrawSlot(op, slot, 0);
+}
+
+// The background says when it has appeared; one that is not drawn (a run
+// that skips drawing) never does, so a second after opening the menu takes
+// input whatever the background says.
+void appearTimeout(std::int32_t* request) {
+    if (std::int32_t(std::uint32_t(TIMER_getcount()) - std::uint32_t(request[0])) < 0)
+        return;
+    GMENU_RemoveFrameTask(0, appearTimeout);
+    PM_OnPanelShown(1);
 }
 
 // The entry's page opens once the slot has closed.
@@ -454,14 +466,19 @@ void GMENU_ShowPauseMenu(std::int32_t* request) {
     const int sprite = R2D_AddSprite(30, 35, 550, 400, nullptr, spriteCallback, -1, 0, 2, 0);
     gPause.spriteShown = sprite >= 0;
     GMENU_SetSlotSprite(0, sprite);
+    gPause.panelShown = false;
     // Without the background nothing will say it has appeared.
     if (!CPauseBackgroundScreen::Get())
         PM_OnPanelShown(1);
+    else
+        GMENU_AddFrameTask(appearTimeout, TIMER_getcount() + TIMER_getfrequency(), 0, 0, 0);
 }
 
 void PM_OnPanelShown(std::int32_t) {
-    if (!gPause.root)
+    if (!gPause.root || gPause.panelShown)
         return;
+    gPause.panelShown = true;
+    GMENU_RemoveFrameTask(0, appearTimeout);
     setPanelChildrenVisible(true);
     GMENU_SetDispatcher(GMENU_Dispatch);
     GMENU_ClearUiEvents();

@@ -81,8 +81,6 @@ bool MenuTakesInput() {
 // frames) for what the last keys should have done, then gives the next keys.
 class Person final : public HeadlessObserver {
 public:
-    explicit Person(std::string shot) : shot_(std::move(shot)) {}
-
     std::string log;
     std::vector<std::uint8_t> entries; // the menu's entry ids, top first
     std::uint8_t afterDown = 0, afterUp = 0, afterWrap = 0;
@@ -90,7 +88,6 @@ public:
     bool answeredNo = false;  // the quit question closed with the match still paused
     bool resumed = false;     // Esc in the menu continued the match
     bool clickedNo = false;   // a click on the question's "no" closed it
-    bool shotTaken = false;
     int failedStep = -1;
     std::uint32_t pausedAt = 0;
 
@@ -112,7 +109,7 @@ public:
         }
         switch (step_) {
         case 0: // play a while, then pause
-            if (tick_ >= 60)
+            if (tick_ >= 30)
                 Press(SDL_SCANCODE_ESCAPE);
             break;
         case 1:
@@ -123,21 +120,15 @@ public:
                 if (GmenuControl* e = GMENU_PauseEntries(&n); e && i < n)
                     entries.push_back(std::uint8_t(e[i].flags & GMFLAG_ID));
             log += "paused at tick " + std::to_string(pausedAt) + "\n";
-            Next(10);
+            Next(2);
             break;
-        case 2: // the menu over the frozen match
-            log +=
-                "focus " + std::to_string(FocusId()) + " frames " + std::to_string(frames_) + "\n";
-            shotTaken = HEADLESS_WriteScreenshot(shot_);
+        case 2:
             Press(SDL_SCANCODE_DOWN);
             break;
         case 3:
             if (!Until(FocusId() != PM_ENTRY_RESUME))
                 return;
             afterDown = FocusId();
-            log += "after down " + std::to_string(FocusId()) + " open " +
-                   std::to_string(GMENU_IsPauseMenuOpen()) + " depth " +
-                   std::to_string(GMENU_GetDepth()) + " frames " + std::to_string(frames_) + "\n";
             Press(SDL_SCANCODE_UP);
             break;
         case 4:
@@ -198,7 +189,7 @@ public:
             Next(0);
             break;
         case 12: // play on, pause again and quit
-            if (tick_ >= pausedAt + 40)
+            if (tick_ >= pausedAt + 15)
                 Press(SDL_SCANCODE_ESCAPE);
             break;
         case 13:
@@ -255,7 +246,6 @@ private:
     }
 
     static constexpr int kLimit = 300;
-    std::string shot_;
     std::uint32_t tick_ = 0;
     int frames_ = 0;
     int step_ = 0;
@@ -264,7 +254,78 @@ private:
     SDL_Scancode pending_ = SDL_SCANCODE_UNKNOWN;
 };
 
-class PauseMenuRun : public HeadlessTreeTest {};
+// Looks at the menu: pauses early and takes the frame once the menu
+// takes input.
+class Look final : public HeadlessObserver {
+public:
+    explicit Look(std::string shot) : shot_(std::move(shot)) {}
+    bool taken = false;
+
+    void TickDone(std::uint32_t tick) override { tick_ = tick; }
+    void FrameDone(std::uint32_t) override {
+        ++frames_;
+        if (frames_ > 400 || taken) {
+            testsupport::EndHeadlessRun();
+            return;
+        }
+        if (step_ == 0 && tick_ >= 3) {
+            Key(SDL_SCANCODE_ESCAPE, true);
+            step_ = 1;
+        } else if (step_ == 1) {
+            Key(SDL_SCANCODE_ESCAPE, false);
+            step_ = 2;
+        } else if (step_ == 2 && MenuTakesInput() && ++shown_ > 3) {
+            taken = HEADLESS_WriteScreenshot(shot_);
+        }
+    }
+
+private:
+    std::string shot_;
+    std::uint32_t tick_ = 0;
+    int frames_ = 0, step_ = 0, shown_ = 0;
+};
+
+class PauseMenuRun : public HeadlessTreeTest {
+protected:
+    std::shared_ptr<GameData> MatchSetup() {
+        // The computer plays both sides while a person watches: no key of
+        // the person's is any side's input, so the stream must be the
+        // unpaused one's to the bit.
+        SetupGenOptions options;
+        options.seed = 5;
+        auto setup = std::make_shared<GameData>();
+        EXPECT_TRUE(SETUPGEN_Fill(setup.get(), options));
+        return setup;
+    }
+    // The window's run: offscreen, its frames on a fixed clock so that the
+    // menu's appear takes as many frames every run.
+    HeadlessRun Windowed(std::shared_ptr<GameData> setup, bool draw) {
+        HeadlessRun run = testsupport::UnpacedRun(setup, 21, 2000);
+        run.window = true;
+        run.width = draw ? 480 : 320;
+        run.height = draw ? 360 : 240;
+        run.draw = draw;
+        run.fixedFrameClock = true;
+        return run;
+    }
+    template <class Check>
+    void InWindow(const HeadlessRun& run, HeadlessObserver* observer, Check check) {
+        const std::string log = user / "window.txt";
+        testsupport::InGlChild([&] {
+            if (!std::freopen(log.c_str(), "w", stderr))
+                return 1;
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("HOME", user.path().c_str(), 1);
+            const HeadlessResult result = PlayInTree(run, observer);
+            std::ifstream in(log);
+            const std::string out{std::istreambuf_iterator<char>(in), {}};
+            if (out.find("--window: no OpenGL window can be made") != std::string::npos)
+                return testsupport::kGlChildSkipped;
+            check(result);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        });
+    }
+};
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -272,31 +333,13 @@ std::string ReadAll(const std::string& path) {
 }
 
 TEST_F(PauseMenuRun, EscPausesTheWindowedMatchAndTheMenuResumesAndQuitsWithoutChangingIt) {
-    // The computer plays both sides while a person watches: no key of the
-    // person's is any side's input, so the stream must be the unpaused one's
-    // to the bit.
-    SetupGenOptions options;
-    options.seed = 5;
-    auto setup = std::make_shared<GameData>();
-    ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
-    HeadlessRun run = testsupport::UnpacedRun(setup, 21, 2000);
-    run.window = true;
-    run.width = 320;
-    run.height = 240;
-    run.fixedFrameClock = true; // the menu's appear takes as many frames every run
+    auto setup = MatchSetup();
+    // Undrawn: the background never says it has appeared, and the menu
+    // takes input a second after opening all the same.
+    HeadlessRun run = Windowed(setup, false);
     run.hashPath = user / "paused.hashes";
-    const std::string log = user / "window.txt";
-    const std::string shot = user / "pause.png";
-    testsupport::InGlChild([&] {
-        if (!std::freopen(log.c_str(), "w", stderr))
-            return 1;
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("HOME", user.path().c_str(), 1);
-        Person person(shot);
-        const HeadlessResult result = PlayInTree(run, &person);
-        const std::string out = ReadAll(log);
-        if (out.find("--window: no OpenGL window can be made") != std::string::npos)
-            return testsupport::kGlChildSkipped;
+    Person person;
+    InWindow(run, &person, [&](const HeadlessResult& result) {
         std::printf("%s", person.log.c_str());
         EXPECT_EQ(person.failedStep, -1) << "the script stopped waiting at this step";
         // The entries of a match under way, offline, resume first.
@@ -312,24 +355,12 @@ TEST_F(PauseMenuRun, EscPausesTheWindowedMatchAndTheMenuResumesAndQuitsWithoutCh
         EXPECT_TRUE(person.clickedNo) << "a click on no closes the question";
         EXPECT_TRUE(person.pausedStill) << "no tick while the menu is up";
         EXPECT_TRUE(person.resumed);
-        EXPECT_TRUE(person.shotTaken);
         EXPECT_EQ(result.leftStatus, 3) << "left undecided";
         EXPECT_FALSE(result.capped);
         EXPECT_FALSE(result.gameOver);
-        return ::testing::Test::HasFailure() ? 1 : 0;
     });
     if (IsSkipped() || HasFailure())
         return;
-
-    // The menu over the frozen match: the panel's entries in the menu font.
-    testsupport::RgbImage image;
-    std::string why;
-    ASSERT_TRUE(testsupport::ReadRgbPng(shot, &image, &why)) << why;
-    int yellow = 0;
-    for (std::uint32_t p : image.pixels)
-        yellow += (p >> 16 & 0xFF) > 0xC0 && (p >> 8 & 0xFF) > 0xC0 && (p & 0xFF) < 0x60;
-    EXPECT_GT(yellow, 10) << "the focused entry is drawn";
-
     // The same match never paused, as far as the paused one went.
     const std::string paused = ReadAll(run.hashPath);
     ASSERT_GT(paused.size(), 0u);
@@ -339,6 +370,29 @@ TEST_F(PauseMenuRun, EscPausesTheWindowedMatchAndTheMenuResumesAndQuitsWithoutCh
     plain.hashPath = user / "plain.hashes";
     PlayInTree(plain, nullptr);
     EXPECT_EQ(ReadAll(plain.hashPath), paused) << "pausing changed the match";
+}
+
+TEST_F(PauseMenuRun, TheMenuIsDrawnOverTheFrozenMatch) {
+    const std::string shot = user / "pause.png";
+    Look look(shot);
+    InWindow(Windowed(MatchSetup(), true), &look,
+             [&](const HeadlessResult&) { EXPECT_TRUE(look.taken); });
+    if (IsSkipped() || HasFailure())
+        return;
+    testsupport::RgbImage image;
+    std::string why;
+    ASSERT_TRUE(testsupport::ReadRgbPng(shot, &image, &why)) << why;
+    // The focused entry and the statistics' values are yellow, the other
+    // entries white; the veil darkens the rink's white ice.
+    int yellow = 0, white = 0;
+    for (std::uint32_t p : image.pixels) {
+        const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+        yellow += r > 0xC0 && g > 0xB0 && b < 0x60;
+        white += r > 0xF0 && g > 0xF0 && b > 0xF0;
+    }
+    EXPECT_GT(yellow, 100);
+    EXPECT_GT(white, 100) << "the entries";
+    EXPECT_LT(white, int(image.pixels.size()) / 20) << "the ice under the veil";
 }
 
 } // namespace
