@@ -20,6 +20,7 @@
 #include "cmn/league/leagueerror.h"
 #include "cmn/online/inputpeer.h"
 #include "cmn/online/zrvcomm.h"
+#include "cmn/render_zqgl/readback.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -196,32 +197,10 @@ void showFramesAfter(std::uint32_t tick) {
 } // namespace
 
 bool HEADLESS_WriteScreenshot(const std::string& path) {
-    sys::GfxDevice* device = CRender::GetGfxDevice();
-    sys::GfxSurface* surface = nullptr;
-    if (!device || device->GetBackBuffer(0, &surface) != sys::gfx::OK || !surface)
-        return false;
-    sys::GfxSurfaceDesc desc{};
-    sys::GfxLockedRect locked{};
-    bool ok = false;
-    if (surface->GetDesc(&desc) == sys::gfx::OK &&
-        (desc.Format == sys::gfx::FMT_X8R8G8B8 || desc.Format == sys::gfx::FMT_A8R8G8B8) &&
-        surface->LockRect(&locked, nullptr, sys::gfx::LOCK_READONLY) == sys::gfx::OK) {
-        std::vector<std::uint8_t> rgb(std::size_t(desc.Width) * desc.Height * 3);
-        for (std::uint32_t y = 0; y < desc.Height; ++y) {
-            const auto* row = static_cast<const std::uint8_t*>(locked.pBits) +
-                              std::size_t(y) * std::size_t(locked.Pitch);
-            for (std::uint32_t x = 0; x < desc.Width; ++x) {
-                std::uint8_t* out = &rgb[(std::size_t(y) * desc.Width + x) * 3];
-                out[0] = row[x * 4 + 2]; // stored B, G, R, X
-                out[1] = row[x * 4 + 1];
-                out[2] = row[x * 4 + 0];
-            }
-        }
-        surface->UnlockRect();
-        ok = PNG_writergb(path, rgb.data(), int(desc.Width), int(desc.Height), int(desc.Width) * 3);
-    }
-    surface->Release();
-    return ok;
+    std::vector<std::uint8_t> rgb;
+    std::uint32_t width = 0, height = 0;
+    return RENDER_ReadBackFrame(&rgb, &width, &height) &&
+           PNG_writergb(path, rgb.data(), int(width), int(height), int(width) * 3);
 }
 
 void SHELL_SetHeadlessRun(const HeadlessRun* run) {

@@ -8,6 +8,7 @@
 // same match played without a pause.
 #include "cmn/ingame_ui/pauseflow.h"
 #include "cmn/ingame_ui/popup.h"
+#include "cmn/ingame_ui/screenshot.h"
 #include "cmn/ingame_ui/toolkit.h"
 #include "cmn/render_zqgl/r2d.h"
 #include "cmn/render_zqgl/screencam.h"
@@ -254,12 +255,14 @@ private:
     SDL_Scancode pending_ = SDL_SCANCODE_UNKNOWN;
 };
 
-// Looks at the menu: pauses early and takes the frame once the menu
-// takes input.
+// Looks at the match and the menu: Print Screen saves the frame, then Esc
+// pauses, and the frame is taken once the menu takes input.
 class Look final : public HeadlessObserver {
 public:
     explicit Look(std::string shot) : shot_(std::move(shot)) {}
     bool taken = false;
+    bool notice = false; // the screenshot's notice showed
+    std::string tga;     // the screenshot's file
 
     void TickDone(std::uint32_t tick) override { tick_ = tick; }
     void FrameDone(std::uint32_t) override {
@@ -269,12 +272,20 @@ public:
             return;
         }
         if (step_ == 0 && tick_ >= 3) {
-            Key(SDL_SCANCODE_ESCAPE, true);
+            tga = GMENU_NextScreenshotName();
+            Key(SDL_SCANCODE_PRINTSCREEN, true);
             step_ = 1;
         } else if (step_ == 1) {
-            Key(SDL_SCANCODE_ESCAPE, false);
+            Key(SDL_SCANCODE_PRINTSCREEN, false);
             step_ = 2;
-        } else if (step_ == 2 && MenuTakesInput() && ++shown_ > 3) {
+        } else if (step_ == 2 && (GMENU_ScreenshotNoticeShown() || frames_ > 100)) {
+            notice = GMENU_ScreenshotNoticeShown();
+            Key(SDL_SCANCODE_ESCAPE, true);
+            step_ = 3;
+        } else if (step_ == 3) {
+            Key(SDL_SCANCODE_ESCAPE, false);
+            step_ = 4;
+        } else if (step_ == 4 && MenuTakesInput() && ++shown_ > 3) {
             taken = HEADLESS_WriteScreenshot(shot_);
         }
     }
@@ -372,13 +383,30 @@ TEST_F(PauseMenuRun, EscPausesTheWindowedMatchAndTheMenuResumesAndQuitsWithoutCh
     EXPECT_EQ(ReadAll(plain.hashPath), paused) << "pausing changed the match";
 }
 
-TEST_F(PauseMenuRun, TheMenuIsDrawnOverTheFrozenMatch) {
+TEST_F(PauseMenuRun, PrintScreenSavesTheFrameAndTheMenuIsDrawnOverTheFrozenMatch) {
     const std::string shot = user / "pause.png";
     Look look(shot);
-    InWindow(Windowed(MatchSetup(), true), &look,
-             [&](const HeadlessResult&) { EXPECT_TRUE(look.taken); });
+    InWindow(Windowed(MatchSetup(), true), &look, [&](const HeadlessResult&) {
+        EXPECT_TRUE(look.taken);
+        EXPECT_TRUE(look.notice) << "Print Screen's notice";
+        // The user folder's first screenshot: the window's size in the
+        // Targa header, the pixels after it.
+        EXPECT_NE(look.tga.find("ZRV000.TGA"), std::string::npos) << look.tga;
+        const std::string tga = ReadAll(look.tga);
+        if (tga.size() != GMENU_TGAHEADER + 480u * 360u * 3u) {
+            ADD_FAILURE() << "the file's size " << tga.size();
+            return;
+        }
+        EXPECT_EQ(tga.substr(0, 3), std::string("\0\0\x02", 3));
+        EXPECT_EQ(std::uint8_t(tga[12]) | std::uint8_t(tga[13]) << 8, 480);
+        EXPECT_EQ(std::uint8_t(tga[14]) | std::uint8_t(tga[15]) << 8, 360);
+        EXPECT_EQ(std::uint8_t(tga[16]), 24);
+        EXPECT_EQ(std::uint8_t(tga[17]), 0x20);
+        EXPECT_NE(tga.find_first_not_of('\0', GMENU_TGAHEADER), std::string::npos) << "a picture";
+    });
     if (IsSkipped() || HasFailure())
         return;
+
     testsupport::RgbImage image;
     std::string why;
     ASSERT_TRUE(testsupport::ReadRgbPng(shot, &image, &why)) << why;
