@@ -139,16 +139,22 @@ bool ignored(std::int32_t event) {
     return event == GMEV_ACTIVATE && gPause.awaiting;
 }
 
-// Back on an entry resumes; activation opens the page.
-int pageEntry(std::int32_t event, GmenuTask page) {
+// What every entry but resume and restart does with an event: -1 when it
+// is the activation the entry acts on, else the handler's answer (back
+// resumes).
+int entryEvent(std::int32_t event) {
     if (ignored(event))
         return 1;
     if (event == GMEV_BACK) {
         GMENU_RequestResume(1);
         return 1;
     }
-    if (event != GMEV_ACTIVATE)
-        return 0;
+    return event == GMEV_ACTIVATE ? -1 : 0;
+}
+
+int pageEntry(std::int32_t event, GmenuTask page) {
+    if (const int answer = entryEvent(event); answer >= 0)
+        return answer;
     openPage(page, 0, gPause.kind, 0);
     return 1;
 }
@@ -193,16 +199,7 @@ int PM_OnRestartEntry(GmenuControl*, std::int32_t event) {
 }
 
 int PM_OnReplayEntry(GmenuControl*, std::int32_t event) {
-    if (ignored(event))
-        return 1;
-    if (event == GMEV_BACK) {
-        GMENU_RequestResume(1);
-        return 1;
-    }
-    if (event != GMEV_ACTIVATE)
-        return 0;
-    openPage(GMENU_OpenReplayPanel, 0, gPause.kind, 0);
-    return 1;
+    return pageEntry(event, GMENU_OpenReplayPanel);
 }
 
 int PM_OnStarsEntry(GmenuControl*, std::int32_t event) {
@@ -226,14 +223,8 @@ void PM_RunPendingRequest(std::int32_t result) {
 }
 
 int PM_OnTeamOptionsEntry(GmenuControl* control, std::int32_t event) {
-    if (ignored(event))
-        return 1;
-    if (event == GMEV_BACK) {
-        GMENU_RequestResume(1);
-        return 1;
-    }
-    if (event != GMEV_ACTIVATE)
-        return 0;
+    if (const int answer = entryEvent(event); answer >= 0)
+        return answer;
     const std::int32_t side = (control->flags & GMFLAG_ID) == PM_ENTRY_AWAYOPTIONS ? 1 : 0;
     std::int16_t counts[2] = {};
     GMENU_GetSideControllers(counts);
@@ -251,14 +242,8 @@ int PM_OnTeamOptionsEntry(GmenuControl* control, std::int32_t event) {
 }
 
 int PM_OnControllersEntry(GmenuControl*, std::int32_t event) {
-    if (ignored(event))
-        return 1;
-    if (event == GMEV_BACK) {
-        GMENU_RequestResume(1);
-        return 1;
-    }
-    if (event != GMEV_ACTIVATE)
-        return 0;
+    if (const int answer = entryEvent(event); answer >= 0)
+        return answer;
     gPause.request = {1, 0, CONSET_Open};
     PM_RunPendingRequest(GMENU_Online().CanSendMenuRequest(1, 0));
     return 1;
@@ -276,14 +261,8 @@ int PM_OnQuitDialog(GmenuControl* control, std::int32_t event) {
 }
 
 int PM_OnQuitEntry(GmenuControl*, std::int32_t event) {
-    if (ignored(event))
-        return 1;
-    if (event == GMEV_BACK) {
-        GMENU_RequestResume(1);
-        return 1;
-    }
-    if (event != GMEV_ACTIVATE)
-        return 0;
+    if (const int answer = entryEvent(event); answer >= 0)
+        return answer;
     question(379, PM_OnQuitDialog);
     return 1;
 }

@@ -1,6 +1,8 @@
 // The pause pages' shared pieces: the popup question pushed over a page and
 // answered through GMENU_PollInput, and the hint box's word wrap.
 #include "cmn/ingame_ui/controls.h"
+#include "cmn/ingame_ui/listscreen.h"
+#include "cmn/ingame_ui/pauseflow.h"
 #include "cmn/ingame_ui/pausepanel.h"
 #include "cmn/ingame_ui/popup.h"
 #include "cmn/ingame_ui/screenshot.h"
@@ -101,6 +103,23 @@ TEST_F(PausePanel, TipsWrapBeforeTheWordThatReachesTheLineLimit) {
         GMUTIL_WrapTip(c.tip);
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(GMUTIL_HintLine(k), c.lines[std::size_t(k)]) << c.tip << " line " << k;
+    }
+}
+
+TEST_F(PausePanel, AListScreenReturnsToThePauseMenuOnlyWithItsDoneButton) {
+    for (int done : {0, 1}) {
+        GMENU_BeginListScreen(nullptr, 0, nullptr, 0, 0, 3, done, nullptr);
+        GMENU_AddListItem(4, "RULES", 0, 0);
+        GMENU_AddListItem(5, "DISPLAY", 0, 0);
+        GMENU_EndListScreen();
+        EXPECT_EQ(Id(GMENU_GetFocus(0)), 4);
+        Key(GMEV_UP);
+        EXPECT_EQ(Id(GMENU_GetFocus(0)), done ? 0 : 4) << "up from the first item: done";
+        Key(GMEV_BACK);
+        GMENU_PollInput();
+        EXPECT_EQ(GMENU_IsPauseMenuOpen(), done == 1) << "back on a screen with done " << done;
+        GMENU_ResetPauseFlow();
+        GMENU_FreeSlot(0);
     }
 }
 
