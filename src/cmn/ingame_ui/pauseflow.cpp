@@ -635,13 +635,6 @@ GmenuControl* GMENU_PauseEntries(std::int32_t* count) {
     return gPause.entries;
 }
 
-GmenuControl* GMENU_PauseEntry(std::uint8_t id) {
-    for (std::int32_t i = 0; i < gPause.entryCount; ++i)
-        if ((gPause.entries[i].flags & GMFLAG_ID) == id)
-            return &gPause.entries[i];
-    return nullptr;
-}
-
 std::int32_t GMENU_QuitStatus() {
     return gPause.quitStatus;
 }

@@ -63,9 +63,8 @@ void PM_OnPanelShown(std::int32_t);
 bool GMENU_IsPauseMenuOpen();
 std::int32_t GMENU_PauseRequestKind();
 bool GMENU_IsPauseAwaitingPeer();
-// The entry list of the open menu (null while none), and its entry of an id.
+// The entry list of the open menu (null while none).
 GmenuControl* GMENU_PauseEntries(std::int32_t* count);
-GmenuControl* GMENU_PauseEntry(std::uint8_t id);
 // The match's exit status when it was left through the menu's quit, else -1.
 std::int32_t GMENU_QuitStatus();
 // A new match: the flow's state back to idle.

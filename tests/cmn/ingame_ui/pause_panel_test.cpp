@@ -123,6 +123,45 @@ TEST_F(PausePanel, AListScreenReturnsToThePauseMenuOnlyWithItsDoneButton) {
     }
 }
 
+// The pause menu's entries by the kind of its pause, in a match under way
+// (offline, no replay: the instant replay needs live play).
+TEST_F(PausePanel, ThePauseMenusEntriesFollowTheKindOfPause) {
+    struct Case {
+        std::int32_t kind;
+        std::vector<int> entries;
+        int focus;
+    };
+    const Case cases[] = {
+        {1,
+         {PM_ENTRY_RESUME, PM_ENTRY_SETTINGS, PM_ENTRY_STATS, PM_ENTRY_CAMERA, PM_ENTRY_AWAYOPTIONS,
+          PM_ENTRY_HOMEOPTIONS, PM_ENTRY_CONTROLLERS, PM_ENTRY_QUIT},
+         PM_ENTRY_RESUME},
+        // Game over: no resume (and no restart offered), no camera page;
+        // the focus goes to quit.
+        {3,
+         {PM_ENTRY_SETTINGS, PM_ENTRY_STATS, PM_ENTRY_AWAYOPTIONS, PM_ENTRY_HOMEOPTIONS,
+          PM_ENTRY_CONTROLLERS, PM_ENTRY_QUIT},
+         PM_ENTRY_QUIT},
+    };
+    for (const Case& c : cases) {
+        GMENU_ResetPauseFlow();
+        GMENU_FreeSlot(0);
+        GMENU_OnPauseRequested(c.kind);
+        ASSERT_TRUE(GMENU_IsPauseMenuOpen());
+        std::int32_t n = 0;
+        GmenuControl* e = GMENU_PauseEntries(&n);
+        std::vector<int> ids;
+        for (std::int32_t i = 0; i < n; ++i)
+            ids.push_back(int(e[i].flags & GMFLAG_ID));
+        EXPECT_EQ(ids, c.entries) << "kind " << c.kind;
+        EXPECT_EQ(Id(GMENU_GetFocus(0)), c.focus) << "kind " << c.kind;
+        // A second request while the menu is up opens nothing.
+        GMENU_OnPauseRequested(1);
+        EXPECT_EQ(GMENU_PauseEntries(nullptr), e);
+    }
+    GMENU_ResetPauseFlow();
+}
+
 TEST_F(PausePanel, ScreenshotsAreNumberedPastTheFilesThereAndNeverReuseANumber) {
     std::string folder;
     FILELOC_getfolder(folder, 3, false);
