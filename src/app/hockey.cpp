@@ -55,7 +55,8 @@ constexpr const char* kUsage =
     "  --screenshot-lead N    draw only the N ticks' frames before each screenshot\n"
     "Exit status: 0 the match reached its end (or its window was closed), 1 an output\n"
     "could not be written or a league game was not recorded, 2 bad input, a content\n"
-    "file missing or damaged, no window or no peer, 3 --max-ticks came first.\n"
+    "file missing or damaged, no window or no peer, 3 --max-ticks came first or the\n"
+    "match was left undecided from the pause menu (0 when it was decided).\n"
     "\n"
     "With no arguments hockey shows its front end in chromium (HOCKEY_BROWSER=headless\n"
     "runs it without a display). To play the home side with the keyboard (the keys\n"
@@ -378,6 +379,10 @@ int runHeadless(int argc, char** argv) {
     if (r.captureFault) {
         std::fprintf(stderr, "hockey - --audio-capture: the capture could not be written\n");
         return 1;
+    }
+    if (r.leftStatus >= 0 && !r.gameOver) {
+        std::fprintf(stderr, "hockey - the match was left from the pause menu\n");
+        return r.leftStatus;
     }
     if (r.capped) {
         std::fprintf(stderr, "hockey - the match did not reach game over in %u ticks\n", r.ticks);

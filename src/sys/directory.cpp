@@ -11,6 +11,7 @@
 #include <pwd.h>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace sys {
@@ -34,6 +35,18 @@ bool make_directory(const char* gamepath) {
     path_forget();
     struct stat st;
     return stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::uint32_t free_kilobytes(const char* gamepath) {
+    if (!gamepath || !*gamepath)
+        return 0;
+    std::string real;
+    path_resolve(gamepath, real);
+    struct statvfs fs;
+    if (real.empty() || statvfs(real.c_str(), &fs) != 0)
+        return 0;
+    const unsigned long long kb = (unsigned long long)fs.f_bavail * fs.f_frsize / 1024;
+    return kb >= 0x1FFFFF ? 0x1FFFFFu : std::uint32_t(kb);
 }
 
 std::string user_data_folder() {

@@ -1,6 +1,7 @@
 // Folders on disk by game path.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace sys {
@@ -17,6 +18,10 @@ std::string home_folder();
 // without a trailing separator; empty when there is no home, so that nothing
 // is ever put into whatever folder the program was started from.
 std::string user_data_folder();
+
+// Free space of the file system a game path lies on, in kilobytes, at most
+// 0x1FFFFF (2 gigabytes or more); 0 when it cannot be told.
+std::uint32_t free_kilobytes(const char* gamepath);
 
 // Folder of the running program, without a trailing separator; empty when it
 // cannot be found.

@@ -10,6 +10,7 @@
 #include "cmn/ingame_ui/inputdevices.h"
 #include "cmn/ingame_ui/inputstate.h"
 #include "cmn/ingame_ui/menustate.h"
+#include "cmn/ingame_ui/screenshot.h"
 #include "cmn/ingame_ui/toolkit.h"
 #include "cmn/replay/replay.h"
 #include "lib/platform/core/lebytes.h"
@@ -365,6 +366,10 @@ std::int32_t GMENU_KeyboardTask(std::int32_t, std::int32_t) {
         g_history.put(key);
         GMENU_DispatchKey(key);
     }
+    // Print Screen's request, taken once the keys are read; the file is
+    // written at the next frame-task pass.
+    if (stoppedkey == 0 && GMENU_TakeScreenshotRequest())
+        GMENU_AddFrameTask(GMENU_ScreenshotTask, 1, 0, 0, 0);
     if (stoppedkey != 0) {
         const bool ends = stoppedkey == GMKEY_ESCAPE || stoppedkey == GMKEY_SPACE ||
                           stoppedkey == GMKEY_ENTER || dev.LeftMouseHeld();
@@ -452,6 +457,7 @@ void GMENU_InitInput() {
     for (KeyHandlerEntry& e : g_handlers)
         e = {1, nullptr};
     GMENU_ResetInput();
+    GMENU_InitScreenshots();
     g_handlersenabled = true;
     GMENU_ClearKeyEvents();
     GMENU_ClearFrameTasks();

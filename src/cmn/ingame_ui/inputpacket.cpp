@@ -253,11 +253,17 @@ void GMENU_FillInputPacket(std::uint8_t* packet, std::int32_t final) {
     const std::int32_t heading = GMENU_CameraHeading();
     const std::uint32_t flags = GMENU_PositionFlags();
     std::uint32_t active = 0, filled = 0;
+    // A keyboard that plays a side with Esc as its pause key has posted the
+    // pause key on Esc's press: its release must not post a second one,
+    // which would close the menu the first one opened.
+    bool escPauses = false;
     for (int c = 0; c < GMENU_CONTROLLERS; ++c) {
         if (!GMENU_ControllerOnSide(s, c))
             continue;
         const int p = s.position[c] + 6 * s.side[c];
         const std::int16_t* map = GMENU_GetButtonMap(c);
+        if (c == 0 && map && map[SLOT_PAUSE] == 1)
+            escPauses = true;
         Reading r = c == 0 ? readkeyboard(s, map, keys) : readpad(s, c, map);
         std::uint32_t w0 = r.w0 | std::uint32_t(r.level & 3) << 16;
         std::uint32_t w1 =
@@ -291,7 +297,8 @@ void GMENU_FillInputPacket(std::uint8_t* packet, std::int32_t final) {
                 g_escapelatch = true;
             } else if (g_escapelatch) {
                 g_escapelatch = false;
-                GMENU_PostKeyEvent(0, GMKEYEV_FUNCTIONKEY, GMKEYEV_PAUSE);
+                if (!escPauses)
+                    GMENU_PostKeyEvent(0, GMKEYEV_FUNCTIONKEY, GMKEYEV_PAUSE);
             }
         }
         if (GMENU_IsMenuActive()) {

@@ -3,6 +3,7 @@
 #include "cmn/ai/events/cues.h"
 #include "cmn/ingame_ui/gameinput.h"
 #include "cmn/ingame_ui/menustate.h"
+#include "cmn/ingame_ui/pauseflow.h"
 #include "cmn/ingame_ui/toolkit.h"
 
 void GMENU_PostSideEvent(std::int32_t side, bool pending) {
@@ -22,7 +23,7 @@ void GMENU_TakeCues(const TickCues& cues) {
 }
 
 void UGIMAN_Init() {
-    GMENU_SetMenuActive(false);
+    GMENU_ResetPauseFlow();
     GMENU_CloseLineMenu(0);
     GMENU_CloseLineMenu(1);
     GMENU_ClearUiEvents();

@@ -2,7 +2,7 @@
 
 #include "cmn/ingame_ui/gameinput.h"
 #include "cmn/ingame_ui/msound.h"
-#include "cmn/ingame_ui/pauseflow.h"
+#include "cmn/ingame_ui/pausepanel.h"
 #include "cmn/ingame_ui/pauseprefs.h"
 #include "cmn/ingame_ui/toolkit_state.h"
 #include "cmn/render_zqgl/r2d.h"

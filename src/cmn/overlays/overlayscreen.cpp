@@ -2,6 +2,7 @@
 
 #include "cmn/overlays/clockscreen.h"
 #include "cmn/overlays/overlaysetup.h"
+#include "cmn/overlays/pausebg.h"
 #include "lib/cmn/feng/fengine.h"
 #include "lib/cmn/feng/feobject.h"
 #include "lib/platform/memory/mem.h"
@@ -44,7 +45,7 @@ const Factory kFactories[] = {
     {"Clock.fng", Make<CClockScreen>},
     {"Master_Overlay.fng", Make<COverlayScreen>},
     {"Replay_Interface.fng", Make<COverlayScreen>},
-    {"Pause_Menu_Background.fng", Make<COverlayScreen>},
+    {"Pause_Menu_Background.fng", Make<CPauseBackgroundScreen>},
     {"Fight_InitiationNEW.fng", Make<COverlayScreen>},
     {"Quick_Plays.fng", Make<COverlayScreen>},
     {"LINE_CHANGE_HOME_temp.fng", Make<COverlayScreen>},

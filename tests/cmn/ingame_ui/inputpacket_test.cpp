@@ -253,11 +253,12 @@ TEST_F(InputPacketTest, FixedKeys) {
     dev.Press(1, false);
     Packet();
     std::uint16_t e;
-    // Escape is also the default profile's pause key: its press came first.
+    // Escape is also the default profile's pause key: its press posted the
+    // pause key, and its release posts no second one (which would close the
+    // menu the first opened).
     ASSERT_EQ(GMENU_TakeKeyEvent(&e), 1);
     EXPECT_EQ(e, 0 << 8 | 1);
-    ASSERT_EQ(GMENU_TakeKeyEvent(&e), 1);
-    EXPECT_EQ(e, 7 << 8 | 1);
+    EXPECT_EQ(GMENU_TakeKeyEvent(&e), 0);
     // Print Screen asks for a screenshot on release.
     dev.Press(183, true);
     Packet();
@@ -274,6 +275,19 @@ TEST_F(InputPacketTest, FixedKeys) {
     Packet();
     EXPECT_EQ(UiEvents(), std::vector<std::int32_t>{13});
     EXPECT_EQ(Packet()[4], 0); // the keyboard drives the menu, steers nobody
+}
+
+TEST_F(InputPacketTest, EscapeOfAKeyboardThatPlaysNoSidePausesOnRelease) {
+    Start();
+    dev.Press(1, true);
+    Packet();
+    std::uint16_t e;
+    EXPECT_EQ(GMENU_TakeKeyEvent(&e), 0);
+    dev.Press(1, false);
+    Packet();
+    ASSERT_EQ(GMENU_TakeKeyEvent(&e), 1);
+    EXPECT_EQ(e, 7 << 8 | 1);
+    EXPECT_EQ(GMENU_TakeKeyEvent(&e), 0);
 }
 
 TEST_F(InputPacketTest, PadMovesTheMenu) {

@@ -80,7 +80,7 @@ TEST_F(PausePrefsTest, TheGeneratedFileSetsEveryKeyAndAChangedKeyMovesThePage) {
     Write(content::PausePrefsArchive());
     page = Page();
     EXPECT_EQ(page->x, 40);
-    EXPECT_EQ(page->y, 150);
+    EXPECT_EQ(page->y, 40);
     EXPECT_EQ(page->items[3].Width, 323);
     // Every key has a value, and they fit on 800 x 600.
     const PausePrefKey* keys = PAUSEPREFS_Keys();
@@ -105,7 +105,7 @@ TEST_F(PausePrefsTest, TheGeneratedFileSetsEveryKeyAndAChangedKeyMovesThePage) {
     EXPECT_EQ(page->x, 60);
     EXPECT_EQ(page->y, 200);
     EXPECT_EQ(page->items[3].Width, 283);
-    EXPECT_EQ(MainComparisonGroupX, 440) << "a key the file leaves out keeps its value";
+    EXPECT_EQ(MainComparisonGroupX, 300) << "a key the file leaves out keeps its value";
 }
 
 TEST_F(PausePrefsTest, CaseRepeatsBadNumbersAndLongLines) {

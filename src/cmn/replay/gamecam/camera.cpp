@@ -386,6 +386,8 @@ void CM_Update() {
         gCamera.pendingView = -1;
     }
     for (CameraRow& row : gRows) {
+        if (gCamera.menuFrozen)
+            break;
         if (row.kind == kCamObject)
             row.clock = CM_CameraClock(); // the scripts' trajectory pass moves it
         else
@@ -399,6 +401,14 @@ void CM_Update() {
 
 void CM_SecondStep() {
     TRANS_Frame();
+}
+
+void CM_FreezeForMenu() {
+    gCamera.menuFrozen = 1;
+}
+
+void CM_ReleaseMenuFreeze() {
+    gCamera.menuFrozen = 0;
 }
 
 bool CM_CutDone() {

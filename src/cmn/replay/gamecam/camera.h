@@ -53,6 +53,7 @@ struct CameraState {
     std::int32_t coverage = 0;     // 0 gameplay coverage, 1 the stoppage's
     std::int32_t cutdone = 0;      // a cut finished this frame: nothing cuts yet
     std::int32_t pendingView = -1; // a view request for the next update
+    std::int32_t menuFrozen = 0;   // 1 while the pause menu holds the gameplay camera still
     std::int32_t activeRow = 0;    // the row the view selector chose last
     std::int32_t hold = 0;         // 1 instant replay, 2 free camera of the pause menu
     std::uint8_t effectPending = 0, effectOn = 0;
@@ -84,6 +85,10 @@ void CM_RequestView(std::int32_t view);
 void CM_Update();
 void CM_SecondStep();
 bool CM_CutDone();
+// The pause menu holds the rows where they stand (a second freeze is a no-op)
+// and lets them go again; the view stays handed to the scene meanwhile.
+void CM_FreezeForMenu();
+void CM_ReleaseMenuFreeze();
 
 void CM_SetKind(std::int32_t kind, std::int32_t row);
 // Up to five callbacks, run in registration order after every kind change;

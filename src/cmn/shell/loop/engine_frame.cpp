@@ -317,7 +317,8 @@ void ENGINE_Frame() {
         step("AnimationPlayback");
         PLAYERANIM_FramePlayback();
     }
-    if (placed) {
+    // While a menu is up the menus' poll has moved the camera this frame.
+    if (placed && !menuActive()) {
         step("CameraUpdate");
         CM_Update();
         // The camera that shows the match is where it is heard from.

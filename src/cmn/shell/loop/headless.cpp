@@ -14,11 +14,13 @@
 #include "cmn/db_/dbmanager.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/ingame_ui/gameinput.h"
+#include "cmn/ingame_ui/pauseflow.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/online/inputpeer.h"
 #include "cmn/online/zrvcomm.h"
+#include "cmn/render_zqgl/readback.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -103,17 +105,36 @@ void readScore() {
 // Nobody sits at the in-game menus of a headless match: the match flow's
 // pause requests go through the command queue as the menus send them, and
 // every pause opened is continued at once, as a person would at the
-// intermission menu.
+// intermission menu. A match in a window has somebody at it: the pause key's
+// pause (level 1) of a match offline opens the pause menu, which continues
+// it when the person chooses.
 class HeadlessMenus final : public CtrlMenus {
 public:
     void RequestPause(std::int32_t level) override { GMENU_RequestPause(level); }
     // Online the command is the host's to give once every side has voted for
     // it: a side's own would be dropped, and the match would stay paused.
-    void PauseOpen(std::int32_t) override {
+    void PauseOpen(std::int32_t level) override {
+        if (level == 1 && gRun && gRun->window && gRun->online == 0) {
+            GMENU_PauseMenus().PauseOpen(level);
+            if (GMENU_IsPauseMenuOpen())
+                return;
+        }
         if (CInputPeer* peer = ONLINE_GetInputPeer())
             peer->VoteCommand15();
         else
             GMENU_PostCommand(0, 15, nullptr, 0);
+    }
+    void ResumeA() override {
+        if (GMENU_IsPauseMenuOpen())
+            GMENU_PauseMenus().ResumeA();
+    }
+    void ResumeB() override {
+        if (GMENU_IsPauseMenuOpen())
+            GMENU_PauseMenus().ResumeB();
+    }
+    void PauseAction(std::int32_t value) override {
+        if (GMENU_IsPauseMenuOpen())
+            GMENU_PauseMenus().PauseAction(value);
     }
 };
 HeadlessMenus gMenus;
@@ -173,37 +194,14 @@ void showFramesAfter(std::uint32_t tick) {
     gl->SetOutputSeen(next > 0 && (next <= tick || next - tick < gRun->screenshotLead));
 }
 
-// The back buffer of the frame just drawn, as RGB, to the run's PNG file.
-bool writeScreenshot(const std::string& path) {
-    sys::GfxDevice* device = CRender::GetGfxDevice();
-    sys::GfxSurface* surface = nullptr;
-    if (!device || device->GetBackBuffer(0, &surface) != sys::gfx::OK || !surface)
-        return false;
-    sys::GfxSurfaceDesc desc{};
-    sys::GfxLockedRect locked{};
-    bool ok = false;
-    if (surface->GetDesc(&desc) == sys::gfx::OK &&
-        (desc.Format == sys::gfx::FMT_X8R8G8B8 || desc.Format == sys::gfx::FMT_A8R8G8B8) &&
-        surface->LockRect(&locked, nullptr, sys::gfx::LOCK_READONLY) == sys::gfx::OK) {
-        std::vector<std::uint8_t> rgb(std::size_t(desc.Width) * desc.Height * 3);
-        for (std::uint32_t y = 0; y < desc.Height; ++y) {
-            const auto* row = static_cast<const std::uint8_t*>(locked.pBits) +
-                              std::size_t(y) * std::size_t(locked.Pitch);
-            for (std::uint32_t x = 0; x < desc.Width; ++x) {
-                std::uint8_t* out = &rgb[(std::size_t(y) * desc.Width + x) * 3];
-                out[0] = row[x * 4 + 2]; // stored B, G, R, X
-                out[1] = row[x * 4 + 1];
-                out[2] = row[x * 4 + 0];
-            }
-        }
-        surface->UnlockRect();
-        ok = PNG_writergb(path, rgb.data(), int(desc.Width), int(desc.Height), int(desc.Width) * 3);
-    }
-    surface->Release();
-    return ok;
-}
-
 } // namespace
+
+bool HEADLESS_WriteScreenshot(const std::string& path) {
+    std::vector<std::uint8_t> rgb;
+    std::uint32_t width = 0, height = 0;
+    return RENDER_ReadBackFrame(&rgb, &width, &height) &&
+           PNG_writergb(path, rgb.data(), int(width), int(height), int(width) * 3);
+}
 
 void SHELL_SetHeadlessRun(const HeadlessRun* run) {
     gRun = run ? std::make_unique<HeadlessRun>(*run) : nullptr;
@@ -635,7 +633,7 @@ void HEADLESS_AfterFrame() {
          ++gShots) {
         const std::string& path = gRun->screenshots[gShots].path;
         // A path that cannot be written is reported; the match goes on.
-        if (!writeScreenshot(path)) {
+        if (!HEADLESS_WriteScreenshot(path)) {
             gResult.screenshotFault = true;
             std::fprintf(stderr, "hockey - --screenshot: cannot write %s\n", path.c_str());
         }
@@ -686,6 +684,7 @@ void HEADLESS_EndMatch() {
         m.secondsleft == 0 && m.ticksleft == 0)
         gResult.gameOver = true;
     gResult.stopped = sys::stop_requested();
+    gResult.leftStatus = GMENU_QuitStatus();
     closeStream();
     if (gRun->unpaced)
         CReplay::SetClock(nullptr);

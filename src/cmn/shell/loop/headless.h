@@ -94,7 +94,10 @@ struct HeadlessResult {
     bool recorded = false;        // the league recorded the match and was saved
     bool stopped = false;         // a stop signal or the window's closing ended it
     bool screenshotFault = false; // the screenshot could not be taken or written
-    char onlineFault[96] = {};    // why the online match could not go on; empty when it could
+    // Left through the pause menu's quit: the exit status it gave (0 a decided
+    // game, 3 an undecided one); -1 when the match was not left that way.
+    std::int32_t leftStatus = -1;
+    char onlineFault[96] = {}; // why the online match could not go on; empty when it could
 };
 
 // The run the program makes; none (null) by default. The block is copied.
@@ -174,6 +177,9 @@ bool HEADLESS_TickLimitReached();
 void HEADLESS_GameModeSize(int* width, int* height);
 // False when the run skips the frame's render step.
 bool HEADLESS_DrawsFrames();
+// The frame last drawn, read back from the device, as an RGB PNG file; false
+// when there are no pixels (the null device) or the file cannot be written.
+bool HEADLESS_WriteScreenshot(const std::string& path);
 // False when a run's frames are neither drawn, nor posed for display, nor
 // heard or captured: then nothing reads where the figures stand between
 // ticks or where the camera looks.

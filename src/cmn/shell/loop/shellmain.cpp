@@ -238,6 +238,9 @@ void SHELL_InitPlatform() {
     // the simulation's arithmetic on this platform.
     SHELL_InitDisplay();
     INPUT_init();
+    // The in-game menus read typed keys from the window's key queue; without
+    // this the hook stays the console reader, which a window never feeds.
+    KEYBOARD_init();
     FONT_init();
     FILELOC_init();
 }

@@ -22,3 +22,31 @@ std::size_t STR_towide(char16_t* out, std::size_t size, const char* text) {
     out[n] = 0;
     return n;
 }
+
+std::size_t STR_formatnames(char* out, std::size_t size, const char* format,
+                            const char* const* names, std::size_t count) {
+    if (!out || size == 0)
+        return 0;
+    std::size_t n = 0;
+    std::size_t next = 0;
+    auto put = [&](char c) {
+        if (n + 1 < size)
+            out[n++] = c;
+    };
+    for (const char* p = format ? format : ""; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            const char* name = next < count && names ? names[next] : nullptr;
+            ++next;
+            for (const char* q = name ? name : ""; *q; ++q)
+                put(*q);
+            ++p;
+        } else if (p[0] == '%' && p[1] == '%') {
+            put('%');
+            ++p;
+        } else {
+            put(*p);
+        }
+    }
+    out[n] = '\0';
+    return n;
+}

@@ -1,0 +1,426 @@
+// A person pauses a match in a window: Esc opens the pause menu over the
+// frozen match, the arrows and the mouse move over its entries, the quit
+// question opens and is answered no, Esc resumes, and a second pause quits.
+// The keys and the mouse reach the menu only through the program's own path
+// (the window's events, the key state, the in-game input and the toolkit's
+// poll); the match plays on only through the controller queue. Pausing
+// holds ticks back and nothing more, so the hash stream is the one of the
+// same match played without a pause.
+#include "cmn/ingame_ui/pauseflow.h"
+#include "cmn/ingame_ui/popup.h"
+#include "cmn/ingame_ui/screenshot.h"
+#include "cmn/ingame_ui/toolkit.h"
+#include "cmn/render_zqgl/r2d.h"
+#include "cmn/render_zqgl/screencam.h"
+#include "cmn/shell/loop/headless.h"
+#include "setupgen/setupgen.h"
+#include "support/gl_child.h"
+#include "support/headless_match.h"
+#include "support/png_read.h"
+
+#include "headless_tree.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Key(SDL_Scancode key, bool down) {
+    SDL_Event e = {};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = key;
+    SDL_PushEvent(&e);
+}
+
+// The window pixel of a point of the menu slot's sprite.
+void WindowPoint(int x, int y, int* wx, int* wy) {
+    const R2DSlot* s = R2D_GetSlot(GMENU_GetSlotSprite(0));
+    const ScreenCamState& cam = SCREENCAM_State();
+    const float ox = cam.mode == 1 ? 25.0f : 0.0f, oy = cam.mode == 1 ? 15.0f : 0.0f;
+    *wx = int(std::lround((float(x + (s ? s->x : 0)) - ox + 0.5f) * cam.scaleX));
+    *wy = int(std::lround((float(y + (s ? s->y : 0)) - oy + 0.5f) * cam.scaleY));
+}
+
+void Mouse(int x, int y, bool click) {
+    SDL_Event e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+    if (!click)
+        return;
+    for (bool down : {true, false}) {
+        SDL_Event b = {};
+        b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        b.button.button = SDL_BUTTON_LEFT;
+        b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        b.button.x = x;
+        b.button.y = y;
+        SDL_PushEvent(&b);
+    }
+}
+
+std::uint8_t FocusId() {
+    const GmenuControl* c = GMENU_GetFocus(0);
+    return c ? std::uint8_t(c->flags & GMFLAG_ID) : 0;
+}
+
+bool MenuTakesInput() {
+    return GMENU_IsPauseMenuOpen() && GMENU_GetDispatcher() == GMENU_Dispatch;
+}
+
+// The person's script, one step a frame: each step waits (within a limit of
+// frames) for what the last keys should have done, then gives the next keys.
+class Person final : public HeadlessObserver {
+public:
+    std::string log;
+    std::vector<std::uint8_t> entries; // the menu's entry ids, top first
+    std::uint8_t afterDown = 0, afterUp = 0, afterWrap = 0;
+    bool pausedStill = false; // no tick while the menu was up
+    bool answeredNo = false;  // the quit question closed with the match still paused
+    bool resumed = false;     // Esc in the menu continued the match
+    bool clickedNo = false;   // a click on the question's "no" closed it
+    int failedStep = -1;
+    std::uint32_t pausedAt = 0;
+
+    void TickDone(std::uint32_t tick) override { tick_ = tick; }
+
+    void FrameDone(std::uint32_t) override {
+        if (failedStep >= 0)
+            return;
+        ++frames_;
+        if (wait_ > 0) {
+            --wait_;
+            return;
+        }
+        if (pending_ != SDL_SCANCODE_UNKNOWN) {
+            Key(pending_, false);
+            pending_ = SDL_SCANCODE_UNKNOWN;
+            Next(2);
+            return;
+        }
+        switch (step_) {
+        case 0: // play a while, then pause
+            if (tick_ >= 30)
+                Press(SDL_SCANCODE_ESCAPE);
+            break;
+        case 1:
+            if (!Until(MenuTakesInput()))
+                return;
+            pausedAt = tick_;
+            for (std::int32_t n = 0, i = 0; i < 11; ++i)
+                if (GmenuControl* e = GMENU_PauseEntries(&n); e && i < n)
+                    entries.push_back(std::uint8_t(e[i].flags & GMFLAG_ID));
+            log += "paused at tick " + std::to_string(pausedAt) + "\n";
+            Next(2);
+            break;
+        case 2:
+            Press(SDL_SCANCODE_DOWN);
+            break;
+        case 3:
+            if (!Until(FocusId() != PM_ENTRY_RESUME))
+                return;
+            afterDown = FocusId();
+            Press(SDL_SCANCODE_UP);
+            break;
+        case 4:
+            if (!Until(FocusId() == PM_ENTRY_RESUME))
+                return;
+            afterUp = FocusId();
+            Press(SDL_SCANCODE_UP); // the list is a ring: up from the top is quit
+            break;
+        case 5:
+            if (!Until(FocusId() != PM_ENTRY_RESUME))
+                return;
+            afterWrap = FocusId();
+            Press(SDL_SCANCODE_RETURN);
+            break;
+        case 6: // the question, its default answer "no"
+            if (!Until(GMENU_GetDepth() == 1))
+                return;
+            log += "question up, focus " + std::to_string(FocusId()) + "\n";
+            Press(SDL_SCANCODE_RETURN);
+            break;
+        case 7:
+            if (!Until(GMENU_GetDepth() == 0))
+                return;
+            answeredNo = GMENU_IsPauseMenuOpen() && FocusId() == PM_ENTRY_QUIT;
+            Press(SDL_SCANCODE_RETURN); // ask again, and answer with the mouse
+            break;
+        case 8: {
+            if (!Until(GMENU_GetDepth() == 1))
+                return;
+            const GmenuPopupBox box = GMENU_LastPopupBox();
+            int x = 0, y = 0; // the second answer's button
+            WindowPoint(box.x + box.width / 2 - 20, box.y + 36 + 22, &x, &y);
+            Mouse(x, y, false);
+            Next(3);
+            break;
+        }
+        case 9: {
+            const GmenuPopupBox box = GMENU_LastPopupBox();
+            int x = 0, y = 0;
+            WindowPoint(box.x + box.width / 2, box.y + 36 + 22, &x, &y);
+            Mouse(x, y, true);
+            Next(0);
+            break;
+        }
+        case 10:
+            if (!Until(GMENU_GetDepth() == 0))
+                return;
+            clickedNo = GMENU_IsPauseMenuOpen();
+            pausedStill = tick_ == pausedAt;
+            Press(SDL_SCANCODE_ESCAPE); // back: resume
+            break;
+        case 11:
+            if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt))
+                return;
+            resumed = true;
+            log += "resumed at tick " + std::to_string(tick_) + " after " +
+                   std::to_string(frames_) + " frames\n";
+            Next(0);
+            break;
+        case 12: // play on, pause again and quit
+            if (tick_ >= pausedAt + 15)
+                Press(SDL_SCANCODE_ESCAPE);
+            break;
+        case 13:
+            if (!Until(MenuTakesInput()))
+                return;
+            Press(SDL_SCANCODE_UP);
+            break;
+        case 14:
+            if (!Until(FocusId() == PM_ENTRY_QUIT))
+                return;
+            Press(SDL_SCANCODE_RETURN);
+            break;
+        case 15:
+            if (!Until(GMENU_GetDepth() == 1))
+                return;
+            Press(SDL_SCANCODE_UP); // "yes"
+            break;
+        case 16:
+            if (!Until(FocusId() == 0))
+                return;
+            Press(SDL_SCANCODE_RETURN);
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    // Down now, up two frames later; the next step two frames after that.
+    void Press(SDL_Scancode key) {
+        Key(key, true);
+        pending_ = key;
+        wait_ = 2;
+    }
+    void Next(int wait) {
+        ++step_;
+        limit_ = 0;
+        wait_ = wait;
+    }
+    // Waits for cond, at most kLimit frames.
+    bool Until(bool cond) {
+        if (cond) {
+            limit_ = 0;
+            return true;
+        }
+        if (++limit_ > kLimit) {
+            log += "stuck: focus " + std::to_string(FocusId()) + " open " +
+                   std::to_string(GMENU_IsPauseMenuOpen()) + " depth " +
+                   std::to_string(GMENU_GetDepth()) + " tick " + std::to_string(tick_) + "\n";
+            failedStep = step_;
+            testsupport::EndHeadlessRun();
+        }
+        return false;
+    }
+
+    static constexpr int kLimit = 300;
+    std::uint32_t tick_ = 0;
+    int frames_ = 0;
+    int step_ = 0;
+    int wait_ = 0;
+    int limit_ = 0;
+    SDL_Scancode pending_ = SDL_SCANCODE_UNKNOWN;
+};
+
+// Looks at the match and the menu: Print Screen saves the frame, then Esc
+// pauses, and the frame is taken once the menu takes input.
+class Look final : public HeadlessObserver {
+public:
+    explicit Look(std::string shot) : shot_(std::move(shot)) {}
+    bool taken = false;
+    bool notice = false; // the screenshot's notice showed
+    std::string tga;     // the screenshot's file
+
+    void TickDone(std::uint32_t tick) override { tick_ = tick; }
+    void FrameDone(std::uint32_t) override {
+        ++frames_;
+        if (frames_ > 400 || taken) {
+            testsupport::EndHeadlessRun();
+            return;
+        }
+        if (step_ == 0 && tick_ >= 3) {
+            tga = GMENU_NextScreenshotName();
+            Key(SDL_SCANCODE_PRINTSCREEN, true);
+            step_ = 1;
+        } else if (step_ == 1) {
+            Key(SDL_SCANCODE_PRINTSCREEN, false);
+            step_ = 2;
+        } else if (step_ == 2 && (GMENU_ScreenshotNoticeShown() || frames_ > 100)) {
+            notice = GMENU_ScreenshotNoticeShown();
+            Key(SDL_SCANCODE_ESCAPE, true);
+            step_ = 3;
+        } else if (step_ == 3) {
+            Key(SDL_SCANCODE_ESCAPE, false);
+            step_ = 4;
+        } else if (step_ == 4 && MenuTakesInput() && ++shown_ > 3) {
+            taken = HEADLESS_WriteScreenshot(shot_);
+        }
+    }
+
+private:
+    std::string shot_;
+    std::uint32_t tick_ = 0;
+    int frames_ = 0, step_ = 0, shown_ = 0;
+};
+
+class PauseMenuRun : public HeadlessTreeTest {
+protected:
+    std::shared_ptr<GameData> MatchSetup() {
+        // The computer plays both sides while a person watches: no key of
+        // the person's is any side's input, so the stream must be the
+        // unpaused one's to the bit.
+        SetupGenOptions options;
+        options.seed = 5;
+        auto setup = std::make_shared<GameData>();
+        EXPECT_TRUE(SETUPGEN_Fill(setup.get(), options));
+        return setup;
+    }
+    // The window's run: offscreen, its frames on a fixed clock so that the
+    // menu's appear takes as many frames every run.
+    HeadlessRun Windowed(std::shared_ptr<GameData> setup, bool draw) {
+        HeadlessRun run = testsupport::UnpacedRun(setup, 21, 2000);
+        run.window = true;
+        run.width = draw ? 480 : 320;
+        run.height = draw ? 360 : 240;
+        run.draw = draw;
+        run.fixedFrameClock = true;
+        return run;
+    }
+    template <class Check>
+    void InWindow(const HeadlessRun& run, HeadlessObserver* observer, Check check) {
+        const std::string log = user / "window.txt";
+        testsupport::InGlChild([&] {
+            if (!std::freopen(log.c_str(), "w", stderr))
+                return 1;
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("HOME", user.path().c_str(), 1);
+            const HeadlessResult result = PlayInTree(run, observer);
+            std::ifstream in(log);
+            const std::string out{std::istreambuf_iterator<char>(in), {}};
+            if (out.find("--window: no OpenGL window can be made") != std::string::npos)
+                return testsupport::kGlChildSkipped;
+            check(result);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        });
+    }
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(PauseMenuRun, EscPausesTheWindowedMatchAndTheMenuResumesAndQuitsWithoutChangingIt) {
+    auto setup = MatchSetup();
+    // Undrawn: the background never says it has appeared, and the menu
+    // takes input a second after opening all the same.
+    HeadlessRun run = Windowed(setup, false);
+    run.hashPath = user / "paused.hashes";
+    Person person;
+    InWindow(run, &person, [&](const HeadlessResult& result) {
+        std::printf("%s", person.log.c_str());
+        EXPECT_EQ(person.failedStep, -1) << "the script stopped waiting at this step";
+        // The entries of a match under way, offline, resume first.
+        const std::vector<std::uint8_t> entries = {
+            PM_ENTRY_RESUME,      PM_ENTRY_REPLAY,      PM_ENTRY_SETTINGS,
+            PM_ENTRY_STATS,       PM_ENTRY_CAMERA,      PM_ENTRY_AWAYOPTIONS,
+            PM_ENTRY_HOMEOPTIONS, PM_ENTRY_CONTROLLERS, PM_ENTRY_QUIT};
+        EXPECT_EQ(person.entries, entries);
+        EXPECT_EQ(person.afterDown, PM_ENTRY_REPLAY);
+        EXPECT_EQ(person.afterUp, PM_ENTRY_RESUME);
+        EXPECT_EQ(person.afterWrap, PM_ENTRY_QUIT);
+        EXPECT_TRUE(person.answeredNo) << "no leaves the menu up, on quit";
+        EXPECT_TRUE(person.clickedNo) << "a click on no closes the question";
+        EXPECT_TRUE(person.pausedStill) << "no tick while the menu is up";
+        EXPECT_TRUE(person.resumed);
+        EXPECT_EQ(result.leftStatus, 3) << "left undecided";
+        EXPECT_FALSE(result.capped);
+        EXPECT_FALSE(result.gameOver);
+    });
+    if (IsSkipped() || HasFailure())
+        return;
+    // The same match never paused, as far as the paused one went.
+    const std::string paused = ReadAll(run.hashPath);
+    ASSERT_GT(paused.size(), 0u);
+    ASSERT_EQ(paused.size() % HEADLESS_RECORDSIZE, 0u);
+    HeadlessRun plain =
+        testsupport::UnpacedRun(setup, 21, std::uint32_t(paused.size() / HEADLESS_RECORDSIZE));
+    plain.hashPath = user / "plain.hashes";
+    PlayInTree(plain, nullptr);
+    EXPECT_EQ(ReadAll(plain.hashPath), paused) << "pausing changed the match";
+}
+
+TEST_F(PauseMenuRun, PrintScreenSavesTheFrameAndTheMenuIsDrawnOverTheFrozenMatch) {
+    const std::string shot = user / "pause.png";
+    Look look(shot);
+    InWindow(Windowed(MatchSetup(), true), &look, [&](const HeadlessResult&) {
+        EXPECT_TRUE(look.taken);
+        EXPECT_TRUE(look.notice) << "Print Screen's notice";
+        // The user folder's first screenshot: the window's size in the
+        // Targa header, the pixels after it.
+        EXPECT_NE(look.tga.find("ZRV000.TGA"), std::string::npos) << look.tga;
+        const std::string tga = ReadAll(look.tga);
+        if (tga.size() != GMENU_TGAHEADER + 480u * 360u * 3u) {
+            ADD_FAILURE() << "the file's size " << tga.size();
+            return;
+        }
+        EXPECT_EQ(tga.substr(0, 3), std::string("\0\0\x02", 3));
+        EXPECT_EQ(std::uint8_t(tga[12]) | std::uint8_t(tga[13]) << 8, 480);
+        EXPECT_EQ(std::uint8_t(tga[14]) | std::uint8_t(tga[15]) << 8, 360);
+        EXPECT_EQ(std::uint8_t(tga[16]), 24);
+        EXPECT_EQ(std::uint8_t(tga[17]), 0x20);
+        EXPECT_NE(tga.find_first_not_of('\0', GMENU_TGAHEADER), std::string::npos) << "a picture";
+    });
+    if (IsSkipped() || HasFailure())
+        return;
+
+    testsupport::RgbImage image;
+    std::string why;
+    ASSERT_TRUE(testsupport::ReadRgbPng(shot, &image, &why)) << why;
+    // The focused entry and the statistics' values are yellow, the other
+    // entries white; the veil darkens the rink's white ice.
+    int yellow = 0, white = 0;
+    for (std::uint32_t p : image.pixels) {
+        const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+        yellow += r > 0xC0 && g > 0xB0 && b < 0x60;
+        white += r > 0xF0 && g > 0xF0 && b > 0xF0;
+    }
+    EXPECT_GT(yellow, 100);
+    EXPECT_GT(white, 100) << "the entries";
+    EXPECT_LT(white, int(image.pixels.size()) / 20) << "the ice under the veil";
+}
+
+} // namespace
