@@ -100,7 +100,8 @@ bool GAMESETUP_LoadTeam(std::uint8_t* record, int side, int team);
 // ready, the league (the exhibition's stock teams without one) gives the
 // home team's arena, and the slots become the match's.
 void GAMESETUP_HandOfflineSetupToMatch(std::uint8_t* record);
-// The controller slots taken in the set-up become the match's: the slots
+// The controller slots taken in the set-up become the match's (both the
+// offline and the online hand-over): the slots
 // held by a controller form the active-slot mask (bits 0-11, where the
 // exchange kept its ready flags) and, when a slot is held, the local
 // terminal is the stamp the in-game input checks (bits 28-31).

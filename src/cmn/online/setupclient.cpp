@@ -302,8 +302,12 @@ void COnlineGameSetup::RunState() {
     case 8:
         if (m_step == 0 || m_step == 2 || m_step == 4)
             Send(nullptr, 0, SETUPREQ_NEXT);
-        else if (m_step == 6 && m_request == 3)
+        else if (m_step == 6 && m_request == 3) {
+            // The agreed slots become the match's once, before it starts:
+            // the block still carries the exchange's ready flags.
+            GAMESETUP_ControlsToMatch(m_record);
             SetState(9);
+        }
         break;
     case 9:
         // The match's input peer, once; the page handler of "ExecuteGame"

@@ -184,6 +184,12 @@ TEST_F(SetupExchange, TwoTerminalsAgreeTheSetUpAndReachExecuteGame) {
     EXPECT_EQ(a[GAMESETUP_PLAYEDHERE + 1], 0);
     EXPECT_EQ(b[GAMESETUP_PLAYEDHERE], 0);
     EXPECT_EQ(b[GAMESETUP_PLAYEDHERE + 1], 1);
+    // The held slots (0 and 6) are the match's active slots in place of the
+    // ready flags, each end stamped with its own terminal.
+    const int word = GAMESETUP_CONTROLS + 24;
+    EXPECT_EQ(LE_load32(a + word) & 0xF000FFFFu, 0x10000041u);
+    EXPECT_EQ(LE_load32(b + word) & 0xF000FFFFu, 0x20000041u);
+    a[word + 3] = b[word + 3] = 0;
     for (int at : {int(GAMESETUP_LOCALTERMINAL), int(GAMESETUP_PEERKIND), int(GAMESETUP_PLAYEDHERE),
                    int(GAMESETUP_PLAYEDHERE) + 1})
         a[at] = b[at] = 0;

@@ -1,0 +1,145 @@
+// The controller slots two processes take in the online set-up exchange are
+// the slots their match plays: each side's first slot is active, its person
+// drives a skater of that side, and both machines see the same assignment.
+#include "cmn/ai/match/ctrlassign.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/shell/loop/headless.h"
+
+#include "headless_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A port whose next two are free as well (the session uses PORT and PORT+1).
+int FreePorts() {
+    auto bindable = [](int type, int port) {
+        const int fd = ::socket(AF_INET, type, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(std::uint16_t(port));
+        const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        return ok;
+    };
+    std::mt19937 pick(std::random_device{}());
+    for (int tries = 0; tries < 1000; ++tries) {
+        const int port = 20000 + int(pick() % 20000);
+        bool free = true;
+        for (int k = 0; k < 3 && free; ++k)
+            free = bindable(SOCK_DGRAM, port + k) && bindable(SOCK_STREAM, port + k);
+        if (free)
+            return port;
+    }
+    return 20000 + int(getpid() % 20000);
+}
+
+// At one tick: the active-slot mask, the stamp, the holding terminals and
+// each slot's team and driven player.
+struct SlotWatch final : HeadlessObserver {
+    std::string seen;
+    void TickDone(std::uint32_t tick) override {
+        if (tick != kAt)
+            return;
+        std::ostringstream out;
+        out << "mask " << (g_GameData.activeControllers & 0xFFF) << " stamp "
+            << (g_GameData.activeControllers >> 28) << " local " << int(g_GameData.localTerminal);
+        for (int s = 0; s < CTRLASSIGN_SLOTS; ++s)
+            out << " | " << s << ':' << int(g_GameData.slotBytes[s]) << ' '
+                << int(g_CtrlAssign.slot[s].team) << ' ' << int(g_CtrlAssign.slot[s].player);
+        seen = out.str();
+    }
+    static constexpr std::uint32_t kAt = 40;
+};
+
+class OnlineSlots : public HeadlessTreeTest {
+protected:
+    // One side in a child process: its observation goes to `file` once the
+    // run is over (a child that left early writes none).
+    pid_t Side(int online, int port, const std::string& hashes, const std::string& file) {
+        const pid_t child = fork();
+        if (child != 0)
+            return child;
+        if (online == 2)
+            sleep(1); // the host listens first
+        std::filesystem::current_path(Tree());
+        const auto setup = OnePeriodSetup(11);
+        if (!setup)
+            _exit(4);
+        HeadlessRun run = testsupport::UnpacedRun(setup, 4, 60);
+        run.online = online;
+        run.host = "127.0.0.1";
+        run.port = port;
+        run.hashPath = hashes;
+        SlotWatch watch;
+        SHELL_SetHeadlessObserver(&watch);
+        const HeadlessResult& r = SHELL_PlayHeadless(run);
+        std::ofstream(file) << r.ticks << '\n' << watch.seen << '\n';
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+// The host takes the home side's first slot, the joiner the away side's.
+TEST_F(OnlineSlots, EachSidesTakenSlotDrivesASkaterOnBothMachines) {
+    const int port = FreePorts();
+    const std::string host = user / "host.txt", join = user / "join.txt";
+    const pid_t h = Side(1, port, user / "host.bin", host);
+    ASSERT_GT(h, 0);
+    const pid_t j = Side(2, port, user / "join.bin", join);
+    ASSERT_GT(j, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(j, &status, 0), j);
+    ASSERT_EQ(waitpid(h, &status, 0), h);
+    std::istringstream hin(Read(host)), jin(Read(join));
+    std::string hticks, hseen, jticks, jseen;
+    ASSERT_TRUE(std::getline(hin, hticks) && std::getline(hin, hseen)) << "the host left early";
+    ASSERT_TRUE(std::getline(jin, jticks) && std::getline(jin, jseen)) << "the joiner left early";
+    EXPECT_EQ(hticks, "60");
+    EXPECT_EQ(jticks, "60");
+    // Slots 0 and 6 (bits 0 and 6), each stamped with its own terminal.
+    EXPECT_EQ(hseen.substr(0, hseen.find(" | ")), "mask 65 stamp 1 local 1") << hseen;
+    EXPECT_EQ(jseen.substr(0, jseen.find(" | ")), "mask 65 stamp 2 local 2") << jseen;
+    // The assignment is the same on both machines.
+    EXPECT_EQ(hseen.substr(hseen.find(" | ")), jseen.substr(jseen.find(" | "))) << jseen;
+    // Slot 0 held by the host drives a home skater, slot 6 held by the
+    // joiner an away skater; no other slot plays.
+    int slot = 0, terminal = 0, team = 0, player = 0;
+    std::istringstream in(hseen.substr(hseen.find(" | ")));
+    std::string bar;
+    char colon = 0;
+    while (in >> bar >> slot >> colon >> terminal >> team >> player) {
+        if (slot == 0 || slot == 6) {
+            EXPECT_EQ(terminal, slot == 0 ? 1 : 2) << hseen;
+            EXPECT_EQ(team, slot / 6) << hseen;
+            EXPECT_GE(player, 0) << hseen;
+        } else {
+            EXPECT_EQ(team, -1) << slot << ": " << hseen;
+        }
+    }
+    EXPECT_EQ(slot, CTRLASSIGN_SLOTS - 1) << hseen;
+    const std::string a = Read(user / "host.bin");
+    EXPECT_EQ(a.size(), std::size_t(60) * HEADLESS_RECORDSIZE);
+    EXPECT_TRUE(a == Read(user / "join.bin"));
+}
+
+} // namespace
