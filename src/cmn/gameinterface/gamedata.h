@@ -76,9 +76,9 @@ static_assert(offsetof(GameTeamRecord, onlineShorts) == 1696);
 
 // One player's match statistics. Skaters (records 0..17) and goalies (18, 19)
 // read the same bytes differently; the names are the skater's where they
-// differ. The match's writers are the offence coach (goals, assists, shots,
-// hits, penalties, plus/minus, the goal flags, goals and shots against), the
-// clock (time), the face-off draw and the injuries.
+// differ. The match's writers are the offence coach (time, goals, assists,
+// shots, hits, penalties, plus/minus, the goal flags, goals and shots
+// against), the face-off draw and the injuries.
 struct GamePlayerStats {
     std::uint16_t timePlayed; // seconds on the ice; 0 = did not play
     // Goalies: the 16-bit word over goals and assists counts shots against,
@@ -99,7 +99,8 @@ struct GamePlayerStats {
     // Skaters: shots on goal (bits 0-7), hits given (8-15, counted by the
     // stars), shoot-out goals (16-17), the current winning goal (18), a tying
     // goal (19), injury location (20-24) and severity (25-27), misconduct
-    // (30), fight (31). Goalies: a concede word and a shot word.
+    // (30), fight (31). Goalies: a concede word (bits 0-15) and a shot word
+    // (16-31) that the injury and penalty bits share.
     std::uint32_t flags;
     std::uint8_t bytes16[4]; // skaters: a shot word whose low five bits each shot clears
 };
