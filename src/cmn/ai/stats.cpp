@@ -130,14 +130,3 @@ void STATS_GetTeamWords(int team, std::int16_t* word1, std::int16_t* word2) {
 void STATS_CountPenaltyShot(int team) {
     STATS_AddTeamWord(team, TEAMSTAT_PENALTY_SHOTS, 1);
 }
-
-void STATS_RecordGoalieSave(std::int32_t handle) {
-    if (handle < 0 || handle >= 40 || !SKATER_IsGoalie(handle))
-        return;
-    GamePlayerStats& p = g_GameData.playerStats[handle / 20][handle % 20];
-    const std::uint32_t saves = (p.goals | (p.assists << 8)) + 1u;
-    if (saves > 0xFFFF)
-        return; // the word stays full
-    p.goals = static_cast<std::uint8_t>(saves & 0xFF);
-    p.assists = static_cast<std::uint8_t>(saves >> 8);
-}

@@ -59,10 +59,6 @@ void STATS_CountPenaltyShot(int team);
 // record's goals for and goals against.
 void STATS_GetTeamWords(int team, std::int16_t* word1, std::int16_t* word2);
 
-// A goalie's save: his saves word (the 16-bit word over his record's goals
-// and assists bytes) rises by one. Skaters have no such word.
-void STATS_RecordGoalieSave(std::int32_t handle);
-
 // Counter value of a slot's record (tests, the statistics screens).
 std::int32_t STATS_Get(int slot, int counter);
 

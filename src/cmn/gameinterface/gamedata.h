@@ -74,19 +74,35 @@ static_assert(offsetof(GameTeamRecord, wordC) == 1688);
 static_assert(offsetof(GameTeamRecord, wordD) == 1692);
 static_assert(offsetof(GameTeamRecord, onlineShorts) == 1696);
 
+// One player's match statistics. Skaters (records 0..17) and goalies (18, 19)
+// read the same bytes differently; the names are the skater's where they
+// differ. The match's writers are the offence coach (time, goals, assists,
+// shots, hits, penalties, plus/minus, the goal flags, goals and shots
+// against), the face-off draw and the injuries.
 struct GamePlayerStats {
-    std::uint16_t timePlayed; // 0 = did not play
-    std::uint8_t goals;       // goalies: the 16-bit word here counts saves
+    std::uint16_t timePlayed; // seconds on the ice; 0 = did not play
+    // Goalies: the 16-bit word over goals and assists counts shots against,
+    // the goals he let in among them (his saves are it less goalsAgainst).
+    std::uint8_t goals;
     std::uint8_t assists;
-    std::uint8_t byte4;
+    std::uint8_t byte4;    // penalty minutes; goalies: goals
     std::int8_t plusMinus; // goalies: assists
+    // Skaters: power-play goals; goalies: goals against.
     std::uint8_t goalsAgainst;
+    // Skaters: short-handed goals (counted by the stars); goalies: empty-net
+    // goals conceded while pulled.
     std::uint8_t starCount7;
+    // Skaters: face-offs taken (bits 0-6) and won (7-13), two league counts
+    // (14-20, 21-27), first goal (28), goal after the winner (29). Goalies:
+    // byte 8 1 for the goalie of record (the decision), byte 10 penalty minutes.
     std::uint8_t bytes8[4];
-    // Overlaps byte 13 (a count used by the stars) as its second byte; the
-    // statistics code owns both.
-    std::uint32_t flags; // bits 18, 19 count for the stars; 20-27 injury
-    std::uint8_t bytes16[4];
+    // Skaters: shots on goal (bits 0-7), hits given (8-15, counted by the
+    // stars), shoot-out goals (16-17), the current winning goal (18), a tying
+    // goal (19), injury location (20-24) and severity (25-27), misconduct
+    // (30), fight (31). Goalies: a concede word (bits 0-15) and a shot word
+    // (16-31) that the injury and penalty bits share.
+    std::uint32_t flags;
+    std::uint8_t bytes16[4]; // skaters: a shot word whose low five bits each shot clears
 };
 static_assert(sizeof(GamePlayerStats) == 20);
 
@@ -138,8 +154,11 @@ struct GameData {
     std::uint8_t reserved3667;
     // 3668..3707: the controls block that command 23 and the online set-up
     // replace; its first 28 bytes are the controller-assignment block.
-    std::uint8_t slotFlags[12];       // per controller slot, bit 1 prefers position 4
-    std::uint8_t slotBytes[12];       // per controller slot
+    // Per controller slot the user-profile number of its person (the
+    // controller + 1 by default, 0 free); the controller assignment reads
+    // its bit 1 as a position preference.
+    std::uint8_t slotFlags[12];
+    std::uint8_t slotBytes[12];       // per controller slot: the terminal holding it
     std::uint32_t activeControllers;  // low 16 bits the active-slot mask; 28-31 kept at reset
     std::uint8_t slotControllers[12]; // 6 at reset
     // Registration handle of the block's field table; run-time only, never

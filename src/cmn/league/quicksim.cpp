@@ -763,17 +763,10 @@ void Sim::QUICKSIM_SplitIceTime() {
 }
 
 void Sim::ComputeStars() {
-    // The match flow's star choice reads the program's set-up block, where a
-    // played game keeps each goalie's saves in the word that holds shots
-    // against here: it ranks a copy that holds saves, so that a simulated
-    // goalie is not credited with the goals he let in.
+    // The match flow's star choice reads the program's set-up block: it ranks
+    // a copy of the simulated result there.
     GameData* saved = new GameData(g_GameData);
     GameData* ranked = new GameData(m_d);
-    for (int k = 0; k < 2; ++k)
-        for (int g = QUICKSIM_SKATERS; g < QUICKSIM_SKATERS + 2; ++g) {
-            std::uint8_t* raw = reinterpret_cast<std::uint8_t*>(&ranked->playerStats[k][g]);
-            Store16(raw + 2, std::max(0, Load16(raw + 2) - raw[QGOALIE_GOALSAGAINST]));
-        }
     g_GameData = *ranked;
     GAMEFLOW_ComputeStars(nullptr, nullptr, nullptr);
     std::uint8_t stars[sizeof m_d.stars];

@@ -330,15 +330,17 @@ TEST_F(QuickSim, APulledGoalieSharesTimeShotsAndGoalsWithHisReplacement) {
     EXPECT_GT(changes, 0);
 }
 
-// The match's star choice reads a goalie's saves where the simulation keeps
-// his shots against: the simulated stars are those of the saves.
+// The match's star choice ranks a goalie by his saves, his shots against
+// less his goals against: the simulated stars are those of the saves.
 TEST_F(QuickSim, StarsRankGoaliesByTheirSaves) {
     const auto starsOf = [](GameData data, bool saves) {
         for (int side = 0; side < 2; ++side)
             for (int g = 18; g < 20; ++g) {
                 const int shots = QUICKSIM_GetGoalieShotsAgainst(data, side, g);
                 const int against = QUICKSIM_GetGoalieByte(data, side, g, QGOALIE_GOALSAGAINST);
-                const int word = saves ? shots - against : shots;
+                // Ranked by shots against instead: the word that the choice
+                // takes the goals against from holds them on top.
+                const int word = saves ? shots : shots + against;
                 auto* raw = reinterpret_cast<std::uint8_t*>(&data.playerStats[side][g]);
                 raw[2] = std::uint8_t(word);
                 raw[3] = std::uint8_t(word >> 8);

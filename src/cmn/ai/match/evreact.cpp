@@ -230,8 +230,6 @@ void OnSave(const MatchEvent* e) { // 88
     if (goalie < 0 || goalie >= AI_SKATER_HANDLES)
         return;
     STATS_CountSave(STATS_SlotOf(SKATER_Get(goalie)));
-    // The saves word of his player statistics: event 21 also comes for goals.
-    STATS_RecordGoalieSave(goalie);
 }
 
 // The goal's bookkeeping comes first, so that the presentation sees the new score.

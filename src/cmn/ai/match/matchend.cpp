@@ -126,8 +126,10 @@ void GAMEFLOW_ComputeStars(std::int32_t* first, std::int32_t* second, std::int32
             } else if (p.timePlayed == 0) {
                 score = -1000;
             } else {
-                // A goalie's saves are the 16-bit word over the goals and assists bytes.
-                score = p.goals | (p.assists << 8);
+                // A goalie's saves: his shots against (the 16-bit word over the
+                // goals and assists bytes) less the goals he let in.
+                const std::int32_t against = p.goals | (p.assists << 8);
+                score = against > p.goalsAgainst ? against - p.goalsAgainst : 0;
                 if (p.goalsAgainst == 1)
                     score -= 4;
                 else if (p.goalsAgainst == 2)

@@ -210,19 +210,20 @@ TEST_F(Reactions, SavesCountTheShotAndTheSave) {
     EXPECT_EQ(counts()[2], after[2] + 1);
 
     // The save record credits the goalie; a handle beyond the players none.
-    // and his player statistics' saves word; a goal's shot (event 21) is none.
-    const auto savesWord = [] {
+    // His player statistics keep shots against, which the shot counts, not
+    // the save.
+    const auto shotsAgainst = [] {
         const GamePlayerStats& p = g_GameData.playerStats[1][18];
         return p.goals | (p.assists << 8);
     };
-    const int words = savesWord();
+    const int words = shotsAgainst();
     SaveEvent s{};
     for (const std::int32_t goalie : {38, 41, -1}) {
         s.goalie = goalie;
         SendRecord(88, s);
     }
     EXPECT_EQ(counts()[3], after[3] + 1);
-    EXPECT_EQ(savesWord(), words + 1);
+    EXPECT_EQ(shotsAgainst(), words);
 }
 
 Payload<100> Goal(int team, int scorer, int a1, int a2) {

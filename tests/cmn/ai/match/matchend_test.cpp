@@ -19,9 +19,11 @@ int TeamStat(int side, int offset) {
     return LE_load16(g_GameData.teamStats[side] + offset);
 }
 
-void SetSaves(GamePlayerStats* p, int saves) {
-    p->goals = static_cast<std::uint8_t>(saves);
-    p->assists = static_cast<std::uint8_t>(saves >> 8);
+// A goalie's saves and goals against; his record keeps the shots against.
+void SetSaves(GamePlayerStats* p, int saves, int against) {
+    p->goals = static_cast<std::uint8_t>(saves + against);
+    p->assists = static_cast<std::uint8_t>((saves + against) >> 8);
+    p->goalsAgainst = static_cast<std::uint8_t>(against);
 }
 
 void Set(int period, int seconds, int ticks, int score0, int score1, int overtime) {
@@ -213,12 +215,9 @@ TEST(ThreeStars, ScoresAndOrder) {
     s[0][5].assists = 1;                    // 14
     s[1][2].flags = (3u << 8) | (3u << 18); // byte 13 = 3: 6, bits 18-19: + 3 + 1 = 10
     s[1][2].starCount7 = 1;                 // 11
-    SetSaves(&s[0][18], 30);                // 30 - 10 x 3
-    s[0][18].goalsAgainst = 3;
-    SetSaves(&s[1][19], 16); // 16 - 4 = 12
-    s[1][19].goalsAgainst = 1;
-    SetSaves(&s[1][18], 300); // a 16-bit count: 300 - 12
-    s[1][18].goalsAgainst = 2;
+    SetSaves(&s[0][18], 30, 3);             // 30 - 10 x 3
+    SetSaves(&s[1][19], 16, 1);             // 16 - 4 = 12
+    SetSaves(&s[1][18], 300, 2);            // a 16-bit count: 300 - 12
     std::int32_t a = -1, b = -1, c = -1;
     GAMEFLOW_ComputeStars(&a, &b, &c);
     EXPECT_EQ(a, 38);
@@ -230,7 +229,7 @@ TEST(ThreeStars, ScoresAndOrder) {
     for (int team = 0; team < 2; ++team)
         for (int p = 0; p < 20; ++p)
             s[team][p] = GamePlayerStats();
-    SetSaves(&s[0][18], 50);
+    SetSaves(&s[0][18], 50, 0);
     GAMEFLOW_ComputeStars(&a, &b, &c);
     EXPECT_NE(a, 18);
     EXPECT_NE(b, 18);

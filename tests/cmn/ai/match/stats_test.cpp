@@ -170,18 +170,8 @@ TEST_F(Stats, CountersOverAScriptedGame) {
 
 namespace {
 
-TEST(MatchStatisticsWriters, GoalieSavesTeamWordsAndPenaltyShots) {
+TEST(MatchStatisticsWriters, TeamWordsAndPenaltyShots) {
     FakeAIWorld world;
-    for (int i = 0; i < 300; ++i)
-        STATS_RecordGoalieSave(18);
-    STATS_RecordGoalieSave(39);
-    STATS_RecordGoalieSave(5); // a skater: no saves word
-    STATS_RecordGoalieSave(40);
-    const GamePlayerStats& g = g_GameData.playerStats[0][18];
-    EXPECT_EQ(g.goals | (g.assists << 8), 300);
-    EXPECT_EQ(g_GameData.playerStats[1][19].goals, 1);
-    EXPECT_EQ(g_GameData.playerStats[0][5].goals, 0);
-
     g_GameData.teamStats[1][2] = 3; // goals for, little-endian
     g_GameData.teamStats[1][4] = 1;
     g_GameData.teamStats[1][5] = 1; // goals against 257

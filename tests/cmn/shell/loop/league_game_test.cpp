@@ -135,4 +135,27 @@ TEST_F(PlayedLeagueGame, TheMatchPlaysTheGameAndTheLeagueRecordsIt) {
             filled += dressed.GetPlayerValue(side, 1, slot) != 0;
     EXPECT_GE(filled, 36);
     EXPECT_EQ(Rows("LGPS"), filled) << "a line for every player who dressed";
+
+    // Each skater's line holds the goals, assists and shots the match counted
+    // for him, and they add up to the score.
+    int goals[2] = {}, assists = 0;
+    for (int side = 0; side < 2; ++side)
+        for (int slot = 0; slot < 18; ++slot) {
+            const std::int32_t position = dressed.GetPlayerValue(side, 1, slot);
+            if (position == 0 || position == 5)
+                continue;
+            CLeaguePlayerGameStats line{};
+            CLeaguePlayerGameStatReader().ReadPlayerGameStats(dressed.GetPlayerValue(side, 0, slot),
+                                                              0, &line, LSTAT_SKATER);
+            const GamePlayerStats& counted = result.playerStats[side][slot];
+            EXPECT_EQ(line.goals, counted.goals) << side << " " << slot;
+            EXPECT_EQ(line.assists, counted.assists) << side << " " << slot;
+            EXPECT_EQ(line.shots, std::int32_t(counted.flags & 0xFF)) << side << " " << slot;
+            goals[side] += line.goals;
+            assists += line.assists;
+        }
+    EXPECT_EQ(goals[0], played.goals[0]);
+    EXPECT_EQ(goals[1], played.goals[1]);
+    EXPECT_GT(goals[0] + goals[1], 0) << "the game's first period has a goal";
+    EXPECT_GT(assists, 0);
 }

@@ -216,7 +216,21 @@ std::uint8_t GoalieHandle(const Coach* c) {
     return c && c->goalie ? static_cast<std::uint8_t>(c->goalie->handle) : 255;
 }
 
-// A shot on goal: the shooter's team counts it; every goalie's and skater's
+// The shooter's shots (a skater's byte; a goalie's record has none) and the
+// goalie's shots against, both stopping at their full value.
+void CountPlayerShot(const Skater* shooter, const Skater* goalie) {
+    if (std::uint8_t* b = Bytes(shooter); b && !AI_IsGoalie(shooter) && b[PSTAT_SHOTS] < 0xFF)
+        ++b[PSTAT_SHOTS];
+    if (std::uint8_t* b = Bytes(goalie); b && AI_IsGoalie(goalie)) {
+        std::uint16_t against;
+        std::memcpy(&against, b + PSTAT_SHOTS_AGAINST, 2);
+        if (against < 0xFFFF)
+            SetWord16(goalie, PSTAT_SHOTS_AGAINST, static_cast<std::uint16_t>(against + 1));
+    }
+}
+
+// A shot on goal: the shooter's team, the shooter and the goalie count it
+// (so the players' counts add up to the team's); every goalie's and skater's
 // shot word starts again.
 void OnShot(const MatchEvent* e) {
     if (MATCH().clockstopped)
@@ -227,6 +241,8 @@ void OnShot(const MatchEvent* e) {
     float x = 0, z = 0;
     SKATER_FramePosition(shooter, true, &x, &z);
     OFFCOACH_CountShot(shooter->team, z > RINK_BLUELINE);
+    const std::uint8_t goalie = Field<std::uint8_t>(e, evreact::kSaveGoalie);
+    CountPlayerShot(shooter, goalie < 40 ? SKATER_Get(goalie) : nullptr);
     for (int team = 0; team < 2; ++team) {
         if (const Coach* c = COACH_Get(team))
             SetWord16(c->goalieInNet, PSTAT_GOALIE_SHOT_WORD, 0);
@@ -252,7 +268,13 @@ void OnShotFlagged(const MatchEvent* e) { // the shooter
     CountFor(TeamOfHandle(Arg(e, 0)), EV_SHOT_FLAGGED);
 }
 void OnHitCount(const MatchEvent* e) { // 90: the hitter
-    CountFor(TeamOfHandle(Field<std::int32_t>(e, offsetof(HitRecord, hitter))), EV_HIT);
+    const std::int32_t hitter = Field<std::int32_t>(e, offsetof(HitRecord, hitter));
+    CountFor(TeamOfHandle(hitter), EV_HIT);
+    // A skater's hits are his record's count that the stars and the league's
+    // first extra count read.
+    const Skater* s = TeamOfHandle(hitter) >= 0 ? SKATER_Get(hitter) : nullptr;
+    if (std::uint8_t* b = Bytes(s); b && !AI_IsGoalie(s) && b[PSTAT_HITS] < 0xFF)
+        ++b[PSTAT_HITS];
 }
 void OnZoneEntry(const MatchEvent* e) { // 94: the carrier's team, a match byte
     if (Arg(e, 1) == 0)
@@ -381,7 +403,8 @@ void MarkDecidingGoals(int scoring, const Skater* scorer) {
     SetByte(SKATER_Get(L->logConcedingGoalie[k]), PSTAT_OF_RECORD, 1);
     if (L->logScorer[k] != 255)
         SetBits(SKATER_Get(L->logScorer[k]), PSTAT_SECOND_FLAGS, 1u << 18);
-    if (k + 1 < 10 && L->logScorer[k + 1] != 255)
+    // Entry k + 1 holds a goal only once the leader has scored it.
+    if (k + 1 < 10 && k + 1 <= L->goalsFor && L->logScorer[k + 1] != 255)
         SetBits(SKATER_Get(L->logScorer[k + 1]), PSTAT_FIRST_FLAGS, 1u << 29);
 }
 

@@ -70,6 +70,7 @@ void OFFCOACH_PowerPlaySecond();        // for the team with more skaters allowe
 // record is GamePlayerStats; skaters and goalies share its 20 bytes).
 enum PlayerStatPlace : int {
     PSTAT_SECONDS = 0,             // 16-bit, both
+    PSTAT_SHOTS_AGAINST = 2,       // goalie, 16-bit: shots on his goal, goals included
     PSTAT_GOALS = 2,               // skater
     PSTAT_ASSISTS = 3,             // skater
     PSTAT_PENALTY_MINUTES = 4,     // skater
@@ -84,6 +85,8 @@ enum PlayerStatPlace : int {
     PSTAT_OF_RECORD = 8,           // goalie: 1 = goalie of record
     PSTAT_GOALIE_PENALTY_MIN = 10, // goalie
     PSTAT_SECOND_FLAGS = 12,       // skater, 32-bit (the stars' flag word)
+    PSTAT_SHOTS = 12,              // skater: shots on goal, the flag word's low byte
+    PSTAT_HITS = 13,               // skater: hits given, the flag word's second byte
     PSTAT_CONCEDE_WORD = 12,       // goalie, 16-bit
     PSTAT_GOALIE_SHOT_WORD = 14,   // goalie, 16-bit
     PSTAT_SHOT_WORD = 16,          // skater, 32-bit

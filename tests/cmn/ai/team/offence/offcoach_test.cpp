@@ -139,6 +139,10 @@ protected:
 TEST_F(OffenceCoach, ALevellingGoalMakesBothGoaliesOfRecordAndClearsTheWinner) {
     Goal(1);
     EXPECT_NE(Word(1, PSTAT_FIRST_FLAGS) & 1u << 28, 0u); // the game's only goal
+    // The leader's next log entry holds no goal yet: it names nobody (not the
+    // player of handle 0).
+    for (int h = 0; h < 18; ++h)
+        EXPECT_EQ(Word(h, PSTAT_FIRST_FLAGS) & 1u << 29, 0u) << h;
     Goal(21);
     EXPECT_EQ(Word(1, PSTAT_FIRST_FLAGS) & 1u << 28, 0u);
     Goal(2);
@@ -224,6 +228,49 @@ TEST_F(OffenceCoach, PenaltyLogAdvantageAndShots) {
     MATCH().clockstopped = 1; // a penalty shot: not counted
     ZRVBC_DispatchPayload(EV_SHOT_SAVED, shot);
     EXPECT_EQ(Team(0).shots, 1);
+}
+
+TEST_F(OffenceCoach, ShotsAndHitsCountForThePlayers) {
+    const auto shotsAgainst = [](int h) { return Player(h)[2] | Player(h)[3] << 8; };
+    struct Shot {
+        std::uint8_t shooter, goalie;
+        std::uint8_t stopped; // a penalty shot or the shoot-out
+    } shots[] = {{2, 38, 0}, {2, 38, 0}, {21, 18, 0}, {3, 255, 0}, {18, 39, 0}, {2, 38, 1}};
+    for (const Shot& s : shots) {
+        MATCH().clockstopped = s.stopped;
+        const std::uint8_t record[8] = {s.shooter, s.goalie};
+        ZRVBC_DispatchPayload(EV_SHOT_SAVED, record);
+    }
+    EXPECT_EQ(Player(2)[PSTAT_SHOTS], 2);
+    EXPECT_EQ(Player(3)[PSTAT_SHOTS], 1); // at an empty net
+    EXPECT_EQ(Player(21)[PSTAT_SHOTS], 1);
+    EXPECT_EQ(shotsAgainst(38), 2);
+    EXPECT_EQ(shotsAgainst(18), 1);
+    EXPECT_EQ(shotsAgainst(39), 1);
+    EXPECT_EQ(Player(18)[PSTAT_SHOTS], 0); // a goalie's byte there is no shot count
+    EXPECT_EQ(Team(0).shots, 4);
+    // Full counts stay full.
+    MATCH().clockstopped = 0;
+    std::memset(&g_GameData.playerStats[0][4], 0, sizeof(GamePlayerStats));
+    auto* bytes = reinterpret_cast<std::uint8_t*>(SKATER_Get(4)->stats);
+    bytes[PSTAT_SHOTS] = 0xFF;
+    bytes = reinterpret_cast<std::uint8_t*>(SKATER_Get(39)->stats);
+    bytes[2] = bytes[3] = 0xFF;
+    const std::uint8_t full[8] = {4, 39};
+    ZRVBC_DispatchPayload(EV_SHOT_SAVED, full);
+    EXPECT_EQ(Player(4)[PSTAT_SHOTS], 0xFF);
+    EXPECT_EQ(Player(4)[PSTAT_HITS], 0);
+    EXPECT_EQ(shotsAgainst(39), 0xFFFF);
+
+    for (std::int32_t hitter : {5, 5, 25, 19, 41}) {
+        HitRecord hit{};
+        hit.hitter = hitter;
+        ZRVBC_DispatchPayload(EV_HIT, &hit);
+    }
+    EXPECT_EQ(Player(5)[PSTAT_HITS], 2);
+    EXPECT_EQ(Player(25)[PSTAT_HITS], 1);
+    EXPECT_EQ(Player(19)[PSTAT_HITS], 0); // goalies' hits are not counted
+    EXPECT_EQ(Team(0).count90, 3);
 }
 
 TEST_F(OffenceCoach, OnlyATeamTrailingByOneLateInTheThirdPullsItsGoalie) {

@@ -1,0 +1,141 @@
+// The players' statistics of a real match, headless and in this process:
+// what the match tells through its goal and shot events is what each
+// player's record counts.
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/eventrecords.h"
+#include "cmn/ai/events/shotevent.h"
+#include "cmn/ai/matchstate.h"
+#include "cmn/ai/team/offence/offcoach.h"
+#include "cmn/shell/loop/headless.h"
+
+#include "headless_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+int Word16(const GamePlayerStats& p, int at) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&p);
+    return b[at] | b[at + 1] << 8;
+}
+int Byte(const GamePlayerStats& p, int at) {
+    return reinterpret_cast<const std::uint8_t*>(&p)[at];
+}
+
+// Per tick the records as they were before it and the goals it scored; the
+// shots on goal as the match counts them (not in a penalty shot or the
+// shoot-out). Ends the run a tick after `goalsWanted` goals.
+class StatsWatch final : public HeadlessObserver {
+public:
+    explicit StatsWatch(int goalsWanted) : wanted(goalsWanted) { self = this; }
+    ~StatsWatch() override { self = nullptr; }
+    void MatchStarted() override {
+        ZRVBC_Subscribe(EV_GOAL, &StatsWatch::OnGoal);
+        ZRVBC_Subscribe(EV_SHOT_SAVED, &StatsWatch::OnShot);
+        std::memcpy(before, g_GameData.playerStats, sizeof before);
+    }
+    void MatchEnded() override {
+        ZRVBC_Unsubscribe(EV_GOAL, &StatsWatch::OnGoal);
+        ZRVBC_Unsubscribe(EV_SHOT_SAVED, &StatsWatch::OnShot);
+        std::memcpy(final, g_GameData.playerStats, sizeof final);
+    }
+    void TickDone(std::uint32_t) override {
+        for (const GoalRecord& g : tickGoals) {
+            Goal seen{g, {}, {}, {}};
+            const auto at = [this](std::int32_t h, int place) {
+                return Byte(g_GameData.playerStats[h / 20][h % 20], place) -
+                       Byte(before[h / 20][h % 20], place);
+            };
+            seen.scorerGoals = at(g.scorer, PSTAT_GOALS);
+            if (g.assist1 >= 0)
+                seen.assists[0] = at(g.assist1, PSTAT_ASSISTS);
+            if (g.assist2 >= 0)
+                seen.assists[1] = at(g.assist2, PSTAT_ASSISTS);
+            goals.push_back(seen);
+        }
+        tickGoals.clear();
+        std::memcpy(before, g_GameData.playerStats, sizeof before);
+        if (static_cast<int>(goals.size()) >= wanted)
+            testsupport::EndHeadlessRun();
+    }
+    struct Goal {
+        GoalRecord record;
+        int scorerGoals;
+        int assists[2];
+        int pad;
+    };
+    std::vector<Goal> goals;
+    int shots[40] = {};        // by shooter
+    int shotsAgainst[40] = {}; // by goalie
+    int teamShots[2] = {};
+    GamePlayerStats final[2][20];
+
+private:
+    static void OnGoal(const MatchEvent* e) {
+        GoalRecord g;
+        std::memcpy(&g, e->args, sizeof g);
+        if (g.announce && !g.shootout)
+            self->tickGoals.push_back(g);
+    }
+    static void OnShot(const MatchEvent* e) {
+        ShotOnGoalEvent s;
+        std::memcpy(&s, e->args, sizeof s);
+        if (MATCH().clockstopped || s.shooter >= 40)
+            return;
+        ++self->shots[s.shooter];
+        ++self->teamShots[s.shooter / 20];
+        if (s.goalie < 40)
+            ++self->shotsAgainst[s.goalie];
+    }
+    static inline StatsWatch* self = nullptr;
+    int wanted;
+    std::vector<GoalRecord> tickGoals;
+    GamePlayerStats before[2][20];
+};
+
+class PlayerStatsRun : public HeadlessTreeTest {};
+
+// Seed 4 scores once in its first period, assisted twice. The goal adds
+// one to its scorer's goals and one to each assistant's assists, and every
+// shot on goal to its shooter's shots and the goalie's shots against, which
+// add up to the teams' shots.
+TEST_F(PlayerStatsRun, GoalsAssistsAndShotsCountForTheirPlayers) {
+    const auto setup = OnePeriodSetup(4);
+    ASSERT_TRUE(setup);
+    StatsWatch watch(1);
+    const HeadlessResult result = PlayInTree(testsupport::UnpacedRun(setup, 4, 20000), &watch);
+    ASSERT_EQ(watch.goals.size(), 1u) << "the seed no longer scores in its first period";
+    for (const StatsWatch::Goal& g : watch.goals) {
+        SCOPED_TRACE(g.record.scorer);
+        EXPECT_EQ(g.scorerGoals, 1);
+        EXPECT_EQ(g.assists[0], g.record.assist1 >= 0 ? 1 : 0);
+        EXPECT_EQ(g.assists[1], g.record.assist2 >= 0 ? 1 : 0);
+    }
+    EXPECT_GE(watch.goals[0].record.assist1, 0);
+    const auto& stats = watch.final;
+    for (int team = 0; team < 2; ++team) {
+        int skaterShots = 0, againstOther = 0;
+        for (int p = 0; p < 20; ++p) {
+            const int h = team * 20 + p;
+            if (p < 18) {
+                EXPECT_EQ(Byte(stats[team][p], PSTAT_SHOTS), watch.shots[h]) << h;
+                skaterShots += Byte(stats[team][p], PSTAT_SHOTS);
+            } else {
+                EXPECT_EQ(Word16(stats[team][p], PSTAT_SHOTS_AGAINST), watch.shotsAgainst[h]) << h;
+                againstOther += Word16(stats[1 - team][p], PSTAT_SHOTS_AGAINST);
+            }
+        }
+        const int goalieShots = watch.shots[team * 20 + 18] + watch.shots[team * 20 + 19];
+        EXPECT_EQ(skaterShots + goalieShots, result.shots[team]) << team;
+        EXPECT_EQ(watch.teamShots[team], result.shots[team]) << team;
+        EXPECT_EQ(againstOther, result.shots[team]) << team; // no empty net here
+    }
+    EXPECT_GT(result.shots[0] + result.shots[1], 0);
+}
+
+} // namespace
