@@ -13,13 +13,13 @@
 
 namespace {
 
-// Updates between two end-of-game captions (a star shows for 4 s).
-constexpr std::int32_t kStarTicks = 150;
+// Updates between two end-of-game captions: the match ends less than a
+// second after it names its stars.
+constexpr std::int32_t kStarTicks = 6;
 
 struct EndCaptions {
-    std::int32_t step = -1; // -1 none; 0 shoot-out score, 1 end of game, 2..4 the stars
+    std::int32_t step = -1; // the next star's stoppage value 2..4, -1 none
     std::int32_t wait = 0;
-    bool shootout = false;
 };
 EndCaptions gEnd;
 
@@ -138,26 +138,19 @@ void STOPPAGE_OnCue(std::int32_t code, std::int32_t value) {
 }
 
 void STOPPAGE_StartEndCaptions() {
-    gEnd.shootout = MATCH().shootoutstarted != 0 || GAME_IsShootout();
-    gEnd.step = gEnd.shootout ? 0 : 1;
+    // The shoot-out's score (in its own slot) and the first star at once.
+    if (MATCH().shootoutstarted != 0 || GAME_IsShootout())
+        Queue(32);
+    gEnd.step = 2;
     gEnd.wait = 0;
+    STOPPAGE_Update();
 }
 
 void STOPPAGE_Update() {
     if (gEnd.step < 0 || --gEnd.wait > 0)
         return;
     gEnd.wait = kStarTicks;
-    switch (gEnd.step) {
-    case 0:
-        Queue(32);
-        break;
-    case 1:
-        STOPPAGE_OnCue(0, 0);
-        break;
-    default:
-        STOPPAGE_OnCue(0, gEnd.step);
-        break;
-    }
+    STOPPAGE_OnCue(0, gEnd.step);
     gEnd.step = gEnd.step < 4 ? gEnd.step + 1 : -1;
 }
 
