@@ -18,6 +18,14 @@ bool MayHide(std::int32_t appearCount) {
 
 } // namespace
 
+// The caption and the replay label share the package: while no caption is
+// up its objects draw nothing, so the package may stay awake for the label.
+void CMasterOverlayScreen::SetCaptionHidden(bool hidden) {
+    for (FEObject* o : {group_, headline_, number_, line_[0], line_[1], line_[2], goalTime_,
+                        totals_, portrait_, logo_})
+        OVERLAY_SetHidden(o, hidden);
+}
+
 CMasterOverlayScreen::CMasterOverlayScreen(const char* name) : COverlayScreen(name) {
     gMaster = this;
     group_ = FindObject("MENU GROUP");
@@ -32,7 +40,9 @@ CMasterOverlayScreen::CMasterOverlayScreen(const char* name) : COverlayScreen(na
     logo_ = FindObject("LOGO");
     replay_ = FindObject("REPLAY");
     appearCount = gOverlayUpdateCount - 1000;
+    SetCaptionHidden(true);
     OVERLAY_RunScript(replay_, "HIDE");
+    OVERLAY_SetHidden(replay_, true);
     // Optional: a package without it simply has none.
     OVERLAY_RunScript(FE_FindObject(name, "TURTLE"), "HIDE");
 }
@@ -50,6 +60,7 @@ void CMasterOverlayScreen::Show() {
     if (shown)
         Hide();
     shown = true;
+    SetCaptionHidden(false);
     OVERLAY_RunScript(group_, "APPEAR");
     OVERLAY_SetAsleep(Package(), false);
     timer = 0;
@@ -73,6 +84,7 @@ void CMasterOverlayScreen::ShowPlayerInfo(int team, int player, int offence, int
         return;
     OVERLAY_SetAsleep(Package(), false);
     shown = true;
+    SetCaptionHidden(false);
     OVERLAY_RunScript(group_, "APPEAR");
     SetHeadline(OVERLAY_String(529));
     SetLine(2, OVERLAY_String(781));
@@ -110,6 +122,7 @@ void CMasterOverlayScreen::Leave() {
         return;
     shown = false;
     OVERLAY_RunScript(group_, "LEAVE");
+    SetCaptionHidden(true);
     timer = 0;
 }
 
@@ -118,6 +131,7 @@ void CMasterOverlayScreen::Hide() {
         return;
     shown = false;
     OVERLAY_RunScript(group_, "HIDE");
+    SetCaptionHidden(true);
     timer = 0;
 }
 
@@ -126,6 +140,7 @@ void CMasterOverlayScreen::ShowReplayLabel() {
         return;
     OVERLAY_SetText(replay_, OVERLAY_String(370));
     replayShown = true;
+    OVERLAY_SetHidden(replay_, false);
     OVERLAY_RunScript(replay_, "SHOW");
     OVERLAY_SetAsleep(Package(), false);
 }
@@ -135,6 +150,7 @@ void CMasterOverlayScreen::HideReplayLabel() {
         return;
     replayShown = false;
     OVERLAY_RunScript(replay_, "HIDE");
+    OVERLAY_SetHidden(replay_, true);
 }
 
 void CMasterOverlayScreen::SetHeadline(const char* text) {

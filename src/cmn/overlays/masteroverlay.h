@@ -44,6 +44,7 @@ public:
     std::int32_t appearCount = 0;
 
 private:
+    void SetCaptionHidden(bool hidden);
     FEObject* group_;
     FEObject* headline_;
     FEObject* number_;

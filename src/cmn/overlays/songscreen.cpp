@@ -44,7 +44,8 @@ CSongScreen::CSongScreen(const char* name) : COverlayScreen(name) {
         OVERLAY_SetText(song_[i], "");
         OVERLAY_SetText(album_[i], "");
     }
-    CClockScreen::SetState(CClockScreen::kHide);
+    // A score box already up stays (a goal's score shows at once even as the
+    // goal song starts); the box cannot appear again while this one exists.
     zumo_ = FE_FindObject(name, "ZUMO_TXT");
     if (zumo_)
         OVERLAY_SetText(zumo_, OVERLAY_String(1294));

@@ -3,7 +3,7 @@
 // picks the tab that fits the longest of band, title and album (1 up to 16
 // characters, 2 up to 26, 3 beyond) and writes the three texts into it. The
 // package sleeps when its script ends and the frame unloads it. While the
-// box exists the score box cannot appear.
+// box exists the score box cannot appear (one already up stays).
 #pragma once
 
 #include "cmn/overlays/overlayscreen.h"
