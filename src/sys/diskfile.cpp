@@ -47,13 +47,21 @@ bool gone(int err) {
     return err == ENOENT || err == ENOTDIR;
 }
 
+bool parent_exists(const std::string& real) {
+    const std::size_t slash = real.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return true;
+    struct stat st {};
+    return ::stat(real.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace
 
 int file_open(const char* gamepath, const FileOpen& how) {
     const int flags = open_flags(how);
     std::string real;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        path_resolve(gamepath, real);
+        const bool known = path_resolve(gamepath, real);
         int fd = ::open(real.c_str(), flags, 0644);
         if (fd >= 0) {
             // Only regular files: a FIFO or a device in a file's place
@@ -74,8 +82,10 @@ int file_open(const char* gamepath, const FileOpen& how) {
             return fd;
         }
         // A remembered spelling may be stale (renamed or deleted since):
-        // learn the disk again once before giving up.
-        if (!gone(errno) || attempt == 1)
+        // learn the disk again once before giving up. A name missing from a
+        // folder that is there was just looked for on the disk: forgetting
+        // everything would only rescan every folder of the path.
+        if (!gone(errno) || attempt == 1 || (!known && parent_exists(real)))
             break;
         path_forget();
     }

@@ -59,12 +59,14 @@ bool lookup(const std::string& dir, const std::string& name, std::string& found)
     Cache& c = cache();
     const std::string key = dir + '/' + lowered(name);
     std::lock_guard<std::mutex> guard(c.lock);
-    if (auto it = c.names.find(key); it != c.names.end()) {
-        found = it->second;
-        return true;
-    }
     struct stat st;
     const std::string exact = dir + '/' + name;
+    if (auto it = c.names.find(key); it != c.names.end()) {
+        // Two entries may differ only in case ("gamedata" and "GAMEDATA"):
+        // the one spelled as asked wins over the one remembered.
+        found = it->second == name || lstat(exact.c_str(), &st) != 0 ? it->second : name;
+        return true;
+    }
     if (lstat(exact.c_str(), &st) == 0) {
         c.names[key] = name;
         found = name;

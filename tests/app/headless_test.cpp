@@ -583,8 +583,9 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
     // the manifest itself, the scripts archive, the nine audio files (the
     // intro loops' stream among them), ten songs and three ditty files, the
     // nine speech files, the in-game fonts, the overlay packages, their
-    // images and the string set among them, and the front end's eight pages
-    EXPECT_EQ(unneeded, 52);
+    // images and the string set among them, the front end's eight pages, the
+    // camera archive and the transitions' archive
+    EXPECT_EQ(unneeded, 53);
 }
 
 // A damaged content file ends the run as a missing one does: status 2,

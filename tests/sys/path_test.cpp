@@ -83,6 +83,12 @@ TEST_F(PathTest, ScansADirectoryOnceUntilItChanges) {
     real(dir.path() + "/fe/art/absent.fsh");
     real(dir.path() + "/fe/art/absent.fsh");
     EXPECT_EQ(sys::path_scancount(), after_first); // scanned folder, unchanged
+    // Opening a name the folder lacks neither rescans it nor forgets the
+    // spellings learnt along the path.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_LT(sys::file_open((dir.path() + "/Fe/ART/absent.fsh").c_str(), {}), 0);
+    EXPECT_EQ(sys::lasterror(), ENOENT);
+    EXPECT_EQ(sys::path_scancount(), after_first);
     // A file created behind the cache's back under another case is found.
     ASSERT_TRUE(WriteFile(dir / "FE/Art/Absent.FSH", {5}));
     EXPECT_EQ(real(dir.path() + "/fe/art/absent.fsh"), dir / "FE/Art/Absent.FSH");
@@ -195,4 +201,28 @@ TEST_F(PathTest, SearchesAFolderByPattern) {
     sys::dirsearch_close(id);
     EXPECT_LT(sys::dirsearch_first((dir.path() + "/fe/*.none").c_str(), e), 0);
     EXPECT_LT(sys::dirsearch_first((dir.path() + "/nofolder/*").c_str(), e), 0);
+}
+
+TEST_F(PathTest, FoldersDifferingOnlyInCaseAreEachOpenedByTheirOwnSpelling) {
+    // A content tree may hold "gamedata" and "GAMEDATA" side by side: once a
+    // third spelling has made the resolver remember one of them, each is
+    // still what its own spelling opens.
+    std::filesystem::create_directories(dir / "gamedata");
+    std::filesystem::create_directories(dir / "GAMEDATA");
+    ASSERT_TRUE(WriteFile(dir / "gamedata/skel.o", {1}));
+    ASSERT_TRUE(WriteFile(dir / "GAMEDATA/pickups.bin", {2, 3}));
+    real(dir.path() + "/GameData/absent.bin");
+    const struct {
+        const char* path;
+        std::int64_t size;
+    } cases[] = {{"/gamedata/skel.o", 1}, {"/GAMEDATA/pickups.bin", 2}};
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path);
+            const int fd = sys::file_open((dir.path() + c.path).c_str(), {});
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(sys::file_size(fd), c.size);
+            EXPECT_TRUE(sys::file_close(fd));
+        }
+    }
 }

@@ -1,6 +1,8 @@
 #include "content/cameras.h"
 
+#include "animwrite/animwrite.h"
 #include "behavecomp/behavecomp.h"
+#include "rmwrite/modelwrite.h"
 #include "vivwrite/archive_writer.h"
 
 #include <fstream>
@@ -53,6 +55,44 @@ bool BuildCameraArchive(const std::filesystem::path& folder, std::vector<std::ui
         *error = "cameras/" + step + ": " + e.what();
         return false;
     }
+}
+
+std::vector<std::uint8_t> BuildTransitionArchive() {
+    static const char* const kModels[] = {"wiped", "wipeu", "wipel", "wiper", "star",  "zip",
+                                          "w_dul", "w_dur", "w_ddl", "w_ddr", "circl", "fly_l",
+                                          "fly_r", "lslir", "lflyr", "lflyl", "slhor", "slver",
+                                          "puck",  "clash", "pasby", "glass"};
+    // A quad over the orthographic screen, facing the eye.
+    rmwrite::Mesh quad;
+    const float w = 400, h = 300;
+    const rmwrite::MeshVertex corners[4] = {{{-w, -h, 0}, {0, 0, -1}, {0, 1}},
+                                            {{w, -h, 0}, {0, 0, -1}, {1, 1}},
+                                            {{w, h, 0}, {0, 0, -1}, {1, 0}},
+                                            {{-w, h, 0}, {0, 0, -1}, {0, 0}}};
+    for (int i : {0, 2, 1, 0, 3, 2})
+        quad.vertices.push_back(corners[i]);
+    rmwrite::ModelWriter model;
+    model.AddPart("Wipe", quad, "Unlit", "TRAN");
+    const std::vector<std::uint8_t> modelBytes = model.Write("Model");
+
+    animwrite::SkeletonSpec skeleton;
+    skeleton.bones.push_back(animwrite::BoneSpec{"root"});
+    const std::vector<std::uint8_t> skeletonBytes = animwrite::WriteSkeleton(skeleton);
+
+    animwrite::BankSpec bank;
+    bank.records.push_back(animwrite::GroupRecord({}, 12));
+    bank.animations.push_back({"wipe", 0});
+    const std::vector<std::uint8_t> bankBytes = animwrite::WriteBank(bank);
+
+    vivwrite::ArchiveWriter archive;
+    for (const char* name : kModels) {
+        vivwrite::ArchiveWriter member;
+        member.add(std::string(name) + ".o", modelBytes);
+        member.add(std::string(name) + "_an.o", bankBytes);
+        member.add(std::string(name) + "_sk.o", skeletonBytes);
+        archive.add(std::string(name) + ".viv", member.build());
+    }
+    return archive.build();
 }
 
 } // namespace content

@@ -18,4 +18,13 @@ inline constexpr const char* kCameraArchive = "gamedata/TASMOR.VIV";
 bool BuildCameraArchive(const std::filesystem::path& folder, std::vector<std::uint8_t>* archive,
                         std::string* error);
 
+inline constexpr const char* kTransitionArchive = "ugi/trans.viv";
+
+// The replay transitions' archive: for each transition with a model a big
+// file "<model>.viv" of its wipe model "<model>.o" (one screen-sized quad
+// drawn from the texture slot "TRAN", the snapshot), its skeleton
+// "<model>_sk.o" (one bone) and its animation bank "<model>_an.o" (one
+// animation of 12 frames).
+std::vector<std::uint8_t> BuildTransitionArchive();
+
 } // namespace content

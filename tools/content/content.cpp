@@ -744,7 +744,8 @@ struct Manifest {
     // scripted scene, without the in-game fonts the overlays draw with the
     // 2D layer's own, without the packages' images or the string set they
     // draw no images and read their texts as not loaded, without the camera
-    // archive the presentation cameras do not run (the game camera films).
+    // archive the presentation cameras do not run (the game camera films),
+    // without the transitions' archive every replay transition fades.
     static bool HeadlessNeeds(const std::string& path) {
         static const std::set<std::string> unneeded = {"db/db.viv",
                                                        "db/tuning.viv",
@@ -758,7 +759,8 @@ struct Manifest {
                                                        kOverlayImageArchive,
                                                        kLocalTextArchive,
                                                        kPausePrefsArchive,
-                                                       kCameraArchive};
+                                                       kCameraArchive,
+                                                       kTransitionArchive};
         return unneeded.count(path) == 0 && !IsPage(path) && path.rfind(kAudioFolder, 0) != 0 &&
                path.rfind(kSongFolder, 0) != 0 && path != kDittyArchive &&
                path != kSharedStreamFile && !IsSpeechAudio(path);
@@ -790,6 +792,7 @@ struct Manifest {
             {"gamedata/faceanim.map", "scripts archive face bindings"},
             {"gamedata/scripts.viv", "DIR_Init2"},
             {kCameraArchive, "TasmorCameraSystem"},
+            {kTransitionArchive, "CM_SetCamSettings"},
             {"geomlib/geomlib.viv", "Actor_InitCollision"},
             {kOneTimersFile, "AISOLVER_Init"},
             {kPickupsFile, "AISOLVER_Init"},
@@ -1851,6 +1854,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
         if (!BuildCameraArchive(std::filesystem::path(packageDir).parent_path() / "cameras",
                                 &out[kCameraArchive], &camerasError))
             throw Failure{camerasError};
+        out[kTransitionArchive] = BuildTransitionArchive();
         BuildPages(std::filesystem::path(packageDir).parent_path() / "fe", &out);
         out[kManifest] = {};
         const std::string text = manifest.Text(out);

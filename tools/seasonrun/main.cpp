@@ -8,8 +8,13 @@
 // league of the type to its end, the team's first GAMES games (all for -1)
 // played by the game PROGRAM headless with ARGS, the rest simulated; prints
 // the days, the games played, the champion, the tables' hash and the time
-// taken, whole and in the program's matches.
+// taken, whole and in the program's matches. A franchise (type 4, TEAM the
+// person's) runs into its next season, to its first game day or to the day
+// of a --until=YYYY-MM-DD among the ARGS (not passed to the program), and
+// prints its trades, signings and drafted rookies too.
 #include "seasonrun/seasonrun.h"
+
+#include "lib/platform/core/calendar.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -23,7 +28,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: seasonrun INSTALL USER TYPE [PLAYOFF-FORMAT 0..3]\n"
                  "       seasonrun INSTALL USER create|tables TYPE NAME\n"
-                 "       seasonrun INSTALL USER play TYPE TEAM GAMES SEED PROGRAM [ARGS...]\n");
+                 "       seasonrun INSTALL USER play TYPE TEAM GAMES SEED PROGRAM [ARGS...] "
+                 "[--until=YYYY-MM-DD]\n");
     return 2;
 }
 
@@ -40,7 +46,7 @@ bool number(const char* text, long low, long high, long* out) {
 int leagueMode(char** argv) {
     long type = 0;
     const bool create = std::strcmp(argv[3], "create") == 0;
-    if (!number(argv[4], 2, 8, &type) || type == 4)
+    if (!number(argv[4], 2, 8, &type))
         return usage();
     std::string error;
     if (!SEASONRUN_Start(argv[1], argv[2], &error)) {
@@ -63,7 +69,7 @@ int leagueMode(char** argv) {
 // The played mode: the team's games by the program, the others simulated.
 int playMode(int argc, char** argv) {
     long type = 0, team = 0, games = 0, seed = 0;
-    if (argc < 9 || !number(argv[4], 2, 8, &type) || type == 4 || !number(argv[5], 0, 53, &team) ||
+    if (argc < 9 || !number(argv[4], 2, 8, &type) || !number(argv[5], 0, 53, &team) ||
         !number(argv[6], -1, 100000, &games) || !number(argv[7], 0, 2147483647, &seed) ||
         argv[2][0] != '/' || argv[8][0] != '/')
         return usage();
@@ -75,8 +81,17 @@ int playMode(int argc, char** argv) {
     play.games = int(games);
     play.seed = std::uint32_t(seed);
     play.program = argv[8];
-    for (int i = 9; i < argc; ++i)
+    for (int i = 9; i < argc; ++i) {
+        int y = 0, m = 0, d = 0;
+        char end = 0;
+        if (std::sscanf(argv[i], "--until=%d-%d-%d%c", &y, &m, &d, &end) == 3) {
+            if (y < 2003 || y > 2024 || m < 1 || m > 12 || d < 1 || d > 31)
+                return usage();
+            DATE_fromymd(&play.stopDay, y, m - 1, d - 1);
+            continue;
+        }
         play.args.emplace_back(argv[i]);
+    }
     std::string error;
     if (!SEASONRUN_Start(argv[1], argv[2], &error)) {
         std::fprintf(stderr, "seasonrun - cannot start: %s\n", error.c_str());
@@ -93,6 +108,9 @@ int playMode(int argc, char** argv) {
     std::printf("type %ld: %d days, played %d, champion %d, tables %016" PRIx64
                 ", seconds %.1f, in matches %.1f\n",
                 type, r.days, r.played, r.champion, r.tables, r.seconds, r.matchSeconds);
+    if (type == 4)
+        std::printf("franchise year %d: trades %d, signings %d, drafted %d\n", r.year, r.trades,
+                    r.signings, r.drafted);
     return 0;
 }
 

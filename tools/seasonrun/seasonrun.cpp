@@ -11,14 +11,18 @@
 #include "cmn/league/leaguegamestatreader.h"
 #include "cmn/league/leaguelinepreparer.h"
 #include "cmn/league/leaguelogicapi.h"
+#include "cmn/league/leaguenews.h"
 #include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/leaguetables.h"
+#include "cmn/leaguelogic/gmbrain.h"
 #include "cmn/leaguelogic/leaguelogicinstall.h"
 #include "cmn/leaguelogic/linebuilder.h"
+#include "cmn/leaguelogic/rookiedraft.h"
 #include "cmn/shell/appmsgqueue.h"
 #include "lib/platform/core/calendar.h"
 #include "lib/platform/files/fileloc.h"
+#include "lib/platform/math/random.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/joblist.h"
 #include "lib/tdb/errors.h"
@@ -38,9 +42,38 @@
 namespace {
 
 bool g_dayDone = false;
+int g_person = -1; // the franchise team whose pages answer events
+int g_drafted = 0;
 void OnEvent(EventNode* node) {
-    if (APP_MessageId(node) == LEVENT_JOBSDONE)
+    const std::uint32_t id = APP_MessageId(node);
+    if (id == LEVENT_JOBSDONE)
         g_dayDone = true;
+    if (g_person < 0)
+        return;
+    // What the franchise pages would do: the draft by the computer rule for
+    // every team, the person's drafted rookies signed; trade offers wait.
+    if (id == LEVENT_ROOKIEDRAFT) {
+        g_drafted += ROOKIEDRAFT_AutoComplete();
+    } else if (id == LEVENT_UNSIGNEDPICKS) {
+        CGMBrain brain;
+        if (brain.Init(g_person))
+            brain.AutoSignUnsignedDraftPicks();
+        brain.Shutdown();
+    }
+}
+
+// Trades (type 5) and signings (type 3) in the news of the day.
+void CountNews(CLeagueSeason* season, std::uint16_t day, SeasonRunResult* result) {
+    CLeagueNews* news = season->News();
+    if (!news)
+        return;
+    news->SetFilter(LNEWS_DATE, day, 0, 0, 0);
+    CLeagueNewsItem item{};
+    for (std::int32_t i = 0; news->GetItem(i, &item); ++i) {
+        result->trades += item.type == 5;
+        result->signings += item.type == 3;
+    }
+    news->SetFilter(LNEWS_ALL, 0, 0, 0, 0);
 }
 
 constexpr int kMaxDays = 800; // two calendar years: every season ends before
@@ -148,9 +181,16 @@ void SEASONRUN_Stop() {
     FILELOC_shutdown();
 }
 
-CLeagueSeason* SEASONRUN_Create(int type, const char* name, int playoffFormat, int teams) {
+void SEASONRUN_AnswerFranchise(int person) {
+    g_person = person;
+}
+
+CLeagueSeason* SEASONRUN_Create(int type, const char* name, int playoffFormat, int teams,
+                                int person) {
     CLeagueCreateSettings settings;
     LEAGUE_BuildTeamStructure(type, teams, &settings.structure, &settings.teams);
+    if (person >= 0 && person < settings.teams.count)
+        settings.teams.cpu[person] = 0;
     if (type >= LEAGUE_TOURNAMENT && type <= LEAGUE_DEL)
         for (int i = 0; i < settings.teams.count; ++i)
             settings.teams.teams[i] = i;
@@ -186,9 +226,15 @@ int SEASONRUN_PlayUntil(CLeagueSeason* season, std::int32_t phase, std::int32_t 
     return days;
 }
 
-std::uint64_t SEASONRUN_TablesHash() {
+std::uint64_t SEASONRUN_TablesHash(std::vector<std::uint64_t>* perTable) {
     std::uint64_t h = 1469598103934665603ull;
-    for (const char* tag : {"LSCH", "LGST", "LTSS", "LTPS", "LTEA", "LAWA", "LPSS"}) {
+    std::vector<const char*> tags = {"LSCH", "LGST", "LTSS", "LTPS", "LTEA", "LAWA", "LPSS"};
+    // A franchise's own: its managers' books, rosters, contracts, picks,
+    // free agents and draft class (the news is stored only when saved).
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    if (holder && holder->GetFranchise())
+        tags.insert(tags.end(), {"GMDA", "LROS", "LPLA", "LDP_", "LFRE", "LRBT"});
+    for (const char* tag : tags) {
         std::size_t n = 0;
         if (VRDB_exporttable(DB_MASTERKEY, LEAGUE_TagCode(tag), nullptr, &n) != VRDB_OK)
             continue;
@@ -196,6 +242,8 @@ std::uint64_t SEASONRUN_TablesHash() {
         VRDB_exporttable(DB_MASTERKEY, LEAGUE_TagCode(tag), bytes.data(), &n);
         for (std::uint8_t b : bytes)
             h = (h ^ b) * 1099511628211ull;
+        if (perTable)
+            perTable->push_back(h);
     }
     return h;
 }
@@ -265,12 +313,29 @@ SeasonRunResult SEASONRUN_Play(const SeasonPlay& play) {
             holder->CloseLeague();
         return result;
     };
-    CLeagueSeason* season = SEASONRUN_Create(play.type, play.name.c_str(), 1);
+    const bool franchise = play.type == LEAGUE_FRANCHISE;
+    // One seed, one franchise: its moves and trades draw from the seed.
+    if (franchise)
+        RAND_Seed(play.seed);
+    CLeagueSeason* season =
+        SEASONRUN_Create(play.type, play.name.c_str(), 1, 0, franchise ? play.team : -1);
     CLeagueHolder* holder = LEAGUE_GetHolder();
     if (!season)
         return fail(LEAGUE_LastError(), nullptr);
-    while (season->Phase() != 7) {
-        if (result.days >= kMaxDays)
+    SEASONRUN_AnswerFranchise(franchise ? play.team : -1);
+    g_drafted = 0;
+    const std::int32_t firstYear = season->Year();
+    // A franchise stops on its day, or when its next season has begun.
+    const auto going = [&]() {
+        if (!franchise)
+            return season->Phase() != 7;
+        if (season->Phase() == 7)
+            return false;
+        return play.stopDay ? season->CurrentDay() < play.stopDay
+                            : season->Year() == firstYear || season->Phase() != 1;
+    };
+    while (going()) {
+        if (result.days >= (franchise ? 2 * kMaxDays : kMaxDays))
             return fail("the season did not end", season);
         for (std::int32_t game : TeamGamesToday(season, play.team)) {
             if (play.games >= 0 && result.played >= play.games)
@@ -292,21 +357,36 @@ SeasonRunResult SEASONRUN_Play(const SeasonPlay& play) {
                             season);
             ++result.played;
         }
+        const std::uint16_t today = season->CurrentDay();
         if (!SEASONRUN_Day(season))
             return fail(std::string("a day did not end: ") + LEAGUE_LastError(), season);
+        if (franchise)
+            CountNews(season, today, &result);
         ++result.days;
     }
-    const std::uint64_t before = SEASONRUN_TablesHash();
+    SEASONRUN_AnswerFranchise(-1);
+    result.drafted = g_drafted;
+    result.year = season->Year();
+    std::vector<std::uint64_t> tablesBefore, tablesAfter;
+    const std::uint64_t before = SEASONRUN_TablesHash(&tablesBefore);
     if (!holder->GetLeague()->Save() || !holder->CloseLeague() ||
         !holder->LoadLeague(play.type, play.name.c_str()))
         return fail(LEAGUE_LastError(), nullptr);
     season = holder->GetSeason();
     result.phase = season->Phase();
     CLeagueSettingsReader().GetSetting(28, &result.champion);
-    result.tables = SEASONRUN_TablesHash();
-    if (result.tables != before)
-        return fail("the tables read back differ from those saved", season);
-    result.ok = result.phase == 7;
+    result.tables = SEASONRUN_TablesHash(&tablesAfter);
+    if (result.tables != before) {
+        std::size_t first = 0;
+        while (first < tablesBefore.size() && first < tablesAfter.size() &&
+               tablesBefore[first] == tablesAfter[first])
+            ++first;
+        return fail("the tables read back differ from those saved, from table " +
+                        std::to_string(first),
+                    season);
+    }
+    result.ok = franchise ? !going() : result.phase == 7;
+
     holder->CloseLeague();
     result.seconds = Since(started);
     return result;

@@ -21,6 +21,11 @@ struct SeasonRunResult {
     int played = 0;             // box scores in the league (games the program played, by Play)
     double seconds = 0;         // Play: the whole run, wall clock
     double matchSeconds = 0;    // Play: the part spent in the program's matches
+    // A franchise's year, counted from the news of each day.
+    int trades = 0;
+    int signings = 0;
+    int drafted = 0; // picks used in the rookie draft
+    std::int32_t year = 0;
 };
 
 // A season in which one team's games are played by the game program, headless
@@ -37,6 +42,11 @@ struct SeasonPlay {
     std::uint32_t seed = 1;        // the program's seed for game N is seed + N
     std::string program;           // the game program
     std::vector<std::string> args; // added to each run (e.g. --one-period)
+    // A franchise (type 4) runs until this day (0: the next season's first
+    // game day), the team is the person's and the pages' answers are given
+    // (the rookie draft completed by the computer rule, trade offers left
+    // unanswered, the person's drafted rookies signed).
+    std::uint16_t stopDay = 0;
 };
 
 // Starts the database manager on the install tree and the league holder,
@@ -47,15 +57,21 @@ void SEASONRUN_Stop();
 // SEASONRUN_Start; a caller that starts the install itself calls it).
 void SEASONRUN_Listen();
 // A new league of the type (current in the holder); null with the league error.
-CLeagueSeason* SEASONRUN_Create(int type, const char* name, int playoffFormat, int teams = 0);
+// A franchise's team `person` is a person's (-1: every team the computer's).
+CLeagueSeason* SEASONRUN_Create(int type, const char* name, int playoffFormat, int teams = 0,
+                                int person = -1);
+// Answers the franchise's events for the person's team as the pages would;
+// -1 stops answering.
+void SEASONRUN_AnswerFranchise(int person);
 // One day: queued and stepped frame by frame until its jobs are done.
 bool SEASONRUN_Day(CLeagueSeason* season);
 // Days until the phase (and the round, when not -1) is reached or the season
 // cannot go on; the days taken.
 int SEASONRUN_PlayUntil(CLeagueSeason* season, std::int32_t phase, std::int32_t round = -1);
 // FNV-1a over the schedule, box scores, standings, team statuses, awards and
-// player statistics of the open league.
-std::uint64_t SEASONRUN_TablesHash();
+// player statistics of the open league (a franchise's own tables too); the
+// running hash after each table into perTable when given.
+std::uint64_t SEASONRUN_TablesHash(std::vector<std::uint64_t>* perTable = nullptr);
 // A new league of the type (its default rules and options), saved and closed.
 SeasonRunResult SEASONRUN_CreateLeague(int type, const char* name);
 // Loads a saved league: its phase, played games and tables hash.

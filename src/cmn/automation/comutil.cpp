@@ -1,5 +1,6 @@
 #include "cmn/automation/comutil.h"
 
+#include "cmn/league/leagueteaminforeader.h"
 #include "cmn/shell/fehost.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/text/wordapi.h"
@@ -162,6 +163,40 @@ sys::HRESULT COMLIST_AddText(const char* text, sys::Bstr* list, bool more) {
     sys::HRESULT hr = COMBSTR_AppendText(list, text);
     if (sys::succeeded(hr) && more)
         hr = COMBSTR_AppendText(list, ",");
+    return hr;
+}
+
+sys::HRESULT COMLIST_TeamList(std::int32_t selector, sys::Bstr* list, bool skipAllStars,
+                              bool skipCustom, bool withFreeAgents, std::int32_t excluded) {
+    if (list == nullptr)
+        return sys::E_POINTER;
+    sys::bstr_free(*list);
+    *list = nullptr;
+    CLeagueTeamInfoReader reader;
+    reader.ReadAllTeams(selector, false);
+    bool any = false;
+    sys::HRESULT hr = sys::S_OK;
+    for (std::int32_t i = 0; i < reader.Count() && sys::succeeded(hr); ++i) {
+        CLeagueTeamRecord team{};
+        reader.GetTeam(i, &team);
+        const int id = team.teamIndex;
+        if ((skipAllStars && id >= 30 && id <= 33) || id == excluded ||
+            (skipCustom && team.custom == 1))
+            continue;
+        char name[sizeof team.shortName + 1] = {};
+        std::memcpy(name, team.shortName, sizeof team.shortName);
+        if (any)
+            hr = COMBSTR_AppendText(list, ",");
+        if (sys::succeeded(hr))
+            hr = COMLIST_AddItem(name, id, list, false);
+        any = true;
+    }
+    if (withFreeAgents && sys::succeeded(hr)) {
+        if (any)
+            hr = COMBSTR_AppendText(list, ",");
+        if (sys::succeeded(hr))
+            hr = COMLIST_AddTextItem(48, 10000, list, false);
+    }
     return hr;
 }
 

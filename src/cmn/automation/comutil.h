@@ -56,6 +56,12 @@ sys::HRESULT COMLIST_AddItem(const char* text, std::int32_t value, sys::Bstr* li
 sys::HRESULT COMLIST_AddTextItem(std::int32_t textId, std::int32_t value, sys::Bstr* list,
                                  bool more);
 sys::HRESULT COMLIST_AddText(const char* text, sys::Bstr* list, bool more);
+// The teams of a team reader's selector (0 league 0 and the user-made teams,
+// 1-4 that league, 5 the user-made teams, 6 and 7 all) as "id,name" items,
+// leaving out the all-star teams (ids 30-33), the user-made teams and the
+// excluded id as asked, then the free-agent pool's item; null when empty.
+sys::HRESULT COMLIST_TeamList(std::int32_t selector, sys::Bstr* list, bool skipAllStars,
+                              bool skipCustom, bool withFreeAgents, std::int32_t excluded);
 
 // Ends the text after length - 1 bytes when it is at least length long.
 void COMTEXT_Truncate(char* text, std::size_t length);

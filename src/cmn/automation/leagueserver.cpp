@@ -1,7 +1,9 @@
 #include "cmn/automation/leagueserver.h"
 
 #include "cmn/automation/comutil.h"
+#include "cmn/automation/provider.h"
 #include "cmn/automation/settingsobject.h"
+#include "cmn/db_/dbmanager.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
 
@@ -28,8 +30,38 @@ sys::HRESULT intResult(std::int32_t value, sys::Variant* result) {
 
 // ---- the manager ----
 
-enum ManagerMember { kSettingsInterface };
-constexpr sys::DispatchMember kManagerMembers[] = {{"SettingsInterface", kSettingsInterface}};
+enum ManagerMember {
+    kSaveGameSettings,
+    kLoadGameSettings,
+    kSave,
+    kSettingsInterface,
+    kReportGame,
+    kManagerMemberCount
+};
+constexpr sys::DispatchMember kManagerMembers[] = {
+    {"SaveGameSettings", kSaveGameSettings},
+    {"LoadGameSettings", kLoadGameSettings},
+    {"Save", kSave},
+    {"SettingsInterface", kSettingsInterface},
+    {"ReportGame", kReportGame},
+};
+
+// The settings a set-up's game data hands to the manager's settings object,
+// in this order: the level first, so that the sliders land in its tweaks.
+// By name, as each object numbers its sliders its own way.
+constexpr const char* kCopiedSettings[] = {
+    "Level",           "ClockSpeed",        "Penalties",       "Fighting",       "Offsides",
+    "Icing",           "TwoLinePass",       "Injuries",        "RinkType",       "RefType",
+    "TieBreak",        "MinorPenalty",      "UseHero",         "PreGame",        "SpeedGame",
+    "EmotionEffect",   "GameSpeed",         "BurstLength",     "BurstPercent",   "Fatigue",
+    "FatigueRecovery", "Aggression",        "InjuriesLevel",   "HitPower",       "FallRecovery",
+    "ShotBlocking",    "PassInterceptions", "PassAccuracy",    "PassSpeed",      "ShotAccuracy",
+    "PuckElasticity",  "PuckFriction",      "RetainPuck",      "GoalieRebounds", "PuckControl",
+    "FightDifficulty", "ShotPower",         "Acceleration",    "HitDifficulty",  "HitstickEffect",
+    "PokeEffect",      "PassAssist",        "SaucerPassSpeed", "PassFrequency",  "DumpSpeed",
+    "DumpHeight",      "SoftDumpSpeed",     "SoftDumpHeight",  "DumpFrequency",  "PuckControl",
+    "GlassBreak",      "PuckGravity",       "HookEffect",
+};
 
 // ---- the league ----
 
@@ -137,14 +169,44 @@ std::uint32_t CZRVExhManager::Release() {
 }
 
 sys::HRESULT CZRVExhManager::GetIDsOfNames(const char* name, std::int32_t* id) {
-    return sys::dispatch_find(kManagerMembers, 1, name, id);
+    return sys::dispatch_find(kManagerMembers, kManagerMemberCount, name, id);
 }
 
-sys::HRESULT CZRVExhManager::Invoke(std::int32_t id, sys::InvokeKind, const sys::Variant*, int,
-                                    sys::Variant* result) {
-    if (id == kSettingsInterface)
+sys::HRESULT CZRVExhManager::SaveGameSettings(sys::IDispatch* gameData) {
+    if (gameData == nullptr)
+        return sys::E_POINTER;
+    for (const char* name : kCopiedSettings) {
+        sys::Variant value;
+        // A setting the game data cannot give stays as the settings hold it.
+        if (sys::succeeded(sys::dispatch_call(gameData, name, sys::InvokeKind::PropertyGet, nullptr,
+                                              0, &value)) &&
+            value.type == sys::Variant::I4)
+            sys::dispatch_call(settings_, name, sys::InvokeKind::PropertyPut, &value, 1);
+        sys::variant_clear(&value);
+    }
+    return Save();
+}
+
+sys::HRESULT CZRVExhManager::Invoke(std::int32_t id, sys::InvokeKind, const sys::Variant* args,
+                                    int count, sys::Variant* result) {
+    switch (id) {
+    case kSaveGameSettings:
+        if (count < 1 || args == nullptr)
+            return sys::DISP_E_BADPARAMCOUNT;
+        if (args[0].type != sys::Variant::Dispatch)
+            return sys::DISP_E_TYPEMISMATCH;
+        return SaveGameSettings(args[0].object);
+    case kLoadGameSettings:
+        return sys::S_OK;
+    case kSave:
+        return Save();
+    case kSettingsInterface:
         return objectResult(settings_, result);
-    return sys::DISP_E_MEMBERNOTFOUND;
+    case kReportGame:
+        return ReportGame(nullptr);
+    default:
+        return sys::DISP_E_MEMBERNOTFOUND;
+    }
 }
 
 CZRVExhLeague* CZRVExhLeague::Create() {
@@ -152,7 +214,8 @@ CZRVExhLeague* CZRVExhLeague::Create() {
     if (league == nullptr)
         return nullptr;
     league->manager_ = CZRVExhManager::Create();
-    if (league->manager_ == nullptr) {
+    league->provider_ = CZRVExhProvider::Create();
+    if (league->manager_ == nullptr || league->provider_ == nullptr) {
         league->Release();
         return nullptr;
     }
@@ -162,6 +225,10 @@ CZRVExhLeague* CZRVExhLeague::Create() {
 CZRVExhLeague::~CZRVExhLeague() {
     if (manager_)
         manager_->Release();
+    if (provider_) {
+        provider_->ExitSetup(0);
+        provider_->Release();
+    }
 }
 
 std::uint32_t CZRVExhLeague::AddRef() {
@@ -176,6 +243,10 @@ std::uint32_t CZRVExhLeague::Release() {
 }
 
 void CZRVExhLeague::Load() {
+    // Its teams are the master database's: the pages list and set them up
+    // before any match has loaded it.
+    if (dbManager* db = dbManager::Get(); db && !db->Loaded() && db->Create())
+        db->LoadMaster();
     // Whether it loaded is not examined: the pages use the kind either way.
     if (CLeagueHolder* holder = LEAGUE_GetHolder()) {
         holder->CloseLeague();
@@ -185,6 +256,9 @@ void CZRVExhLeague::Load() {
 }
 
 void CZRVExhLeague::Restore() {
+    // A set-up still open goes to the match while its league is there.
+    if (provider_)
+        provider_->ExitSetup(0);
     if (CLeagueHolder* holder = LEAGUE_GetHolder())
         holder->CloseLeague();
     state_ = 0;
@@ -212,7 +286,8 @@ sys::HRESULT CZRVExhLeague::Invoke(std::int32_t id, sys::InvokeKind kind, const 
         return sys::S_OK;
     case kManagerInterface:
         return objectResult(state_ == kInUse ? manager_ : nullptr, result, sys::S_FALSE);
-    case kProviderInterface: // the exhibition's provider is not built yet
+    case kProviderInterface:
+        return objectResult(state_ == kInUse ? provider_ : nullptr, result, sys::S_FALSE);
     case kCreateInterface:
     case kUpdateInterface:
         return objectResult(nullptr, result, sys::S_FALSE);

@@ -1,20 +1,28 @@
 // The league server the pages pick a league kind through, in the least form
 // the front end needs so far: the exhibition kind's league object with its
-// manager, whose settings object the settings pages use. The other kinds'
-// league objects, the league grids and the providers are not built yet: their
-// members answer E_NOTIMPL.
+// manager, whose settings object the settings pages use, and its provider,
+// through which the exhibition page sets a match up. The other kinds' league
+// objects and the league grids are not built yet: their members answer
+// E_NOTIMPL.
 #pragma once
 
+#include "cmn/automation/managerbase.h"
 #include "sys/automation.h"
 
 #include <cstdint>
 
 class CZRVSettingsObject;
+class CZRVExhProvider;
 
-// IZRVManager of the exhibition kind: its settings object.
-class CZRVExhManager final : public sys::IDispatch {
+// IZRVManager of the exhibition kind: its settings object and the copy of a
+// set-up's settings into it.
+class CZRVExhManager final : public CZRVManagerBase, public sys::IDispatch {
 public:
     static CZRVExhManager* Create(); // one reference for the caller; null when it cannot be made
+
+    // Copies the game data's settings into the settings object by name, then
+    // saves the current league.
+    sys::HRESULT SaveGameSettings(sys::IDispatch* gameData);
 
     std::uint32_t AddRef() override;
     std::uint32_t Release() override;
@@ -24,13 +32,14 @@ public:
 
 private:
     CZRVExhManager() = default;
-    ~CZRVExhManager();
+    ~CZRVExhManager() override;
     std::int32_t refs_ = 1;
     CZRVSettingsObject* settings_ = nullptr;
 };
 
 // IZRVLeague of the exhibition kind (0): states 0 idle, 1 creating, 2
-// joining, 3 in use; the manager is handed out in state 3 only.
+// joining, 3 in use; the manager and the provider are handed out in state 3
+// only.
 class CZRVExhLeague final : public sys::IDispatch {
 public:
     static CZRVExhLeague* Create();
@@ -55,6 +64,7 @@ private:
     std::int32_t refs_ = 1;
     std::int32_t state_ = 0;
     CZRVExhManager* manager_ = nullptr;
+    CZRVExhProvider* provider_ = nullptr;
 };
 
 // IZRVLeagueServer.

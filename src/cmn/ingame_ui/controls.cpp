@@ -378,6 +378,17 @@ void GMENU_InitControl(GmenuControl* control, std::int32_t x, std::int32_t y,
     }
 }
 
+bool GMENU_InitKindControl(GmenuControl* control, std::int32_t x, std::int32_t y,
+                           std::int32_t itemCount, GmenuHandler userHandler, std::uint32_t kind,
+                           std::uint8_t soundSet) {
+    GMENU_InitControl(control, x, y, itemCount, userHandler);
+    if (!control || control->itemCount < itemCount)
+        return false;
+    control->kind = kind;
+    control->soundSet = soundSet;
+    return true;
+}
+
 void GMENU_InitLabel(GmenuControl* control, std::int32_t x, std::int32_t y, std::uint8_t align,
                      const char* text, CRenderFont* font, std::uint32_t colour, std::int32_t owns) {
     GMENU_InitControl(control, x, y, 1, nullptr);
@@ -424,11 +435,8 @@ void buttonTexts(GmenuControl* c, std::int32_t x, std::int32_t y, std::uint8_t a
 void GMENU_InitTextButton(GmenuControl* control, std::int32_t x, std::int32_t y, std::uint8_t align,
                           std::int32_t width, std::int32_t height, const char* text,
                           GmenuHandler userHandler, std::int32_t maxWidth) {
-    GMENU_InitControl(control, x, y, 4, userHandler);
-    if (!control || control->itemCount < 4)
+    if (!GMENU_InitKindControl(control, x, y, 4, userHandler, GMKIND_BUTTON, 27))
         return;
-    control->kind = GMKIND_BUTTON;
-    control->soundSet = 27;
     buttonTexts(control, 0, 0, align, text, maxWidth);
     // The reaction area reaches past the text's anchor on its open side.
     const std::int32_t dx = (align & 3) == 0 ? -25 : (align & 3) == 2 ? 25 : 0;
@@ -460,11 +468,8 @@ void GMENU_SetButtonText(GmenuControl* control, const char* text) {
 void GMENU_InitListButton(GmenuControl* control, const char* text, std::uint8_t align,
                           std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                           GmenuHandler userHandler) {
-    GMENU_InitControl(control, x, y, 4, userHandler);
-    if (!control || control->itemCount < 4)
+    if (!GMENU_InitKindControl(control, x, y, 4, userHandler, GMKIND_BUTTON, 27))
         return;
-    control->kind = GMKIND_BUTTON;
-    control->soundSet = 27;
     const std::int32_t tx = (align & 3) == 1 ? width / 2 + 1 : 0;
     const std::int32_t ty = (align & 0x30) == 0x10 ? height / 2 + 2 : 0;
     buttonTexts(control, tx, ty, align, text, width);
@@ -474,11 +479,8 @@ void GMENU_InitListButton(GmenuControl* control, const char* text, std::uint8_t 
 void GMENU_InitArrowButton(GmenuControl* control, std::int32_t x, std::int32_t y,
                            std::uint8_t align, CTexture* normal, CTexture* focused,
                            CTexture* pressed, GmenuHandler userHandler) {
-    GMENU_InitControl(control, x, y, 4, userHandler);
-    if (!control || control->itemCount < 4)
+    if (!GMENU_InitKindControl(control, x, y, 4, userHandler, GMKIND_ARROW, 27))
         return;
-    control->kind = GMKIND_ARROW;
-    control->soundSet = 27;
     const std::uint8_t a = swappedAlign(align);
     GMENU_InitShape(&control->items[0], 0, 0, a, GMSTATE_NORMAL, 1, normal, 0);
     GMENU_InitShape(&control->items[1], 0, 0, a, GMSTATE_FOCUSED, 1, focused, 0);
@@ -487,6 +489,16 @@ void GMENU_InitArrowButton(GmenuControl* control, std::int32_t x, std::int32_t y
     const std::int32_t dx = (align & 0x10) ? 0 : (align & 0x02) ? 5 : -5;
     const std::int32_t dy = (align & 0x01) ? 0 : (align & 0x20) ? 2 : -2;
     GMENU_InitRect(&control->items[3], dx, dy, a, 0x100, 1, w + 10, h + 4, 0);
+}
+
+void GMENU_InitArtArrow(GmenuControl* control, std::int32_t x, std::int32_t y, std::uint8_t align,
+                        std::int32_t orientation, std::uint32_t id, GmenuHandler userHandler) {
+    GMENU_InitArrowButton(control, x, y, align, art(10), art(11), art(11), userHandler);
+    if (!control || control->itemCount < 3)
+        return;
+    control->flags |= id & GMFLAG_ID;
+    for (int k = 0; k < 3; ++k)
+        GMENU_SetShapeOrientation(&control->items[k], orientation);
 }
 
 void GMENU_InitToggle(GmenuControl* control, std::int32_t x, std::int32_t y, std::uint8_t align,
@@ -521,11 +533,8 @@ void GMENU_InitSpinner(GmenuControl* control, std::int32_t x, std::int32_t y,
                        std::uint8_t labelAlign, const char* label, std::int32_t valueX,
                        std::uint8_t align, const char* const* texts, std::int32_t count,
                        std::int32_t index, std::int32_t width, GmenuHandler userHandler) {
-    GMENU_InitControl(control, x, y, 4, userHandler);
-    if (!control || control->itemCount < 4)
+    if (!GMENU_InitKindControl(control, x, y, 4, userHandler, GMKIND_SPINNER, 26))
         return;
-    control->kind = GMKIND_SPINNER;
-    control->soundSet = 26;
     control->kindHandler = GMENU_SpinnerHandler;
     GmenuSpinnerData& d = control->data.spinner;
     d.texts = texts;
@@ -553,12 +562,9 @@ void GMENU_InitSpinner(GmenuControl* control, std::int32_t x, std::int32_t y,
     const std::int32_t orientation[2] = {0, 4};
     const std::uint8_t arrowAlign[2] = {0x00, 0x02};
     for (int i = 0; i < 2; ++i) {
-        GMENU_InitArrowButton(&arrows[i], at[i], 0, arrowAlign[i], art(10), art(11), art(11),
-                              spinnerArrow);
-        arrows[i].flags |= id[i];
+        GMENU_InitArtArrow(&arrows[i], at[i], 0, arrowAlign[i], orientation[i], id[i],
+                           spinnerArrow);
         arrows[i].parent = control;
-        for (int k = 0; k < 3; ++k)
-            GMENU_SetShapeOrientation(&arrows[i].items[k], orientation[i]);
     }
 }
 
@@ -727,6 +733,10 @@ int GMENU_SliderHandler(GmenuControl* control, std::int32_t event) {
     if (event == GMEV_RIGHT || event == GMEV_LEFT) {
         GMENU_SetSliderValue(control, d.value + (event == GMEV_RIGHT ? 1 : -1));
         MSOUND_Play(21);
+        // Taking the step keeps the focus here, so the user handler hears
+        // of it from the kind, as a spinner's change callback does.
+        if (control->userHandler)
+            control->userHandler(control, event);
         return 1;
     }
     if (event == GMEV_DRAG)

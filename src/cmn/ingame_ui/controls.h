@@ -1,7 +1,8 @@
 // The toolkit's stock controls and the four item kinds they draw with:
 // rectangles, shapes, scaled texts and render modes. Generic controls,
 // labels, images, text and list buttons, arrow buttons, toggles, spinners,
-// meters and sliders; the scrolling kinds are in scrolllist.h.
+// meters and sliders; the scrolling kinds are in scrolllist.h and
+// stattable.h.
 #pragma once
 
 #include "cmn/ingame_ui/toolkit.h"
@@ -72,6 +73,11 @@ CRenderFont* GMENU_MenuFont();
 // ---- controls ----
 void GMENU_InitControl(GmenuControl* control, std::int32_t x, std::int32_t y,
                        std::int32_t itemCount, GmenuHandler userHandler);
+// GMENU_InitControl with the kind and sound set; false when the control or
+// its items are missing.
+bool GMENU_InitKindControl(GmenuControl* control, std::int32_t x, std::int32_t y,
+                           std::int32_t itemCount, GmenuHandler userHandler, std::uint32_t kind,
+                           std::uint8_t soundSet);
 void GMENU_InitLabel(GmenuControl* control, std::int32_t x, std::int32_t y, std::uint8_t align,
                      const char* text, CRenderFont* font, std::uint32_t colour, std::int32_t owns);
 void GMENU_InitImage(GmenuControl* control, std::int32_t x, std::int32_t y, std::uint8_t align,
@@ -90,6 +96,10 @@ void GMENU_InitListButton(GmenuControl* control, const char* text, std::uint8_t 
 void GMENU_InitArrowButton(GmenuControl* control, std::int32_t x, std::int32_t y,
                            std::uint8_t align, CTexture* normal, CTexture* focused,
                            CTexture* pressed, GmenuHandler userHandler);
+// An arrow button of the overlay art's arrows (entries 10 and 11) turned by
+// the 2D layer's orientation code, with its id in the flags.
+void GMENU_InitArtArrow(GmenuControl* control, std::int32_t x, std::int32_t y, std::uint8_t align,
+                        std::int32_t orientation, std::uint32_t id, GmenuHandler userHandler);
 void GMENU_InitToggle(GmenuControl* control, std::int32_t x, std::int32_t y, std::uint8_t align,
                       CTexture* const shapes[4], std::int32_t state, GmenuHandler userHandler);
 void GMENU_SetToggle(GmenuControl* control, std::int32_t state);

@@ -183,3 +183,48 @@ bool CLeagueGMInfoWriter::WriteGM(const CLeagueGMRecord& gm) {
     }
     return true;
 }
+
+namespace {
+
+constexpr const char kHallOfFame[] =
+    "declare %c fastcursor for select 'FHMG'.'XDNI' into %d4 and 'FHMG'.'MANF' into %s and "
+    "'FHMG'.'MANL' into %s and 'FHMG'.'MAET' into %s and 'FHMG'.'EPXE' into %d4 and "
+    "'FHMG'.'LIKS' into %d4 and 'FHMG'.'SPUC' into %d4 and 'FHMG'.'ROCS' into %d4 and "
+    "'FHMG'.'_TRA' into %d4 from 'FHMG' order by 'FHMG'.'XDNI' asc\n";
+constexpr const char kUpdateHallOfFame[] =
+    "update 'FHMG' set 'FHMG'.'MANF' = %s and 'FHMG'.'MANL' = %s and 'FHMG'.'MAET' = %s and "
+    "'FHMG'.'EPXE' = %d4 and 'FHMG'.'LIKS' = %d4 and 'FHMG'.'SPUC' = %d4 and 'FHMG'.'ROCS' = "
+    "%d4 and 'FHMG'.'_TRA' = %d4 where 'FHMG'.'XDNI' = %d4\n";
+
+} // namespace
+
+void CLeagueGMHallOfFameReader::ReadAll() {
+    m_entries.clear();
+    CGMHallOfFameEntry e{};
+    VRDB_QueryResult r{};
+    if (VRDB_query(&r, kHallOfFame, Cursor(), &e.index, e.firstName, e.lastName, e.teamName,
+                   &e.experience, &e.skill, &e.cups, &e.score, &e.art, VRDB_ENDMARK) == 0) {
+        const std::int32_t rows = r.rows;
+        for (std::int32_t i = 0; i < rows; ++i) {
+            e = CGMHallOfFameEntry{};
+            if (VRDB_query(&r, "fetch from %c\n", Cursor(), VRDB_ENDMARK) != 0 || r.rows == 0)
+                break;
+            m_entries.push_back(e);
+        }
+    }
+    VRDB_freecursor(Cursor());
+}
+
+bool CLeagueGMHallOfFameReader::GetEntry(std::int32_t i, CGMHallOfFameEntry* out) const {
+    if (!out || i < 0 || i >= Count())
+        return false;
+    *out = m_entries[std::size_t(i)];
+    return true;
+}
+
+bool CLeagueGMHallOfFameWriter::UpdateEntry(const CGMHallOfFameEntry& e) {
+    VRDB_QueryResult r{};
+    return VRDB_query(&r, kUpdateHallOfFame, e.firstName, e.lastName, e.teamName, e.experience,
+                      e.skill, e.cups, e.score, e.art, e.index, VRDB_ENDMARK) == 0 &&
+           r.rows > 0;
+}

@@ -7,6 +7,7 @@
 #include "cmn/league/leaguerecords.h"
 
 #include <cstdint>
+#include <vector>
 
 // List orders: 1 first name, 2 last name (ascending); 3 YPTS, 4 EPTS, 5 CUPS,
 // 6 ATTE, 7 PROF, 8 SALA, 9 REVE, 10 WIN_ (descending); 11 the sum of the
@@ -28,4 +29,32 @@ class CLeagueGMInfoWriter : public dbQueryGuard {
 public:
     // Updates the record's row; never inserts. True when a row changed.
     bool WriteGM(const CLeagueGMRecord& gm);
+};
+
+// One row of the general managers' hall of fame (GMHF); rows INDX 0..n-1
+// are kept in descending order of the score.
+struct CGMHallOfFameEntry {
+    char firstName[64];                               // MANF
+    char lastName[64];                                // MANL
+    char teamName[64];                                // MAET
+    std::int32_t index;                               // INDX
+    std::int32_t experience, cups, score, skill, art; // EXPE CUPS SCOR SKIL ART_
+};
+
+class CLeagueGMHallOfFameReader : public dbQueryGuard {
+public:
+    // Every row in INDX order.
+    void ReadAll();
+    std::int32_t Count() const { return std::int32_t(m_entries.size()); }
+    // False (entry untouched) past the list.
+    bool GetEntry(std::int32_t i, CGMHallOfFameEntry* out) const;
+
+private:
+    std::vector<CGMHallOfFameEntry> m_entries;
+};
+
+class CLeagueGMHallOfFameWriter : public dbQueryGuard {
+public:
+    // Rewrites the row of the entry's INDX; true when a row changed.
+    bool UpdateEntry(const CGMHallOfFameEntry& entry);
 };

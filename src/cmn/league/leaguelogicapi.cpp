@@ -1,6 +1,7 @@
 #include "cmn/league/leaguelogicapi.h"
 
 #include "cmn/league/leagueerror.h"
+#include "cmn/league/leaguefranchiselogic.h"
 #include "cmn/league/leagueteamstructure.h"
 
 namespace {
@@ -33,6 +34,8 @@ public:
     void GiveSeasonAwards(std::int32_t) override {}
     void GivePlayoffAwards(std::int32_t) override {}
     void TryCpuTrade() override {}
+    void CreateTradeManager() override {}
+    void DestroyTradeManager() override {}
 };
 NoLogic g_none;
 ILeagueLogic* g_logic = &g_none;
@@ -40,6 +43,9 @@ ILeagueLogic* g_logic = &g_none;
 
 void LEAGUE_SetLogic(ILeagueLogic* logic) {
     g_logic = logic ? logic : &g_none;
+    // Uninstalling the league logic takes the franchise's with it.
+    if (!logic)
+        LEAGUE_SetFranchiseLogic(nullptr);
 }
 
 ILeagueLogic& LEAGUE_Logic() {

@@ -39,11 +39,14 @@ public:
     virtual void GivePlayoffAwards(std::int32_t year) = 0;
     // One computer trade attempt.
     virtual void TryCpuTrade() = 0;
+    // The trade manager exists while a season league is loaded.
+    virtual void CreateTradeManager() = 0;
+    virtual void DestroyTradeManager() = 0;
 
 protected:
     ~ILeagueLogic() = default;
 };
 
-// nullptr restores the default.
+// nullptr restores the default (and the franchise logic's default).
 void LEAGUE_SetLogic(ILeagueLogic* logic);
 ILeagueLogic& LEAGUE_Logic();

@@ -136,18 +136,6 @@ void LeagueZRVSeason::FillDatabaseKeys(const CLeagueCreateSettings* settings, CK
     keys->SetInt("SCHEDULE LENGTH", LEAGUE_GamesPerTeam(settings->options[LOPT_SEASONLENGTH]));
 }
 
-void LeagueZRVFranchiseSeason::FillDatabaseKeys(const CLeagueCreateSettings* settings,
-                                                CKeyValueList* keys) {
-    keys->SetInt("MODE", 2);
-    keys->SetInt("SCHEDULE LENGTH", 82);
-    const LeagueTeamList& list = settings->teams;
-    for (int i = 0; i < std::clamp(list.count, 0, LEAGUE_MAXTEAMS); ++i)
-        if (list.cpu[i] == 0) {
-            keys->SetInt("USER TEAM", i);
-            break;
-        }
-}
-
 bool CLeagueSeason::FillFromTeams(const CLeagueCreateSettings* settings) {
     const LeagueTeamList& list = settings->teams;
     if (list.count < 0 || list.count > LEAGUE_MAXTEAMS) {
@@ -234,6 +222,7 @@ bool CLeagueSeason::LoadFromFile(const char* path) {
         ok = AfterLoad();
     // The league copies of the statistics tables are indexed while a league is open.
     DB_postjob(DBJOB_ADDSTATINDEXES, nullptr, 0, true);
+    LEAGUE_Logic().CreateTradeManager();
     return ok;
 }
 
@@ -250,6 +239,7 @@ bool CLeagueSeason::SaveToFile() {
 
 bool CLeagueSeason::CloseState() {
     DB_postjob(DBJOB_REMOVESTATINDEXES, nullptr, 0, true);
+    LEAGUE_Logic().DestroyTradeManager();
     if (dbManager* manager = dbManager::Get())
         manager->ResetLeagueMode();
     return true;

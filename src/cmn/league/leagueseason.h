@@ -132,6 +132,16 @@ private:
 // LoadFromFile, used by SaveToFile.
 const char* LEAGUE_GetCurrentPath();
 
+// Context value 10 of both sides: the regular-season games still to play.
+void LEAGUESEASON_WriteGamesLeft(CGameExecutor* executor, std::int32_t gamesPerTeam);
+// Context value 12 of both sides in the playoffs: 1 for a team of the
+// bracket's first conference, else 2.
+void LEAGUESEASON_WriteBracketHalf(CGameExecutor* executor, const CLeagueTeamStructure* level1);
+void LEAGUESEASON_PostPlayoffsWin(std::int32_t result);
+// The trade deadline (11) and the computer general managers' moves (21) of
+// the seasons that trade; false for any other task.
+bool LEAGUESEASON_RunTradeTask(const CLeagueSeason& season, int type);
+
 // The seasons of the four-round bracket (types 2 and 3): it is kept in
 // league settings 10-17 across a save; a win and an overtime win are worth 2.
 class CLeagueFourRoundSeason : public CLeagueSeason {
@@ -184,15 +194,48 @@ private:
     CLeagueSeasonCommon m_common;
 };
 
-class LeagueZRVFranchiseSeason : public CLeagueSeason {
+// Type 4: the franchise, twenty seasons of the full season with general
+// managers, contracts, money, a draft class each year and its draft.
+class LeagueZRVFranchiseSeason : public CLeagueFourRoundSeason {
 public:
-    LeagueZRVFranchiseSeason() : CLeagueSeason(LEAGUE_FRANCHISE, 3) {}
+    LeagueZRVFranchiseSeason();
     bool IsFranchise() const override { return true; }
     CLeagueFranchiseData* GetFranchise() override { return &m_franchise; }
     bool UsesContracts() const override { return true; }
+    std::int32_t GetSeasonLimit() override { return kSeasons; }
     void FillDatabaseKeys(const CLeagueCreateSettings* settings, CKeyValueList* keys) override;
+    CLeagueTeamStructure* GetStructureNode(int level) override;
+    void GetGameSetup(int game, LeagueGameSetup* out) override;
+    void GetArenaSetup(CGameExecutor* executor, LeagueArenaSetup* out) override;
+    bool AfterLoad() override;
+    bool BeforeSave() override;
+    bool ApplyCreateSettings(const CLeagueCreateSettings* settings) override;
+    bool RunCalendarTask(int type) override;
+    void OnPlayoffGameRecorded(CGameExecutor* executor) override;
+    void AdjustGameContext(CGameExecutor* executor) override;
+    void OnDayEnd(const std::uint16_t* day, CJobList* list) override;
+    void OnYearEnd(std::int32_t year, CJobList* list) override;
+    void OnNewYear(std::int32_t year, CJobList* list) override;
+
+    // The new season's phase, its task calendar and the teams' statuses.
+    void BeginNewSeason();
+    void RandomCpuGMMoves();
+    void RunCpuGMsDaily();
+    // All teams (task 18), or the first computer team with picks (task 22).
+    void SignDraftPicks(bool allTeams);
+    void ScheduleNextTasks();
+    void SeedPlayoffs();
+    void EndSeason();
+    void GMReview();
+
+    static constexpr int kSeasons = 20;
+    static constexpr int kRookieClass = 150;
 
 private:
+    // Whether each team-list position is a person's team.
+    int PersonFlags(bool* out) const;
+
+    CLeagueSeasonCommon m_common;
     CLeagueFranchiseData m_franchise;
 };
 

@@ -30,15 +30,17 @@ std::int32_t GamesPlayed(const CLeagueContext& context, int side) {
     return games;
 }
 
+} // namespace
+
 // Regular season: the games a side has still to play.
-void WriteGamesLeft(CGameExecutor* executor, std::int32_t gamesPerTeam) {
+void LEAGUESEASON_WriteGamesLeft(CGameExecutor* executor, std::int32_t gamesPerTeam) {
     CLeagueContext& context = executor->GetContext();
     for (int side = 0; side < 2; ++side)
         context.SetTeamContext(side, 10, gamesPerTeam - GamesPlayed(context, side));
 }
 
 // Playoffs: 1 for a team of the bracket's first conference, else 2.
-void WriteBracketHalf(CGameExecutor* executor, const CLeagueTeamStructure* level1) {
+void LEAGUESEASON_WriteBracketHalf(CGameExecutor* executor, const CLeagueTeamStructure* level1) {
     const CLeagueTeamStructure* first = level1 ? level1->Child(0) : nullptr;
     for (int side = 0; side < 2; ++side) {
         const std::int32_t team = executor->GetTeamValue(side, 0);
@@ -49,21 +51,19 @@ void WriteBracketHalf(CGameExecutor* executor, const CLeagueTeamStructure* level
     }
 }
 
-void PostPlayoffsWin(std::int32_t result) {
+void LEAGUESEASON_PostPlayoffsWin(std::int32_t result) {
     DB_postjob(LEVENT_PLAYOFFSWIN, &result, sizeof result, false);
 }
 
 // The trade deadline (11) and the computer general managers' moves (21) of
 // the seasons that trade; false for any other task.
-bool RunTradeTask(const CLeagueSeason& season, int type) {
+bool LEAGUESEASON_RunTradeTask(const CLeagueSeason& season, int type) {
     if (type == 11)
         DB_postjob(LEVENT_TRADEDEADLINE, nullptr, 0, true);
     else if (type == 21 && !season.IsOnlineClientLeague())
         LEAGUE_RunCpuGMMoves();
     return type == 11 || type == 21;
 }
-
-} // namespace
 
 // ---- the four-round bracket's seasons ----------------------------------
 
@@ -143,7 +143,7 @@ bool LeagueZRVSeason::RunCalendarTask(int type) {
         OnPlayoffRoundFinished();
         return true;
     default:
-        return RunTradeTask(*this, type) || CLeagueSeason::RunCalendarTask(type);
+        return LEAGUESEASON_RunTradeTask(*this, type) || CLeagueSeason::RunCalendarTask(type);
     }
 }
 
@@ -183,7 +183,7 @@ void LeagueZRVSeason::OnPlayoffRoundFinished() {
         SetPlayoffRound(PlayoffRound() + 1);
         return;
     }
-    PostPlayoffsWin(m_bracket.Result());
+    LEAGUESEASON_PostPlayoffsWin(m_bracket.Result());
     LEAGUE_Logic().GiveSeasonAwards(m_year);
     LEAGUE_Logic().GivePlayoffAwards(m_year);
     LEAGUE_ScheduleTask(m_currentDay, m_endDay, 21);
@@ -198,9 +198,9 @@ void LeagueZRVSeason::OnPlayoffGameRecorded(CGameExecutor* executor) {
 
 void LeagueZRVSeason::AdjustGameContext(CGameExecutor* executor) {
     if (PlayoffRound() == 0)
-        WriteGamesLeft(executor, Setting(LEAGUE_SETTING_GAMESPERTEAM));
+        LEAGUESEASON_WriteGamesLeft(executor, Setting(LEAGUE_SETTING_GAMESPERTEAM));
     else
-        WriteBracketHalf(executor, m_bracket.GetLevel(1));
+        LEAGUESEASON_WriteBracketHalf(executor, m_bracket.GetLevel(1));
 }
 
 // ---- type 2 -------------------------------------------------------------
@@ -259,7 +259,7 @@ void LeagueZRVPlayoffs::OnPlayoffRoundFinished() {
         SetPlayoffRound(PlayoffRound() + 1);
         return;
     }
-    PostPlayoffsWin(m_bracket.Result());
+    LEAGUESEASON_PostPlayoffsWin(m_bracket.Result());
     LEAGUE_Logic().GivePlayoffAwards(m_year);
     SetPhase(7);
 }
@@ -270,7 +270,7 @@ void LeagueZRVPlayoffs::OnPlayoffGameRecorded(CGameExecutor* executor) {
 }
 
 void LeagueZRVPlayoffs::AdjustGameContext(CGameExecutor* executor) {
-    WriteBracketHalf(executor, m_bracket.GetLevel(1));
+    LEAGUESEASON_WriteBracketHalf(executor, m_bracket.GetLevel(1));
 }
 
 // ---- types 6, 7, 8 ------------------------------------------------------
@@ -346,7 +346,7 @@ bool CLeagueEuroSeason::RunCalendarTask(int type) {
         OnEuropeanRoundFinished();
         return true;
     default:
-        return RunTradeTask(*this, type) || CLeagueSeason::RunCalendarTask(type);
+        return LEAGUESEASON_RunTradeTask(*this, type) || CLeagueSeason::RunCalendarTask(type);
     }
 }
 
@@ -361,7 +361,7 @@ void CLeagueEuroSeason::OnEuropeanRoundFinished() {
     if (!m_bracket.AdvanceRound(m_currentDay, PlayoffRound()))
         return;
     if (PlayoffRound() == 4) {
-        PostPlayoffsWin(m_bracket.Result());
+        LEAGUESEASON_PostPlayoffsWin(m_bracket.Result());
         SetPhase(7);
         return;
     }
@@ -387,5 +387,5 @@ void CLeagueEuroSeason::AdjustGameContext(CGameExecutor* executor) {
                 }
         }
     if (PlayoffRound() == 0)
-        WriteGamesLeft(executor, m_constants.gamesPerTeam);
+        LEAGUESEASON_WriteGamesLeft(executor, m_constants.gamesPerTeam);
 }

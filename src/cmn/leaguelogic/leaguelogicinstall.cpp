@@ -1,11 +1,14 @@
 #include "cmn/leaguelogic/leaguelogicinstall.h"
 
+#include "cmn/league/holder.h"
 #include "cmn/league/leaguelogicapi.h"
 #include "cmn/league/leagueteamstructure.h"
 #include "cmn/leaguelogic/awardgiving.h"
+#include "cmn/leaguelogic/franchiselogic.h"
 #include "cmn/leaguelogic/leaguecontextcreator.h"
 #include "cmn/leaguelogic/schedulebrain.h"
 #include "cmn/leaguelogic/statsbrain.h"
+#include "cmn/leaguelogic/trademanager.h"
 
 namespace {
 
@@ -49,8 +52,12 @@ public:
     }
     void GiveSeasonAwards(std::int32_t year) override { LEAGUE_GiveSeasonAwards(year); }
     void GivePlayoffAwards(std::int32_t year) override { LEAGUE_GivePlayoffAwards(year); }
-    // The trade manager is not part of the league logic yet: no trade is tried.
-    void TryCpuTrade() override {}
+    void TryCpuTrade() override {
+        CLeagueHolder* holder = LEAGUE_GetHolder();
+        TRADE_TryCpuTrade(holder ? holder->GetSeason() : nullptr);
+    }
+    void CreateTradeManager() override { TRADE_GetManager(); }
+    void DestroyTradeManager() override { TRADE_DestroyManager(); }
 };
 
 LeagueLogic g_logic;
@@ -59,4 +66,5 @@ LeagueLogic g_logic;
 
 void LEAGUELOGIC_Install() {
     LEAGUE_SetLogic(&g_logic);
+    FRANCHISE_InstallLogic();
 }

@@ -245,6 +245,34 @@ int GAMESETUP_GetAIOption(const std::uint8_t* record, int option) {
     return int(w >> (4 * kOptions[option].field) & 15);
 }
 
+int GAMESETUP_GetRule(const std::uint8_t* record, int rule) {
+    if (rule < 0 || rule >= int(std::size(kRules)))
+        return 0;
+    const Field& f = kRules[rule];
+    return int(LE_load32(record + GAMESETUP_RULES) >> f.low & ((1u << f.width) - 1));
+}
+
+int GAMESETUP_GetTeamRule(const std::uint8_t* record, int rule, int side) {
+    if (rule < 0 || rule >= int(std::size(kTeamRules)) || (side != 0 && side != 1))
+        return 0;
+    const Field& f = kTeamRules[rule];
+    return int(LE_load32(record + GAMESETUP_TEAMRULES + 4 * side) >> f.low & ((1u << f.width) - 1));
+}
+
+void GAMESETUP_ControlsToMatch(std::uint8_t* record) {
+    std::uint8_t* c = Controls(record);
+    std::uint32_t mask = 0;
+    for (int s = 0; s < GAMESETUP_SLOTS; ++s)
+        if (c[kCtlPlusOne + s] != 0 && c[kCtlController + s] < kFree)
+            mask |= 1u << s;
+    // Without a person the stamp stays as it was, as in a set-up nobody took
+    // a slot in.
+    const std::uint32_t old = LE_load32(c + kCtlWord);
+    const std::uint32_t stamp =
+        mask != 0 ? std::uint32_t(record[GAMESETUP_LOCALTERMINAL] & 0xFu) << 28 : old & 0xF0000000u;
+    LE_store32(c + kCtlWord, (old & 0x0FFF0000u) | stamp | mask);
+}
+
 bool GAMESETUP_IsValidChange(const OnlineSetupChange& c) {
     auto side = [](int s) { return s == 0 || s == 1; };
     switch (c.kind) {
@@ -444,13 +472,26 @@ bool COnlineGameSetup::ApplyLocal(int kind, const OnlineSetupChange& change) {
         GAMESETUP_ResetAIOptions(r);
         Fire("AIOptionsChanged");
         break;
+    case 0:
+    case 1:
+        // A team the league cannot set up leaves the side as it was.
+        if (GAMESETUP_LoadTeam(r, kind, c.a))
+            Fire(kind == 0 ? "HomeTeamChanged" : "AwayTeamChanged");
+        break;
+    case 2: {
+        const int home = r[GAMESETUP_TEAMINDEX], away = r[GAMESETUP_TEAMINDEX + 1];
+        if (home != 255 && away != 255 && GAMESETUP_LoadTeam(r, 0, away) &&
+            !GAMESETUP_LoadTeam(r, 1, home))
+            GAMESETUP_LoadTeam(r, 0, home); // both or neither
+        Fire("HomeTeamChanged");
+        Fire("AwayTeamChanged");
+        break;
+    }
     case 12:
         Fire("StartGame");
         Fire("ExecuteGame");
         break;
     default:
-        // Teams (0-2) are loaded through the league's roster set-up, which
-        // does not fill a team block yet.
         break;
     }
     return true;

@@ -74,8 +74,10 @@ void GAMESETUP_ResetRules(std::uint8_t* record);
 void GAMESETUP_ResetAIOptions(std::uint8_t* record);
 void GAMESETUP_LoadAIOptions(std::uint8_t* record);
 // Prepares a match set-up from the league's game (0 exhibitions, 1 match, 2
-// elite teams, else a league game): a front-end executor is made when none is
-// active; without a league set-up the default sliders of the level are used.
+// elite teams, else a league game) in the active executor (a front-end one
+// is made when none is): the current league sets it up, else the
+// exhibition's stock teams; a record that is not the executor's gets the
+// default sliders of its level.
 void GAMESETUP_PackRules(std::uint8_t* record, int game);
 // The agreed set-up goes to the active executor and the league's teams and arena.
 void GAMESETUP_ApplyTeamsToMatch(std::uint8_t* record);
@@ -85,6 +87,24 @@ bool GAMESETUP_SetRule(std::uint8_t* record, int rule, int value);
 bool GAMESETUP_SetTeamRule(std::uint8_t* record, int rule, int side, int value);
 bool GAMESETUP_SetAIOption(std::uint8_t* record, int option, int value);
 int GAMESETUP_GetAIOption(const std::uint8_t* record, int option);
+// The field of a rule (0-13) or of a side's team rule (0, 1, 4, 5; the
+// biases 2 and 3 read the home field); 0 for an unknown number or side.
+int GAMESETUP_GetRule(const std::uint8_t* record, int rule);
+int GAMESETUP_GetTeamRule(const std::uint8_t* record, int rule, int side);
+
+// Loads the league's team into a side of the record (the active executor's
+// block): false, with the side as it was, without a league, an executor over
+// this record or a team the database lists.
+bool GAMESETUP_LoadTeam(std::uint8_t* record, int side, int team);
+// The end of a set-up made on this machine: the executor over the record is
+// ready, the league (the exhibition's stock teams without one) gives the
+// home team's arena, and the slots become the match's.
+void GAMESETUP_HandOfflineSetupToMatch(std::uint8_t* record);
+// The controller slots taken in the set-up become the match's: the slots
+// held by a controller form the active-slot mask (bits 0-11, where the
+// exchange kept its ready flags) and, when a slot is held, the local
+// terminal is the stamp the in-game input checks (bits 28-31).
+void GAMESETUP_ControlsToMatch(std::uint8_t* record);
 
 // Whether a record received from a peer may be used: line-up bytes name
 // players 0-19, team indices 0-53 or 255, controllers at most 6, local
@@ -162,6 +182,8 @@ public:
     int State() const { return m_state; }
     int Request() const { return m_request; }
     int LocalTerminal() const { return m_local; }
+    // The terminal that owns the home (0) or away (1) side; 0 for another side.
+    int SideTerminal(int side) const { return side == 0 || side == 1 ? m_terminal[side] : 0; }
     int SuspectTerminal() const { return m_suspect; }
     std::uint8_t* Record() const { return m_record; }
     // Page events of this end; null restores the shared default.

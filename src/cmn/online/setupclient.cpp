@@ -115,6 +115,9 @@ COnlineGameSetup::~COnlineGameSetup() {
     if (m_listening)
         m_manager->RemoveListener(this);
     if (m_role != 1) {
+        // The set-up made on this machine goes to the match: the league's
+        // arena for the chosen home team, and the slots people took.
+        GAMESETUP_HandOfflineSetupToMatch(m_record);
         GAMESETUP_FixTeamNames(m_record);
         return;
     }

@@ -19,7 +19,7 @@ const char* Side(int side) {
 
 FEObject* FindSided(const COverlayScreen& s, int side, const char* rest, bool own) {
     char name[48];
-    STR_format(name, sizeof name, "%s %s", {Side(side), rest});
+    std::snprintf(name, sizeof name, "%s %s", Side(side), rest);
     return own ? FE_FindObject(s.GetName(), name) : s.FindObject(name);
 }
 
@@ -135,7 +135,7 @@ CQuickPlaysScreen::CQuickPlaysScreen(const char* name) : COverlayScreen(name) {
         logo_[side] = FindSided(*this, side, "LOGO", true);
         char circle[16];
         for (int i = 0; i < 5; ++i) {
-            STR_format(circle, sizeof circle, "CIRCLE %02d", {i + 1});
+            std::snprintf(circle, sizeof circle, "CIRCLE %02d", i + 1);
             circles_[side][i] = FindSided(*this, side, circle, true);
         }
         for (int i = 0; i < 4; ++i)

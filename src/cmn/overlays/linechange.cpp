@@ -23,7 +23,7 @@ const char* Side(int side) {
 
 FEObject* Find(const COverlayScreen& screen, int side, const char* rest) {
     char name[64];
-    STR_format(name, sizeof name, "%s %s", {Side(side), rest});
+    std::snprintf(name, sizeof name, "%s %s", Side(side), rest);
     return screen.FindObject(name);
 }
 
@@ -93,14 +93,14 @@ CLineChangeScreen::CLineChangeScreen(const char* name, int side)
     Find(*this, side_, "LINE 4 GROUP");
     char bar[16];
     for (int i = 0; i < 4; ++i) {
-        STR_format(bar, sizeof bar, "BAR %02d", {i + 1});
+        std::snprintf(bar, sizeof bar, "BAR %02d", i + 1);
         bars_[i].Bind(Find(*this, side_, bar));
     }
     selectedBar.Bind(Find(*this, side_, "BAR SELECTED"));
     Find(*this, side_, "ARROW 3");
     Find(*this, side_, "ARROW 4");
     for (int i = 0; i < 4; ++i) {
-        STR_format(bar, sizeof bar, "LINE %d", {i + 1});
+        std::snprintf(bar, sizeof bar, "LINE %d", i + 1);
         Find(*this, side_, bar);
     }
     selected_ = Find(*this, side_, "LINE SELECTED");

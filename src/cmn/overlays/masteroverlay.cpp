@@ -97,9 +97,9 @@ void CMasterOverlayScreen::ShowPlayerInfo(int team, int player, int offence, int
         // The texts are formats that take no values.
         SetHeadline(OVERLAY_String(802));
         char text[kOverlayTextSize];
-        STR_format(text, sizeof text, OVERLAY_CheckedString(781 + reason));
+        STR_format(text, sizeof text, OVERLAY_CheckedString(781 + reason), nullptr, 0);
         SetLine(2, text);
-        STR_format(text, sizeof text, OVERLAY_CheckedString(784 + offence));
+        STR_format(text, sizeof text, OVERLAY_CheckedString(784 + offence), nullptr, 0);
         SetLine(3, text);
         timer = 0;
     }

@@ -53,7 +53,7 @@ int OVERLAY_PlayerNumber(int team, int player) {
 }
 
 void OVERLAY_NumberText(int number, char* out, std::size_t size) {
-    STR_format(out, size, WORDAPI_getlanguage() == 0 ? "#%i" : "%i", {number});
+    std::snprintf(out, size, WORDAPI_getlanguage() == 0 ? "#%i" : "%i", number);
 }
 
 void OVERLAY_TeamName(int team, char* out, std::size_t size) {
@@ -76,16 +76,9 @@ void OVERLAY_SetHidden(FEObject* object, bool hidden) {
         object->flags = hidden ? object->flags | FEO_Hidden : object->flags & ~FEO_Hidden;
 }
 
-void OVERLAY_SetFormatted(FEObject* object, const char* format,
-                          std::initializer_list<StrArg> args) {
-    char text[kOverlayTextSize];
-    STR_format(text, sizeof text, format, args);
-    OVERLAY_SetText(object, text);
-}
-
 void OVERLAY_GoalTimeText(std::int32_t clockSeconds, char* out, std::size_t size) {
     const std::int32_t t = CLOCK_GetPeriodLength() - clockSeconds;
-    STR_format(out, size, "%d:%02d", {int(t / 60), int(t % 60)});
+    std::snprintf(out, size, "%d:%02d", int(t / 60), int(t % 60));
 }
 
 const char* OVERLAY_CheckedString(int id) {

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
+#include <cstdio>
 
 class CTexture;
 class FEObject;
@@ -31,9 +31,15 @@ CTexture* OVERLAY_TeamLogo(int team);
 void OVERLAY_SetImage(FEObject* object, CTexture* texture);
 // Bit 0x10 of the flags hides the object's drawing.
 void OVERLAY_SetHidden(FEObject* object, bool hidden);
-// The text of an object from a format and its values (bounded).
-void OVERLAY_SetFormatted(FEObject* object, const char* format,
-                          std::initializer_list<StrArg> args = {});
+void OVERLAY_SetText(FEObject* object, const char* text);
+// The text of an object from one of the code's own formats (a table's text
+// goes through STR_format).
+template <class... Args>
+void OVERLAY_SetFormatted(FEObject* object, const char* format, Args... args) {
+    char text[kOverlayTextSize];
+    std::snprintf(text, sizeof text, format, args...);
+    OVERLAY_SetText(object, text);
+}
 // "%d:%02d" of the period length minus the clock seconds.
 void OVERLAY_GoalTimeText(std::int32_t clockSeconds, char* out, std::size_t size);
 // A string id computed from data, checked: "" outside the table.

@@ -96,7 +96,7 @@ template <std::size_t N>
 void FindNumbered(const COverlayScreen& s, FEObject* (&out)[N], const char* prefix) {
     char name[32];
     for (std::size_t i = 0; i < N; ++i) {
-        STR_format(name, sizeof name, "%s %02d", {prefix, int(i + 1)});
+        std::snprintf(name, sizeof name, "%s %02d", prefix, int(i + 1));
         out[i] = s.FindObject(name);
     }
 }
@@ -312,18 +312,18 @@ void CGameStarScreen::Fill(int team, int player) {
             OVERLAY_RunScript(titles_[i], "SIZE 2");
             OVERLAY_SetText(titles_[i], OVERLAY_String(kTitles[i]));
         }
-        OVERLAY_SetFormatted(stats_[0], "%d", {int(l)});
-        OVERLAY_SetFormatted(stats_[1], "%d", {int(c)});
-        OVERLAY_SetFormatted(stats_[2], "%d", {c == 0 ? 0 : int((c - l) * 100 / c)});
+        OVERLAY_SetFormatted(stats_[0], "%d", int(l));
+        OVERLAY_SetFormatted(stats_[1], "%d", int(c));
+        OVERLAY_SetFormatted(stats_[2], "%d", c == 0 ? 0 : int((c - l) * 100 / c));
     } else {
         static const int kTitles[3] = {53, 54, 56};
         for (int i = 0; i < 3; ++i) {
             OVERLAY_RunScript(titles_[i], "SIZE 1");
             OVERLAY_SetText(titles_[i], OVERLAY_String(kTitles[i]));
         }
-        OVERLAY_SetFormatted(stats_[0], "%d", {int(GameStat(team, player, 1))});
-        OVERLAY_SetFormatted(stats_[1], "%d", {int(GameStat(team, player, 2))});
-        OVERLAY_SetFormatted(stats_[2], "%+d", {int(GameStat(team, player, 5))});
+        OVERLAY_SetFormatted(stats_[0], "%d", int(GameStat(team, player, 1)));
+        OVERLAY_SetFormatted(stats_[1], "%d", int(GameStat(team, player, 2)));
+        OVERLAY_SetFormatted(stats_[2], "%+d", int(GameStat(team, player, 5)));
     }
     if (portrait_)
         PORTRAIT_Set(team, player, portrait_);
@@ -368,10 +368,10 @@ void CTeamStatScreen::Show(int team) {
     const char* letters = OVERLAY_String(904);
     const std::size_t n = std::strlen(letters);
     auto at = [&](std::size_t i) { return i < n ? letters[i] : ' '; };
-    OVERLAY_SetFormatted(titles_[0], "%c", {at(0)});
-    OVERLAY_SetFormatted(titles_[1], "%c", {at(2)});
-    OVERLAY_SetFormatted(titles_[2], "%c", {at(4)});
-    OVERLAY_SetFormatted(titles_[3], "%c%c%c", {at(6), at(7), at(8)});
+    OVERLAY_SetFormatted(titles_[0], "%c", at(0));
+    OVERLAY_SetFormatted(titles_[1], "%c", at(2));
+    OVERLAY_SetFormatted(titles_[2], "%c", at(4));
+    OVERLAY_SetFormatted(titles_[3], "%c%c%c", at(6), at(7), at(8));
     OVERLAY_SetText(titles_[4], OVERLAY_String(55));
     IOverlaySeasonStats& s = OVERLAY_SeasonStats();
     std::int32_t w = s.Team(team, 0);
@@ -380,7 +380,7 @@ void CTeamStatScreen::Show(int team) {
     const std::int32_t l = s.Team(team, 1), t = s.Team(team, 2), o = s.Team(team, 3);
     const std::int32_t figures[5] = {w, l, t, o, TEAMSTAT_Points(w, t, o, g_GameData.gameType)};
     for (int i = 0; i < 5; ++i)
-        OVERLAY_SetFormatted(stats_[i], "%d", {int(figures[i])});
+        OVERLAY_SetFormatted(stats_[i], "%d", int(figures[i]));
 }
 
 void CTeamStatScreen::Update(float seconds) {
@@ -427,7 +427,7 @@ void CPlayerStatScreen::Show(int team, int player, int mode) {
     char first[kOverlayTextSize], last[kOverlayTextSize];
     OVERLAY_FirstName(team, player, first, sizeof first);
     OVERLAY_LastName(team, player, last, sizeof last);
-    OVERLAY_SetFormatted(title_, "%s %s", {first, last});
+    OVERLAY_SetFormatted(title_, "%s %s", first, last);
     SetNumber(number_, team, player);
     OVERLAY_SetImage(logo_, OVERLAY_TeamLogo(team));
     static const int kSkaterTitles[5] = {53, 54, 55, 56, 537};
@@ -445,11 +445,11 @@ void CPlayerStatScreen::Show(int team, int player, int mode) {
             pm += s.Skater(team, player, 8);
             pim += s.Skater(team, player, 7);
         }
-        OVERLAY_SetFormatted(stats_[0], "%d", {int(g)});
-        OVERLAY_SetFormatted(stats_[1], "%d", {int(a)});
-        OVERLAY_SetFormatted(stats_[2], "%d", {int(g + a)});
-        OVERLAY_SetFormatted(stats_[3], "%+d", {int(pm)});
-        OVERLAY_SetFormatted(stats_[4], "%d", {int(pim)});
+        OVERLAY_SetFormatted(stats_[0], "%d", int(g));
+        OVERLAY_SetFormatted(stats_[1], "%d", int(a));
+        OVERLAY_SetFormatted(stats_[2], "%d", int(g + a));
+        OVERLAY_SetFormatted(stats_[3], "%+d", int(pm));
+        OVERLAY_SetFormatted(stats_[4], "%d", int(pim));
     } else {
         std::int32_t gp = s.Goalie(team, player, 1), w = s.Goalie(team, player, 8),
                      x = s.Goalie(team, player, 11);
@@ -465,11 +465,11 @@ void CPlayerStatScreen::Show(int team, int player, int mode) {
             SAVEPCT_Fraction(s.Goalie(team, player, 6) + GameStat(team, player, 4),
                              s.Goalie(team, player, 7) + GameStat(team, player, 5));
         const int thousandths = int(fraction * 1000.0f);
-        OVERLAY_SetFormatted(stats_[0], "%d", {int(gp)});
-        OVERLAY_SetFormatted(stats_[1], "%d", {int(w)});
-        OVERLAY_SetFormatted(stats_[2], "%2.2f", {double(gaa) * 0.01});
-        OVERLAY_SetFormatted(stats_[3], "%1.3f", {double(thousandths) * 0.001});
-        OVERLAY_SetFormatted(stats_[4], "%d", {int(x)});
+        OVERLAY_SetFormatted(stats_[0], "%d", int(gp));
+        OVERLAY_SetFormatted(stats_[1], "%d", int(w));
+        OVERLAY_SetFormatted(stats_[2], "%2.2f", double(gaa) * 0.01);
+        OVERLAY_SetFormatted(stats_[3], "%1.3f", double(thousandths) * 0.001);
+        OVERLAY_SetFormatted(stats_[4], "%d", int(x));
     }
     if (portrait_)
         PORTRAIT_Set(team, player, portrait_);
@@ -538,8 +538,8 @@ void CPenaltyKillScreen::Show(int team, int kind) {
         s2 = s.Team(team, kind == 0 ? 13 : 17);
         label = 1293;
     }
-    STR_format(text, sizeof text, "%s - %s",
-               {OVERLAY_String(kind == 0 ? 343 : 486), OVERLAY_String(label)});
+    std::snprintf(text, sizeof text, "%s - %s", OVERLAY_String(kind == 0 ? 343 : 486),
+                  OVERLAY_String(label));
     OVERLAY_SetText(title_, text);
     std::int32_t chances, goals;
     if (kind == 0) {
@@ -549,18 +549,20 @@ void CPenaltyKillScreen::Show(int team, int kind) {
         chances = game.timesShortHanded + s2;
         goals = chances - game.powerPlayGoalsAgainst - s1;
     }
-    OVERLAY_SetFormatted(fraction_, "%d/%d", {int(goals), int(chances)});
-    OVERLAY_SetFormatted(percent_, "%d%c", {int(goals * 100 / (chances ? chances : 1)), '%'});
+    OVERLAY_SetFormatted(fraction_, "%d/%d", int(goals), int(chances));
+    OVERLAY_SetFormatted(percent_, "%d%c", int(goals * 100 / (chances ? chances : 1)), '%');
     const std::int32_t r = s.Team(team, kind == 0 ? 21 : 22);
     if (r == 0) {
         OVERLAY_SetText(rank_, "");
     } else if (ORDINAL_StringId(r) >= 0) {
-        STR_format(text, sizeof text, OVERLAY_String(1167), {OVERLAY_String(ORDINAL_StringId(r))});
+        const StrArg ordinal = STR_text(OVERLAY_String(ORDINAL_StringId(r)));
+        STR_format(text, sizeof text, OVERLAY_String(1167), &ordinal, 1);
         OVERLAY_SetText(rank_, text);
     } else {
         char number[16];
-        STR_format(number, sizeof number, "%d", {int(r)});
-        STR_format(text, sizeof text, OVERLAY_String(1167), {number});
+        std::snprintf(number, sizeof number, "%d", int(r));
+        const StrArg rank = STR_text(number);
+        STR_format(text, sizeof text, OVERLAY_String(1167), &rank, 1);
         OVERLAY_SetText(rank_, text);
     }
 }

@@ -110,15 +110,15 @@ void UGI_SetHeader(int team, int player) {
     char name[kOverlayTextSize];
     if (player == -1) {
         OVERLAY_TeamName(team, name, sizeof name);
-        STR_format(gPanel.header, sizeof gPanel.header, "%s", {name});
+        std::snprintf(gPanel.header, sizeof gPanel.header, "%s", name);
         return;
     }
     char first[kOverlayTextSize];
     OVERLAY_FirstName(team, player, first, sizeof first);
     OVERLAY_LastName(team, player, name, sizeof name);
-    STR_format(
-        gPanel.header, sizeof gPanel.header, "%s%d %s %s",
-        {WORDAPI_getlanguage() == 3 ? "" : "#", OVERLAY_PlayerNumber(team, player), first, name});
+    std::snprintf(gPanel.header, sizeof gPanel.header, "%s%d %s %s",
+                  WORDAPI_getlanguage() == 3 ? "" : "#", OVERLAY_PlayerNumber(team, player), first,
+                  name);
 }
 
 void UGI_SetTitle(const char* text) {
@@ -163,9 +163,9 @@ void UGI_ShowPenalty(int team, int player, int offence, int reason) {
     UGI_SetHeader(team, player);
     UGI_SetTitle(OVERLAY_String(802));
     char text[kOverlayTextSize];
-    STR_format(text, sizeof text, OVERLAY_CheckedString(781 + reason));
+    STR_format(text, sizeof text, OVERLAY_CheckedString(781 + reason), nullptr, 0);
     UGI_SetLine(text, 0);
-    STR_format(text, sizeof text, OVERLAY_CheckedString(784 + offence));
+    STR_format(text, sizeof text, OVERLAY_CheckedString(784 + offence), nullptr, 0);
     UGI_SetLine(text, 3);
     if (CMasterOverlayScreen* m = CMasterOverlayScreen::Get())
         m->ShowPlayerInfo(team, player, offence, reason);
@@ -180,7 +180,8 @@ void UGI_ShowVersus(int team, int player, int goalie) {
     char shooter[kOverlayTextSize], keeper[kOverlayTextSize], text[kOverlayTextSize];
     OVERLAY_LastName(team, player, shooter, sizeof shooter);
     OVERLAY_LastName(1 - team, goalie, keeper, sizeof keeper);
-    STR_format(text, sizeof text, OVERLAY_String(1073), {shooter, keeper});
+    const StrArg names[2] = {STR_text(shooter), STR_text(keeper)};
+    STR_format(text, sizeof text, OVERLAY_String(1073), names, 2);
     UGI_SetLine(text, 0);
 }
 
@@ -197,9 +198,9 @@ void UGI_ShowGoal(int team, int scorer, int assist1, int assist2, int goalType,
     OVERLAY_FirstName(team, scorer, first, sizeof first);
     OVERLAY_LastName(team, scorer, last, sizeof last);
     if (count > 1)
-        STR_format(text, sizeof text, "%s %s (%d)", {first, last, count});
+        std::snprintf(text, sizeof text, "%s %s (%d)", first, last, count);
     else
-        STR_format(text, sizeof text, "%s %s", {first, last});
+        std::snprintf(text, sizeof text, "%s %s", first, last);
     if (m) {
         m->SetNumber(OVERLAY_PlayerNumber(team, scorer));
         m->SetLine(1, text);
@@ -216,12 +217,12 @@ void UGI_ShowGoal(int team, int scorer, int assist1, int assist2, int goalType,
         char f[kOverlayTextSize], l[kOverlayTextSize];
         OVERLAY_FirstName(team, player, f, sizeof f);
         OVERLAY_LastName(team, player, l, sizeof l);
-        STR_format(out, size, "%c. %s", {f[0], l});
+        std::snprintf(out, size, "%c. %s", f[0], l);
     };
     const bool has1 = OVERLAY_ValidPlayer(team, assist1), has2 = OVERLAY_ValidPlayer(team, assist2);
     char second[kOverlayTextSize] = "";
     if (!has1 && !has2) {
-        STR_format(text, sizeof text, "%s", {OVERLAY_String(208)});
+        std::snprintf(text, sizeof text, "%s", OVERLAY_String(208));
     } else {
         initialAndName(has1 ? assist1 : assist2, text, sizeof text);
         if (has1 && has2)
@@ -242,8 +243,8 @@ void UGI_ShowGoal(int team, int scorer, int assist1, int assist2, int goalType,
     if (count == 0 && assists == 0)
         text[0] = '\0';
     else
-        STR_format(text, sizeof text, "%i %s - %i %s",
-                   {count, OVERLAY_String(53), assists, OVERLAY_String(54)});
+        std::snprintf(text, sizeof text, "%i %s - %i %s", count, OVERLAY_String(53), assists,
+                      OVERLAY_String(54));
     if (m) {
         m->SetTotals(text);
         m->SetLogo(team);
@@ -265,20 +266,20 @@ void UGI_ShowPlayerStats(int team, int player, int star) {
         const int saves = s.goals | (s.assists << 8);
         UGI_SetLine(OVERLAY_String(266), 0);
         UGI_SetLine(OVERLAY_String(1075), 1);
-        STR_format(text, sizeof text, "%d", {int(s.goalsAgainst)});
+        std::snprintf(text, sizeof text, "%d", int(s.goalsAgainst));
         UGI_SetLine(text, 3);
-        STR_format(text, sizeof text, "%d", {saves});
+        std::snprintf(text, sizeof text, "%d", saves);
         UGI_SetLine(text, 4);
         return;
     }
     UGI_SetLine(OVERLAY_String(272), 0);
     UGI_SetLine(OVERLAY_String(273), 1);
     UGI_SetLine(OVERLAY_String(275), 2);
-    STR_format(text, sizeof text, "%d", {UGI_GameGoals(team, player)});
+    std::snprintf(text, sizeof text, "%d", UGI_GameGoals(team, player));
     UGI_SetLine(text, 3);
-    STR_format(text, sizeof text, "%d", {UGI_GameAssists(team, player)});
+    std::snprintf(text, sizeof text, "%d", UGI_GameAssists(team, player));
     UGI_SetLine(text, 4);
-    STR_format(text, sizeof text, "%d", {int(s.plusMinus)});
+    std::snprintf(text, sizeof text, "%d", int(s.plusMinus));
     UGI_SetLine(text, 5);
 }
 

@@ -1,6 +1,7 @@
 #include "cmn/render_zqgl/framerender.h"
 
 #include "cmn/ai/flowstate.h"
+#include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/delayedprim.h"
 #include "cmn/render_zqgl/hockeyscene.h"
 #include "cmn/render_zqgl/hrinterface.h"
@@ -9,10 +10,13 @@
 #include "cmn/render_zqgl/scenepasses.h"
 #include "cmn/render_zqgl/tuning.h"
 #include "cmn/render_zqgl/viewcam.h"
+#include "cmn/replay/camdetail.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/gametimer.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/platform/threads/timesource.h"
+
+#include <cstring>
 
 namespace {
 
@@ -147,6 +151,10 @@ void RENDER_Frame() {
     if (CHRInterface* hr = CHRInterface::Get()) {
         hr->livePlay = CReplay::GetMode() == 1 && !GAMESTATE_IsOutsidePlay();
         hr->menuOpen = upper.IsMenuOpen();
+        const DetailFlags detail = CM_DetailFlags();
+        std::memcpy(hr->detailFlags, detail.flag, sizeof hr->detailFlags);
+        if (CRenderActorList* list = RENDER_GetActorList())
+            list->lodFactor = detail.factor;
     }
     HockeyRenderScene* scene = RENDER_GetScene();
     if (scene && scene->reflection && scene->reflectionEnable > 0) {

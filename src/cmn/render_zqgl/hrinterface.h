@@ -72,6 +72,9 @@ public:
     // The puck's visibility asked of the arena's puck, which takes it on
     // when it exists.
     std::uint8_t puckShown = 1;
+    // The main camera's render flags 1..14 (index 0 unused), copied from its
+    // detail word every frame.
+    std::uint8_t detailFlags[15] = {};
 
     // Makes the one interface (null stored when the allocation fails).
     static void Create();

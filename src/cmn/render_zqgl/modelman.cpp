@@ -285,6 +285,24 @@ bool MODELMAN_BuildRow(int row, std::uint8_t* modelData, std::uint32_t modelSize
     return true;
 }
 
+std::uint32_t MODELMAN_PlayMode(std::uint32_t playFlags) {
+    std::uint32_t mode = (playFlags & (1u << 28)) ? 1u : 2u;
+    if (playFlags & (1u << 30))
+        mode |= 16u;
+    if (playFlags & (1u << 31))
+        mode |= 8u;
+    return mode;
+}
+
+// No row builds its animation module, skeleton and requests yet, so no part
+// has an animation to play or stop.
+bool MODELMAN_PlayPartAnim(int, int, int, std::uint32_t, ModelManAnimCallback, void*, float,
+                           float) {
+    return false;
+}
+
+void MODELMAN_ResetPartAnim(int, int) {}
+
 int MODELMAN_FindRow(const char* name) {
     if (!name || !s_man.table)
         return -1;

@@ -77,6 +77,17 @@ bool MODELMAN_BuildRow(int row, std::uint8_t* modelData, std::uint32_t modelSize
                        std::uint8_t* orlData, std::uint32_t orlSize, const void* animData,
                        std::uint32_t animSize, const void* skelData, std::uint32_t skelSize,
                        const void* mapData, int count, std::uint32_t flags, bool ownsModel = true);
+// The play mode MODELMAN_PlayPartAnim starts a part's request with: 1 with
+// play-flag bit 28, else 2; OR 16 with bit 30, OR 8 with bit 31.
+std::uint32_t MODELMAN_PlayMode(std::uint32_t playFlags);
+using ModelManAnimCallback = void (*)(void* data);
+// Records the part's end callback and starts the row's animation on the part;
+// false when the row has no animation objects (animated rows are not built
+// yet), which the callers treat as no animation.
+bool MODELMAN_PlayPartAnim(int row, int part, int animation, std::uint32_t playFlags,
+                           ModelManAnimCallback callback, void* data, float time, float rate);
+// Stops the part's request and forgets its callback.
+void MODELMAN_ResetPartAnim(int row, int part);
 int MODELMAN_FindRow(const char* name);
 CRenderObjFastModel* MODELMAN_GetPart(int row, int part);
 void MODELMAN_DrawPart(int row, int part, const CFMatrix4* matrix);

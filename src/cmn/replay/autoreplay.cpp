@@ -9,6 +9,7 @@
 #include "cmn/replay/replay.h"
 #include "cmn/replay/transition.h"
 #include "lib/platform/math/random.h"
+#include "lib/platform/threads/msgchannel.h"
 
 #include <cstring>
 
@@ -172,6 +173,15 @@ bool AutoReplayRequest::CanPlay() const {
     return Recorded(eventTime - kBefore);
 }
 
+bool AutoReplayRequest::LastStep() const {
+    return !loopReplays && state == (kind == 5 ? 1 : 0);
+}
+
+// Channel 14: 1 takes the snapshot of the coming frame, n starts transition n.
+static void Transition(std::int32_t n) {
+    EVSend(-1, nullptr, 14, n, 0);
+}
+
 std::int32_t AutoReplayRequest::PlayStep(std::int32_t) {
     const Window w = ComputeWindow();
     const float speed = AUTOREPLAY_Speed(w.to - w.from, w.seconds);
@@ -271,6 +281,7 @@ void CAutoReplayManager::Cancel() {
 }
 
 void CAutoReplayManager::EndReplay() {
+    ending = 0;
     if (request) {
         if (ReplayCursor* cursor = CReplay::Current())
             cursor->current = cursor->end;
@@ -286,8 +297,16 @@ void CAutoReplayManager::EndReplay() {
 void CAutoReplayManager::Tick() {}
 
 void CAutoReplayManager::FrameUpdate() {
+    gDirector.Frame();
     if (!request)
         return;
+    // The frame before drew the replay's last picture for the transition.
+    if (ending) {
+        ending = 0;
+        EndReplay();
+        Transition(AUTOREPLAY_TRANSITION);
+        return;
+    }
     CTimeSource* clock = CReplay::RealClock();
     const std::int32_t now = clock->GetRaw();
     const std::int32_t rate = clock->m_unitspersecond > 0 ? clock->m_unitspersecond : 1;
@@ -295,6 +314,11 @@ void CAutoReplayManager::FrameUpdate() {
     timerLast = now;
     if (!request->Advance(seconds))
         return;
+    if (request->LastStep()) {
+        Transition(1);
+        ending = 1;
+        return;
+    }
     const std::int32_t result = request->PlayStep(step);
     ++request->state;
     if (result < 0)
@@ -311,7 +335,7 @@ void CAutoReplayDirector::Reset() {
 
 void CAutoReplayDirector::Observe() {
     // A replay it started is over: its request and clip go.
-    if (request && !(gManager.playing && gManager.request == request.get()))
+    if (request && startIn == 0 && !(gManager.playing && gManager.request == request.get()))
         Stop();
     if (!ZRVBC_Get())
         return;
@@ -352,7 +376,17 @@ void CAutoReplayDirector::Stoppage() {
     request->actors[0] = scorer;
     request->actors[1] = goalie;
     request->flags |= 1u; // the gameplay camera's coverage comes back at the end
+    Transition(1);
+    startIn = 2;
+}
+
+void CAutoReplayDirector::Frame() {
+    if (startIn == 0 || --startIn > 0)
+        return;
+    if (!request || gManager.playing)
+        return;
     gManager.Start(request.get());
+    Transition(AUTOREPLAY_TRANSITION);
     ++started;
 }
 
@@ -360,6 +394,7 @@ void CAutoReplayDirector::Stop() {
     if (request && gManager.playing && gManager.request == request.get())
         gManager.EndReplay();
     request.reset();
+    startIn = 0;
     if (clip)
         clip->Release();
     clip = nullptr;
@@ -368,6 +403,7 @@ void CAutoReplayDirector::Stop() {
 void CAutoReplayDirector::Release() {
     // The clips went with the replay store or go with it: only forgotten.
     request.reset();
+    startIn = 0;
     clip = nullptr;
     goalTime = scorer = goalie = -1;
     waiting = false;

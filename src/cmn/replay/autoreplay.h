@@ -28,6 +28,8 @@ public:
     bool CanPlay() const;
     std::int32_t EventTime() const { return eventTime; }
     bool Idle() const { return state < 0; }
+    // The step on show is the last one (the next play step ends the replay).
+    bool LastStep() const;
 
     struct Window {
         std::int32_t from, to; // replay time
@@ -86,6 +88,7 @@ public:
     std::int32_t step = 0;                // the playing request's reset result
     std::int32_t countdown = -1;          // pending countdown in ticks, -1 idle
     std::int32_t timerLast = 0;           // on the real-time clock
+    std::uint8_t ending = 0;              // the last step is over: the replay ends next frame
 
     static CAutoReplayManager& Get();
     static void Init();    // the init step: a fresh manager, answering the match
@@ -98,6 +101,9 @@ public:
     void Tick();        // the automatic-replay tick after a live tick
     void FrameUpdate(); // once a render frame: steps the playing request
 };
+
+// The transition (channel 14) that covers a replay's start and end.
+constexpr std::int32_t AUTOREPLAY_TRANSITION = 12;
 
 // The storyteller's replay director as far as the replays need it: a goal
 // pins its stretch of the recording (25000 replay-time units before it to
@@ -117,13 +123,17 @@ public:
     bool waiting = false;                       // its replay waits for the stoppage
     std::unique_ptr<AutoReplayRequest> request; // the replay it started
     std::int32_t started = 0;                   // replays started this match
+    std::int32_t startIn = 0; // frames until its request starts (the snapshot's frame first)
 
     static CAutoReplayDirector& Get();
     void Reset();
     // Each tick's end: a new goal record pins the goal's clip.
     void Observe();
-    // The match stopped: a waiting goal's replay starts.
+    // The match stopped: a waiting goal's replay starts after one frame,
+    // which draws the picture the replay's transition covers.
     void Stoppage();
+    // Once per render frame, before the replays step: a pending start.
+    void Frame();
     // Ends a replay it started and lets its request and clip go.
     void Stop();
     void Release(); // at the match's end: everything forgotten

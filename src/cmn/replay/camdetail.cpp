@@ -1,5 +1,7 @@
 #include "cmn/replay/camdetail.h"
 
+#include "cmn/render_zqgl/actors/renderactor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,12 @@ DetailSettings gSettings;
 
 bool ValidRow(int row) {
     return row == 0 || row == 1;
+}
+
+void WriteEmphasis(std::int32_t actor, float value) {
+    if (CRenderActorList* list = RENDER_GetActorList())
+        if (CRenderActor* a = list->Get(actor))
+            a->emphasis = value;
 }
 
 float Unit(float v) {
@@ -36,10 +44,15 @@ void CM_SetDetailSettings(const DetailSettings& settings) {
 }
 
 void CM_ClearEmphasis() {
+    if (CRenderActorList* list = RENDER_GetActorList())
+        for (int i = 0; i < list->count; ++i)
+            if (CRenderActor* a = list->Get(i))
+                a->emphasis = 0;
     gDetail.emphasised = 0;
 }
 
 void CM_Emphasise(std::int32_t actor, float value) {
+    WriteEmphasis(actor, value);
     // The 21st actor is not kept.
     if (gDetail.emphasised >= CM_MAX_EMPHASIS)
         return;
@@ -124,6 +137,24 @@ void CM_ClearDetailWord(int row) {
 void CM_SetDetailWord(int row, std::uint32_t word) {
     if (ValidRow(row))
         gDetail.word[row] = word;
+}
+
+DetailFlags CM_DetailFlags() {
+    DetailFlags out;
+    const std::uint32_t w = gDetail.word[0];
+    auto bit = [w](int b) { return std::uint8_t((w >> b) & 1u); };
+    out.flag[1] = bit(0);
+    out.flag[2] = bit(1);
+    out.flag[3] = bit(4);
+    out.flag[4] = bit(5) | bit(7);
+    out.flag[5] = bit(6);
+    for (int b = 9; b <= 14; ++b)
+        out.flag[b - 3] = bit(b);
+    out.flag[12] = bit(15);
+    out.flag[13] = bit(16);
+    out.flag[14] = bit(17) ^ 1u;
+    out.factor = float(gSettings.setting[gDetail.gameplayMark ? 0 : 1]) / 255;
+    return out;
 }
 
 const CameraDetail& CM_Detail() {

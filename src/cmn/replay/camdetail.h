@@ -42,7 +42,10 @@ struct DetailSettings {
 };
 void CM_SetDetailSettings(const DetailSettings& settings);
 
+// Every listed actor's render record back to 0, the list empty.
 void CM_ClearEmphasis();
+// Writes the value into the actor's render record and keeps the pair while
+// the list has fewer than 20.
 void CM_Emphasise(std::int32_t actor, float value);
 // The handle of entry i, -1 outside the list.
 std::int32_t CM_EmphasisEntry(int i);
@@ -60,5 +63,13 @@ void CM_DetailForFreeCamera(int row);
 void CM_DetailForReplay(int row);
 void CM_ClearDetailWord(int row);
 void CM_SetDetailWord(int row, std::uint32_t word);
+// Row 0's detail word as the scene's render flags 1..14 (index 0 unused),
+// and the actor list's detail factor: the first setting's level while the
+// gameplay camera shows, else the second's.
+struct DetailFlags {
+    std::uint8_t flag[15] = {};
+    float factor = 0;
+};
+DetailFlags CM_DetailFlags();
 const CameraDetail& CM_Detail();
 void CM_ResetDetail();

@@ -1,21 +1,29 @@
 #include "cmn/replay/transition.h"
 
 namespace {
-int gPreloadHint = 0;
+TransitionState gState;
 } // namespace
 
-void TRANS_Setup() {}
-
 bool TRANS_IsRunning() {
-    return false;
+    return gState.current != 0;
 }
 
-void TRANS_End() {}
-
 void TRANS_SetPreloadHint(int transition) {
-    gPreloadHint = transition;
+    gState.preloadHint = transition;
 }
 
 int TRANS_PreloadHint() {
-    return gPreloadHint;
+    return gState.preloadHint;
+}
+
+const TransitionState& TRANS_State() {
+    return gState;
+}
+
+TransitionState& TRANS_Edit() {
+    return gState;
+}
+
+void TRANS_ResetState() {
+    gState = TransitionState();
 }

@@ -31,32 +31,11 @@ int Changed(GmenuControl* c, std::int32_t event) {
     return 0;
 }
 
-// An 8-bit image of w x h, index 1 everywhere but where `holes` says 255.
-SHAPE* Image(int w, int h, bool holes = false) {
-    SHAPE* s = SHAPE_create(w, h, 8, 32, 0, 0, 0, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            *SHAPE_pixeladdress(s, x, y, 0) = holes && x < w / 2 ? 255 : 1;
-    return s;
-}
-
-class ControlsTest : public MenuFixture {
+class ControlsTest : public MenuArtFixture {
 protected:
     void SetUp() override {
-        MenuFixture::SetUp();
+        MenuArtFixture::SetUp();
         gChanges.clear();
-        // Every art entry the controls use: 20 x 10 (the slider's thumb 6 x 10).
-        for (int slot : {1, 10, 11, 12, 13, 14, 15, 17, 18, 19, 23, 24, 25}) {
-            textures[slot] = std::make_unique<CTexture>();
-            const bool thumb = slot == 18 || slot == 19;
-            textures[slot]->InitFromShape(Image(thumb ? 6 : 20, 10), "ART", true);
-            table[slot] = textures[slot].get();
-        }
-        OVART = table.data();
-    }
-    void TearDown() override {
-        MenuFixture::TearDown();
-        OVART = nullptr;
     }
     // A text button at (100, 100), 40 x 20.
     GmenuControl* Build() {
@@ -69,9 +48,6 @@ protected:
         GmenuControl* c = GMENU_AllocControls(1, 0, 0);
         return c;
     }
-
-    std::array<CTexture*, kOverlayArtSlots> table{};
-    std::array<std::unique_ptr<CTexture>, kOverlayArtSlots> textures;
 };
 
 const char* const kTexts[] = {"Off", "Low", "High"};
@@ -208,7 +184,7 @@ TEST_F(ControlsTest, ATextButtonReactsBesideItsAnchorAndAShapeOnlyOnItsPixels) {
         GMENU_FreeControls(c, 1);
     }
     CTexture holes;
-    holes.InitFromShape(Image(8, 4, true), "HOLE", true);
+    holes.InitFromShape(MenuImage(8, 4, true), "HOLE", true);
     GmenuControl* c = One();
     GMENU_InitControl(c, 10, 10, 2, nullptr);
     GMENU_InitShape(&c->items[0], 0, 0, 0, 0x100, 2, &holes, 0);             // exact

@@ -6,12 +6,18 @@
 #include "cmn/ingame_ui/gameinput.h"
 #include "cmn/ingame_ui/inputdevices.h"
 #include "cmn/ingame_ui/toolkit.h"
+#include "cmn/overlays/overlayart.h"
+#include "lib/cmn/render_zqgl/texture.h"
 #include "lib/platform/files/fileloc.h"
+#include "lib/platform/images/shape.h"
 #include "lib/platform/memory/mem.h"
 #include "support/fake_input_devices.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
 
 class MenuFixture : public ::testing::Test {
 protected:
@@ -58,4 +64,37 @@ protected:
 
     testsupport::TempDir dir;
     testsupport::FakeInputDevices dev;
+};
+
+// An 8-bit image of w x h, index 1 everywhere but where `holes` says 255
+// (its left half).
+inline SHAPE* MenuImage(int w, int h, bool holes = false) {
+    SHAPE* s = SHAPE_create(w, h, 8, 32, 0, 0, 0, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            *SHAPE_pixeladdress(s, x, y, 0) = holes && x < w / 2 ? 255 : 1;
+    return s;
+}
+
+// The menus with the overlay art table the stock controls use: every entry
+// 20 x 10, the slider's thumb (18, 19) 6 x 10.
+class MenuArtFixture : public MenuFixture {
+protected:
+    void SetUp() override {
+        MenuFixture::SetUp();
+        for (int slot : {1, 10, 11, 12, 13, 14, 15, 17, 18, 19, 23, 24, 25}) {
+            textures[slot] = std::make_unique<CTexture>();
+            const bool thumb = slot == 18 || slot == 19;
+            textures[slot]->InitFromShape(MenuImage(thumb ? 6 : 20, 10), "ART", true);
+            table[slot] = textures[slot].get();
+        }
+        OVART = table.data();
+    }
+    void TearDown() override {
+        MenuFixture::TearDown();
+        OVART = nullptr;
+    }
+
+    std::array<CTexture*, kOverlayArtSlots> table{};
+    std::array<std::unique_ptr<CTexture>, kOverlayArtSlots> textures;
 };

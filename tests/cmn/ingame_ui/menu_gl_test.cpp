@@ -1,14 +1,17 @@
 // A menu slot drawn on Mesa's software driver (SDL's offscreen video, 800 x
 // 600) through its 2D sprite, as the frame draws the 2D layer, and read back
 // by pixels: a slot with one control of each stock kind, the focus drawn in
-// its own colour, and the game's cursor drawn where the pointer is. The
-// overlay art, fonts and cursor images are our own writers'.
+// its own colour, and the game's cursor drawn where the pointer is; a
+// scrolling list and a statistics table show only their window and follow
+// the keys. The overlay art, fonts and cursor images are our own writers'.
 #include "../../lib/cmn/render_zqgl/render_layer_fixture.h"
 
 #include "cmn/ingame_ui/controls.h"
 #include "cmn/ingame_ui/cursor/mousecursor.h"
 #include "cmn/ingame_ui/gameinput.h"
 #include "cmn/ingame_ui/inputdevices.h"
+#include "cmn/ingame_ui/scrolllist.h"
+#include "cmn/ingame_ui/stattable.h"
 #include "cmn/ingame_ui/toolkit.h"
 #include "cmn/overlays/overlayart.h"
 #include "cmn/overlays/overlayfonts.h"
@@ -28,6 +31,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +40,12 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 const char* const kLevels[] = {"Low", "High"};
+// The list's rows, one colour each.
+const std::uint32_t kRowColours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFF00FF};
+
+void Number(std::intptr_t column, std::int32_t row, char* text, std::size_t size, std::int32_t) {
+    std::snprintf(text, size, "%d", int(10 * row + column));
+}
 
 class MenuOnOpenGL : public RenderLayerTest {
 protected:
@@ -158,6 +168,15 @@ protected:
         return n;
     }
 
+    // Opens the controls in slot 0 drawn by its sprite.
+    void OpenSlot(GmenuControl* c, int count) {
+        GMENU_OpenSlot(c, count, 0);
+        GMENU_SetParents(c, count, nullptr);
+        const int sprite = R2D_AddSprite(0, 0, 0, 0, nullptr, GMENU_DrawSlot, -1, 0, 2, 0);
+        ASSERT_GE(sprite, 0);
+        GMENU_SetSlotSprite(0, sprite);
+    }
+
     std::string skip;
     std::vector<std::uint32_t> shot;
     sys::WindowId window = 0;
@@ -176,11 +195,7 @@ TEST_F(MenuOnOpenGL, ASlotOfEveryKindAndTheCursorDrawWhereTheyStand) {
         GMENU_InitSpinner(&c[4], 60, 220, 0, "LEVEL", 120, 0, kLevels, 2, 0, 100, nullptr);
         GMENU_InitSlider(&c[5], 60, 280, 0, "VOLUME", 0, 20, 145, 11, 5, nullptr);
         GMENU_LinkVertical(&c[1], 2, 0);
-        GMENU_OpenSlot(c, 6, 0);
-        GMENU_SetParents(c, 6, nullptr);
-        const int sprite = R2D_AddSprite(0, 0, 0, 0, nullptr, GMENU_DrawSlot, -1, 0, 2, 0);
-        ASSERT_GE(sprite, 0);
-        GMENU_SetSlotSprite(0, sprite);
+        OpenSlot(c, 6);
         GMENU_SetFocus(&c[1], 0);
         Frame();
 
@@ -213,6 +228,56 @@ TEST_F(MenuOnOpenGL, ASlotOfEveryKindAndTheCursorDrawWhereTheyStand) {
         }
         EXPECT_EQ(Pixel(501, 401), 0u) << "the cursor left its old place";
         SaveBackBuffer(CRender::GetGfxDevice(), "menu_gl_slot.ppm");
+    });
+}
+
+TEST_F(MenuOnOpenGL, AListAndATableDrawOnlyTheirWindowAndFollowTheKeys) {
+    InChild([&] {
+        GmenuControl* c = GMENU_AllocControls(2, 0, 0);
+        GmenuControl* rows = GMENU_AllocControls(4, 0, 0);
+        for (int i = 0; i < 4; ++i) {
+            GMENU_InitControl(&rows[i], 0, 20 * i, 1, nullptr);
+            GMENU_InitRect(rows[i].items, 0, 0, 0, 0x100, 1, 100, 18, kRowColours[i]);
+        }
+        GMENU_InitKeyScrollList(&c[0], rows, 4, 2, 100, 60, 100, 40, nullptr);
+        // Three rows and three columns, a window of two: names 100 wide,
+        // columns 50, rows 20.
+        GMENU_InitStatTable(&c[1], 3, 3, 2, 2, 100, 50, 20, nullptr, 100, 200, nullptr);
+        GMENU_SetStatRowHeader(&c[1], "NAME", 0, Number, nullptr);
+        for (int k = 1; k <= 3; ++k)
+            GMENU_SetStatColumn(&c[1], k, "COL", k, 1, Number, nullptr);
+        GMENU_FillStatTable(&c[1]);
+        OpenSlot(c, 2);
+        GMENU_SetFocus(&rows[0], 0);
+        Frame();
+        EXPECT_EQ(Pixel(PX(150), PY(65)), 0xFF0000u) << "the first row";
+        EXPECT_EQ(Pixel(PX(150), PY(85)), 0x00FF00u);
+        EXPECT_EQ(Pixel(PX(150), PY(105)), 0u) << "the third row is out of the window";
+        // The data cells of the selected column are drawn yellow, the other
+        // column's white.
+        const auto column = [&](int k, std::uint32_t rgb) {
+            return Count(float(200 + 50 * (k - 1)), 230, float(200 + 50 * k - 5), 270, rgb, 0x10);
+        };
+        EXPECT_GT(column(1, 0xFFFF00), 5);
+        EXPECT_EQ(column(1, 0xFFFFFF), 0);
+        EXPECT_GT(column(2, 0xFFFFFF), 5);
+
+        for (int i = 0; i < 2; ++i) {
+            GMENU_PostUiEvent(2);
+            GMENU_PollInput();
+        }
+        Frame();
+        EXPECT_EQ(Pixel(PX(150), PY(65)), 0x00FF00u) << "scrolled by one row";
+        EXPECT_EQ(Pixel(PX(150), PY(85)), 0x0000FFu);
+        EXPECT_EQ(Pixel(PX(150), PY(45)), 0u) << "the first row is not drawn above";
+
+        GMENU_SetFocus(GMENU_GetStatCell(&c[1], 0, 1), 0);
+        GMENU_PostUiEvent(1);
+        GMENU_PollInput();
+        Frame();
+        EXPECT_GT(column(2, 0xFFFF00), 5) << "the selection moved right";
+        EXPECT_GT(column(1, 0xFFFFFF), 5);
+        SaveBackBuffer(CRender::GetGfxDevice(), "menu_gl_lists.ppm");
     });
 }
 

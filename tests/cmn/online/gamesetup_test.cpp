@@ -103,6 +103,21 @@ TEST_F(OfflineSetupTest, OutOfRangeChangesChangeNothing) {
     EXPECT_TRUE(events.names.empty());
 }
 
+// At the set-up's end the held slots become the match's active-slot mask
+// (where the exchange kept its ready flags) and, with a person, the local
+// terminal its stamp; the slots' option flags stay.
+TEST_F(OfflineSetupTest, TheHeldSlotsBecomeTheMatchsActiveSlots) {
+    std::uint8_t* c = r + GAMESETUP_CONTROLS;
+    LE_store32(c + 24, 0x50000000u | 1u << 3); // an old stamp, terminal 3 ready
+    GAMESETUP_ControlsToMatch(r);
+    EXPECT_EQ(LE_load32(c + 24), 0x50000000u) << "nobody: the stamp stays";
+    r[GAMESETUP_LOCALTERMINAL] = 2;
+    GAMESETUP_TakeSlot(r, 0, 1, 0, 2);
+    GAMESETUP_TakeSlot(r, 1, 0, 5, 2); // slot 11 takes its option flag
+    GAMESETUP_ControlsToMatch(r);
+    EXPECT_EQ(LE_load32(c + 24), 0x20000000u | 1u << 27 | 1u << 11 | 1u << 0);
+}
+
 TEST_F(OfflineSetupTest, ControllerSlotsAreTakenMovedFlaggedAndReleasedByTheirHolder) {
     const std::uint8_t* c = r + GAMESETUP_CONTROLS;
     auto word = [&] { return LE_load32(c + 24); };

@@ -1,9 +1,12 @@
+#include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/replay/camdetail.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,14 +103,64 @@ TEST_F(CameraDetailTest, DetailWordsByCameraKind) {
     EXPECT_EQ(CM_Detail().level[0], 0);
 }
 
-TEST_F(CameraDetailTest, TheEmphasisListKeepsTwenty) {
+// Every emphasised actor's render record carries the value, the 21st too,
+// though the list keeps twenty; clearing the list sets every record to 0.
+TEST_F(CameraDetailTest, TheEmphasisListKeepsTwentyAndMarksTheRenderRecords) {
+    ASSERT_TRUE(RENDER_PreInit());
+    CRenderActorList* list = RENDER_GetActorList();
+    ASSERT_NE(list, nullptr);
     for (int i = 0; i < 21; ++i)
-        CM_Emphasise(i, 1.0f);
+        CM_Emphasise(i, 0.5f + float(i));
     EXPECT_EQ(CM_Detail().emphasised, CM_MAX_EMPHASIS);
     EXPECT_EQ(CM_EmphasisEntry(19), 19);
     EXPECT_EQ(CM_EmphasisEntry(20), -1);
+    EXPECT_EQ(list->Get(3)->emphasis, 3.5f);
+    EXPECT_EQ(list->Get(20)->emphasis, 20.5f) << "written though not kept";
+    EXPECT_EQ(list->Get(21)->emphasis, 0.0f);
+    CM_Emphasise(99, 1.0f); // no such actor: nothing to write
     CM_ClearEmphasis();
     EXPECT_EQ(CM_EmphasisEntry(0), -1);
+    for (int i = 0; i < list->count; ++i)
+        EXPECT_EQ(list->Get(i)->emphasis, 0.0f) << i;
+    RENDER_ReleaseActorList();
+}
+
+// Row 0's word as the scene's render flags: bits 0, 1, 4, 5 or 7, 6, 9-14,
+// 15, 16 to flags 1..13; bit 17 inverted to flag 14. The actor list's detail
+// factor follows the first setting on the gameplay camera, else the second.
+TEST_F(CameraDetailTest, TheDetailWordBecomesTheRenderFlags) {
+    const struct {
+        std::uint32_t word;
+        std::vector<int> on; // flags set
+    } cases[] = {
+        {0, {14}},
+        {1u << 17, {}},
+        {0x1 | 0x2 | (1u << 17), {1, 2}},
+        {1u << 4, {3, 14}},
+        {1u << 5, {4, 14}},
+        {1u << 7, {4, 14}},
+        {1u << 6, {5, 14}},
+        {(0x3Fu << 9) | (1u << 17), {6, 7, 8, 9, 10, 11}},
+        {(1u << 15) | (1u << 16) | (1u << 17), {12, 13}},
+        {(1u << 2) | (1u << 3) | (1u << 8) | (1u << 17), {}}, // bits with no flag
+    };
+    for (const auto& c : cases) {
+        CM_SetDetailWord(0, c.word);
+        const DetailFlags d = CM_DetailFlags();
+        for (int flag = 1; flag <= 14; ++flag) {
+            const bool want = std::find(c.on.begin(), c.on.end(), flag) != c.on.end();
+            EXPECT_EQ(d.flag[flag] != 0, want)
+                << std::hex << c.word << " flag " << std::dec << flag;
+        }
+    }
+    DetailSettings settings;
+    settings.setting[0] = 51;
+    settings.setting[1] = 102;
+    CM_SetDetailSettings(settings);
+    CM_DetailForGameplay(0, 4);
+    EXPECT_FLOAT_EQ(CM_DetailFlags().factor, 0.2f);
+    CM_DetailForReplay(0);
+    EXPECT_FLOAT_EQ(CM_DetailFlags().factor, 0.4f);
 }
 
 } // namespace

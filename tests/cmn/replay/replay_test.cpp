@@ -5,6 +5,7 @@
 #include "cmn/replay/replay.h"
 #include "cmn/replay/transition.h"
 #include "cmn/shell/gametimer.h"
+#include "lib/platform/threads/msgchannel.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ std::vector<Delivery> gDeliveries;
 std::vector<std::int32_t> gEvents;
 std::vector<std::int32_t> gNotified;
 std::int32_t gRecordAsks = 0;
+std::vector<std::int32_t> gTransitions; // channel 14's numbers
 std::int32_t gValue = 0;
 DataProvider* gPosition = nullptr;
 
@@ -50,6 +52,10 @@ void NotifyPosition(std::int32_t mode) {
     gNotified.push_back(mode);
 }
 void PlayNothing(const ReplayPlaybackInfo*) {}
+
+void RecordTransition(std::int32_t, void*, std::int32_t first, std::int32_t) {
+    gTransitions.push_back(first);
+}
 
 class Replay : public ::testing::Test {
 protected:
@@ -436,6 +442,9 @@ TEST_F(AutoReplay, WindowsPerKindWithAndWithoutAClip) {
 // and lets request and clip go once the replay is over; a stoppage with no
 // new goal starts nothing.
 TEST_F(AutoReplay, AGoalIsPinnedAndReplayedAtTheStoppageThenLetGo) {
+    EVInit();
+    EVEnable();
+    EVAddChannelHandler(14, RecordTransition);
     ASSERT_TRUE(ZRVBC_Create());
     ZRVBC_SubscribeCaches();
     CAutoReplayDirector& director = CAutoReplayDirector::Get();
@@ -460,21 +469,45 @@ TEST_F(AutoReplay, AGoalIsPinnedAndReplayedAtTheStoppageThenLetGo) {
     Ticks(40);                                   // the clip grows by 30 ticks only
     EXPECT_EQ(CReplay::ClipSpan(director.clip).to, 229 * REPLAY_TICKTIME);
 
+    // The stoppage asks for the snapshot; the frame that draws it is still
+    // live, the next one starts the replay under its transition.
+    gTransitions.clear();
     director.Stoppage();
     ASSERT_NE(director.request, nullptr);
     EXPECT_FALSE(director.waiting);
-    EXPECT_EQ(manager.request, director.request.get());
+    EXPECT_EQ(manager.playing, 0);
     EXPECT_EQ(director.request->kind, 5);
     EXPECT_EQ(director.request->actors[0], 4);
     EXPECT_EQ(director.request->actors[1], 38);
     const std::int32_t now = g_ZRVTimer.m_sim.GetRaw();
     Render(1, 20);
+    EXPECT_EQ(manager.playing, 0);
+    EXPECT_EQ(CReplay::GetMode(), 1);
+    director.Observe(); // a tick's end between the two frames keeps the request
+    ASSERT_NE(director.request, nullptr);
+    EXPECT_EQ(gTransitions, (std::vector<std::int32_t>{1}));
+    Render(1, 20);
+    EXPECT_EQ(manager.request, director.request.get());
+    EXPECT_EQ(gTransitions, (std::vector<std::int32_t>{1, AUTOREPLAY_TRANSITION}));
     EXPECT_EQ(CReplay::GetMode(), 5);
     EXPECT_NEAR(CReplay::Main().speed, AUTOREPLAY_Speed(229 * REPLAY_TICKTIME - pinned.from, 5.0f),
                 0.5f);
     EXPECT_EQ(CReplay::Store().Frame(CReplay::Main().start).Time(), pinned.from);
-    Render(255, 20);
-    EXPECT_EQ(manager.playing, 0);
+    // The last step runs out after five seconds: that frame asks for the
+    // snapshot of the replay's last picture, the next ends the replay under
+    // the transition.
+    int snapshotFrame = -1, endFrame = -1;
+    for (int frame = 0; frame < 300 && endFrame < 0; ++frame) {
+        Render(1, 20);
+        if (snapshotFrame < 0 && gTransitions.size() == 3)
+            snapshotFrame = frame;
+        if (manager.playing == 0)
+            endFrame = frame;
+    }
+    EXPECT_NEAR(snapshotFrame, 249, 2) << "five seconds of 20 ms frames";
+    EXPECT_EQ(endFrame, snapshotFrame + 1);
+    EXPECT_EQ(gTransitions,
+              (std::vector<std::int32_t>{1, AUTOREPLAY_TRANSITION, 1, AUTOREPLAY_TRANSITION}));
     EXPECT_EQ(CReplay::GetMode(), 1);
     EXPECT_EQ(g_ZRVTimer.m_sim.GetRaw(), now);
 
@@ -485,6 +518,7 @@ TEST_F(AutoReplay, AGoalIsPinnedAndReplayedAtTheStoppageThenLetGo) {
     director.Stoppage();
     EXPECT_EQ(manager.playing, 0);
     ZRVBC_Destroy();
+    EVShutdown();
 }
 
 } // namespace

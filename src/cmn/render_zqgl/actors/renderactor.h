@@ -39,6 +39,7 @@ public:
     std::int32_t held[2] = {-1, -1};
     std::uint8_t flag0 = 0;
     std::uint8_t effectSlotRequest = 1; // the actor asks for an effect slot
+    float emphasis = 0;                 // raised by the cameras' emphasis list; 0 none
 
     // Takes the description: words, values, the name folded to plain upper
     // case (at most 19 characters), the appearance bits when the appearance

@@ -28,6 +28,31 @@ bool inSlots(int slot) {
 CTrajectory* CM_GetCameraObject(int slot) {
     return inSlots(slot) ? &cams().objects[slot] : nullptr;
 }
+CameraLensView CM_EvaluateLens(const CameraScriptRecord& record, float t) {
+    auto at = [&](int channel) {
+        return t * record.lens[channel].rate + record.lens[channel].value;
+    };
+    CameraLensView out;
+    float zoom = at(0);
+    zoom = zoom < 0 ? 0 : zoom > 1 ? 1 : zoom;
+    out.fov = (1 / (zoom * 70 + 30) - 0.01f) * 42.857143f * 0.821475f + 0.013025f;
+    const float focus = at(1);
+    out.focus = focus;
+    if (focus > 0) {
+        const float far = at(2), near = at(3);
+        if (far >= focus && far > 0) {
+            out.farFocus = far;
+            out.farValid = 1;
+        }
+        if (near <= focus && near > 0) {
+            out.nearFocus = near;
+            out.nearValid = 1;
+        }
+    }
+    out.roll = at(4);
+    return out;
+}
+
 CameraScriptRecord* CM_GetScriptRecord(int slot) {
     return inSlots(slot) ? &cams().records[slot] : nullptr;
 }

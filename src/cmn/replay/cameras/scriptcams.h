@@ -25,6 +25,16 @@ struct CameraScriptRecord {
     std::uint8_t active = 1;
 };
 
+// A script camera's lens at key time t: each channel is t x rate + value;
+// the zoom (clamped to 0..1) gives the field of view, 0.8345 rad at 0 down to
+// 0.013025 rad at 1; the far and near focus count only when positive and on
+// their side of the focus.
+struct CameraLensView {
+    float fov = 0, focus = 0, farFocus = 0, nearFocus = 0, roll = 0;
+    std::uint8_t farValid = 0, nearValid = 0;
+};
+CameraLensView CM_EvaluateLens(const CameraScriptRecord& record, float t);
+
 // The trajectory object of camera slot 0 or 1 (null outside); its Reset is
 // the restart operation.
 CTrajectory* CM_GetCameraObject(int slot);

@@ -15,9 +15,10 @@
 #include "cmn/replay/cameras/scriptcams.h"
 #include "cmn/replay/director.h"
 #include "cmn/replay/gamecam/camhilight.h"
+#include "cmn/replay/gamecam/camhold.h"
+#include "cmn/replay/gamecam/transplay.h"
 #include "cmn/replay/presentcam.h"
 #include "cmn/replay/tasmornatives.h"
-#include "cmn/replay/transition.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/math/trig.h"
@@ -282,6 +283,7 @@ void CM_Setup(CTimeSource* clock) {
         RIG_Init(row.rig, i);
     }
     TRANS_Setup();
+    CM_SaveCameraState();
     TASMOR_SetWorld(&gNativesWorld);
     EVAddChannelHandler(16, CM_MessageHandler);
     AUTOREPLAY_SetCameras(&gReplayCameras);
@@ -395,7 +397,9 @@ void CM_Update() {
     RENDER_SetViewCamera(view.transform, view.position, view.target, view.fov, view.roll);
 }
 
-void CM_SecondStep() {}
+void CM_SecondStep() {
+    TRANS_Frame();
+}
 
 bool CM_CutDone() {
     return gCamera.cutdone != 0;
@@ -490,6 +494,16 @@ void CM_GetCameraView(std::int32_t index, CameraView* view) {
             view->target[i] = m.m[3][i] + m.m[2][i] * 100;
         }
         view->fov = row.rig.fov;
+        if (const CameraScriptRecord* record = CM_GetScriptRecord(index)) {
+            const CameraLensView lens = CM_EvaluateLens(*record, record->interpolation);
+            view->fov = lens.fov;
+            view->focus = lens.focus;
+            view->farFocus = lens.farFocus;
+            view->nearFocus = lens.nearFocus;
+            view->farFocusValid = lens.farValid;
+            view->nearFocusValid = lens.nearValid;
+            view->roll = lens.roll;
+        }
         return;
     }
     std::copy(row.rig.camera, row.rig.camera + 3, view->position);
@@ -625,6 +639,15 @@ const CameraState& CM_State() {
     return gCamera;
 }
 
+void CM_SettleRow(std::int32_t row) {
+    if (ValidRow(row))
+        gRows[row].flags |= 1;
+}
+
+void CM_SetHoldMode(std::int32_t mode) {
+    gCamera.hold = mode;
+}
+
 void CM_Reset() {
     gClock = nullptr;
     gCallbackCount = 0;
@@ -632,6 +655,7 @@ void CM_Reset() {
     gCamera = CameraState();
     for (CameraRow& row : gRows)
         row = CameraRow();
+    TRANS_Teardown();
     TASMOR_Reset();
     TASMOR_SetWorld(nullptr);
     CM_ResetHighlights();

@@ -119,5 +119,9 @@ bool CM_HighlightPreference();
 const CameraRow& CM_Row(std::int32_t row);
 CamRig& CM_Rig(std::int32_t row);
 const CameraState& CM_State();
+// Flag bit 0 of the row: its next update settles the rig first.
+void CM_SettleRow(std::int32_t row);
+// The pause menu's hold mode (camhold.h keeps it): 0 none, 1, 2.
+void CM_SetHoldMode(std::int32_t mode);
 std::int32_t CM_CameraClock();
 void CM_Reset();

@@ -71,6 +71,14 @@ CamHilight* CM_HighlightByScript(std::int32_t type, CamHilightCallback callback,
     return CM_CreateHighlight(0, type, callback, argument);
 }
 
+CamHilight* CM_CoverageHighlight() {
+    CM_GameplayCoverage(0);
+    CamHilight* h = CM_HighlightByScript(6, nullptr, nullptr);
+    constexpr int kPresentationPoint = 8;
+    RIG_BlendToTarget(CM_Rig(0), kPresentationPoint, 120, 0);
+    return h;
+}
+
 CamHilight* CM_GetHighlight(std::int32_t row) {
     return ValidRow(row) && gLive[row] ? &gHighlights[row] : nullptr;
 }

@@ -25,6 +25,10 @@ CamHilight* CM_CreateHighlight(std::int32_t row, std::int32_t type, CamHilightCa
 // The scripts' highlight on row 0: null when the type obeys the highlight
 // preference and the preference is off.
 CamHilight* CM_HighlightByScript(std::int32_t type, CamHilightCallback callback, void* argument);
+// Row 0 to the chosen gameplay view (as the gameplay coverage does), with
+// highlight 6 (whatever the preference) and its target blending to the
+// presentation point over 120 rig units. The highlight, null when refused.
+CamHilight* CM_CoverageHighlight();
 // The row's highlight, null when none.
 CamHilight* CM_GetHighlight(std::int32_t row);
 // The gameplay camera's per-frame share: the countdown runs down by the

@@ -72,6 +72,7 @@
 #include "cmn/replay/autoreplay.h"
 #include "cmn/replay/director.h"
 #include "cmn/replay/gamecam/camera.h"
+#include "cmn/replay/gamecam/transplay.h"
 #include "cmn/replay/presentcam.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -708,6 +709,8 @@ void ENGINE_Shutdown() {
     CHOREO_Release();
     ACTOR_ReleaseCollision();
     DIR_Shutdown();
+    // The transitions' snapshot target and model go before the scene.
+    TRANS_Teardown();
     RENDER_Shutdown();
     // The animation step's shut-down partner, the players' skeleton after
     // the figures over it, then the shared bone buffers.

@@ -18,6 +18,7 @@
 #include "cmn/overlays/overlaysetup.h"
 #include "cmn/render_zqgl/scenepasses.h"
 #include "cmn/replay/director.h"
+#include "cmn/replay/gamecam/transplay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/userlog.h"
 #include "lib/platform/core/lebytes.h"
@@ -90,6 +91,7 @@ public:
         OVERLAY_UpdateScreens(dt);
         OVERLAY_FEFrame(dt);
     }
+    void DrawTransition(CRenderViewPort* viewPort) override { TRANS_Draw(viewPort); }
     void OverlayFadeCheck(CRenderViewPort* viewPort) override { CClockScreen::FadeCheck(viewPort); }
     bool IsMenuOpen() override { return GMENU_IsMenuActive(); }
     bool IsSessionActive() override { return CZRVComm::IsSessionActive(); }

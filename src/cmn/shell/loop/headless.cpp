@@ -485,7 +485,9 @@ void HEADLESS_BeforeStart() {
         g_GameData = *gRun->setup;
         g_GameData.fieldTableHandle = fields;
         g_GameData.statsTableHandle = stats;
-    } else if (gRun->exhibition) {
+    } else if (gRun->exhibition && !GAMEEXEC_GetManager()->GetActiveExecutor()) {
+        // Without a set-up the pages made (they make it in the front-end
+        // match executor), the exhibition league's default game.
         const std::uint32_t fields = g_GameData.fieldTableHandle;
         const std::uint32_t stats = g_GameData.statsTableHandle;
         setUpExhibition();

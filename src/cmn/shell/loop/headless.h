@@ -21,7 +21,8 @@ struct HeadlessRun {
     bool replay = true; // the replay recorder records (a local choice: the stream is the same)
     std::uint32_t seed = 0;
     // Without a set-up or league game of its own, the front end's match sets
-    // up the exhibition league's game; otherwise the set-up block in place plays.
+    // up the exhibition league's game unless the pages set one up in the
+    // match executor; otherwise the set-up block in place plays.
     bool exhibition = false;
     std::string hashPath; // empty: no stream is written
     // The stepped audio capture's WAV file (unpaced runs); empty: none.

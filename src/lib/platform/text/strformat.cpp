@@ -1,117 +1,100 @@
 #include "lib/platform/text/strformat.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-class Sink {
-public:
-    Sink(char* out, std::size_t size) : out_(out), size_(size) {}
-    void Put(const char* text, std::size_t n) {
-        for (std::size_t k = 0; k < n && used_ + 1 < size_; ++k)
-            out_[used_++] = text[k];
-    }
-    std::size_t Finish() {
-        if (size_ > 0)
-            out_[used_] = '\0';
-        return used_;
-    }
+struct Out {
+    char* at;
+    std::size_t left; // room before the terminator
 
-private:
-    char* out_;
-    std::size_t size_;
-    std::size_t used_ = 0;
+    void put(const char* s, std::size_t n) {
+        const std::size_t k = n < left ? n : left;
+        std::memcpy(at, s, k);
+        at += k;
+        left -= k;
+    }
 };
 
-bool Digit(char c) {
-    return c >= '0' && c <= '9';
+bool isFlag(char c) {
+    return c == '-' || c == '+' || c == ' ' || c == '0' || c == '#';
 }
-
-bool Fits(StrArg::Kind kind, char conversion) {
-    switch (conversion) {
-    case 'd':
-    case 'i':
-        return kind == StrArg::Int;
-    case 'c':
-        return kind == StrArg::Char || kind == StrArg::Int;
-    case 's':
-        return kind == StrArg::Text;
-    case 'f':
-        return kind == StrArg::Real;
-    default:
-        return false;
-    }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 } // namespace
 
-std::size_t STR_format(char* out, std::size_t size, const char* format,
-                       std::initializer_list<StrArg> args) {
+std::size_t STR_format(char* out, std::size_t size, const char* format, const StrArg* args,
+                       std::size_t count) {
     if (!out || size == 0)
         return 0;
-    Sink sink(out, size);
-    const StrArg* next = args.begin();
-    const char* p = format ? format : "";
-    while (*p) {
+    Out o{out, size - 1};
+    std::size_t next = 0;
+    for (const char* p = format ? format : ""; *p;) {
         if (*p != '%') {
-            sink.Put(p++, 1);
+            const char* end = std::strchr(p, '%');
+            const std::size_t n = end ? std::size_t(end - p) : std::strlen(p);
+            o.put(p, n);
+            p += n;
             continue;
         }
         if (p[1] == '%') {
-            sink.Put("%", 1);
+            o.put("%", 1);
             p += 2;
             continue;
         }
-        // The conversion: flags, width and precision of two digits at most.
+        // The conversion: flags, at most two digits of width and of
+        // precision, then its letter.
         const char* q = p + 1;
-        while (*q && std::strchr("-+ 0#", *q) && q - p < 6)
+        while (isFlag(*q) && q - p < 6)
             ++q;
-        for (int n = 0; n < 2 && Digit(*q); ++n)
+        for (int d = 0; d < 2 && isDigit(*q); ++d)
             ++q;
         if (*q == '.') {
             ++q;
-            for (int n = 0; n < 2 && Digit(*q); ++n)
+            for (int d = 0; d < 2 && isDigit(*q); ++d)
                 ++q;
         }
-        const char conversion = *q;
-        if (!conversion || next == args.end() || !Fits(next->kind, conversion)) {
-            // Not one the caller supplied: the text as it stands.
-            const std::size_t n = conversion ? std::size_t(q - p + 1) : std::strlen(p);
-            sink.Put(p, n);
+        const char c = *q;
+        const bool numeric = c == 'd' || c == 'i' || c == 'u' || c == 'x' || c == 'X' || c == 'c';
+        const bool text = c == 's';
+        const StrArg* arg = next < count && args ? &args[next] : nullptr;
+        if (!arg ||
+            !((numeric && arg->kind == StrArg::Number) || (text && arg->kind == StrArg::Text))) {
+            // Not one this caller supplied: shown as written.
+            const std::size_t n = c ? std::size_t(q - p + 1) : std::size_t(q - p);
+            o.put(p, n);
             p += n;
             continue;
         }
         char spec[16];
-        const std::size_t specLength = std::size_t(q - p + 1);
+        const std::size_t specLength = std::size_t(q - p);
         std::memcpy(spec, p, specLength);
-        spec[specLength] = '\0';
-        char piece[512];
-        int n = 0;
-        switch (conversion) {
-        case 'd':
-        case 'i':
-            spec[specLength - 1] = 'l';
+        char piece[256];
+        int n;
+        if (text) {
+            spec[specLength] = 's';
+            spec[specLength + 1] = '\0';
+            n = std::snprintf(piece, sizeof piece, spec, arg->text ? arg->text : "");
+        } else if (c == 'c') {
+            spec[specLength] = 'c';
+            spec[specLength + 1] = '\0';
+            n = std::snprintf(piece, sizeof piece, spec,
+                              int(static_cast<unsigned char>(arg->number)));
+        } else {
             spec[specLength] = 'l';
-            spec[specLength + 1] = 'd';
-            spec[specLength + 2] = '\0';
-            n = std::snprintf(piece, sizeof piece, spec, static_cast<long long>(next->i));
-            break;
-        case 'c':
-            n = std::snprintf(piece, sizeof piece, spec, int(next->i & 0xFF));
-            break;
-        case 's':
-            n = std::snprintf(piece, sizeof piece, spec, next->s);
-            break;
-        default:
-            n = std::snprintf(piece, sizeof piece, spec, next->d);
-            break;
+            spec[specLength + 1] = 'l';
+            spec[specLength + 2] = c;
+            spec[specLength + 3] = '\0';
+            n = std::snprintf(piece, sizeof piece, spec, static_cast<long long>(arg->number));
         }
         if (n > 0)
-            sink.Put(piece, std::min<std::size_t>(std::size_t(n), sizeof piece - 1));
+            o.put(piece, std::size_t(n) < sizeof piece ? std::size_t(n) : sizeof piece - 1);
         ++next;
         p = q + 1;
     }
-    return sink.Finish();
+    *o.at = '\0';
+    return std::size_t(o.at - out);
 }

@@ -367,3 +367,138 @@ TEST_F(RowsTest, HighlightsZoomHoldAndBlendBack) {
 }
 
 } // namespace
+
+#include "cmn/replay/cameras/scriptcams.h"
+
+namespace {
+
+// The coverage highlight: row 0 back on the gameplay camera with highlight 6
+// even with the preference off, its target blending to the presentation
+// point over 120 rig units.
+TEST_F(RowsTest, TheCoverageHighlightZoomsOnTheGameplayCamera) {
+    highlight = 0;
+    CM_SetKind(kCamReplay, 0);
+    CamHilight* h = CM_CoverageHighlight();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->type, 6);
+    EXPECT_EQ(CM_Row(0).kind, kCamGameplay);
+    const CamRig& rig = CM_Rig(0);
+    EXPECT_EQ(rig.primary, 8);
+    EXPECT_EQ(rig.TargetMode(), 2);
+    EXPECT_EQ(rig.blendDuration, 120.0f);
+    EXPECT_NE(rig.wordB & RigB::kBlendRunning, 0u);
+    EXPECT_EQ(CM_CoverageHighlight(), nullptr) << "one highlight at a time";
+}
+
+// An object camera takes its lens from the script camera's record at the
+// record's key time: zoom 0 is 0.8345 rad, 1 is 0.013025 rad, beyond is
+// clamped; the far and near focus count on their own side of the focus.
+TEST_F(RowsTest, AnObjectCameraTakesItsLensFromTheScriptRecord) {
+    CM_SetKind(kCamObject, 0);
+    CameraScriptRecord* record = CM_GetScriptRecord(0);
+    ASSERT_NE(record, nullptr);
+    const struct {
+        float zoom, zoomRate, t, fov;
+    } zooms[] = {
+        {0, 0, 0, 0.8345f},  {1, 0, 0, 0.013025f},    {3, 0, 0, 0.013025f},
+        {-1, 0, 0, 0.8345f}, {0, 2, 0.5f, 0.013025f}, {0.5f, 0, 0, 0.20260f},
+    };
+    for (const auto& z : zooms) {
+        *record = CameraScriptRecord();
+        record->lens[0].value = z.zoom;
+        record->lens[0].rate = z.zoomRate;
+        record->interpolation = z.t;
+        CameraView view;
+        CM_GetCameraView(0, &view);
+        EXPECT_NEAR(view.fov, z.fov, 1e-4f) << z.zoom << " " << z.zoomRate << " " << z.t;
+    }
+    const struct {
+        float focus, far, near;
+        std::uint8_t farValid, nearValid;
+    } focuses[] = {
+        {500, 800, 200, 1, 1},
+        {500, 400, 600, 0, 0},
+        {-5, 800, 200, 0, 0},
+        {500, -1, -1, 0, 0},
+    };
+    for (const auto& f : focuses) {
+        *record = CameraScriptRecord();
+        record->lens[1].value = f.focus;
+        record->lens[2].value = f.far;
+        record->lens[3].value = f.near;
+        record->lens[4].value = 0.25f;
+        CameraView view;
+        CM_GetCameraView(0, &view);
+        EXPECT_EQ(view.farFocusValid, f.farValid) << f.focus << " " << f.far;
+        EXPECT_EQ(view.nearFocusValid, f.nearValid) << f.focus << " " << f.near;
+        EXPECT_EQ(view.focus, f.focus);
+        EXPECT_EQ(view.roll, 0.25f);
+    }
+}
+
+} // namespace
+
+#include "cmn/render_zqgl/lighttraj.h"
+#include "cmn/render_zqgl/rensys.h"
+#include "cmn/replay/camdetail.h"
+#include "cmn/replay/gamecam/camhold.h"
+#include "cmn/replay/transition.h"
+
+namespace {
+
+// A script's hold of a light while the pause menu runs.
+class ScriptLight final : public CTrajectoryController {
+public:
+    void OnDetach() override {}
+};
+
+// The pause menu's instant replay holds the cameras and its free camera
+// moves row 0 by hand; leaving puts back the shot, the detail words, the
+// emphasised actors and a light a script took meanwhile.
+TEST_F(RowsTest, TheHoldAndItsReleaseRestoreTheCameras) {
+    ASSERT_NE(CHRSystemState::Create(), nullptr);
+    CLightTrajectory* light = RENDER_GetLightTraj(2);
+    CLightMountController* mount = RENDER_GetLightMount(2);
+    ASSERT_TRUE(light && mount);
+    ASSERT_EQ(light->controller, mount);
+    light->channel.key[0] = {0.5f, 0.25f, 0.125f, 1};
+    CM_TwoActorShot(0, 3, 30);
+    CM_GameplayCoverage(1);
+    CM_SetDetailWord(0, 0x21);
+    CM_Emphasise(7, 0.5f); // after the shot's two
+    TRANS_SetPreloadHint(12);
+
+    CM_HoldCamera();
+    EXPECT_EQ(CM_State().hold, 1);
+    EXPECT_EQ(CM_Row(1).kind, kCamOff);
+    EXPECT_EQ(TRANS_PreloadHint(), 0);
+    CM_HoldCamera(); // held already: nothing
+    // The free camera on top of it, and a script takes the light.
+    CM_FreeCamera();
+    EXPECT_EQ(CM_State().hold, 2);
+    EXPECT_EQ(CM_Row(0).kind, kCamOff);
+    ScriptLight script;
+    script.SetTrajectory(light);
+    light->channel.key[0] = {1, 1, 1, 1};
+    CM_ClearEmphasis();
+    CM_SetDetailWord(0, 0);
+
+    CM_LeaveFreeCamera();
+    EXPECT_EQ(CM_State().hold, 0);
+    EXPECT_EQ(CM_Row(0).kind, kCamShot);
+    EXPECT_EQ(CM_Row(0).actors[0], 3);
+    EXPECT_EQ(CM_Row(0).actors[1], 30);
+    EXPECT_NE(CM_Row(0).flags & 1u, 0u) << "the shot settles at its next update";
+    EXPECT_EQ(CM_Row(1).kind, kCamOff) << "row 1 was off when the state was saved";
+    EXPECT_EQ(CM_Detail().word[0], 0x21u);
+    // The saved list came back after the shot emphasised its two again.
+    ASSERT_EQ(CM_Detail().emphasised, 3);
+    EXPECT_EQ(CM_EmphasisEntry(0), 3);
+    EXPECT_EQ(CM_EmphasisEntry(2), 7);
+    EXPECT_EQ(light->controller, mount);
+    EXPECT_EQ(light->channel.key[0].x, 0.5f);
+    EXPECT_EQ(light->channel.key[0].z, 0.125f);
+    CHRSystemState::Destroy();
+}
+
+} // namespace

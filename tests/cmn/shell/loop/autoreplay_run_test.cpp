@@ -6,6 +6,7 @@
 #include "cmn/replay/actorctrl.h"
 #include "cmn/replay/autoreplay.h"
 #include "cmn/replay/replay.h"
+#include "cmn/replay/transition.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/shell/loop/headless.h"
 #include "lib/anim/player_part.h"
@@ -99,18 +100,28 @@ public:
             director.scorer = 3;
             director.goalie = 38;
             director.waiting = director.clip != nullptr;
-            const std::int32_t before = director.started;
+            before = director.started;
             director.Stoppage();
-            started = director.started - before;
         }
+        // The replay starts a frame after the one that drew its snapshot.
+        if (replayAt != 0 && started == 0)
+            started = director.started - before;
     }
+    // Replays play between ticks: their frames count.
+    void FrameDone(std::uint32_t) override { transitionFrames += TRANS_IsRunning(); }
     // A goal's own replay counts as well.
-    void MatchEnded() override { allStarted = CAutoReplayDirector::Get().started; }
+    void MatchEnded() override {
+        allStarted = CAutoReplayDirector::Get().started;
+        transitions = TRANS_State().started;
+    }
     static constexpr std::uint32_t kReplayFrom = 700, kLiveBefore = 150;
     std::uint32_t ticks = 0, livePlay = 0, replayAt = 0;
-    std::int32_t started = 0;    // the replay asked here
-    std::int32_t allStarted = 0; // every replay the director started
-    bool live = true;            // every tick the runner counted ran in live play
+    std::int32_t before = 0;
+    std::int32_t started = 0;           // the replay asked here
+    std::int32_t transitions = 0;       // started on channel 14, snapshots (1) included
+    std::uint32_t transitionFrames = 0; // frames that ended with one running
+    std::int32_t allStarted = 0;        // every replay the director started
+    bool live = true;                   // every tick the runner counted ran in live play
 };
 
 class AutoReplayRun : public HeadlessTreeTest {
@@ -182,6 +193,10 @@ TEST_F(AutoReplayRun, AReplayPlaysThroughTheActorsAndTheMatchGoesOnAsItWas) {
     EXPECT_EQ(probe.playsReplaying, probe.plays);
     EXPECT_EQ(probe.playsAttached, probe.plays);
     EXPECT_GT(probe.moved, 0);
+    // Each replay starts and ends under a transition, each after a snapshot;
+    // without a picture a fade still runs its ten frames.
+    EXPECT_EQ(watch.transitions, 4 * watch.allStarted);
+    EXPECT_EQ(watch.transitionFrames, 2u * 10u * std::uint32_t(watch.allStarted));
     const std::string a = Read(without), b = Read(with);
     EXPECT_EQ(a.size(), std::size_t(kTicks) * HEADLESS_RECORDSIZE);
     EXPECT_TRUE(a == b) << "the replays changed the match";
