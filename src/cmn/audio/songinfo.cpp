@@ -1,5 +1,6 @@
 #include "cmn/audio/songinfo.h"
 
+#include "cmn/overlays/songscreen.h"
 #include "lib/platform/text/wordapi.h"
 
 #include <cstdio>
@@ -33,6 +34,15 @@ void copy(char* out, std::size_t size, const char* text) {
     std::snprintf(out, size, "%s", text ? text : "");
 }
 
+// The song box reads the texts through the overlays' interface.
+class SongSource final : public IOverlaySongSource {
+public:
+    const char* Band() override { return gBand; }
+    const char* Song() override { return gSong; }
+    const char* Album() override { return gAlbum; }
+};
+SongSource gSongSource;
+
 } // namespace
 
 void AUDIO_SetSongInfoHost(ISongInfoHost* host) {
@@ -58,6 +68,7 @@ bool CSongInfo::ShowSong(const char* band, const char* song, const char* album) 
 }
 
 void CSongInfo::SetSongMode(int mode) {
+    OVERLAY_SetSongSource(&gSongSource);
     if (gMode == 1 && mode == 0 && gInstance)
         Hide();
     gMode = mode;

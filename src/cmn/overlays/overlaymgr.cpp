@@ -1,15 +1,19 @@
 #include "cmn/overlays/overlaymgr.h"
 
 #include "cmn/ai/clockstate.h"
+#include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/flowstate.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/overlays/clockscreen.h"
+#include "cmn/overlays/fightscreen.h"
 #include "cmn/overlays/overlayart.h"
 #include "cmn/overlays/overlayfonts.h"
 #include "cmn/overlays/overlayscreen.h"
 #include "cmn/overlays/overlaysetup.h"
+#include "cmn/overlays/statscreens.h"
+#include "cmn/overlays/stoppage.h"
 #include "cmn/overlays/ugipanel.h"
 #include "cmn/render_zqgl/r2d.h"
 #include "cmn/render_zqgl/rensys.h"
@@ -161,6 +165,8 @@ bool COverlayManager::Create() {
     OVERLAYART_Load();
     gOverlayUpdateCount = 0;
     OVERLAY_InitLazyScreens();
+    STOPPAGE_Reset();
+    PENALTYKILL_Reset();
     return true;
 }
 
@@ -172,6 +178,11 @@ void COverlayManager::Destroy() {
     // back (tables the match made go with the overlay step).
     if (OVERLAY_FrontEndTexts())
         LoadTextSlot0(kFrontSet);
+    if (gManager->subscribed_) {
+        UGI_Subscribe(false);
+        STOPPAGE_Subscribe(false);
+        PENALTYKILL_Subscribe(false);
+    }
     gManager->enabled = 0;
     for (std::uint8_t& e : gManager->slotEnabled)
         e = 0;
@@ -498,6 +509,13 @@ void COverlayManager::Handle(const OverlayEvent& e) {
 void COverlayManager::Update() {
     if (!gManager || this != gManager)
         return;
+    if (!subscribed_ && ZRVBC_Get()) {
+        UGI_Subscribe(true);
+        STOPPAGE_Subscribe(true);
+        PENALTYKILL_Subscribe(true);
+        subscribed_ = true;
+    }
+    STOPPAGE_Update();
     const std::int32_t now = gTimer->Now();
     const std::int32_t elapsed = now - lastUpdateTime;
     for (int slot = 0; slot < kSlots; ++slot) {
@@ -530,8 +548,10 @@ void COverlayManager::Update() {
 }
 
 void OVERLAY_StoppageInfo(std::int32_t item) {
-    if (COverlayManager::Exists())
-        COverlayManager::Get().stoppageitem = item;
+    if (!COverlayManager::Exists())
+        return;
+    COverlayManager::Get().stoppageitem = item;
+    STOPPAGE_OnCue(0, item);
 }
 
 void OVERLAY_TakeCues(const TickCues& cues) {
@@ -549,11 +569,26 @@ void OVERLAY_TakeCues(const TickCues& cues) {
             OVERLAY_StoppageInfo(c->item);
         }
     }
+    // The fight code asks again every tick while a fight stands offered: a
+    // side it no longer asks loses its prompt.
+    bool asked[2] = {false, false};
+    CFightScreen* fight = CFightScreen::Get();
     for (const CueFightPrompt& c : cues.Of<CueFightPrompt>())
         if (c.team == 0 || c.team == 1) {
             m.prompt[c.team][0] = c.candidate;
             m.prompt[c.team][1] = c.accepted;
+            asked[c.team] = true;
+            if (!fight || c.candidate < 0)
+                continue;
+            fight->SetFighter(c.team, c.candidate % 20);
+            if (c.accepted)
+                fight->Confirm(c.team);
+            else
+                fight->ShowSide(c.team);
         }
+    for (int side = 0; side < 2; ++side)
+        if (fight && !asked[side])
+            fight->HideSide(side);
     for (const CueInjuryOverlay& c : cues.Of<CueInjuryOverlay>())
         if (c.team == 0 || c.team == 1) {
             m.injuryOverlay[0] = c.team;

@@ -61,6 +61,11 @@ class IOverlayMenus {
 public:
     virtual ~IOverlayMenus() = default;
     virtual void PostSideEvent(int side) { (void)side; }
+    // The side's in-game menu is open: its chyron and warning stay away.
+    virtual bool SideMenuOpen(int side) {
+        (void)side;
+        return false;
+    }
 };
 IOverlayMenus& OVERLAY_Menus();
 // Null restores the default, which does nothing.
@@ -118,6 +123,9 @@ private:
     bool Queue(std::int32_t kind, std::int32_t a, std::int32_t b, bool fightBlocks);
     void Handle(const OverlayEvent& e);
     void EmptySlot(int slot);
+    // The captions' match events are subscribed at the first update: the
+    // broadcaster is made after the manager.
+    bool subscribed_ = false;
 };
 
 // The overlays' reader of each tick's cues (the shell's drain step calls it).

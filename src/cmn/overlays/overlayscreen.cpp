@@ -1,8 +1,13 @@
 #include "cmn/overlays/overlayscreen.h"
 
 #include "cmn/overlays/clockscreen.h"
+#include "cmn/overlays/fightscreen.h"
+#include "cmn/overlays/linechange.h"
+#include "cmn/overlays/masteroverlay.h"
 #include "cmn/overlays/overlaysetup.h"
 #include "cmn/overlays/pausebg.h"
+#include "cmn/overlays/songscreen.h"
+#include "cmn/overlays/statscreens.h"
 #include "lib/cmn/feng/fengine.h"
 #include "lib/cmn/feng/feobject.h"
 #include "lib/platform/memory/mem.h"
@@ -34,6 +39,11 @@ template <class Screen> CFEScreen* Make(const char* name) {
     return block ? ::new (block) Screen(name) : nullptr;
 }
 
+template <class Screen, int Side> CFEScreen* MakeSided(const char* name) {
+    void* block = MEM_alloc("FE Package Code", sizeof(Screen), 0);
+    return block ? ::new (block) Screen(name, Side) : nullptr;
+}
+
 struct Factory {
     const char* name;
     CFEScreen* (*create)(const char* name);
@@ -43,25 +53,25 @@ struct Factory {
 // their least form: a screen that shows nothing.
 const Factory kFactories[] = {
     {"Clock.fng", Make<CClockScreen>},
-    {"Master_Overlay.fng", Make<COverlayScreen>},
+    {"Master_Overlay.fng", Make<CMasterOverlayScreen>},
     {"Replay_Interface.fng", Make<COverlayScreen>},
     {"Pause_Menu_Background.fng", Make<CPauseBackgroundScreen>},
-    {"Fight_InitiationNEW.fng", Make<COverlayScreen>},
-    {"Quick_Plays.fng", Make<COverlayScreen>},
-    {"LINE_CHANGE_HOME_temp.fng", Make<COverlayScreen>},
-    {"LINE_CHANGE_AWAY_temp.fng", Make<COverlayScreen>},
+    {"Fight_InitiationNEW.fng", Make<CFightScreen>},
+    {"Quick_Plays.fng", Make<CQuickPlaysScreen>},
+    {"LINE_CHANGE_HOME_temp.fng", MakeSided<CLineChangeScreen, 0>},
+    {"LINE_CHANGE_AWAY_temp.fng", MakeSided<CLineChangeScreen, 1>},
     {"replay01.fng", Make<COverlayScreen>},
-    {"GAME_STAR.fng", Make<COverlayScreen>},
+    {"GAME_STAR.fng", Make<CGameStarScreen>},
     {"BIG_HIT_HOME.fng", Make<COverlayScreen>},
     {"BIG_HIT_AWAY.fng", Make<COverlayScreen>},
-    {"SHOOTOUT_SCORE.fng", Make<COverlayScreen>},
-    {"SHOOTOUT_LINES.fng", Make<COverlayScreen>},
-    {"TEAM_STAT.fng", Make<COverlayScreen>},
-    {"PLAYER_STAT.fng", Make<COverlayScreen>},
-    {"FATIGUED_HOME.fng", Make<COverlayScreen>},
-    {"FATIGUED_AWAY.fng", Make<COverlayScreen>},
-    {"ZQ_Zumo_Ingame.fng", Make<COverlayScreen>},
-    {"PENALTY_KILL.fng", Make<COverlayScreen>},
+    {"SHOOTOUT_SCORE.fng", Make<CShootoutScoreScreen>},
+    {"SHOOTOUT_LINES.fng", Make<CShootoutLinesScreen>},
+    {"TEAM_STAT.fng", Make<CTeamStatScreen>},
+    {"PLAYER_STAT.fng", Make<CPlayerStatScreen>},
+    {"FATIGUED_HOME.fng", MakeSided<CFatigueScreen, 0>},
+    {"FATIGUED_AWAY.fng", MakeSided<CFatigueScreen, 1>},
+    {"ZQ_Zumo_Ingame.fng", Make<CSongScreen>},
+    {"PENALTY_KILL.fng", Make<CPenaltyKillScreen>},
 };
 
 LazyScreen gLazy[LAZY_COUNT];
@@ -254,12 +264,125 @@ FEPackage* OVERLAY_GetSongScreen() {
     return song.package;
 }
 
-// The later screens' show and hide; until they are built nothing shows.
-void OVERLAY_ShowScreen(OverlayScreenId) {}
-void OVERLAY_HideScreen(OverlayScreenId) {}
+void OVERLAY_ShowScreen(OverlayScreenId id) {
+    switch (id) {
+    case OverlayScreenId::HomeChyron:
+    case OverlayScreenId::AwayChyron:
+        LINECHANGE_Show(id == OverlayScreenId::AwayChyron);
+        break;
+    case OverlayScreenId::HomeFatigue:
+    case OverlayScreenId::AwayFatigue:
+        FATIGUE_Show(id == OverlayScreenId::AwayFatigue);
+        break;
+    case OverlayScreenId::ShootoutLines:
+        if (CShootoutLinesScreen* l = CShootoutLinesScreen::Get())
+            l->Show();
+        break;
+    case OverlayScreenId::ShootoutScore:
+        if (CShootoutScoreScreen* sc = CShootoutScoreScreen::Get())
+            sc->Show();
+        break;
+    default: // the others are shown by their own callers
+        break;
+    }
+}
 
-bool OVERLAY_ScreenUp(OverlayScreenId) {
-    return false;
+void OVERLAY_HideScreen(OverlayScreenId id) {
+    switch (id) {
+    case OverlayScreenId::HomeChyron:
+    case OverlayScreenId::AwayChyron:
+        LINECHANGE_Hide(id == OverlayScreenId::AwayChyron);
+        break;
+    case OverlayScreenId::HomeFatigue:
+    case OverlayScreenId::AwayFatigue:
+        FATIGUE_Hide(id == OverlayScreenId::AwayFatigue);
+        break;
+    case OverlayScreenId::Master:
+        if (CMasterOverlayScreen* m = CMasterOverlayScreen::Get())
+            m->Hide();
+        break;
+    case OverlayScreenId::PlayerStats:
+        if (CStatScreen* st = CPlayerStatScreen::Get())
+            st->Hide();
+        break;
+    case OverlayScreenId::GameStar:
+        if (CStatScreen* st = CGameStarScreen::Get())
+            st->Hide();
+        break;
+    case OverlayScreenId::TeamStats:
+        if (CStatScreen* st = CTeamStatScreen::Get())
+            st->Hide();
+        break;
+    case OverlayScreenId::ShootoutLines:
+        if (CStatScreen* st = CShootoutLinesScreen::Get())
+            st->Hide();
+        break;
+    case OverlayScreenId::ShootoutScore:
+        if (CStatScreen* st = CShootoutScoreScreen::Get())
+            st->Hide();
+        break;
+    case OverlayScreenId::PenaltyKill:
+        if (CPenaltyKillScreen* st = CPenaltyKillScreen::Get())
+            st->HideNow();
+        break;
+    case OverlayScreenId::FightHome:
+    case OverlayScreenId::FightAway:
+        // Both panels go together (the package sleeps).
+        if (CFightScreen* f = CFightScreen::Get())
+            f->HideAll();
+        break;
+    case OverlayScreenId::QuickPlayHome:
+    case OverlayScreenId::QuickPlayAway:
+        if (CQuickPlaysScreen* q = CQuickPlaysScreen::Get())
+            q->Hide(id == OverlayScreenId::QuickPlayAway);
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+bool Up(const CStatScreen* screen) {
+    return screen && screen->shown;
+}
+} // namespace
+
+bool OVERLAY_ScreenUp(OverlayScreenId id) {
+    switch (id) {
+    case OverlayScreenId::HomeChyron:
+    case OverlayScreenId::AwayChyron:
+        return !LINECHANGE_IsAsleep(id == OverlayScreenId::AwayChyron);
+    case OverlayScreenId::HomeFatigue:
+    case OverlayScreenId::AwayFatigue: {
+        const CFatigueScreen* f = CFatigueScreen::Get(id == OverlayScreenId::AwayFatigue);
+        return f && f->shown;
+    }
+    case OverlayScreenId::Master: {
+        const CMasterOverlayScreen* m = CMasterOverlayScreen::Get();
+        return m && m->shown;
+    }
+    case OverlayScreenId::PlayerStats:
+        return Up(CPlayerStatScreen::Get());
+    case OverlayScreenId::GameStar:
+        return Up(CGameStarScreen::Get());
+    case OverlayScreenId::TeamStats:
+        return Up(CTeamStatScreen::Get());
+    case OverlayScreenId::ShootoutLines:
+        return Up(CShootoutLinesScreen::Get());
+    case OverlayScreenId::ShootoutScore:
+        return Up(CShootoutScoreScreen::Get());
+    case OverlayScreenId::PenaltyKill:
+        return Up(CPenaltyKillScreen::Get());
+    case OverlayScreenId::FightHome:
+    case OverlayScreenId::FightAway:
+        return CFightScreen::Get() && CFightScreen::shown[id == OverlayScreenId::FightAway];
+    case OverlayScreenId::QuickPlayHome:
+    case OverlayScreenId::QuickPlayAway:
+        return CQuickPlaysScreen::Get() &&
+               CQuickPlaysScreen::shown[id == OverlayScreenId::QuickPlayAway];
+    default:
+        return false;
+    }
 }
 
 bool OVERLAY_SongScreenExists() {

@@ -1,6 +1,8 @@
-// The info panel's description: what the caption shown in slot 3 says. The
-// master overlay fills it and the in-game menus draw it; until the master
-// overlay is built nothing opens it.
+// The info panel's description and the captions that fill it: what the
+// caption shown in slot 3 says. Each caption fills the master overlay and
+// the panel at once; the in-game menus draw the panel while it is open.
+// The captions only read the match: a goal reaches them as match event 22,
+// the stoppage items as the overlays' cues.
 #pragma once
 
 #include <cstdint>
@@ -21,3 +23,30 @@ struct UGIPanel {
 UGIPanel* UGIMAN_GetActiveMenu();
 UGIPanel* UGI_GetPanel();
 void UGI_SetOpen(bool open);
+// Writes -1 to both: the panel offers no selection.
+void UGIMAN_PollSelection(std::int32_t* selection, std::int32_t* value);
+
+void UGI_Begin(int kind, int team, int player, bool clear);
+void UGI_SetHeader(int team, int player);
+// Copies the text, dropping each "%" and keeping the character after it.
+void UGI_SetTitle(const char* text);
+void UGI_SetLine(const char* text, int index);
+
+// The captions (team 0 or 1, players 0..19; anything else shows nothing).
+void UGI_ShowPlayerInfo(int team, int player);
+void UGI_ShowPenalty(int team, int player, int offence, int reason);
+void UGI_ShowVersus(int team, int player, int goalie);
+// goalType bits 0-1 the kind (0 even, 1 power play, 2 short-handed);
+// clockSeconds the seconds left in the period at the goal.
+void UGI_ShowGoal(int team, int scorer, int assist1, int assist2, int goalType,
+                  std::int32_t clockSeconds);
+void UGI_ShowPlayerStats(int team, int player, int star);
+void UGI_ShowStarStats(int team, int player, int star);
+
+// The goals and assists of the player in this game so far, from the game
+// log's scoring entries.
+int UGI_GameGoals(int team, int player);
+int UGI_GameAssists(int team, int player);
+
+// Subscribes (or drops) the captions' match events: the goal.
+void UGI_Subscribe(bool on);

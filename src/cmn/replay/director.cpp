@@ -3,10 +3,12 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/match/clock.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/render_zqgl/scripts/entities.h"
 #include "cmn/render_zqgl/scripts/scriptbank.h"
+#include "cmn/replay/dirsnapshot.h"
 #include "lib/animscript/bank_data.h"
 #include "lib/animscript/script_format.h"
 #include "lib/platform/files/fileloc.h"
@@ -78,8 +80,56 @@ void DIR_ClearGameplayCalled() {
     gDirector.gameplaycalled = 0;
 }
 
+bool DIR_IsGameplayCalled() {
+    return gDirector.gameplaycalled != 0;
+}
+
 void DIR_StopScript() {
+    if (gDirector.gameplaycalled) {
+        gDirector.preparedIndex = -1;
+        return;
+    }
+    if (gDirector.preparedCategory < 0 && gDirector.preparedIndex < 0)
+        return;
+    gDirector.preparedCategory = gDirector.preparedIndex = -1;
+    gDirector.requested = -1;
     gDirector.scriptplaying = 0;
+    if (!gDirector.started)
+        return;
+    gDirector.started = 0;
+    if (CZRVScriptEntityDatabase* db = CZRVScriptEntityDatabase::Get()) {
+        for (int i = 0; i < 2; ++i)
+            if (db->AnimPlayer(i))
+                db->AnimPlayer(i)->Stop();
+        if (db->DirPlayer())
+            db->DirPlayer()->Stop();
+    }
+}
+
+const void* DIR_PrepareScript(std::int32_t category, std::int32_t index) {
+    DIR_StopScript();
+    gDirector.requested = -1;
+    gDirector.scriptsStarted = -1;
+    gDirector.scriptplaying = 0;
+    gDirector.started = 0;
+    // The callers keep to the bank's bounds; anything else finds no set.
+    if (!gBank || category < 0 || category > 96 || index < 0 ||
+        category >= gBank->DirCategoryCount() || index >= gBank->DirScriptCount(category))
+        return nullptr;
+    const DSCRIPT_HEADER* set = gBank->DirScriptAt(category, index);
+    if (!set)
+        return nullptr;
+    gDirector.preparedCategory = category;
+    gDirector.preparedIndex = index;
+    return set;
+}
+
+bool DIR_IsIdle() {
+    return gDirector.preparedCategory < 0;
+}
+
+bool DIR_IsIdleOrStopped() {
+    return DIR_IsIdle() || !gDirector.scriptplaying;
 }
 
 void DIR_PlayHooks(std::int32_t hook) {
@@ -91,6 +141,7 @@ void DIR_SetOverlays(IDirectorOverlays* overlays) {
 }
 
 void DIR_StartGameplay() {
+    DIR_SnapshotStats();
     gOverlays->QueueEvent(1, 0, 0);
     gDirector.gameplaycalled = 1;
     gDirector.livePlayCounter = kLivePlayTicks;
@@ -105,8 +156,10 @@ void DIR_TakeCues(const TickCues& cues) {
 }
 
 void DIR_Init() {
+    gDirector.gameplaycalled = 0;
     gDirector.ready = 1;
     gDirector.running = 0;
+    DIR_SnapshotStats();
 }
 
 void DIR_Init2() {
@@ -162,6 +215,9 @@ void DIR_Tick() {
     DIR_Update();
     if (!gDirector.running)
         return;
+    // Once per clock second while the clock runs.
+    if (CLOCK_GetTicksLeft() == 0)
+        DIR_SnapshotStats();
     // With the clock display off the box still shows every 30 s of play.
     if (!gOverlays->ClockDisplay() && GAME_IsPlayLive() && --gDirector.livePlayCounter <= 0) {
         gOverlays->QueueEvent(0, 0, 0);

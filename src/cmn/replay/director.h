@@ -27,6 +27,11 @@ struct DirectorState {
     std::int32_t scriptsloaded = 0;   // its script data is loaded
     std::int32_t running = 0;         // its timers run (set when gameplay starts)
     std::int32_t livePlayCounter = 0; // ticks of live play until the next clock event
+    std::int32_t preparedCategory = -1; // the prepared set's category 0..96, -1 none
+    std::int32_t preparedIndex = -1;    // its index in the category, -1 none
+    std::int32_t started = 0;           // the prepared set's first script was handed over
+    std::int32_t requested = -1;        // the script index asked for, -1 none
+    std::int32_t scriptsStarted = -1;   // scripts started of the prepared set, -1 none
 };
 
 // The overlay manager, a layer above: the director runs its update first in
@@ -45,7 +50,14 @@ public:
 void DIR_SetOverlays(IDirectorOverlays* overlays);
 
 void DIR_ClearGameplayCalled();
+bool DIR_IsGameplayCalled();
+// While gameplay is filmed only the prepared index is cleared.
 void DIR_StopScript();
+// The bank's directed-script set (category 0..96, index below the category's
+// set count) made ready to play; null for a set the bank does not hold.
+const void* DIR_PrepareScript(std::int32_t category, std::int32_t index);
+bool DIR_IsIdle();
+bool DIR_IsIdleOrStopped();
 // The hooks at a new play, at a stoppage and at a fight (DirectorCall values).
 void DIR_PlayHooks(std::int32_t hook);
 // Gameplay is filmed again (at a game or period start and after a snapshot
@@ -73,5 +85,7 @@ void DIR_SetFileLoader(CAsyncFileLoader* loader);
 CAnimBankData* DIR_GetBank();
 CScriptsArchive* DIR_GetArchive();
 void DIR_Frame(); // the director's frame, after the cameras
+// The director's state, read-only: what the camera highlights' cue state
+// and the frame read of it.
 const DirectorState& DIR_State();
 void DIR_Reset();

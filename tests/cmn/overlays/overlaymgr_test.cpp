@@ -214,12 +214,19 @@ TEST_F(OverlayManager, AnAsleepLazyPackageIsUnloadedAndLoadsAgain) {
     Tick();
     EXPECT_EQ(lines.package, nullptr);
     EXPECT_EQ(CFEScreenManager::Get().FindScreen("SHOOTOUT_LINES.fng"), nullptr);
-    // Event 30 loads it again; nothing wakes it yet, so the same update
-    // unloads it.
+    // Event 30 loads it again and its screen shows the shooters; it stays
+    // until slot 4 is cleared, two updates on, and goes with the next update.
     const std::uint32_t screens = CFEScreenManager::Get().screensAdded;
     m->QueueEvent(30, 0, 0);
     Tick();
     EXPECT_EQ(CFEScreenManager::Get().screensAdded, screens + 1) << "loaded with its screen";
+    EXPECT_NE(lines.package, nullptr);
+    EXPECT_TRUE(OVERLAY_ScreenUp(OverlayScreenId::ShootoutLines));
+    Tick();
+    Tick();
+    m->HideSlot(4);
+    EXPECT_FALSE(OVERLAY_ScreenUp(OverlayScreenId::ShootoutLines));
+    Tick();
     EXPECT_EQ(lines.package, nullptr);
 }
 

@@ -268,3 +268,35 @@ TEST_F(Director, AScenesPuckAndNetGoBackToTheirActorsAtTheStop) {
     DIR_Shutdown();
     AI_DestroyObjects();
 }
+
+// A set is prepared from the bank by category and index; a category or
+// index past the bank finds none; a stop while gameplay is filmed keeps the
+// prepared set's category and only forgets its index.
+TEST_F(Director, APreparedSetStaysWhileGameplayIsFilmed) {
+    scriptwrite::ShotSpec shot;
+    shot.category = 0;
+    shot.index = 0;
+    Install(OneShot(shot, 5));
+    DIR_LoadScripts();
+    ASSERT_NE(DIR_GetBank(), nullptr);
+    DIR_Reset();
+    struct Case {
+        int category, index;
+        bool found;
+    };
+    const Case cases[] = {
+        {0, 0, true}, {0, 1, false}, {1, 0, false}, {97, 0, false}, {-1, 0, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(DIR_PrepareScript(c.category, c.index) != nullptr, c.found)
+            << c.category << " " << c.index;
+        EXPECT_EQ(DIR_IsIdle(), !c.found);
+    }
+    ASSERT_NE(DIR_PrepareScript(0, 0), nullptr);
+    DIR_StartGameplay();
+    DIR_StopScript();
+    EXPECT_FALSE(DIR_IsIdle()) << "the set is kept while gameplay is filmed";
+    EXPECT_EQ(DIR_State().preparedIndex, -1);
+    DIR_ClearGameplayCalled();
+    DIR_StopScript();
+    EXPECT_TRUE(DIR_IsIdle());
+}

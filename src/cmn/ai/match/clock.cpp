@@ -54,6 +54,14 @@ std::int32_t CLOCK_GetDisplaySeconds() {
     return DisplayValue(MATCH().secondsleft, CLOCK_GetPeriodLength()) % 60;
 }
 
+std::int32_t CLOCK_GetDisplayTime() {
+    return (CLOCK_GetDisplayMinutes() << 16) | (CLOCK_GetDisplaySeconds() & 0xFFFF);
+}
+
+std::int32_t CLOCK_GetTicksLeft() {
+    return MATCH().ticksleft;
+}
+
 bool CLOCK_IsLastMinute() {
     return MATCH().secondsleft > 0 && MATCH().secondsleft <= 60;
 }

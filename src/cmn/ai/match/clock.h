@@ -15,6 +15,10 @@ std::int32_t CLOCK_GetTickPercent();
 bool CLOCK_IsElapsedDisplay();
 std::int32_t CLOCK_GetDisplayMinutes();
 std::int32_t CLOCK_GetDisplaySeconds();
+// The displayed time: minutes in the high 16 bits, seconds in the low 16.
+std::int32_t CLOCK_GetDisplayTime();
+// Ticks left in the current clock second.
+std::int32_t CLOCK_GetTicksLeft();
 bool CLOCK_IsLastMinute();
 bool CLOCK_IsSlowClock();
 bool CLOCK_HasPeriodStarted();

@@ -9,6 +9,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/feng_support/fegameinterface.h"
 #include "cmn/feng_support/fescreen.h"
+#include "cmn/gameinterface/gamedata.h"
 #include "cmn/overlays/clockscreen.h"
 #include "cmn/overlays/overlaymgr.h"
 #include "cmn/overlays/overlayscreen.h"
@@ -23,13 +24,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
 namespace {
 
-std::string Text(const char* object) {
-    const FEObject* o = FE_FindObject("Clock.fng", object);
+std::string Text(const char* package, const char* object) {
+    const FEObject* o = FE_FindObject(package, object);
     std::string out;
     if (!o || o->type != FE_String)
         return out;
@@ -37,6 +39,10 @@ std::string Text(const char* object) {
         for (; *t; ++t)
             out += char(*t);
     return out;
+}
+
+std::string Text(const char* object) {
+    return Text("Clock.fng", object);
 }
 
 // The box's team texts when it is first up.
@@ -104,6 +110,18 @@ public:
             goalTick = tick;
             goalScore =
                 std::to_string(COACH_Get(0)->goals) + "-" + std::to_string(COACH_Get(1)->goals);
+            // The goal's caption names the scorer of the game log's entry.
+            for (int i = g_GameData.logCount - 1; i >= 0; --i) {
+                const std::uint8_t* b = g_GameData.log[i].bytes;
+                if (!(b[3] & 0x20) || b[4] > 1 || b[5] >= 20)
+                    continue;
+                const GamePlayerRecord& p = g_GameData.team[b[4]].players[b[5]];
+                scorer = std::string(p.text0, strnlen(p.text0, sizeof p.text0)) + " " +
+                         std::string(p.text1, strnlen(p.text1, sizeof p.text1));
+                break;
+            }
+            captionUp = OVERLAY_ScreenUp(OverlayScreenId::Master);
+            caption = Text("Master_Overlay.fng", "LINE 1");
         }
         if (shown && !wasShown) {
             // The appear fills the texts at once.
@@ -135,6 +153,8 @@ public:
     std::uint32_t afterGoal = 0;       // the box's first appear after it
     bool afterGoalSlot = false;
     std::string goalScore, afterGoalScore;
+    std::string scorer, caption; // the goal's scorer and the caption's name line
+    bool captionUp = false;
 };
 
 class OverlayRun : public HeadlessTreeTest {};
@@ -165,6 +185,10 @@ TEST_F(OverlayRun, TheMatchLoadsTheOverlayPackagesAndTheBoxShowsTheMatchWhenUp) 
     EXPECT_LE(watch.afterGoal, watch.goalTick + 2) << "the goal shows at once";
     EXPECT_TRUE(watch.afterGoalSlot) << "in slot 0";
     EXPECT_EQ(watch.afterGoalScore, watch.goalScore);
+    // The goal's caption is up in the tick of the goal, naming the scorer.
+    EXPECT_TRUE(watch.captionUp);
+    EXPECT_NE(watch.scorer, "");
+    EXPECT_EQ(watch.caption.rfind(watch.scorer, 0), 0u) << watch.caption;
     // The match's end released the step and what it made.
     EXPECT_EQ(OVERLAY_GetStep(), nullptr);
     EXPECT_EQ(CFEGameInterface::Existing(), nullptr);
