@@ -288,9 +288,6 @@ bool JerseyPixel(std::uint32_t pixel, std::uint32_t jersey) {
 class Screenshots : public HeadlessTreeTest {};
 
 TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
-    // The picture checks below are tuned to the gameplay rig's own views: the
-    // suite's copy of the tree films without the presentation presets.
-    std::filesystem::remove(Tree() / "gamedata/TASMOR.VIV");
     SetupGenOptions options;
     options.seed = 1;
     const std::string setupPath = user / "setup.gd";
@@ -393,8 +390,8 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
                                      charwrite::JerseyColour(watch.uniform[1]) & 0xFFFFFF};
     // What each frame shows. Box (1 up, 0 gone, -1 either): the underlay and
     // the scores of the tick; without it not one pixel of the underlay's
-    // colour. Ice: the lower half mostly ice, under the gameplay camera that
-    // looks down on it from the middle of the rink. Players: enough pixels of each team's jersey
+    // colour. Ice: most of the picture, under the presentation presets that
+    // frame the play on it. Players: enough pixels of each team's jersey
     // for a few figures (a figure's chest alone is some 60 pixels here) in live play. Puck: its
     // colour where it falls, on the dot at the first face-off and wherever play has taken it.
     const struct {
@@ -464,12 +461,12 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) {
                 const std::uint32_t pixel = image.At(x, y);
-                iced += y >= 240 && NearColour(pixel, ice, 8);
+                iced += NearColour(pixel, ice, 8);
                 for (int team = 0; team < 2; ++team)
                     dressed[team] += JerseyPixel(pixel, jersey[team]);
             }
         if (expect[n].ice)
-            EXPECT_GT(iced, 240 * 640 / 2);
+            EXPECT_GT(iced, 480 * 640 / 2) << "the ice is most of the picture";
         // Over the stands, up to the top of the picture: stands, not the
         // clear colour or the floor beyond the lower stands.
         if (expect[n].players) {
