@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,10 +44,20 @@ protected:
     static void SetUpTestSuite() {
         content::Tree tree = testsupport::BuiltTree();
         std::string error;
-        tree["gamedata/pickups.bin"] = solverwrite::Pickups({{1, 0, 4, 0}, {12, 4, 4, 0}});
-        tree["gamedata/puckpick.bin"] = solverwrite::Assignments({{1, 1, 0}, {1, 12, 0}});
-        tree["gamedata/shoots.bin"] = solverwrite::OneTimers({{300, 5, 12, 8, 2, 10, 0}});
-        tree["gamedata/onetimes.bin"] = solverwrite::Assignments({{0, 0, 300}});
+        // The tree's own files are replaced under their own spelling: the
+        // tree holds "GAMEDATA" beside "gamedata", and each name opens its own.
+        const auto put = [&tree](const std::string& name, std::vector<std::uint8_t> bytes) {
+            for (auto& [key, value] : tree)
+                if (strcasecmp(key.c_str(), name.c_str()) == 0) {
+                    value = std::move(bytes);
+                    return;
+                }
+            tree[name] = std::move(bytes);
+        };
+        put("gamedata/pickups.bin", solverwrite::Pickups({{1, 0, 4, 0}, {12, 4, 4, 0}}));
+        put("gamedata/puckpick.bin", solverwrite::Assignments({{1, 1, 0}, {1, 12, 0}}));
+        put("gamedata/shoots.bin", solverwrite::OneTimers({{300, 5, 12, 8, 2, 10, 0}}));
+        put("gamedata/onetimes.bin", solverwrite::Assignments({{0, 0, 300}}));
         dir = new testsupport::TempDir;
         ASSERT_TRUE(content::WriteTree(tree, dir->path(), &error)) << error;
     }
