@@ -15,7 +15,7 @@ namespace testsupport {
 // The generated set-up for `seed` (optionally one period, at `level`);
 // null when the executor refuses it.
 std::shared_ptr<GameData> GeneratedSetup(std::uint32_t seed, bool onePeriod = false,
-                                         std::int32_t level = 2, std::int32_t lineChanges = 0);
+                                         std::int32_t level = 2, std::int32_t lineChanges = 1);
 
 // An unpaced run of `setup` with the match seeded by `seed`, quit after
 // `maxTicks` ticks.

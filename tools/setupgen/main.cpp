@@ -1,8 +1,8 @@
 // setupgen FILE [--seed N] [--one-period] [--period-seconds N] [--clock-speed N] [--no-rules]
 // [--level 0..3] [--line-changes 0..3] [--home DEVICE] [--away DEVICE]: writes a generated
 // match set-up block (the default rules on unless --no-rules; the coaches
-// change lines when --line-changes says so; both sides the computer's unless
-// a person's device is given one).
+// change the lines of a side no person plays unless --line-changes says
+// otherwise; both sides the computer's unless a person's device is given one).
 #include "setupgen/setupgen.h"
 
 #include <cstdio>
@@ -26,8 +26,9 @@ constexpr const char* kUsage =
     "  --clock-speed N    5 + N clock ticks a second (0)\n"
     "  --no-rules         no penalties, offside or icing (on by default)\n"
     "  --level N          the difficulty, 0 (the tutorial) to 3 (2)\n"
-    "  --line-changes N   both coaches' line-change mode, 0 to 3 (0; 1: the coach\n"
-    "                     changes the lines of a side no person plays)\n"
+    "  --line-changes N   both coaches' line-change mode, 0 to 3 (1: the coach\n"
+    "                     changes the lines of a side no person plays; 0 and 3\n"
+    "                     keep the starting lines, 2 always changes them)\n"
     "  --home DEVICE      a person plays the home side with DEVICE\n"
     "  --away DEVICE      a person plays the away side with DEVICE\n"
     "DEVICE is keyboard, pad (the first pad) or pad1..pad5; two people play on two\n"

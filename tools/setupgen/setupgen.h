@@ -37,10 +37,8 @@ struct SetupGenOptions {
     std::int32_t controller[2] = {-1, -1};
     // Both sides' line-change mode (0..3): 1, what a league gives its games,
     // changes lines by the coach while no person controls the side; 0 and 3
-    // leave the starting lines on, 2 always changes automatically. 0 by
-    // default until the matches with changing lines keep every puck and
-    // overlay test of the loop (1 is asked for by --line-changes 1).
-    std::int32_t lineChanges = 0;
+    // leave the starting lines on, 2 always changes automatically.
+    std::int32_t lineChanges = 1;
 };
 
 // False when the executor refused a value (nothing then is to be trusted).

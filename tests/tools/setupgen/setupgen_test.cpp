@@ -205,16 +205,16 @@ TEST(SetupGen, APersonTakesTheSidesFirstControllerSlot) {
     }
 }
 
-// The coaches keep their starting lines unless asked otherwise: mode 0 in
-// bits 8-9 of each side's settings word; the option sets any mode 0..3 there
-// alone.
+// The coaches change the lines of a side no person plays unless asked
+// otherwise: mode 1 in bits 8-9 of each side's settings word; the option sets
+// any mode 0..3 there alone.
 TEST(SetupGen, TheLineChangeModeIsWrittenForBothSides) {
     SetupGenOptions options;
     GameData a{}, b{};
     ASSERT_TRUE(SETUPGEN_Fill(&a, options));
     for (int side = 0; side < 2; ++side)
-        EXPECT_EQ((a.sideSettings[side] >> 8) & 3, 0u) << side;
-    for (std::int32_t mode : {1, 2, 3}) {
+        EXPECT_EQ((a.sideSettings[side] >> 8) & 3, 1u) << side;
+    for (std::int32_t mode : {0, 2, 3}) {
         options.lineChanges = mode;
         ASSERT_TRUE(SETUPGEN_Fill(&b, options)) << mode;
         for (int side = 0; side < 2; ++side) {

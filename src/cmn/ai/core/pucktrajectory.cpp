@@ -300,8 +300,12 @@ void CPuckTrajectory::Fly(float T, Motion& m, Orientation& o) const {
         return;
     }
     o.bounced = 1;
+    // The time it takes to come down to F, where the bounce puts it: timed
+    // to the ice surface instead, a puck standing on its edge (F near 12)
+    // was held at F while its fall speed grew tick after tick, then thrown
+    // up by it and hopped on the whole length of the rink.
     const float r = vy / g;
-    float disc = r * r - 2 * y / g;
+    float disc = r * r - 2 * (y - F) / g;
     if (disc < 0)
         disc = 0;
     float t = -r + MATH_sqrt(disc);

@@ -666,10 +666,16 @@ void OnZoneWatch(const MatchEvent*) { // 82
 void ShowLineEnergy(const MatchEvent* e) { // 83
     if (MATCH().clockstopped)
         return;
-    for (int side = 0; side < 2; ++side)
-        if (LineChangeMode(side) == 1)
-            Overlay(14 + side,
-                    Read<std::int32_t>(e, offsetof(SecondStatusBlock, energyCode) + 4 * side));
+    // The warning says the line is tired: only in the second its energy fell
+    // through three quarters, a half or a fifth (codes 0 and 4096 mark none),
+    // else a fresh line was called tired every second and the warning pushed
+    // the score box off.
+    for (int side = 0; side < 2; ++side) {
+        const std::int32_t code =
+            Read<std::int32_t>(e, offsetof(SecondStatusBlock, energyCode) + 4 * side);
+        if (LineChangeMode(side) == 1 && (code == 3072 || code == 2048 || code == 819))
+            Overlay(14 + side, code);
+    }
 }
 
 void OnStoppageState(const MatchEvent* e) { // 86

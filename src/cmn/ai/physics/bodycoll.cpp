@@ -243,6 +243,14 @@ bool CBodyCollision::CollideBodies(CGeomShape* shape, GEOMLIB::CContactList* lis
     return list->count > 0;
 }
 
+bool BODYCOLL_PlayerContact(CBodyCollision* a, CBodyCollision* b, GEOMLIB::CContactList* list) {
+    if (!a || !b || !list)
+        return false;
+    const bool touch = a->Collide(b, list);
+    list->Release();
+    return touch;
+}
+
 void BODYCOLL_SetTemplates(const BodyTemplates& templates) {
     g_templates = templates;
 }

@@ -76,6 +76,10 @@ struct BodyTemplates {
 void BODYCOLL_SetTemplates(const BodyTemplates& templates);
 const BodyTemplates& BODYCOLL_GetTemplates();
 
+// Two players' posed volumes: whether they touch. The list is released
+// after the test; a missing set never touches.
+bool BODYCOLL_PlayerContact(CBodyCollision* a, CBodyCollision* b, GEOMLIB::CContactList* list);
+
 CBodyCollision* BODYCOLL_CreateSkater(CSkeleton* skeleton, int pose, const CFVector3& scale);
 CBodyCollision* BODYCOLL_CreateGoalie(CSkeleton* skeleton, int pose, int stickSide,
                                       const CFVector3& scale);

@@ -70,6 +70,24 @@ TEST(PuckTrajectory, DropBouncesWhileFastAndSettlesAtTheFirstSlowLanding) {
     EXPECT_FLOAT_EQ(p.position.y, 4.0f);
 }
 
+// A puck on its edge (its lowest height near 12) that comes down slowly lands
+// at once and settles; it is not held at that height while its fall speed
+// grows, to be thrown up by it later.
+TEST(PuckTrajectory, AnEdgewisePuckComingDownSlowlySettlesAsItLands) {
+    Puck p;
+    p.state.orientation = p.state.base =
+        CFQuaternion(MATH_sin(kAnglePi / 4), 0, 0, MATH_cos(kAnglePi / 4));
+    p.state.onIce = 0;
+    const float low = CPuckTrajectory::Extent(p.state.orientation).y;
+    p.SetPosition3(0, low + 0.5f, 0);
+    p.velocity.y = -3.0f;
+    p.StepFlight();
+    EXPECT_EQ(p.state.bounced, 1);
+    EXPECT_EQ(p.state.onIce, 1);
+    EXPECT_EQ(p.velocity.y, 0.0f);
+    EXPECT_FLOAT_EQ(p.position.y, low);
+}
+
 TEST(PuckTrajectory, IceFrictionAndFlight) {
     Puck p;
     p.SetPosition3(0, 4, 0);

@@ -360,11 +360,14 @@ TEST_F(Reactions, LineChangeOverlaysFollowTheSideSettings) {
     // event 83: sides in mode 1, outside an attempt
     g_GameData.sideSettings[0] = 1u << 8;
     g_GameData.sideSettings[1] = 1u << 8;
-    // The energy codes of the status block.
-    EXPECT_EQ(Send(83, Payload<48>().Put(0, 1).Put(4, 2).Put(8, 5).Put(12, 6)),
-              (Calls{"overlay 14 5 0", "overlay 15 6 0"}));
+    // The energy codes of the status block: a warning only in the second a
+    // side's energy fell through a mark, none for a rested or steady line.
+    EXPECT_EQ(Send(83, Payload<48>().Put(0, 1).Put(4, 2).Put(8, 3072).Put(12, 819)),
+              (Calls{"overlay 14 3072 0", "overlay 15 819 0"}));
+    EXPECT_EQ(Send(83, Payload<48>().Put(8, 4096).Put(12, 2048)), Calls{"overlay 15 2048 0"});
+    EXPECT_EQ(Send(83, Payload<48>().Put(8, 0).Put(12, 5)), Calls{});
     MATCH().clockstopped = 1;
-    EXPECT_EQ(Send(83, Payload<48>().Put(8, 5).Put(12, 6)), Calls{});
+    EXPECT_EQ(Send(83, Payload<48>().Put(8, 3072).Put(12, 2048)), Calls{});
 }
 
 TEST_F(Reactions, PlayerAndPuckSounds) {

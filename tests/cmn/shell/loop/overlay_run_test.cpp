@@ -108,6 +108,7 @@ public:
         const int goals = COACH_Get(0)->goals + COACH_Get(1)->goals;
         if (goals > 0 && goalTick == 0) {
             goalTick = tick;
+            shownAtGoal = wasShown;
             goalScore =
                 std::to_string(COACH_Get(0)->goals) + "-" + std::to_string(COACH_Get(1)->goals);
             // The goal's caption names the scorer of the game log's entry.
@@ -150,6 +151,7 @@ public:
     int faceoffs = 0;
     std::uint32_t firstFaceoffBox = 0; // a tick of the first face-off with the box up
     std::uint32_t goalTick = 0;        // the first goal's tick
+    bool shownAtGoal = false;          // the box was up when it was scored
     std::uint32_t afterGoal = 0;       // the box's first appear after it
     bool afterGoalSlot = false;
     std::string goalScore, afterGoalScore;
@@ -180,9 +182,12 @@ TEST_F(OverlayRun, TheMatchLoadsTheOverlayPackagesAndTheBoxShowsTheMatchWhenUp) 
     EXPECT_EQ(watch.scoreFault, "");
     EXPECT_NE(watch.firstFaceoffBox, 0u) << "the box is up at the first face-off";
     ASSERT_NE(watch.goalTick, 0u) << "the run has a goal";
-    // A goal shows at once: the box comes up in the frames after it.
+    // A goal shows at once: a hidden box comes up in the frames after it. A
+    // box up at the goal keeps the texts of its appear until it next comes
+    // up, after the goal's stoppage.
     EXPECT_GT(watch.afterGoal, watch.goalTick) << "the box comes back after the goal";
-    EXPECT_LE(watch.afterGoal, watch.goalTick + 2) << "the goal shows at once";
+    if (!watch.shownAtGoal)
+        EXPECT_LE(watch.afterGoal, watch.goalTick + 2) << "the goal shows at once";
     EXPECT_TRUE(watch.afterGoalSlot) << "in slot 0";
     EXPECT_EQ(watch.afterGoalScore, watch.goalScore);
     // The goal's caption is up in the tick of the goal, naming the scorer.

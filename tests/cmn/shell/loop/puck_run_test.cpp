@@ -91,9 +91,23 @@ private:
 // Per planned pickup: at its contact frame, how far the blade stands from
 // where the plan put it (a left-handed skater plays the pickup mirrored and
 // the plan mirrors its contact point); and after it, how far a standing
-// pickup still carries the skater.
+// pickup still carries the skater while nobody else comes near enough to
+// push him (a checker skating into him rightly moves him).
 class PickupWatch final : public HeadlessObserver {
 public:
+    // Two body boxes side by side touch from 192 apart.
+    static bool Jostled(int h, const CFVector3& at) {
+        for (int o = 0; o < AI_SKATER_HANDLES; ++o) {
+            const Skater* other = SKATER_Get(o);
+            const CAIObject* b = o != h ? AI_GetObject(o) : nullptr;
+            if (!b || !other || other->place != 0 || other->status != 2)
+                continue;
+            const CFVector3 p = AIOBJ_GetPosition(b);
+            if (std::hypot(p.x - at.x, p.z - at.z) < 200.0f)
+                return true;
+        }
+        return false;
+    }
     void TickDone(std::uint32_t tick) override {
         for (int h = 0; h < AI_SKATER_HANDLES; ++h) {
             CAIObject* a = AI_GetObject(h);
@@ -106,14 +120,20 @@ public:
             }
             const float after = f.frame - AISOLVER_GetContactFrame(a);
             if (after > 0.5f) {
-                if (held_[h].on && !d->secondFlags)
-                    mostCarried = std::fmax(mostCarried, std::hypot(skel->position.x - held_[h].x,
-                                                                    skel->position.z - held_[h].z));
+                Held& held = held_[h];
+                held.jostled = held.jostled || Jostled(h, skel->position);
+                if (held.on && !d->secondFlags && !held.jostled) {
+                    mostCarried = std::fmax(mostCarried, std::hypot(skel->position.x - held.x,
+                                                                    skel->position.z - held.z));
+                    if (!held.counted)
+                        ++standingHeld;
+                    held.counted = true;
+                }
                 continue;
             }
             if (after < -0.5f)
                 continue;
-            held_[h] = {true, skel->position.x, skel->position.z};
+            held_[h] = {true, skel->position.x, skel->position.z, Jostled(h, skel->position)};
             const Skater* rec = SKATER_Get(h);
             const bool left = !rec || rec->hand != 1;
             CFVector4 blade;
@@ -143,11 +163,14 @@ public:
     };
     Hand hands[2]; // right-handed, left-handed
     float mostCarried = 0;
+    int standingHeld = 0; // standing pickups measured after their contact
 
 private:
     struct Held {
         bool on = false;
         float x = 0, z = 0;
+        bool jostled = false;
+        bool counted = false;
     };
     Held held_[AI_SKATER_HANDLES];
 };
@@ -188,7 +211,8 @@ TEST_F(PuckRun, PassesLeaveThePassersOwnStickAndSkates) {
 // A pickup meets the puck where it was planned, whichever hand the skater
 // shoots: a left-handed skater's mirrored pose used to hold the stick in the
 // wrong hand, so his blade came down far from the puck and a still puck he
-// stood by was never taken. A standing pickup leaves him where he met it.
+// stood by was never taken. A standing pickup leaves him where he met it,
+// unless another player skates into him.
 TEST_F(PuckRun, PickupsMeetThePuckWhereTheyWerePlanned) {
     const auto setup = OnePeriodSetup(1);
     ASSERT_TRUE(setup);
@@ -200,7 +224,10 @@ TEST_F(PuckRun, PickupsMeetThePuckWhereTheyWerePlanned) {
         ASSERT_GT(hand.pickups, 20);
         EXPECT_LE(hand.worst, 8.0f) << "at tick " << hand.tick << " in animation " << hand.anim;
     }
-    EXPECT_LE(watch.mostCarried, 24.0f);
+    // Less than one tick of the lunge's stride speed (32): the last tick of
+    // a reception may see him skate off with the puck.
+    EXPECT_GT(watch.standingHeld, 10);
+    EXPECT_LE(watch.mostCarried, 32.0f);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/flowstate.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/physics/bodycoll.h"
 #include "cmn/ai/rink.h"
 #include "cmn/ai/team/effectobj.h"
 #include "cmn/ai/team/pcld.h"
@@ -549,7 +550,17 @@ bool CCHECK_ContactTest(CAIObject* attacker, CAIObject* victim) {
         AnimFrame f{};
         return attacker->GetCurrentAnim(&f) && f.frame >= m->leadFrames;
     }
-    return AIUTIL_DistSq(attacker, victim) <= 57600.0f && PCLD_BodiesTouch(attacker, victim);
+    if (AIUTIL_DistSq(attacker, victim) > 57600.0f)
+        return false;
+    // The posed body volumes, not the boxes that keep skaters apart: a check
+    // lands with the shoulder or the arms. A world built without the
+    // collision data has only the boxes.
+    auto* a = static_cast<CBodyCollision*>(attacker->collision);
+    auto* b = static_cast<CBodyCollision*>(victim->collision);
+    if (!a || !b)
+        return PCLD_BodiesTouch(attacker, victim);
+    GEOMLIB::CContactList contacts;
+    return BODYCOLL_PlayerContact(a, b, &contacts);
 }
 
 void CCHECK_VictimReaction(CheckRecord* r) {
