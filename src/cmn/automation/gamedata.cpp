@@ -20,6 +20,13 @@
 
 namespace {
 
+// Appends one item to a comma-separated list (no comma before the first).
+void AppendItem(std::string& list, const std::string& item) {
+    if (!list.empty())
+        list += ',';
+    list += item;
+}
+
 std::int32_t gRealTimePenalties = 0;
 std::int32_t gGlean = 0;
 
@@ -505,7 +512,7 @@ sys::HRESULT CZRVGameDataBase::invokeOwn(int member, bool put, const sys::Varian
     case kGetLeagueList: {
         std::string list;
         for (std::int32_t id : {484, 4473, 3582, 3583, 3584})
-            list += (list.empty() ? "" : ",") + std::string(text0(id));
+            AppendItem(list, text0(id));
         return textResult(list.c_str(), result);
     }
     case kGetTeamList:
@@ -839,7 +846,7 @@ sys::HRESULT CZRVGameDataBase::invokeOwn(int member, bool put, const sys::Varian
                     id = (i == 0) == flag ? 1059 : 1060;
                 else
                     id = i == team.inau ? 1061 : next++;
-                list += (list.empty() ? "" : ",") + std::string(text0(id));
+                AppendItem(list, text0(id));
             }
         } else if (IsEliteTeam()) {
             char name[40];
@@ -863,7 +870,7 @@ sys::HRESULT CZRVGameDataBase::invokeOwn(int member, bool put, const sys::Varian
                               unsigned(10 * art + (i == 0   ? 1
                                                    : i == 1 ? 0
                                                             : i)));
-                list += (list.empty() ? "" : ",") + std::string(name);
+                AppendItem(list, name);
             }
         }
         if (list.empty())
@@ -910,7 +917,7 @@ sys::HRESULT CZRVGameDataBase::invokeOwn(int member, bool put, const sys::Varian
         }
         std::string list;
         for (int k = 0; k < n; ++k)
-            list += (k ? "," : "") + std::to_string(kept[k]);
+            AppendItem(list, std::to_string(kept[k]));
         return textResult(list.c_str(), result);
     }
     case kReadyGame:
