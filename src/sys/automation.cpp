@@ -48,15 +48,13 @@ void variant_clear(Variant* v) {
 }
 
 HRESULT dispatch_find(const DispatchMember* table, int count, const char* name, std::int32_t* id) {
-    if (name == nullptr || id == nullptr)
+    if (id == nullptr)
         return E_POINTER;
-    for (int i = 0; i < count; ++i) {
-        if (strcasecmp(table[i].name, name) == 0) {
-            *id = table[i].id;
-            return S_OK;
-        }
-    }
-    return DISP_E_UNKNOWNNAME;
+    std::int32_t position = 0;
+    const HRESULT found = dispatch_position(table, count, name, &position);
+    if (found == S_OK)
+        *id = table[position].id;
+    return found;
 }
 
 HRESULT dispatch_call(IDispatch* object, const char* name, InvokeKind kind, const Variant* args,

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include <strings.h>
+
 namespace sys {
 
 using HRESULT = std::int32_t;
@@ -90,6 +92,22 @@ struct DispatchMember {
 
 // Looks a name up in a table of count members without regard to letter case.
 HRESULT dispatch_find(const DispatchMember* table, int count, const char* name, std::int32_t* id);
+
+// Looks a name up among count records of any type with a `name`, without
+// regard to letter case; the id is the record's position (an object whose
+// member ids are its records' order needs no table of its own).
+template <class Record>
+HRESULT dispatch_position(const Record* records, int count, const char* name, std::int32_t* id) {
+    if (name == nullptr || id == nullptr)
+        return E_POINTER;
+    for (int i = 0; i < count; ++i) {
+        if (strcasecmp(records[i].name, name) == 0) {
+            *id = i;
+            return S_OK;
+        }
+    }
+    return DISP_E_UNKNOWNNAME;
+}
 
 // Looks the member up and calls it; DISP_E_UNKNOWNNAME for a missing member,
 // E_POINTER for a null object.

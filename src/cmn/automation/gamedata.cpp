@@ -381,15 +381,7 @@ std::uint32_t CZRVGameDataBase::Release() {
 }
 
 sys::HRESULT CZRVGameDataBase::GetIDsOfNames(const char* name, std::int32_t* id) {
-    static const auto kTable = [] {
-        struct Table {
-            sys::DispatchMember entries[kMemberCount];
-        } t{};
-        for (int i = 0; i < kMemberCount; ++i)
-            t.entries[i] = {kMembers[i].name, i};
-        return t;
-    }();
-    return sys::dispatch_find(kTable.entries, kMemberCount, name, id);
+    return sys::dispatch_position(kMembers, kMemberCount, name, id);
 }
 
 sys::HRESULT CZRVGameDataBase::Invoke(std::int32_t id, sys::InvokeKind kind,

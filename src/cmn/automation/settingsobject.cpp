@@ -361,15 +361,7 @@ void CZRVSettingsObject::SetTweakValue(int index, std::int32_t value) {
 }
 
 sys::HRESULT CZRVSettingsObject::GetIDsOfNames(const char* name, std::int32_t* id) {
-    static const auto kTable = [] {
-        struct Table {
-            sys::DispatchMember entries[kMemberCount];
-        } t{};
-        for (int i = 0; i < kMemberCount; ++i)
-            t.entries[i] = {kMembers[i].name, i};
-        return t;
-    }();
-    return sys::dispatch_find(kTable.entries, kMemberCount, name, id);
+    return sys::dispatch_position(kMembers, kMemberCount, name, id);
 }
 
 sys::HRESULT CZRVSettingsObject::Invoke(std::int32_t id, sys::InvokeKind kind,
