@@ -354,13 +354,8 @@ void LeagueZRVFranchiseSeason::SeedPlayoffs() {
 }
 
 void LeagueZRVFranchiseSeason::EndSeason() {
-    if (!m_bracket.AdvanceRound(m_currentDay, PlayoffRound()))
+    if (!FinishPlayoffRound())
         return;
-    if (PlayoffRound() != 4) {
-        SetPlayoffRound(PlayoffRound() + 1);
-        return;
-    }
-    LEAGUESEASON_PostPlayoffsWin(m_bracket.Result());
     LEAGUE_Logic().GiveSeasonAwards(m_year);
     LEAGUE_Logic().GivePlayoffAwards(m_year);
     LEAGUE_ScheduleTask(m_currentDay, m_endDay, 21);

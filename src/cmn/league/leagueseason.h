@@ -151,6 +151,10 @@ public:
     bool BeforeSave() override;
 
 protected:
+    // A finished round of the bracket: the next round starts, or after the
+    // final the champion is posted; true only then.
+    bool FinishPlayoffRound();
+
     CLeaguePlayoffBracket m_bracket;
 };
 

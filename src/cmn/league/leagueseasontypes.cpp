@@ -78,6 +78,17 @@ bool CLeagueFourRoundSeason::BeforeSave() {
     return true;
 }
 
+bool CLeagueFourRoundSeason::FinishPlayoffRound() {
+    if (!m_bracket.AdvanceRound(m_currentDay, PlayoffRound()))
+        return false;
+    if (PlayoffRound() != 4) {
+        SetPlayoffRound(PlayoffRound() + 1);
+        return false;
+    }
+    LEAGUESEASON_PostPlayoffsWin(m_bracket.Result());
+    return true;
+}
+
 // ---- type 3 -------------------------------------------------------------
 
 LeagueZRVSeason::LeagueZRVSeason() : CLeagueFourRoundSeason(LEAGUE_SEASON, 2) {
@@ -177,13 +188,8 @@ void LeagueZRVSeason::AdvancePeriod() {
 }
 
 void LeagueZRVSeason::OnPlayoffRoundFinished() {
-    if (!m_bracket.AdvanceRound(m_currentDay, PlayoffRound()))
+    if (!FinishPlayoffRound())
         return;
-    if (PlayoffRound() != 4) {
-        SetPlayoffRound(PlayoffRound() + 1);
-        return;
-    }
-    LEAGUESEASON_PostPlayoffsWin(m_bracket.Result());
     LEAGUE_Logic().GiveSeasonAwards(m_year);
     LEAGUE_Logic().GivePlayoffAwards(m_year);
     LEAGUE_ScheduleTask(m_currentDay, m_endDay, 21);
@@ -253,13 +259,8 @@ void LeagueZRVPlayoffs::GetArenaSetup(CGameExecutor* executor, LeagueArenaSetup*
 }
 
 void LeagueZRVPlayoffs::OnPlayoffRoundFinished() {
-    if (!m_bracket.AdvanceRound(m_currentDay, PlayoffRound()))
+    if (!FinishPlayoffRound())
         return;
-    if (PlayoffRound() != 4) {
-        SetPlayoffRound(PlayoffRound() + 1);
-        return;
-    }
-    LEAGUESEASON_PostPlayoffsWin(m_bracket.Result());
     LEAGUE_Logic().GivePlayoffAwards(m_year);
     SetPhase(7);
 }
