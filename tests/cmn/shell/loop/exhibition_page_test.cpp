@@ -121,7 +121,9 @@ private:
       window.progress = 'pressed';
       hockeyPages.press('exhibition');
       window.progress = 'shown';
-      while (control('home-team').options.length < 4) await pause();
+      // The two lists fill one after the other.
+      while (control('home-team').options.length < 4 ||
+             control('away-team').options.length < 4) await pause();
       const home = control('home-team').options[2].value;
       const away = control('away-team').options[3].value;
       const choose = async (id, value) => {
