@@ -135,19 +135,24 @@ MatchPlan SeededPlan(std::uint32_t seed) {
     return plan;
 }
 
-TEST(MatchFlow, SeededMatchesKeepScoreClockEndAndRestores) {
+// Four shards of 50 seeds, each in a process of its own, so the longest
+// match test no longer holds one core for the whole run.
+class SeededMatches : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(SeededMatches, KeepScoreClockEndAndRestores) {
     testsupport::UserFolder user;
     ASSERT_TRUE(user.ok());
     MatchDriver driver;
     ASSERT_TRUE(driver.Loaded());
-    constexpr std::uint32_t kSeeds = 200;
+    constexpr std::uint32_t kSeedsPerShard = 50;
+    const std::uint32_t first = 1 + GetParam() * kSeedsPerShard;
     std::string firstmatch;
-    for (std::uint32_t seed = 1; seed <= kSeeds; ++seed) {
+    for (std::uint32_t seed = first; seed < first + kSeedsPerShard; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         MatchPlan plan = SeededPlan(seed);
         const MatchRun plain = driver.Play(plan);
         ASSERT_NO_FATAL_FAILURE(CheckMatch(plan, plain));
-        if (seed == 1)
+        if (seed == first)
             firstmatch = Untimed(plain.events);
 
         // The same match with each face-off's snapshot restored twice, or
@@ -168,7 +173,9 @@ TEST(MatchFlow, SeededMatchesKeepScoreClockEndAndRestores) {
     }
     // After all the others, in the same process, the first match plays as it
     // did: nothing of a match outlives its game end.
-    EXPECT_EQ("", FirstDifference(firstmatch, Untimed(driver.Play(SeededPlan(1)).events)));
+    EXPECT_EQ("", FirstDifference(firstmatch, Untimed(driver.Play(SeededPlan(first)).events)));
 }
+
+INSTANTIATE_TEST_SUITE_P(MatchFlow, SeededMatches, ::testing::Range<std::uint32_t>(0, 4));
 
 } // namespace
