@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -390,6 +391,17 @@ void FreeAnimation(Row& r) {
     r.playing = nullptr;
 }
 
+// Callbacks that animations raised while MODELMAN_Advance steps the
+// requests; they run after the steps, so that one may unload rows. A part
+// reset or unloaded meanwhile loses its calls.
+struct PendingCall {
+    int row, part;
+    ModelManAnimCallback callback;
+    void* data;
+};
+std::vector<PendingCall> s_pending;
+bool s_advancing = false;
+
 // The animation events' dispatcher: the controller's tag is row x 65536 +
 // part, whose recorded callback gets its data.
 void DispatchEvent(CAnimCtrl* ctrl) {
@@ -401,7 +413,17 @@ void DispatchEvent(CAnimCtrl* ctrl) {
     const Row& r = s_man.row[row];
     if (!r.callbacks || part >= r.count || !r.callbacks[part])
         return;
-    r.callbacks[part](r.callbackData[part]);
+    if (s_advancing)
+        s_pending.push_back({row, part, r.callbacks[part], r.callbackData[part]});
+    else
+        r.callbacks[part](r.callbackData[part]);
+}
+
+// Drops the waiting calls of a part (-1: of every part of the row).
+void DropPending(int row, int part) {
+    std::erase_if(s_pending, [&](const PendingCall& c) {
+        return c.row == row && (part < 0 || c.part == part);
+    });
 }
 
 CAnimRequest* PartRequest(int row, int part) {
@@ -508,18 +530,28 @@ void MODELMAN_ResetPartAnim(int row, int part) {
     Row& r = s_man.row[row];
     r.callbacks[part] = nullptr;
     r.callbackData[part] = nullptr;
+    DropPending(row, part);
     request->Flush();
     if (request->part)
         request->part->ResetPose(nullptr);
 }
 
 void MODELMAN_Advance(std::int32_t units) {
+    if (s_advancing)
+        return;
     if (units > 0)
         s_clock.AddTime(units);
+    s_advancing = true;
     for (Row& r : s_man.row)
         for (int p = 0; r.requests && p < r.count; ++p)
             if (CAnimRequest* request = r.requests->GetRequest(p))
                 request->Update();
+    s_advancing = false;
+    while (!s_pending.empty()) {
+        const PendingCall call = s_pending.front();
+        s_pending.erase(s_pending.begin());
+        call.callback(call.data);
+    }
 }
 
 float MODELMAN_PartFrame(int row, int part) {
@@ -560,6 +592,7 @@ void MODELMAN_DrawPart(int row, int part, const CFMatrix4* matrix) {
 void MODELMAN_Unload(int row) {
     if (!RowIndexOk(row))
         return;
+    DropPending(row, -1);
     Row& r = s_man.row[row];
     IRenderAllocator* allocator = CRender::GetAllocator();
     for (int p = 0; r.parts && p < r.count; ++p) {

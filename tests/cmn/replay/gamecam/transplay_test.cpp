@@ -340,6 +340,21 @@ TEST_F(Wipes, BoneMapsNameTheAnimations) {
     EXPECT_EQ(MODELMAN_PartFrame(1, 1), -1.0f);
     EXPECT_EQ(calls, 2) << "a reset part calls back no more";
     EXPECT_EQ(MODELMAN_PartFrame(1, 0), 2.0f);
+    // Both parts end on the same step; the first end's callback unloads the
+    // row, so the second part's end calls nothing (and nothing is stepped
+    // after it is gone).
+    ASSERT_TRUE(build(map, mapped));
+    int ends = 0;
+    auto unload = [](void* data) {
+        ++*static_cast<int*>(data);
+        MODELMAN_Unload(1);
+    };
+    ASSERT_TRUE(MODELMAN_PlayPartAnim(1, 0, 1, 0, unload, &ends, 0, 1));
+    ASSERT_TRUE(MODELMAN_PlayPartAnim(1, 1, 1, 0, unload, &ends, 0, 1));
+    for (int i = 0; i < 12; ++i)
+        MODELMAN_Advance(330);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(MODELMAN_GetPart(1, 0), nullptr);
     // Without the animated flag the row has nothing to play.
     ASSERT_TRUE(build({}, 0));
     EXPECT_FALSE(MODELMAN_PlayPartAnim(1, 0, 0, 0, nullptr, nullptr, 0, 1));
