@@ -21,10 +21,11 @@ bool BuildCameraArchive(const std::filesystem::path& folder, std::vector<std::ui
 inline constexpr const char* kTransitionArchive = "ugi/trans.viv";
 
 // The replay transitions' archive: for each transition with a model a big
-// file "<model>.viv" of its wipe model "<model>.o" (one screen-sized quad
-// drawn from the texture slot "TRAN", the snapshot), its skeleton
-// "<model>_sk.o" (one bone) and its animation bank "<model>_an.o" (one
-// animation of 12 frames).
+// file "<model>.viv" of its wipe model "<model>.o" (the screen cut into
+// pieces, one skin drawn from the texture slot "TRAN", the snapshot), its
+// skeleton "<model>_sk.o" (a root and a bone a piece) and its animation bank
+// "<model>_an.o" (the animation "wipe": 12 frames that carry every piece off
+// the screen).
 std::vector<std::uint8_t> BuildTransitionArchive();
 
 } // namespace content

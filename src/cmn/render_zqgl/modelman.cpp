@@ -1,5 +1,11 @@
 #include "cmn/render_zqgl/modelman.h"
 
+#include "lib/anim/anim_ctrl.h"
+#include "lib/anim/anim_part.h"
+#include "lib/anim/anim_part_array.h"
+#include "lib/anim/anim_request.h"
+#include "lib/anim/bank_set.h"
+#include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/render_allocator.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
@@ -7,23 +13,57 @@
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/viv.h"
 #include "lib/platform/math/matrix.h"
+#include "lib/platform/math/numeric.h"
 #include "lib/platform/math/trig.h"
 #include "lib/platform/memory/heap.h"
+#include "lib/platform/threads/timesource.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
 constexpr float kTwoPi = 6.2831853f;
+
+constexpr int kMaxBones = 50;
+constexpr std::uint32_t kMapEntryBytes = 24;
+
+// The manager's own controller: its time setter keeps whole frames.
+class RoundedCtrl final : public CAnimCtrl {
+public:
+    void SetTime(float frame) override { CAnimCtrl::SetTime(float(MATH_roundtoint(frame))); }
+};
+
+class RoundedCtrlArray final : public CAnimCtrlArray {
+public:
+    CAnimCtrl* CreateItem() override { return new RoundedCtrl; }
+};
 
 struct Row {
     CRenderFastModel* model = nullptr;
     std::uint8_t* modelData = nullptr;
     std::uint8_t* orlData = nullptr;
     bool ownsModel = false;
+    // Animated rows (0x2): the linked skeleton and bank objects (the row's
+    // own copies, linked in place), the figures, controllers and requests.
+    std::uint8_t* skeletonImage = nullptr;
+    CSkeleton* skeleton = nullptr;
+    CAnimBankSet* bank = nullptr;
+    CAnimPartArray* figures = nullptr;
+    CAnimCtrlArray* controllers = nullptr;
+    CAnimRequestManager* requests = nullptr;
+    // The bone map (0x40): names of 24 bytes, the row's copy.
+    char* map = nullptr;
+    std::uint32_t mapEntries = 0;
     CRenderObjFastModel** parts = nullptr;
+    // Per part: the end callback and its data, and the animation it plays
+    // (the requests keep a pointer to it).
+    ModelManAnimCallback* callbacks = nullptr;
+    void** callbackData = nullptr;
+    const void** playing = nullptr;
     std::uint32_t flags = 0;
     std::int32_t count = 0;
 };
@@ -42,6 +82,13 @@ struct Manager {
 
 Manager s_man;
 CRotatingLights* s_lights = nullptr;
+
+// The rows' animation clock: render-clock units (9900 a second, 330 a frame
+// of animation), moved only by MODELMAN_Advance.
+struct AnimClock : CTimeSource {
+    AnimClock() { SetRate(9900, 330); }
+};
+AnimClock s_clock;
 
 // The match's set: one row, reserved for the camera code.
 ModelManRowDesc s_set1[] = {
@@ -221,7 +268,7 @@ bool MODELMAN_LoadRowFiles(int row, const char* model, const char* anim, const c
         if (!modelData)
             return false;
         return MODELMAN_BuildRow(row, modelData, modelSize, nullptr, 0, nullptr, 0, nullptr, 0,
-                                 nullptr, count, flags, false);
+                                 nullptr, 0, count, flags, false);
     }
     if (flags & MODELMAN_ANIMATED) {
         skelData = Load("%s.o", skeleton, 1025, &skelSize);
@@ -238,24 +285,162 @@ bool MODELMAN_LoadRowFiles(int row, const char* model, const char* anim, const c
     bool ok = modelData && (!(flags & MODELMAN_ORD) || orlData);
     if (ok)
         ok = MODELMAN_BuildRow(row, modelData, modelSize, orlData, orlSize, animData, animSize,
-                               skelData, skelSize, mapData, count, flags, true);
+                               skelData, skelSize, mapData, mapSize, count, flags, true);
     else {
         PRINT(PRINT_ALERT, "MODELMAN_LoadRowFiles - model %s missing\n", model ? model : "");
         Free(modelData);
         Free(orlData);
     }
-    // Nothing keeps the animation files until the animation objects exist.
+    // The row links copies of its own; with 0x800 the map file is still
+    // freed, as the row keeps its copy.
     Free(animData);
     Free(skelData);
     Free(mapData);
     return ok;
 }
 
+namespace {
+
+// A copy of an object file in a heap block of its own: linking writes into
+// the image, and the caller's data may sit at any offset of an archive.
+std::uint8_t* CopyImage(const void* data, std::uint32_t size, const char* tag) {
+    if (!data || size == 0 || size > 0x7fffffffu)
+        return nullptr;
+    auto* copy = static_cast<std::uint8_t*>(HEAP_alloc(tag, std::int32_t(size), 0));
+    if (copy)
+        std::memcpy(copy, data, size);
+    return copy;
+}
+
+// The animation objects of an animated row. False, with none of them made,
+// when the skeleton or bank does not link, the skeleton has more than 50
+// bones or the bone map is no whole number of entries.
+bool BuildAnimation(Row& r, const void* animData, std::uint32_t animSize, const void* skelData,
+                    std::uint32_t skelSize, const void* mapData, std::uint32_t mapSize) {
+    if ((r.flags & MODELMAN_BONEMAP) && (!mapData || mapSize % kMapEntryBytes != 0)) {
+        PRINT(PRINT_ALERT, "MODELMAN_BuildRow - bone map of %u bytes refused\n", mapSize);
+        return false;
+    }
+    r.skeletonImage = CopyImage(skelData, skelSize, "MODELMAN skeleton");
+    std::uint8_t* bankImage = CopyImage(animData, animSize, "MODELMAN animation");
+    if (!r.skeletonImage || !bankImage) {
+        Free(bankImage);
+        return false;
+    }
+    r.skeleton = new CSkeleton;
+    if (!r.skeleton->Load(r.skeletonImage, std::int32_t(skelSize)) ||
+        r.skeleton->GetBoneCount() > kMaxBones) {
+        PRINT(PRINT_ALERT, "MODELMAN_BuildRow - skeleton refused (%d bones)\n",
+              r.skeleton->GetBoneCount());
+        Free(bankImage);
+        return false;
+    }
+    r.bank = new CAnimBankSet;
+    if (!r.bank->LoadMemory(bankImage, -1)) { // the set owns the image from here
+        Free(bankImage);
+        PRINT(PRINT_ALERT, "MODELMAN_BuildRow - no animation bank\n");
+        return false;
+    }
+    if (r.flags & MODELMAN_BONEMAP) {
+        r.mapEntries = mapSize / kMapEntryBytes;
+        r.map = reinterpret_cast<char*>(CopyImage(mapData, mapSize, "MODELMAN map"));
+        if (!r.map && mapSize > 0)
+            return false;
+    }
+    r.figures = new CAnimPartArray;
+    if (!r.figures->Init(r.skeleton, r.count))
+        return false;
+    r.controllers =
+        (r.flags & MODELMAN_OWN_CONTROLLERS) ? new RoundedCtrlArray : new CAnimCtrlArray;
+    r.controllers->Init(2 * r.count, &s_clock, &s_clock);
+    r.requests = new CAnimRequestManager;
+    r.requests->Init(r.count, r.controllers, r.figures);
+    r.callbacks = new ModelManAnimCallback[std::size_t(r.count)]();
+    r.callbackData = new void*[std::size_t(r.count)]();
+    r.playing = new const void*[std::size_t(r.count)]();
+    return true;
+}
+
+void FreeAnimation(Row& r) {
+    delete r.requests;
+    delete r.controllers;
+    delete r.figures;
+    if (r.bank) {
+        r.bank->Unload();
+        delete r.bank;
+    }
+    if (r.skeleton) {
+        r.skeleton->Unload();
+        delete r.skeleton;
+    }
+    Free(r.skeletonImage);
+    Free(r.map);
+    delete[] r.callbacks;
+    delete[] r.callbackData;
+    delete[] r.playing;
+    r.requests = nullptr;
+    r.controllers = nullptr;
+    r.figures = nullptr;
+    r.bank = nullptr;
+    r.skeleton = nullptr;
+    r.skeletonImage = nullptr;
+    r.map = nullptr;
+    r.mapEntries = 0;
+    r.callbacks = nullptr;
+    r.callbackData = nullptr;
+    r.playing = nullptr;
+}
+
+// Callbacks that animations raised while MODELMAN_Advance steps the
+// requests; they run after the steps, so that one may unload rows. A part
+// reset or unloaded meanwhile loses its calls.
+struct PendingCall {
+    int row, part;
+    ModelManAnimCallback callback;
+    void* data;
+};
+std::vector<PendingCall> s_pending;
+bool s_advancing = false;
+
+// The animation events' dispatcher: the controller's tag is row x 65536 +
+// part, whose recorded callback gets its data.
+void DispatchEvent(CAnimCtrl* ctrl) {
+    if (!ctrl)
+        return;
+    const int row = int(ctrl->tag >> 16), part = int(ctrl->tag & 0xffff);
+    if (!RowIndexOk(row))
+        return;
+    const Row& r = s_man.row[row];
+    if (!r.callbacks || part >= r.count || !r.callbacks[part])
+        return;
+    if (s_advancing)
+        s_pending.push_back({row, part, r.callbacks[part], r.callbackData[part]});
+    else
+        r.callbacks[part](r.callbackData[part]);
+}
+
+// Drops the waiting calls of a part (-1: of every part of the row).
+void DropPending(int row, int part) {
+    std::erase_if(s_pending, [&](const PendingCall& c) {
+        return c.row == row && (part < 0 || c.part == part);
+    });
+}
+
+CAnimRequest* PartRequest(int row, int part) {
+    if (!RowIndexOk(row))
+        return nullptr;
+    const Row& r = s_man.row[row];
+    return r.requests && part >= 0 && part < r.count ? r.requests->GetRequest(part) : nullptr;
+}
+
+} // namespace
+
 bool MODELMAN_BuildRow(int row, std::uint8_t* modelData, std::uint32_t modelSize,
-                       std::uint8_t* orlData, std::uint32_t orlSize, const void*, std::uint32_t,
-                       const void*, std::uint32_t, const void*, int count, std::uint32_t flags,
+                       std::uint8_t* orlData, std::uint32_t orlSize, const void* animData,
+                       std::uint32_t animSize, const void* skelData, std::uint32_t skelSize,
+                       const void* mapData, std::uint32_t mapSize, int count, std::uint32_t flags,
                        bool ownsModel) {
-    if (!RowIndexOk(row) || !modelData || count < 0)
+    if (!RowIndexOk(row) || !modelData || count < 0 || count > 0xffff)
         return false;
     MODELMAN_Unload(row);
     Row& r = s_man.row[row];
@@ -264,6 +449,11 @@ bool MODELMAN_BuildRow(int row, std::uint8_t* modelData, std::uint32_t modelSize
     r.modelData = modelData;
     r.orlData = orlData;
     r.ownsModel = ownsModel;
+    if ((flags & MODELMAN_ANIMATED) &&
+        !BuildAnimation(r, animData, animSize, skelData, skelSize, mapData, mapSize)) {
+        MODELMAN_Unload(row);
+        return false;
+    }
     char name[32];
     std::snprintf(name, sizeof name, "MODELMAN: %d", row);
     IRenderAllocator* allocator = CRender::GetAllocator();
@@ -278,8 +468,14 @@ bool MODELMAN_BuildRow(int row, std::uint8_t* modelData, std::uint32_t modelSize
         void* list = allocator->Alloc("MODELMAN parts", sizeof(CRenderObjFastModel*) * count, 0);
         r.parts = static_cast<CRenderObjFastModel**>(list);
         for (int p = 0; r.parts && p < count; ++p) {
-            void* obj = allocator->Alloc("CRenderObjFastModel", sizeof(CRenderObjFastModel), 0);
-            r.parts[p] = obj ? ::new (obj) CRenderObjFastModel(r.model) : nullptr;
+            // An animated row's copies are skins posed by their figures.
+            if (r.skeleton) {
+                void* obj = allocator->Alloc("RenderSkin", sizeof(RenderSkin), 0);
+                r.parts[p] = obj ? ::new (obj) RenderSkin(r.model, r.skeleton, p) : nullptr;
+            } else {
+                void* obj = allocator->Alloc("CRenderObjFastModel", sizeof(CRenderObjFastModel), 0);
+                r.parts[p] = obj ? ::new (obj) CRenderObjFastModel(r.model) : nullptr;
+            }
         }
     }
     return true;
@@ -294,14 +490,74 @@ std::uint32_t MODELMAN_PlayMode(std::uint32_t playFlags) {
     return mode;
 }
 
-// No row builds its animation module, skeleton and requests yet, so no part
-// has an animation to play or stop.
-bool MODELMAN_PlayPartAnim(int, int, int, std::uint32_t, ModelManAnimCallback, void*, float,
-                           float) {
-    return false;
+bool MODELMAN_PlayPartAnim(int row, int part, int animation, std::uint32_t playFlags,
+                           ModelManAnimCallback callback, void* data, float time, float rate) {
+    CAnimRequest* request = PartRequest(row, part);
+    if (!request)
+        return false;
+    Row& r = s_man.row[row];
+    r.callbacks[part] = callback;
+    r.callbackData[part] = data;
+    const CAnimBankHandle* bank = r.bank->GetHandle(0);
+    const void* anim = nullptr;
+    if (!bank) {
+        anim = nullptr;
+    } else if (r.flags & MODELMAN_BONEMAP) {
+        if (animation >= 0 && std::uint32_t(animation) < r.mapEntries) {
+            char name[kMapEntryBytes + 1] = {};
+            std::memcpy(name, r.map + std::size_t(animation) * kMapEntryBytes, kMapEntryBytes);
+            anim = bank->GetAnim(name);
+        }
+    } else {
+        anim = bank->GetAnimByIndex(animation);
+    }
+    if (!anim)
+        return false;
+    r.playing[part] = anim;
+    const bool timed = (playFlags & (1u << 29)) != 0;
+    request->Flush();
+    request->Play(&r.playing[part], 1, std::uint32_t(row) << 16 | std::uint32_t(part),
+                  MODELMAN_PlayMode(playFlags), timed ? rate : 1.0f, timed ? time : 0.0f, 0.0f,
+                  DispatchEvent);
+    request->Activate();
+    return request->active != nullptr;
 }
 
-void MODELMAN_ResetPartAnim(int, int) {}
+void MODELMAN_ResetPartAnim(int row, int part) {
+    CAnimRequest* request = PartRequest(row, part);
+    if (!request)
+        return;
+    Row& r = s_man.row[row];
+    r.callbacks[part] = nullptr;
+    r.callbackData[part] = nullptr;
+    DropPending(row, part);
+    request->Flush();
+    if (request->part)
+        request->part->ResetPose(nullptr);
+}
+
+void MODELMAN_Advance(std::int32_t units) {
+    if (s_advancing)
+        return;
+    if (units > 0)
+        s_clock.AddTime(units);
+    s_advancing = true;
+    for (Row& r : s_man.row)
+        for (int p = 0; r.requests && p < r.count; ++p)
+            if (CAnimRequest* request = r.requests->GetRequest(p))
+                request->Update();
+    s_advancing = false;
+    while (!s_pending.empty()) {
+        const PendingCall call = s_pending.front();
+        s_pending.erase(s_pending.begin());
+        call.callback(call.data);
+    }
+}
+
+float MODELMAN_PartFrame(int row, int part) {
+    const CAnimRequest* request = PartRequest(row, part);
+    return request && request->active ? request->active->currentFrame : -1.0f;
+}
 
 int MODELMAN_FindRow(const char* name) {
     if (!name || !s_man.table)
@@ -336,6 +592,7 @@ void MODELMAN_DrawPart(int row, int part, const CFMatrix4* matrix) {
 void MODELMAN_Unload(int row) {
     if (!RowIndexOk(row))
         return;
+    DropPending(row, -1);
     Row& r = s_man.row[row];
     IRenderAllocator* allocator = CRender::GetAllocator();
     for (int p = 0; r.parts && p < r.count; ++p) {
@@ -354,6 +611,7 @@ void MODELMAN_Unload(int row) {
         Free(r.modelData);
         Free(r.orlData);
     }
+    FreeAnimation(r);
     r = Row();
 }
 

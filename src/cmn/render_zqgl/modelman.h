@@ -71,23 +71,37 @@ void MODELMAN_SetPreloaded(void* archive, std::uint32_t size);
 bool MODELMAN_LoadRowFiles(int row, const char* model, const char* anim, const char* skeleton,
                            const char* map, int count, std::uint32_t flags);
 // ownsModel: the model buffers are heap blocks freed by MODELMAN_Unload.
-// Animated rows (0x2) are not built yet: their model and parts are, the
-// animation objects stay absent. The other data stays the caller's.
+// Animated rows (0x2) link copies of the skeleton and animation objects (and
+// of the bone map with 0x40) and make their figures, controllers and
+// requests; their copies are skins posed by the figures. False, with the row
+// empty, when the model is missing or an animated row's skeleton or bank
+// does not link, the skeleton has more than 50 bones or the bone map is no
+// whole number of 24-byte entries. The data stays the caller's.
 bool MODELMAN_BuildRow(int row, std::uint8_t* modelData, std::uint32_t modelSize,
                        std::uint8_t* orlData, std::uint32_t orlSize, const void* animData,
                        std::uint32_t animSize, const void* skelData, std::uint32_t skelSize,
-                       const void* mapData, int count, std::uint32_t flags, bool ownsModel = true);
+                       const void* mapData, std::uint32_t mapSize, int count, std::uint32_t flags,
+                       bool ownsModel = true);
 // The play mode MODELMAN_PlayPartAnim starts a part's request with: 1 with
 // play-flag bit 28, else 2; OR 16 with bit 30, OR 8 with bit 31.
 std::uint32_t MODELMAN_PlayMode(std::uint32_t playFlags);
 using ModelManAnimCallback = void (*)(void* data);
-// Records the part's end callback and starts the row's animation on the part;
-// false when the row has no animation objects (animated rows are not built
-// yet), which the callers treat as no animation.
+// Records the part's callback and starts the row's animation (by the bank's
+// index, or the bone map's entry with 0x40) on the part; with play-flag bit
+// 29 from frame `time` at `rate`, else from 0 at 1. The callback gets `data`
+// at the end of the animation (mode 2) or at each frame (mode 1). False when
+// the row has no animation objects or no such animation.
 bool MODELMAN_PlayPartAnim(int row, int part, int animation, std::uint32_t playFlags,
                            ModelManAnimCallback callback, void* data, float time, float rate);
-// Stops the part's request and forgets its callback.
+// Stops the part's request, forgets its callback and puts its figure back at
+// rest.
 void MODELMAN_ResetPartAnim(int row, int part);
+// Once a frame: moves the rows' animation clock on by `units` of the render
+// clock (9900 a second; nothing for 0 or less) and steps every animated
+// part's request, calling the callbacks whose animations ended.
+void MODELMAN_Advance(std::int32_t units);
+// The frame a part's animation stands at, -1 while it plays none.
+float MODELMAN_PartFrame(int row, int part);
 int MODELMAN_FindRow(const char* name);
 CRenderObjFastModel* MODELMAN_GetPart(int row, int part);
 void MODELMAN_DrawPart(int row, int part, const CFMatrix4* matrix);

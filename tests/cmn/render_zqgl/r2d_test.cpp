@@ -207,7 +207,7 @@ TEST_F(TwoDLayer, LoadingTheLoadedSetKeepsItsRows) {
     EXPECT_EQ(MODELMAN_GetPart(0, 0), nullptr); // the match's row is reserved
     std::uint32_t size = 0;
     std::uint8_t* data = ModelBlock(&size);
-    ASSERT_TRUE(MODELMAN_BuildRow(0, data, size, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 2,
+    ASSERT_TRUE(MODELMAN_BuildRow(0, data, size, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, 2,
                                   MODELMAN_GREY));
     CRenderObjFastModel* part = MODELMAN_GetPart(0, 1);
     ASSERT_NE(part, nullptr);

@@ -16,6 +16,7 @@
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/threads/msgchannel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -27,6 +28,8 @@ constexpr int kSnapshotSize = 256;
 // Camera-clock units (10000 a second) per capture-clock tick (30 a second).
 constexpr std::int32_t kClockPerTick = 10000 / 30;
 constexpr std::int32_t kRecaptureTicks = 30;
+// The wipe models are drawn on a screen of this size, y up about its centre.
+constexpr float kModelWidth = 800.0f, kModelHeight = 600.0f;
 
 struct Entry {
     const char* model; // the member "<model>.viv" of the archive; null: none
@@ -65,8 +68,16 @@ std::int32_t SoundCue(std::int32_t n) {
 
 CRenderViewPortTexture* gTarget = nullptr;
 bool gArchiveOpen = false;
-void* gData = nullptr;   // the loaded transition's member
-void* gToFree = nullptr; // freed on the next frame, after its model was drawn
+void* gData = nullptr;       // the loaded transition's member
+void* gToFree = nullptr;     // freed on the next frame, after its model was drawn
+std::int32_t gLastClock = 0; // the camera clock at the last frame
+
+// A camera-clock step (10000 a second) in render-clock units (9900 a
+// second), rounded to the nearest: a frame's 333 or 334 make 330 or 331, so
+// that a wipe's frames are the display's.
+std::int32_t RenderUnits(std::int32_t cameraUnits) {
+    return std::int32_t((std::int64_t(cameraUnits) * 9900 + 5000) / 10000);
+}
 
 std::int32_t CaptureClock() {
     return CM_CameraClock() / kClockPerTick;
@@ -129,10 +140,20 @@ bool BuildModel(std::int32_t n, void* data, std::uint32_t size) {
     std::memcpy(model, member[0], length[0]);
     // A refused build still leaves the block with row 0, whose unload frees it.
     if (!MODELMAN_BuildRow(0, model, length[0], nullptr, 0, member[1], length[1], member[2],
-                           length[2], nullptr, 1, e.flags, true))
+                           length[2], nullptr, 0, 1, e.flags, true))
         return false;
-    if (CRenderObjFastModel* part = MODELMAN_GetPart(0, 0))
-        part->SetRenderState(2, 1);
+    CRenderObjFastModel* part = MODELMAN_GetPart(0, 0);
+    if (!part)
+        return false;
+    part->SetRenderState(2, 1);
+    if (n <= 15 || (n >= 18 && n <= 20) || (n >= 24 && n <= 26)) {
+        // The lights at the original's directions, but only the one facing
+        // the wipe lit, white: the snapshot shows at its own brightness.
+        part->SetColour(0, 0xFFFFFFFFu);
+        part->SetLight(0, CFVector3{1, 0, 0}, 0xFF000000u);
+        part->SetLight(1, CFVector3{0, -1, 1}, 0xFF000000u);
+        part->SetLight(2, CFVector3{0, 0, 1}, 0xFFFFFFFFu);
+    }
     return true;
 }
 
@@ -221,6 +242,7 @@ void TRANS_Setup() {
     }
     std::int32_t handle = 0;
     gArchiveOpen = FILELOC_openbigfile(kArchive, 1280, 100, &handle);
+    gLastClock = CM_CameraClock();
     EVAddChannelHandler(14, TRANS_OnMessage);
     Load(25, true);
 }
@@ -269,9 +291,13 @@ void TRANS_Start(std::int32_t n) {
         Capture();
     if (s.current != 0 && kTable[n].model) {
         Load(n, true);
-        s.wipe = s.loaded == n &&
-                 MODELMAN_PlayPartAnim(0, 0, 0, 0, WipeEnded,
-                                       reinterpret_cast<void*>(std::intptr_t(n)), 1.0f, 12.0f);
+        CRenderObjFastModel* part = s.loaded == n ? MODELMAN_GetPart(0, 0) : nullptr;
+        if (part && gTarget)
+            if (ZQGL::TAR* tar = gTarget->GetColourTarget())
+                part->ApplyTAR("TRAN", tar);
+        s.wipe =
+            part && MODELMAN_PlayPartAnim(0, 0, 0, 0, WipeEnded,
+                                          reinterpret_cast<void*>(std::intptr_t(n)), 1.0f, 12.0f);
         // A transition whose model did not load or cannot animate fades.
         if (!s.wipe)
             s.fade = 255;
@@ -286,6 +312,14 @@ void TRANS_End() {
 }
 
 void TRANS_Frame() {
+    // The wipe models' clock follows the camera clock. A frame moves it on by
+    // at most the game timer's catch-up, four ticks: the camera clock jumps
+    // at a cut into or out of a replay, and a jump must not end a wipe
+    // unseen. A wipe that ends calls back from here.
+    const std::int32_t now = CM_CameraClock();
+    const std::int32_t elapsed = std::clamp(now - gLastClock, 0, 4 * 10000 / 30 + 1);
+    gLastClock = now;
+    MODELMAN_Advance(RenderUnits(elapsed));
     TransitionState& s = TRANS_Edit();
     if (gToFree) {
         HEAP_free(gToFree);
@@ -319,7 +353,18 @@ void TRANS_Draw(CRenderViewPort* vp) {
     if (s.current == 16 || s.current == 17)
         return; // their model draws itself
     if (s.wipe) {
-        MODELMAN_DrawPart(0, 0, nullptr);
+        // The model's screen (y up about its centre) over the view port's,
+        // in screen space with no depth test.
+        const float sx = vp->GetWidth() / kModelWidth, sy = vp->GetHeight() / kModelHeight;
+        const CFMatrix4 m(sx, 0, 0, 0, 0, -sy, 0, 0, 0, 0, 1, 0, vp->GetWidth() / 2,
+                          vp->GetHeight() / 2, 0, 1);
+        RENDERSTATE_Push(1, 0);
+        RENDERSTATE_Push(4, 2);
+        RENDERSTATE_Push(5, 0);
+        MODELMAN_DrawPart(0, 0, &m);
+        RENDERSTATE_Pop(5);
+        RENDERSTATE_Pop(4);
+        RENDERSTATE_Pop(1);
         return;
     }
     const float scale = s.current == 23 && s.fade > 0 ? 255.0f / float(s.fade) : 1.0f;

@@ -1,12 +1,26 @@
+#include "animwrite/animwrite.h"
 #include "cmn/render_zqgl/modelman.h"
 #include "cmn/replay/gamecam/camera.h"
 #include "cmn/replay/gamecam/transplay.h"
 #include "cmn/replay/transition.h"
+#include "content/cameras.h"
+#include "lib/anim/anim.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/files/viv.h"
+#include "lib/platform/memory/heap.h"
+#include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/msgchannel.h"
 #include "lib/platform/threads/timesource.h"
+#include "support/temp_dir.h"
+#include "vivwrite/archive_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -117,6 +131,234 @@ TEST_F(Transitions, AShotEndsTheTransition) {
     EXPECT_FALSE(TRANS_IsRunning());
     CM_SecondStep();
     EXPECT_EQ(TRANS_PreloadHint(), 12);
+}
+
+// The camera set-up with the transitions' archive as the content tool writes
+// it, or a copy with some members broken.
+class Wipes : public Transitions {
+protected:
+    void SetUp() override {
+        MEM_init();
+        MEM_setuppools(0); // the transitions load into the game's pools
+        ANIM_Init();
+        std::filesystem::create_directories(dir / "ugi");
+        FILELOC_setroots(dir.path().c_str(), dir.path().c_str());
+        FILELOC_setuserroot(dir.path().c_str());
+        FILELOC_setinstalltype(0);
+        FILELOC_setprompt(nullptr);
+        ASSERT_TRUE(FILELOC_init());
+    }
+    void TearDown() override {
+        Transitions::TearDown();
+        FILELOC_shutdown();
+        ANIM_Shutdown();
+        MEM_releasepools(0);
+    }
+    void Start(const std::vector<std::uint8_t>& archive) {
+        std::ofstream(dir / "ugi/trans.viv", std::ios::binary)
+            .write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
+        Transitions::SetUp();
+    }
+    // One frame at 30 a second of the camera clock (kept on whole thirds).
+    void Frame() {
+        ++frame;
+        clock.SetTime((frame * 10000 + 29) / 30);
+        CM_SecondStep();
+    }
+    // Frames until the running transition ends or hands over to another,
+    // each showing the row's frame.
+    std::vector<float> Run(int limit = 100) {
+        std::vector<float> shown;
+        const std::int32_t n = TRANS_State().current;
+        while (n != 0 && TRANS_State().current == n && int(shown.size()) < limit) {
+            shown.push_back(MODELMAN_PartFrame(0, 0));
+            Frame();
+        }
+        return shown;
+    }
+    testsupport::TempDir dir;
+    std::int32_t frame = 0;
+};
+
+// Each member of the written archive as its own bytes, by name.
+std::map<std::string, std::vector<std::uint8_t>> Members(const std::vector<std::uint8_t>& viv) {
+    std::map<std::string, std::vector<std::uint8_t>> out;
+    for (const char* name : {"wiped", "wipel", "star", "circl", "lflyr", "glass"}) {
+        const std::string member = std::string(name) + ".viv";
+        std::uint32_t offset = 0, size = 0;
+        if (VIV_find(viv.data(), std::uint32_t(viv.size()), member.c_str(), 0, &offset, &size))
+            out[name].assign(viv.begin() + offset, viv.begin() + offset + size);
+    }
+    return out;
+}
+
+// Every transition with a model wipes: its row plays the model's 12 frames,
+// one a frame of the camera clock, and the end of the animation ends the
+// transition (16 and 17 go on with the fade 27); none of them fades.
+TEST_F(Wipes, EveryModelPlaysItsAnimationToTheEnd) {
+    Start(content::BuildTransitionArchive());
+    EXPECT_EQ(TRANS_State().loaded, 25) << "the set-up loads 25";
+    for (std::int32_t n :
+         {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 24, 25, 26}) {
+        EVSend(-1, nullptr, 14, n, 0);
+        ASSERT_TRUE(TRANS_IsRunning()) << n;
+        EXPECT_EQ(TRANS_State().loaded, n);
+        EXPECT_TRUE(TRANS_State().wipe) << n;
+        EXPECT_EQ(TRANS_State().fade, 0) << n;
+        const std::vector<float> shown = Run();
+        // Started at frame 0, the row stands on frames 1 to 10 after it and
+        // reaches the last, 11, on the frame that ends it.
+        ASSERT_EQ(shown.size(), 11u) << n;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_NEAR(shown[i], float(i), 0.02f) << n << " frame " << i;
+        EXPECT_EQ(MODELMAN_PartFrame(0, 0), -1.0f) << n << ": the row stopped";
+        if (n == 16 || n == 17) {
+            EXPECT_EQ(TRANS_State().current, 27) << n;
+            EXPECT_EQ(TRANS_State().fade, 255) << n;
+            EXPECT_EQ(Run().size(), 10u) << n;
+        }
+        EXPECT_EQ(TRANS_State().current, 0) << n;
+    }
+    // The number that is loaded is not loaded again.
+    const std::int32_t loads = TRANS_State().loads;
+    EVSend(-1, nullptr, 14, 26, 0);
+    EXPECT_EQ(TRANS_State().loads, loads);
+    EXPECT_TRUE(TRANS_State().wipe);
+    // A frame whose clock jumps (a cut into a replay) moves the row on by
+    // four frames at most; a clock that goes back holds it.
+    frame += 300;
+    Frame();
+    const float jumped = MODELMAN_PartFrame(0, 0);
+    EXPECT_NEAR(jumped, 4.0f, 0.02f);
+    frame -= 600;
+    Frame();
+    EXPECT_EQ(MODELMAN_PartFrame(0, 0), jumped);
+    Frame();
+    EXPECT_NEAR(MODELMAN_PartFrame(0, 0), 5.0f, 0.02f);
+}
+
+// A member that is missing, cut short, without its skeleton or bank, or with
+// a skeleton of more than 50 bones leaves its transition a fade (its first
+// frame and ten that fade); the others still wipe.
+TEST_F(Wipes, ABrokenMemberFades) {
+    auto members = Members(content::BuildTransitionArchive());
+    ASSERT_EQ(members.size(), 6u);
+    auto rebuild = [](const std::vector<std::uint8_t>& viv, const std::vector<std::string>& keep) {
+        vivwrite::ArchiveWriter out;
+        for (const std::string& name : keep) {
+            std::uint32_t offset = 0, size = 0;
+            if (VIV_find(viv.data(), std::uint32_t(viv.size()), name.c_str(), 0, &offset, &size))
+                out.add(name, std::vector<std::uint8_t>(viv.begin() + offset,
+                                                        viv.begin() + offset + size));
+        }
+        return out.build();
+    };
+    vivwrite::ArchiveWriter archive;
+    archive.add("wiped.viv", members["wiped"]);
+    archive.add("wipel.viv", rebuild(members["wipel"], {"wipel.o", "wipel_an.o"}));
+    archive.add("star.viv", rebuild(members["star"], {"star.o", "star_sk.o"}));
+    std::vector<std::uint8_t> cut = members["circl"];
+    cut.resize(cut.size() / 2);
+    archive.add("circl.viv", cut);
+    // A skeleton of 51 bones in place of the glass's own.
+    animwrite::SkeletonSpec big;
+    for (int b = 0; b < 51; ++b)
+        big.bones.push_back(animwrite::BoneSpec{"b" + std::to_string(b)});
+    vivwrite::ArchiveWriter glass;
+    for (const char* name : {"glass.o", "glass_an.o"}) {
+        const auto& viv = members["glass"];
+        std::uint32_t offset = 0, size = 0;
+        ASSERT_TRUE(VIV_find(viv.data(), std::uint32_t(viv.size()), name, 0, &offset, &size));
+        glass.add(name,
+                  std::vector<std::uint8_t>(viv.begin() + offset, viv.begin() + offset + size));
+    }
+    glass.add("glass_sk.o", animwrite::WriteSkeleton(big));
+    archive.add("glass.viv", glass.build());
+    Start(archive.build());
+
+    const struct {
+        std::int32_t number;
+        bool wipes;
+    } cases[] = {{2, true}, {4, false}, {6, false}, {12, false}, {26, false}, {3, false}};
+    for (const auto& c : cases) {
+        EVSend(-1, nullptr, 14, c.number, 0);
+        EXPECT_EQ(TRANS_State().wipe, c.wipes) << c.number;
+        EXPECT_EQ(TRANS_State().fade, c.wipes ? 0 : 255) << c.number;
+        EXPECT_EQ(TRANS_State().loaded, c.wipes ? c.number : 0) << c.number;
+        EXPECT_EQ(Run().size(), 11u) << c.number;
+    }
+}
+
+// The model manager's rows on their own: a bone map of whole 24-byte entries
+// finds the animation by its name; one of any other size, or a play of an
+// entry or animation the row lacks, is refused.
+TEST_F(Wipes, BoneMapsNameTheAnimations) {
+    Start({});
+    const auto members = Members(content::BuildTransitionArchive());
+    const std::vector<std::uint8_t>& viv = members.at("wiped");
+    const void* member[3] = {};
+    std::uint32_t size[3] = {};
+    const char* names[3] = {"wiped.o", "wiped_an.o", "wiped_sk.o"};
+    for (int i = 0; i < 3; ++i) {
+        std::uint32_t offset = 0;
+        ASSERT_TRUE(
+            VIV_find(viv.data(), std::uint32_t(viv.size()), names[i], 0, &offset, &size[i]));
+        member[i] = viv.data() + offset;
+    }
+    auto build = [&](const std::vector<char>& map, std::uint32_t flags) {
+        auto* model = static_cast<std::uint8_t*>(HEAP_alloc("model", std::int32_t(size[0]), 0));
+        std::memcpy(model, member[0], size[0]);
+        const bool built =
+            MODELMAN_BuildRow(1, model, size[0], nullptr, 0, member[1], size[1], member[2], size[2],
+                              map.data(), std::uint32_t(map.size()), 2, flags, true);
+        if (!built)
+            MODELMAN_Unload(1);
+        return built;
+    };
+    std::vector<char> map(48, 0);
+    std::strcpy(map.data(), "none");
+    std::strcpy(map.data() + 24, "wipe");
+    const std::uint32_t mapped = MODELMAN_ANIMATED | MODELMAN_BONEMAP;
+    EXPECT_FALSE(build(std::vector<char>(map.begin(), map.end() - 1), mapped));
+    ASSERT_TRUE(build(map, mapped));
+    EXPECT_FALSE(MODELMAN_PlayPartAnim(1, 0, 0, 0, nullptr, nullptr, 0, 1)) << "no \"none\"";
+    EXPECT_FALSE(MODELMAN_PlayPartAnim(1, 0, 2, 0, nullptr, nullptr, 0, 1)) << "past the map";
+    EXPECT_FALSE(MODELMAN_PlayPartAnim(1, 2, 1, 0, nullptr, nullptr, 0, 1)) << "past the parts";
+    // Part 1 from frame 4 at twice the rate (bit 29), with a callback each
+    // frame (bit 28); part 0 plays on to its end.
+    int calls = 0;
+    auto count = [](void* data) { ++*static_cast<int*>(data); };
+    ASSERT_TRUE(MODELMAN_PlayPartAnim(1, 0, 1, 0, nullptr, nullptr, 0, 1));
+    ASSERT_TRUE(MODELMAN_PlayPartAnim(1, 1, 1, (1u << 28) | (1u << 29), count, &calls, 4, 2));
+    EXPECT_EQ(MODELMAN_PartFrame(1, 1), 4.0f);
+    MODELMAN_Advance(330);
+    EXPECT_EQ(MODELMAN_PartFrame(1, 0), 1.0f);
+    EXPECT_EQ(MODELMAN_PartFrame(1, 1), 6.0f);
+    EXPECT_EQ(calls, 2);
+    MODELMAN_ResetPartAnim(1, 1);
+    MODELMAN_Advance(330);
+    EXPECT_EQ(MODELMAN_PartFrame(1, 1), -1.0f);
+    EXPECT_EQ(calls, 2) << "a reset part calls back no more";
+    EXPECT_EQ(MODELMAN_PartFrame(1, 0), 2.0f);
+    // Both parts end on the same step; the first end's callback unloads the
+    // row, so the second part's end calls nothing (and nothing is stepped
+    // after it is gone).
+    ASSERT_TRUE(build(map, mapped));
+    int ends = 0;
+    auto unload = [](void* data) {
+        ++*static_cast<int*>(data);
+        MODELMAN_Unload(1);
+    };
+    ASSERT_TRUE(MODELMAN_PlayPartAnim(1, 0, 1, 0, unload, &ends, 0, 1));
+    ASSERT_TRUE(MODELMAN_PlayPartAnim(1, 1, 1, 0, unload, &ends, 0, 1));
+    for (int i = 0; i < 12; ++i)
+        MODELMAN_Advance(330);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(MODELMAN_GetPart(1, 0), nullptr);
+    // Without the animated flag the row has nothing to play.
+    ASSERT_TRUE(build({}, 0));
+    EXPECT_FALSE(MODELMAN_PlayPartAnim(1, 0, 0, 0, nullptr, nullptr, 0, 1));
+    MODELMAN_Unload(1);
 }
 
 // The model manager's play modes: bit 28 plays once (1) instead of 2, bit 30

@@ -3,6 +3,7 @@
 // program's own frames, and the match goes on exactly where it stopped.
 #include "cmn/ai/flowstate.h"
 #include "cmn/ai/match/choreoplay.h"
+#include "cmn/render_zqgl/modelman.h"
 #include "cmn/replay/actorctrl.h"
 #include "cmn/replay/autoreplay.h"
 #include "cmn/replay/replay.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,7 +110,12 @@ public:
             started = director.started - before;
     }
     // Replays play between ticks: their frames count.
-    void FrameDone(std::uint32_t) override { transitionFrames += TRANS_IsRunning(); }
+    void FrameDone(std::uint32_t) override {
+        if (!TRANS_IsRunning())
+            return;
+        ++transitionFrames;
+        wipeFrame = std::max(wipeFrame, MODELMAN_PartFrame(0, 0));
+    }
     // A goal's own replay counts as well.
     void MatchEnded() override {
         allStarted = CAutoReplayDirector::Get().started;
@@ -120,6 +127,7 @@ public:
     std::int32_t started = 0;           // the replay asked here
     std::int32_t transitions = 0;       // started on channel 14, snapshots (1) included
     std::uint32_t transitionFrames = 0; // frames that ended with one running
+    float wipeFrame = -1;               // the furthest the wipe's model row played
     std::int32_t allStarted = 0;        // every replay the director started
     bool live = true;                   // every tick the runner counted ran in live play
 };
@@ -194,9 +202,12 @@ TEST_F(AutoReplayRun, AReplayPlaysThroughTheActorsAndTheMatchGoesOnAsItWas) {
     EXPECT_EQ(probe.playsAttached, probe.plays);
     EXPECT_GT(probe.moved, 0);
     // Each replay starts and ends under a transition, each after a snapshot;
-    // without a picture a fade still runs its ten frames.
+    // without a picture the wipe's model still plays its twelve frames, at
+    // most one a frame (the replay's own clock is slower).
     EXPECT_EQ(watch.transitions, 4 * watch.allStarted);
-    EXPECT_EQ(watch.transitionFrames, 2u * 10u * std::uint32_t(watch.allStarted));
+    EXPECT_GE(watch.transitionFrames, 2u * 11u * std::uint32_t(watch.allStarted));
+    EXPECT_LE(watch.transitionFrames, 2u * 30u * std::uint32_t(watch.allStarted));
+    EXPECT_GT(watch.wipeFrame, 9.0f);
     const std::string a = Read(without), b = Read(with);
     EXPECT_EQ(a.size(), std::size_t(kTicks) * HEADLESS_RECORDSIZE);
     EXPECT_TRUE(a == b) << "the replays changed the match";
