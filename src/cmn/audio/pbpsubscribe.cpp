@@ -6,6 +6,7 @@
 #include "cmn/audio/pbpmemory.h"
 #include "cmn/audio/pbpspeech.h"
 
+#include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/matchstate.h"
@@ -72,6 +73,14 @@ const Handler kHandlers[] = {
     {EV_SAVE, PBP_OnSave},
     {EV_HIT, PBP_OnEvent90},
     {EV_EVENT95, PBP_OnEvent95},
+    {EV_PUCK_HIT, PBP_OnEvent41},
+    {EV_PUCK_IMPACT, PBP_OnEvent42},
+    {33, PBP_OnEvent33},
+    {EV_GOALIE_PULLED, PBP_OnEvent43},
+    {101, PBP_OnEvent101},
+    {EV_LESSON_TIP, PBP_OnTutorialStep11},
+    {EV_LESSON_COMPLETION, PBP_OnTutorialStep12},
+    {EV_LESSON_HINT, PBP_OnTutorialStep13},
 };
 bool gSubscribed = false;
 
@@ -124,6 +133,16 @@ const std::int32_t* Args(const MatchEvent* e) {
 
 std::int32_t TeamOf(std::int32_t handle) {
     return handle >= 0 && handle < 40 ? handle / 20 : -1;
+}
+
+std::int32_t Goals(int team) {
+    const Coach* c = COACH_Get(team);
+    return c ? c->goals : 0;
+}
+
+std::int32_t SkatersOnIce(int team) {
+    const Coach* c = COACH_Get(team);
+    return c ? c->skatersonice : 0;
 }
 
 } // namespace pbp
