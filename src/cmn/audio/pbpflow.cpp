@@ -617,7 +617,8 @@ void sayFightPair(const MatchEvent* e, bool stopped) {
 }
 
 // The lesson step's words: 11 and 13 send five, 12 four; word 1 is the
-// step's line (its value or text number).
+// step's line (its value or text number). The step has armed the stream
+// hold, which lets this line through and keeps other speech back.
 const std::int32_t* lessonWords(const MatchEvent* e) {
     return PBP_Memory().fightFlag ? nullptr : Payload<std::int32_t>(e);
 }
@@ -655,7 +656,6 @@ void PBP_OnTutorialStep11(const MatchEvent* e) {
     const std::int32_t* w = lessonWords(e);
     if (!w)
         return;
-    CStreamHold::Request(1);
     const std::int32_t kind = w[4] == 0 ? 1 : w[4] == 1 ? 2 : 0;
     Say(215, {w[1], 0, 0, 1, 0, 0, 2, kind});
 }
@@ -664,7 +664,6 @@ void PBP_OnTutorialStep12(const MatchEvent* e) {
     const std::int32_t* w = lessonWords(e);
     if (!w)
         return;
-    CStreamHold::Request(0);
     Say(214, {w[1]});
 }
 
@@ -672,6 +671,5 @@ void PBP_OnTutorialStep13(const MatchEvent* e) {
     const std::int32_t* w = lessonWords(e);
     if (!w)
         return;
-    CStreamHold::Request(1);
     Say(215, {0, w[1], 0, 1, 0, 0, 2, 0});
 }

@@ -67,8 +67,8 @@ void PBP_OnEvent89(const MatchEvent* e);
 void PBP_OnEvent33(const MatchEvent* e);
 void PBP_OnEvent43(const MatchEvent* e);
 void PBP_OnEvent101(const MatchEvent* e);
-// The tutorial's lesson lines: each arms the stream hold, then queues its
-// line (215 for a tip or a hint, 214 for a completion).
+// The tutorial's lesson lines, which the lesson step's stream hold lets
+// through (215 for a tip or a hint, 214 for a completion).
 void PBP_OnTutorialStep11(const MatchEvent* e);
 void PBP_OnTutorialStep12(const MatchEvent* e);
 void PBP_OnTutorialStep13(const MatchEvent* e);

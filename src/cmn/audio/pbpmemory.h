@@ -63,7 +63,7 @@ PbpMemory& PBP_Memory();
 namespace pbp {
 std::int32_t Now(); // platform ticks
 bool Colour();      // colour commentary on
-bool HoldActive();  // the stream hold in state 1, 2 or 3
+bool HoldActive();  // the stream hold holds the commentary back
 bool Stopped();     // play stopped
 void Say(std::int32_t line, std::initializer_list<std::int32_t> args);
 void SpeakNow();

@@ -5,6 +5,7 @@
 #include "cmn/audio/pbphandlers.h"
 #include "cmn/audio/pbpmemory.h"
 #include "cmn/audio/pbpspeech.h"
+#include "cmn/audio/streamchan.h"
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
@@ -84,6 +85,20 @@ const Handler kHandlers[] = {
 };
 bool gSubscribed = false;
 
+// The commentary's speech stream as the stream hold watches it.
+class HoldSpeech final : public CStreamHoldSpeech {
+public:
+    bool IsStreamDone() override { return AUDIO_IsStreamDone(0); }
+    void StopStream() override { AUDIO_StopStream(0); }
+    void FlushSpeech() override { SPEECH_flushall(); }
+    bool IsStreamPlaying() override { return AUDIO_IsStreamPlaying(0); }
+    bool IsSpeechStarted() override { return PBP_IsSpeechStarted(); }
+    void ServiceSpeech() override { PBP_ServiceSpeech(); }
+    void StartNextSpeech() override { PBP_StartNextSpeech(); }
+    bool IsSpeechStreamIdle() override { return PBP_IsSpeechStreamIdle(); }
+};
+HoldSpeech gHoldSpeech;
+
 struct Delayed {
     PbpTask task;
     std::int32_t due;
@@ -108,7 +123,7 @@ bool Colour() {
 }
 
 bool HoldActive() {
-    return CStreamHold::IsBusy();
+    return CStreamHold::IsHolding();
 }
 
 bool Stopped() {
@@ -152,6 +167,8 @@ bool PBP_SubscribeHandlers() {
         return false;
     for (const Handler& h : kHandlers)
         ZRVBC_Subscribe(h.id, h.callback);
+    // Without it the hold never sees a held line play and gives it up.
+    STREAMHOLD_SetSpeech(&gHoldSpeech);
     gSubscribed = true;
     return true;
 }
@@ -161,6 +178,7 @@ void PBP_UnsubscribeHandlers() {
         return;
     for (const Handler& h : kHandlers)
         ZRVBC_Unsubscribe(h.id, h.callback);
+    STREAMHOLD_SetSpeech(nullptr);
     gSubscribed = false;
     gDelayed.clear();
 }

@@ -360,8 +360,10 @@ TEST_F(CommentaryHandlers, FightsGoaliesAndLessonsQueueTheirLines) {
         f.fighter[1].actor = b;
         f.fighter[1].opponent = 0;
     };
+    // The lesson step arms the hold, then dispatches its line.
     const auto lesson = [](std::int32_t id, std::int32_t line, std::int32_t kind) {
         const std::int32_t words[5] = {-1, line, 0, 0, kind};
+        CStreamHold::Request(1);
         ZRVBC_DispatchPayload(id, words);
     };
     const struct Case {
@@ -409,16 +411,28 @@ TEST_F(CommentaryHandlers, FightsGoaliesAndLessonsQueueTheirLines) {
          [&] { lesson(EV_LESSON_TIP, 12, 1); },
          215,
          {12, 0, 0, 1, 0, 0, 2, 2},
-         2},
-        {"a lesson's completion", [&] { lesson(EV_LESSON_COMPLETION, 7, 0); }, 214, {7}, 2},
-        {"a lesson's hint", [&] { lesson(EV_LESSON_HINT, 5, 0); }, 215, {0, 5, 0, 1}, 2},
+         1},
+        {"a lesson's completion", [&] { lesson(EV_LESSON_COMPLETION, 7, 0); }, 214, {7}, 1},
+        {"a lesson's hint", [&] { lesson(EV_LESSON_HINT, 5, 0); }, 215, {0, 5, 0, 1}, 1},
         {"a lesson's tip during a fight",
          [&] {
              ZRVBC_BroadcastEvent(EV_FIGHT_PAIR, 4, 25, 0);
              lesson(EV_LESSON_TIP, 12, 1);
          },
          215,
-         {}},
+         {},
+         1},
+        {"a pass while a lesson's line holds the stream",
+         [&] {
+             lesson(EV_LESSON_TIP, 12, 1);
+             PassReceivedEvent p{};
+             p.passer = 3;
+             p.taker = 4;
+             ZRVBC_DispatchPayload(EV_PASS_RECEIVED, &p);
+         },
+         0,
+         {},
+         1},
     };
     for (const Case& c : cases) {
         timer_->ticks(200);
