@@ -23,6 +23,7 @@
 #include "cmn/audio/ditty.h"
 #include "cmn/audio/matchcues.h"
 #include "cmn/audio/pbpmemory.h"
+#include "cmn/audio/pbpspeech.h"
 #include "cmn/audio/soundevent.h"
 #include "cmn/audio/streamchan.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -323,6 +324,7 @@ void PBP_OnFaceoff(const MatchEvent* e) {
 
 void PBP_OnGameStart(const MatchEvent*) {
     PBP_ResetHandlerState();
+    PBP_ResetOncePerGameFlags(); // a new game's players may speak again
 }
 
 void PBP_OnStoppage(const MatchEvent* e) {

@@ -615,6 +615,9 @@ TEST_F(CommentaryHandlers, APlayersOnceAGameLineIsSaidOnceAndTheGeneralLinesNeed
     PBP_SayOncePerGameLine(0, 40);
     PBP_SayOncePerGameLine(5, 2);
     EXPECT_TRUE(Said(76, 1).empty()) << "slots and teams out of range";
+    ZRVBC_BroadcastEvent(EV_GAME_START);
+    PBP_SayOncePerGameLine(0, 4);
+    EXPECT_EQ(Said(76, 1), (std::vector<std::int32_t>{104})) << "a new game";
 
     // The general lines: the score once goals are in; the clock late.
     COACH_Get(0)->goals = 2;
