@@ -437,6 +437,9 @@ TEST_F(Headless, TheCommentaryCallsTheMatchAndLeavesItsStreamAlone) {
     EXPECT_GT(lines["Speech_0_0"] + lines["Speech_0_15"] + lines["Speech_0_A"], 3);
     EXPECT_GT(lines["Speech_0_5"], 0) << "no goal call";
     EXPECT_GT(lines["Speech_1_E001"], 0) << "no goal announcement";
+    // A dump-in (line 14) or a shot off the net (15) left loose by the net
+    // is said a second after it.
+    EXPECT_GT(lines["Speech_0_E"] + lines["Speech_0_F"], 0) << "no shot said later";
     std::istringstream quiet(readFile(dir / "c.wav.events"));
     for (std::string line; std::getline(quiet, line);)
         EXPECT_EQ(line.find(" Speech_0_4D"), std::string::npos) << "colour: the goal detail";

@@ -7,6 +7,7 @@
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/shotrecord.h"
 #include "cmn/ai/events/eventids.h"
+#include "cmn/ai/fightrecord.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/fight.h"
@@ -22,6 +23,7 @@
 #include "cmn/audio/ditty.h"
 #include "cmn/audio/matchcues.h"
 #include "cmn/audio/pbpmemory.h"
+#include "cmn/audio/pbpspeech.h"
 #include "cmn/audio/soundevent.h"
 #include "cmn/audio/streamchan.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -35,11 +37,6 @@ namespace {
 
 std::int32_t ctx() {
     return PBP_GetPlayContext();
-}
-
-std::int32_t goals(int team) {
-    const Coach* c = COACH_Get(team);
-    return c ? c->goals : 0;
 }
 
 bool penaltiesListed() {
@@ -287,8 +284,37 @@ void PBP_OnFaceoff(const MatchEvent* e) {
     const std::int32_t code = PBP_GetFaceoffCode(focus, other);
     m.faceoffFlag = true;
     m.faceoffTime = Now();
-    // The league game's introductions read the season's statistics, which
-    // no executor offers yet: every face-off takes its own line.
+    // A league season game's first face-offs introduce home's season in a
+    // fixed order, the last only in the third period.
+    const std::int32_t counter = AUDIO_GetCommentCounter();
+    const bool third = MATCH().periodsplayed == 2;
+    if (PBP_IsLeagueSeasonGame() && (counter <= 4 || (counter == 6 && third))) {
+        switch (counter) {
+        case 0:
+            PBP_SaySeasonLine237(0);
+            break;
+        case 1:
+            PBP_SaySeasonLine242(0);
+            break;
+        case 2:
+            PBP_SaySeasonLine239(0);
+            break;
+        case 3:
+            PBP_SaySeasonLine245(0);
+            break;
+        case 4:
+            PBP_SaySeasonLine240(0);
+            break;
+        default:
+            PBP_SaySeasonLine244(0);
+            break;
+        }
+        AUDIO_BumpCommentCounter();
+        SpeakNow();
+        return;
+    }
+    if (counter == 5 && third)
+        AUDIO_BumpCommentCounter();
     if (!HoldActive()) {
         Flush();
         Say(22, {PBP_GetTeamSpeechId(focus), PBP_GetTeamSpeechId(other), man, ctx(), code, 0});
@@ -298,6 +324,7 @@ void PBP_OnFaceoff(const MatchEvent* e) {
 
 void PBP_OnGameStart(const MatchEvent*) {
     PBP_ResetHandlerState();
+    PBP_ResetOncePerGameFlags(); // a new game's players may speak again
 }
 
 void PBP_OnStoppage(const MatchEvent* e) {
@@ -442,7 +469,7 @@ void PBP_OnEvent89(const MatchEvent*) {
         return;
     CStreamHold::Release();
     Flush();
-    const std::int32_t winner = goals(1) >= goals(0) ? 1 : 0;
+    const std::int32_t winner = Goals(1) >= Goals(0) ? 1 : 0;
     Say(186, {PBP_GetTeamSpeechId(winner), 0, 2});
     SpeakNow();
 }
@@ -459,7 +486,7 @@ void PBP_SayPeriodSummary() {
         g = 2;
         break;
     case 2:
-        if (goals(0) != goals(1))
+        if (Goals(0) != Goals(1))
             return; // the game is decided
         g = mode == 0 || mode == 2 ? 8 : mode == 1 ? 16 : mode >= 5 ? 0 : 4;
         break;
@@ -475,7 +502,7 @@ void PBP_SayPeriodSummary() {
     }
     int focus = 0, other = 0;
     PBP_PickFocusTeam(&focus, &other);
-    const std::int32_t d = goals(focus) - goals(other);
+    const std::int32_t d = Goals(focus) - Goals(other);
     const std::int32_t h = d == 1             ? 1
                            : d == 2           ? 2
                            : d == 3           ? 4
@@ -538,7 +565,7 @@ void PBP_SayPeriodSummary() {
 
 void PBP_SayResumeLine() {
     if (g_GameData.gameMode < 5) {
-        if (goals(1) - goals(0) >= 3) {
+        if (Goals(1) - Goals(0) >= 3) {
             CCrowdAudioState::SetState(25);
         } else {
             CCrowdAudioState::SetState(23);
@@ -561,7 +588,7 @@ void PBP_SayResumeLine() {
         Say(68, {8, 4});
     } else {
         PBP_SetPace(0);
-        const std::int32_t gap = std::abs(goals(0) - goals(1));
+        const std::int32_t gap = std::abs(Goals(0) - Goals(1));
         Say(68, {f == 0   ? 1
                  : f == 1 ? 2
                  : f == 2 ? 16
@@ -572,4 +599,79 @@ void PBP_SayResumeLine() {
                             : 1});
     }
     SpeakNow();
+}
+
+namespace {
+
+// Line 30 of a fighter and the opponent his fight record names; nothing
+// when he has no fight record.
+void sayFightPair(const MatchEvent* e, bool stopped) {
+    const std::int32_t* a = Args(e);
+    const FighterRecord* own = a ? FIGHT_GetFighterRecordOf(a[0]) : nullptr;
+    if (!own || own->opponent < 0 || own->opponent > 1)
+        return;
+    const FighterRecord* other = FIGHT_GetFighterRecord(own->opponent);
+    if (!other || other->actor < 0)
+        return;
+    Say(30, {stopped ? 1 : ctx(), PBP_GetTeamSpeechId(TeamOf(other->actor)),
+             PBP_GetTeamSpeechId(TeamOf(a[0])), PBP_GetHandleSpeechId(other->actor),
+             PBP_GetHandleSpeechId(a[0]), stopped ? 4 : 2});
+}
+
+// The lesson step's words: 11 and 13 send five, 12 four; word 1 is the
+// step's line (its value or text number). The step has armed the stream
+// hold, which lets this line through and keeps other speech back.
+const std::int32_t* lessonWords(const MatchEvent* e) {
+    return PBP_Memory().fightFlag ? nullptr : Payload<std::int32_t>(e);
+}
+
+} // namespace
+
+void PBP_OnEvent33(const MatchEvent* e) {
+    if (GAME_IsPlayStopped() && !FIGHT_IsActive())
+        sayFightPair(e, true);
+}
+
+void PBP_OnEvent43(const MatchEvent* e) {
+    if (!GAME_IsPlayStopped())
+        sayFightPair(e, false);
+}
+
+void PBP_OnEvent101(const MatchEvent* e) {
+    const std::int32_t* a = Args(e);
+    if (!a)
+        return;
+    PBP_SetPace(0);
+    if (HoldActive())
+        return;
+    const std::int32_t first = a[0];
+    const int team = TeamOf(first);
+    const std::int32_t b = team >= 0 ? g_GameData.playerStats[team][first % 20].goalsAgainst : 0;
+    const std::int32_t code = b <= 2 ? 1 : b >= 5 && b <= 8 ? 32 : 0;
+    Flush();
+    Say(207, {code, 0, PBP_GetHandleSpeechId(first), PBP_GetHandleSpeechId(a[1]),
+              PBP_GetTeamSpeechId(team), 0});
+    PBP_PlayNewestNow();
+}
+
+void PBP_OnTutorialStep11(const MatchEvent* e) {
+    const std::int32_t* w = lessonWords(e);
+    if (!w)
+        return;
+    const std::int32_t kind = w[4] == 0 ? 1 : w[4] == 1 ? 2 : 0;
+    Say(215, {w[1], 0, 0, 1, 0, 0, 2, kind});
+}
+
+void PBP_OnTutorialStep12(const MatchEvent* e) {
+    const std::int32_t* w = lessonWords(e);
+    if (!w)
+        return;
+    Say(214, {w[1]});
+}
+
+void PBP_OnTutorialStep13(const MatchEvent* e) {
+    const std::int32_t* w = lessonWords(e);
+    if (!w)
+        return;
+    Say(215, {0, w[1], 0, 1, 0, 0, 2, 0});
 }

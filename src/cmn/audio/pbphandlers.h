@@ -47,6 +47,10 @@ void PBP_OnSave(const MatchEvent* e);
 void PBP_OnEvent90(const MatchEvent* e);
 void PBP_OnEvent95(const MatchEvent* e);
 void PBP_OnEvent46(const MatchEvent* e);
+// A shot off the net (41) and a dump-in (42): a line 100 ticks later when
+// the puck lies loose near the net the shooter attacks.
+void PBP_OnEvent41(const MatchEvent* e);
+void PBP_OnEvent42(const MatchEvent* e);
 // Line 78 after a save: the save's flags (as line 4 took them) and values.
 void PBP_SaySaveDetail(std::int32_t flags, std::int32_t shooterValue, std::int32_t saveValue);
 
@@ -59,6 +63,41 @@ void PBP_OnStoppage(const MatchEvent* e);
 void PBP_OnFightStart(const MatchEvent* e);
 void PBP_OnFightEnd(const MatchEvent* e);
 void PBP_OnEvent89(const MatchEvent* e);
+// Line 30 of a fighter and his opponent: 33 while play is stopped, 43 in play.
+void PBP_OnEvent33(const MatchEvent* e);
+void PBP_OnEvent43(const MatchEvent* e);
+void PBP_OnEvent101(const MatchEvent* e);
+// The tutorial's lesson lines, which the lesson step's stream hold lets
+// through (215 for a tip or a hint, 214 for a completion).
+void PBP_OnTutorialStep11(const MatchEvent* e);
+void PBP_OnTutorialStep12(const MatchEvent* e);
+void PBP_OnTutorialStep13(const MatchEvent* e);
+// Line 200 at the game's end (the story's summary cue).
+void PBP_SayGameSummary();
+// Line 205 of a team (the overlays), with line 243 of its streak in a
+// league season game.
+void PBP_SayLine205(std::int32_t value, std::int32_t team);
+// A once-a-game line: with team -1 one of the two general lines (score or
+// clock), else line 76 of the player in that slot, at most once a game.
+void PBP_SayOncePerGameLine(std::int32_t team, std::int32_t slot);
+// The trait bits of line 76 for a player handle.
+std::int32_t PBP_GetPlayerTraitBits(std::int32_t handle);
+
+// The league game's season lines of team 0 (said at the first face-offs).
+void PBP_SaySeasonLine237(std::int32_t team);
+void PBP_SaySeasonLine242(std::int32_t team);
+void PBP_SaySeasonLine239(std::int32_t team);
+void PBP_SaySeasonLine245(std::int32_t team);
+void PBP_SaySeasonLine240(std::int32_t team);
+void PBP_SaySeasonLine244(std::int32_t team);
+// 1..3 -> 1, 4..6 -> 2, 7..9 -> 4, 10 -> 8, else 0.
+std::int32_t PBP_StreakCode(std::int32_t n);
+// >= 0.75 -> 1, > 0.6 -> 2, > 0.45 -> 4, > 0.35 -> 8, else 16.
+std::int32_t PBP_RatioCode(float r);
+// 1 -> 1, 2..10 -> 2, 11..20 -> 4, 21..29 -> 8, else 16.
+std::int32_t PBP_RankCode(std::int32_t rank);
+// A league season game: league type 1 and game mode 4.
+bool PBP_IsLeagueSeasonGame();
 struct GoalRecord;
 // Line 77 of a goal (the record as the goal handler copied it).
 void PBP_SayGoalDetail(GoalRecord& goal);

@@ -7,6 +7,7 @@
 #include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
+#include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/core/shotrecord.h"
 #include "cmn/ai/events/shotevent.h"
 #include "cmn/ai/gameopt.h"
@@ -75,16 +76,6 @@ std::int32_t id(std::int32_t handle) {
 
 std::int32_t teamId(std::int32_t handle) {
     return PBP_GetTeamSpeechId(TeamOf(handle));
-}
-
-std::int32_t goals(int team) {
-    const Coach* c = COACH_Get(team);
-    return c ? c->goals : 0;
-}
-
-std::int32_t skatersOnIce(int team) {
-    const Coach* c = COACH_Get(team);
-    return c ? c->skatersonice : 0;
 }
 
 // The period-length code of the match option word.
@@ -546,8 +537,8 @@ void PBP_OnEvent25(const MatchEvent* e) {
         m.lastGoalTime = 0;
         return;
     }
-    m.skaters[0] = skatersOnIce(0);
-    m.skaters[1] = skatersOnIce(1);
+    m.skaters[0] = SkatersOnIce(0);
+    m.skaters[1] = SkatersOnIce(1);
     if (e->time - m.stoppage62Time < 300)
         return;
     if (m.storyLineTime == 0 || Now() - m.storyLineTime > 399) {
@@ -578,7 +569,7 @@ void PBP_OnClockMark(const MatchEvent* e) {
                               : b <= 70 ? 4
                               : b < 91  ? 8
                                         : 16;
-    const bool level = goals(0) == goals(1);
+    const bool level = Goals(0) == Goals(1);
     const std::int32_t overtime = GAMEOPT_GetOvertimeMode();
     std::int32_t code = 64;
     if (period == 0 || period == 1)
@@ -620,9 +611,9 @@ void PBP_OnPowerPlayMark(const MatchEvent* e) {
     PBP_PickFocusTeam(&focus, &other);
     std::int32_t goalie = -1;
     const std::int32_t gcode = goalieCode(focus, &goalie);
-    const std::int32_t sf = skatersOnIce(focus), so = skatersOnIce(other);
+    const std::int32_t sf = SkatersOnIce(focus), so = SkatersOnIce(other);
     const std::int32_t skaters = sf > so || (focus == 1 && sf == so) ? 8 : 1;
-    Say(45, {goals(0) == goals(1) ? 1 : 2, code, skaters, gcode, PBP_GetTeamSpeechId(focus), goalie,
+    Say(45, {Goals(0) == Goals(1) ? 1 : 2, code, skaters, gcode, PBP_GetTeamSpeechId(focus), goalie,
              ctx()});
 }
 
@@ -638,7 +629,7 @@ void PBP_OnLineChange(const MatchEvent* e) {
     if (!c || c->line[2 + 1] < 0)
         return;
     std::int32_t b = a[1];
-    const std::int32_t s = skatersOnIce(team), o = skatersOnIce(1 - team);
+    const std::int32_t s = SkatersOnIce(team), o = SkatersOnIce(1 - team);
     if (s == 5 && o < 5)
         b += 4;
     else if (s == 4 && o < 4)
@@ -705,7 +696,7 @@ void PBP_OnGoaliePulled(const MatchEvent* e) {
         } else if (s == 500) {
             code = 32;
         } else {
-            const std::int32_t deficit = team < 0 ? 0 : goals(1 - team) - goals(team);
+            const std::int32_t deficit = team < 0 ? 0 : Goals(1 - team) - Goals(team);
             code = deficit == 1 ? 1 : deficit == 2 ? 2 : deficit > 2 ? 4 : 16;
         }
     } else if (MATCH().period > 2) {
@@ -771,4 +762,65 @@ void PBP_OnEvent18(const MatchEvent* e) {
         CCrowdAudioState::SetState(30);
     if (code)
         Say(247, {code, -1, ctx()});
+}
+
+namespace {
+
+// The shot line said later: once, 100 ticks on, when the marked player
+// still had the puck last, nobody has it and it lies near the net he
+// attacks.
+std::int32_t sayLaterShot(int which, std::int32_t line, float reach) {
+    const PbpMemory::LaterShot& mark = PBP_Memory().later[which];
+    const RulesBlock& rules = RULES();
+    const std::int32_t last = rules.carrier >= 0 ? rules.carrier : rules.previouscarrier;
+    const tPuck* puck = PUCK_Get();
+    const tCanSkate* shooter =
+        mark.player >= 0 && mark.player < 40 ? AI_GetSkating(mark.player) : nullptr;
+    const CAIObject* net = shooter ? shooter->GetAttackNet() : nullptr;
+    if (GAME_IsStoppageFlagSet() || last != mark.player || !puck || puck->owner >= 0 || !net)
+        return 1;
+    const CFVector3 n = AIOBJ_GetPosition(net);
+    const float dx = n.x - puck->position[0], dz = n.z - puck->position[2];
+    if (dx * dx + dz * dz >= reach * reach)
+        return 1;
+    Say(line, {mark.value, mark.team, mark.id, mark.ctx});
+    PBP_PlayNewestNow();
+    return 1;
+}
+
+std::int32_t event41Task() {
+    return sayLaterShot(0, 15, 2880);
+}
+
+std::int32_t event42Task() {
+    return sayLaterShot(1, 14, 3360);
+}
+
+void markLaterShot(int which, const ShotEventRecord& r) {
+    PbpMemory::LaterShot& mark = PBP_Memory().later[which];
+    mark.value = r.powerClass;
+    mark.ctx = ctx();
+    mark.id = id(r.shooter);
+    mark.player = r.shooter;
+    mark.team = teamId(r.shooter);
+}
+
+} // namespace
+
+void PBP_OnEvent41(const MatchEvent* e) {
+    const ShotEventRecord* r = Payload<ShotEventRecord>(e);
+    if (!r || GAME_IsShootout() || !(actionFlags(r->shooter) & 0x700))
+        return;
+    markLaterShot(0, *r);
+    PBP_Delay(event41Task, 100);
+    RAND_NextPresentation();
+    PBP_SaySeasonLine242(0);
+}
+
+void PBP_OnEvent42(const MatchEvent* e) {
+    const ShotEventRecord* r = Payload<ShotEventRecord>(e);
+    if (!r || GAME_IsStoppageFlagSet() || !(actionFlags(r->shooter) & 0x6080))
+        return;
+    markLaterShot(1, *r);
+    PBP_Delay(event42Task, 100);
 }

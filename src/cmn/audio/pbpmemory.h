@@ -47,13 +47,23 @@ struct PbpMemory {
     std::int32_t skaters[2] = {5, 5}; // remembered at a stoppage with penalties
     std::int32_t recapKind = 0;
     std::int32_t event52Time = -100000; // match time
+    // The shot lines said later (events 41 and 42): the player, his speech
+    // id, his team's, the value and the play context of the event; player
+    // -1 none.
+    struct LaterShot {
+        std::int32_t player = -1;
+        std::int32_t id = -1;
+        std::int32_t team = -1;
+        std::int32_t value = 0;
+        std::int32_t ctx = 0;
+    } later[2];
 };
 PbpMemory& PBP_Memory();
 
 namespace pbp {
 std::int32_t Now(); // platform ticks
 bool Colour();      // colour commentary on
-bool HoldActive();  // the stream hold in state 1, 2 or 3
+bool HoldActive();  // the stream hold holds the commentary back
 bool Stopped();     // play stopped
 void Say(std::int32_t line, std::initializer_list<std::int32_t> args);
 void SpeakNow();
@@ -65,4 +75,6 @@ template <class T> const T* Payload(const MatchEvent* e) {
     return e ? static_cast<const T*>(e->args) : nullptr;
 }
 std::int32_t TeamOf(std::int32_t handle); // 0 or 1, -1 for no player handle
+std::int32_t Goals(int team);             // 0 for no team
+std::int32_t SkatersOnIce(int team);      // 0 for no team
 } // namespace pbp

@@ -237,6 +237,15 @@ void PBP_ResetOncePerGameFlags() {
     std::memset(gOncePerGame, 0, sizeof gOncePerGame);
 }
 
+bool PBP_IsOncePerGameSaid(std::int32_t team, std::int32_t slot) {
+    return team < 0 || team > 1 || slot < 0 || slot >= 18 || gOncePerGame[team][slot];
+}
+
+void PBP_MarkOncePerGameSaid(std::int32_t team, std::int32_t slot) {
+    if (team >= 0 && team <= 1 && slot >= 0 && slot < 18)
+        gOncePerGame[team][slot] = true;
+}
+
 const SpeechBankEntry* PBP_FindTableEntry(std::int32_t index) {
     for (const SpeechBankEntry& e : gPbp.table)
         if (e.table && e.index == index)

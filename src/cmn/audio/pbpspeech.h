@@ -64,6 +64,10 @@ void PBP_UnloadSpeechBanks();
 bool PBP_SpeechBanksLoaded();
 // Clears the once-per-game line flags.
 void PBP_ResetOncePerGameFlags();
+// A player's once-a-game line (team 0..1, slot 0..17): said already, and
+// marking it said. Other teams or slots count as said.
+bool PBP_IsOncePerGameSaid(std::int32_t team, std::int32_t slot);
+void PBP_MarkOncePerGameSaid(std::int32_t team, std::int32_t slot);
 
 // The announcers' channels: the rink announcer (1), the local-language
 // announcer (2, Swedish, Finnish or French by the language setting) and the

@@ -5,7 +5,9 @@
 #include "cmn/audio/pbphandlers.h"
 #include "cmn/audio/pbpmemory.h"
 #include "cmn/audio/pbpspeech.h"
+#include "cmn/audio/streamchan.h"
 
+#include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/matchstate.h"
@@ -72,8 +74,30 @@ const Handler kHandlers[] = {
     {EV_SAVE, PBP_OnSave},
     {EV_HIT, PBP_OnEvent90},
     {EV_EVENT95, PBP_OnEvent95},
+    {EV_PUCK_HIT, PBP_OnEvent41},
+    {EV_PUCK_IMPACT, PBP_OnEvent42},
+    {33, PBP_OnEvent33},
+    {EV_GOALIE_PULLED, PBP_OnEvent43},
+    {101, PBP_OnEvent101},
+    {EV_LESSON_TIP, PBP_OnTutorialStep11},
+    {EV_LESSON_COMPLETION, PBP_OnTutorialStep12},
+    {EV_LESSON_HINT, PBP_OnTutorialStep13},
 };
 bool gSubscribed = false;
+
+// The commentary's speech stream as the stream hold watches it.
+class HoldSpeech final : public CStreamHoldSpeech {
+public:
+    bool IsStreamDone() override { return AUDIO_IsStreamDone(0); }
+    void StopStream() override { AUDIO_StopStream(0); }
+    void FlushSpeech() override { SPEECH_flushall(); }
+    bool IsStreamPlaying() override { return AUDIO_IsStreamPlaying(0); }
+    bool IsSpeechStarted() override { return PBP_IsSpeechStarted(); }
+    void ServiceSpeech() override { PBP_ServiceSpeech(); }
+    void StartNextSpeech() override { PBP_StartNextSpeech(); }
+    bool IsSpeechStreamIdle() override { return PBP_IsSpeechStreamIdle(); }
+};
+HoldSpeech gHoldSpeech;
 
 struct Delayed {
     PbpTask task;
@@ -99,7 +123,7 @@ bool Colour() {
 }
 
 bool HoldActive() {
-    return CStreamHold::IsBusy();
+    return CStreamHold::IsHolding();
 }
 
 bool Stopped() {
@@ -126,6 +150,16 @@ std::int32_t TeamOf(std::int32_t handle) {
     return handle >= 0 && handle < 40 ? handle / 20 : -1;
 }
 
+std::int32_t Goals(int team) {
+    const Coach* c = COACH_Get(team);
+    return c ? c->goals : 0;
+}
+
+std::int32_t SkatersOnIce(int team) {
+    const Coach* c = COACH_Get(team);
+    return c ? c->skatersonice : 0;
+}
+
 } // namespace pbp
 
 bool PBP_SubscribeHandlers() {
@@ -133,6 +167,8 @@ bool PBP_SubscribeHandlers() {
         return false;
     for (const Handler& h : kHandlers)
         ZRVBC_Subscribe(h.id, h.callback);
+    // Without it the hold never sees a held line play and gives it up.
+    STREAMHOLD_SetSpeech(&gHoldSpeech);
     gSubscribed = true;
     return true;
 }
@@ -142,6 +178,7 @@ void PBP_UnsubscribeHandlers() {
         return;
     for (const Handler& h : kHandlers)
         ZRVBC_Unsubscribe(h.id, h.callback);
+    STREAMHOLD_SetSpeech(nullptr);
     gSubscribed = false;
     gDelayed.clear();
 }

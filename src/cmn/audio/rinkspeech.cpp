@@ -15,6 +15,7 @@
 #include "cmn/audio/soundevent.h"
 #include "cmn/audio/streamchan.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/threads/synctask.h"
 #include "lib/sound/speech.h"
@@ -79,6 +80,19 @@ std::int32_t number(std::int32_t handle) {
     return s ? std::int32_t(s->rosterbyte2 & 0x7F) : 100;
 }
 
+// A player's season goals as the league wrote them into the executor's
+// context (slots 18 and 19 are goalies); 0 outside a league game.
+std::int32_t seasonGoals(std::int32_t handle) {
+    const CGameExecutorManager* m = GAMEEXEC_GetManager();
+    const CGameExecutor* e = m ? m->GetActiveExecutor() : nullptr;
+    if (!e || handle < 0 || handle >= 40)
+        return 0;
+    const int side = handle / 20, slot = handle % 20;
+    constexpr int kGoals = 3;
+    return slot >= 18 ? e->GetContext().GetGoalieContext(side, slot, 0, kGoals)
+                      : e->GetContext().GetSkaterContext(side, slot, 0, kGoals);
+}
+
 std::int32_t teamKeyOf(std::int32_t handle) {
     return RINKSPEECH_GetTeamKey(handle >= 0 && handle < 40 ? handle / 20 : -1);
 }
@@ -140,14 +154,13 @@ void RINKSPEECH_OnGoal(const MatchEvent*) {
         return;
     const std::int32_t name = nameKey(g.scorer);
     const std::int32_t team = RINKSPEECH_GetTeamKey(g.team & 1);
-    // His goals in this match; the executor keeps no season totals for
-    // the rink yet, so the season adds nothing.
+    // His goals in this match and in the season before it.
     const std::int32_t matchGoals = g_GameData.playerStats[g.scorer / 20][g.scorer % 20].goals;
     std::int32_t kind = 1, count = 0;
     if (matchGoals == 3) {
         count = 3;
     } else {
-        const std::int32_t total = matchGoals;
+        const std::int32_t total = matchGoals + seasonGoals(g.scorer);
         const int league = g_GameData.gameType, mode = g_GameData.gameMode;
         if (league == 2 && total >= 5 && total % 5 == 0)
             kind = 4;

@@ -1,20 +1,26 @@
 #include "cmn/audio/pbphandlers.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
+#include "cmn/ai/core/aiutil.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/events/eventrecords.h"
 #include "cmn/ai/events/shotevent.h"
+#include "cmn/ai/fightrecord.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/secondevents.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/offence/cpass.h"
 #include "cmn/ai/tutorial/streamhold.h"
+#include "cmn/audio/audiomgr.h"
 #include "cmn/audio/commentary.h"
 #include "cmn/audio/commentzone.h"
 #include "cmn/audio/pbpspeech.h"
+#include "cmn/audio/streamchan.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/math/random.h"
 #include "lib/platform/threads/timer.h"
@@ -343,6 +349,289 @@ TEST(RinkAnnouncer, PenaltyPhrasesComeFromTheTableAndCloseOneGap) {
     EXPECT_EQ(std::vector<std::int32_t>(two, two + 5),
               (std::vector<std::int32_t>{-1, 9, -1, -1, -1}))
         << "one pass moves a key by one place";
+}
+
+TEST_F(CommentaryHandlers, FightsGoaliesAndLessonsQueueTheirLines) {
+    const auto fight = [](int a, int b, std::uint8_t state) {
+        FightRecord& f = RULES().fight;
+        f.state = state;
+        f.fighter[0].actor = a;
+        f.fighter[0].opponent = 1;
+        f.fighter[1].actor = b;
+        f.fighter[1].opponent = 0;
+    };
+    // The lesson step arms the hold, then dispatches its line.
+    const auto lesson = [](std::int32_t id, std::int32_t line, std::int32_t kind) {
+        const std::int32_t words[5] = {-1, line, 0, 0, kind};
+        CStreamHold::Request(1);
+        ZRVBC_DispatchPayload(id, words);
+    };
+    const struct Case {
+        const char* what;
+        std::function<void()> raise;
+        std::int32_t line;
+        std::vector<std::int32_t> args; // empty: the line is not said
+        std::int32_t hold = 0;          // the stream hold's state after it
+    } cases[] = {
+        {"a goalie pulled with no fight",
+         [] { ZRVBC_BroadcastEvent(EV_GOALIE_PULLED, 1); },
+         30,
+         {}},
+        {"a fighter in play",
+         [&] {
+             fight(4, 25, FIGHT_STATE_SETUP);
+             ZRVBC_BroadcastEvent(EV_GOALIE_PULLED, 4);
+         },
+         30,
+         {1, 8, 7, 125, 104, 2}},
+        {"a fighter while play is stopped during the fight",
+         [&] {
+             fight(4, 25, FIGHT_STATE_FIGHTING);
+             MATCH().stoppage = 1;
+             ZRVBC_BroadcastEvent(33, 25);
+         },
+         30,
+         {}},
+        {"a fighter while play is stopped after the fight",
+         [&] {
+             fight(4, 25, FIGHT_STATE_ENDED);
+             MATCH().stoppage = 1;
+             ZRVBC_BroadcastEvent(33, 25);
+         },
+         30,
+         {1, 7, 8, 104, 125, 4}},
+        {"a goalie's line of two players",
+         [] {
+             g_GameData.playerStats[0][3].goalsAgainst = 6;
+             ZRVBC_BroadcastEvent(101, 3, 23);
+         },
+         207,
+         {32, 0, 103, 123, 7, 0}},
+        {"a lesson's tip",
+         [&] { lesson(EV_LESSON_TIP, 12, 1); },
+         215,
+         {12, 0, 0, 1, 0, 0, 2, 2},
+         1},
+        {"a lesson's completion", [&] { lesson(EV_LESSON_COMPLETION, 7, 0); }, 214, {7}, 1},
+        {"a lesson's hint", [&] { lesson(EV_LESSON_HINT, 5, 0); }, 215, {0, 5, 0, 1}, 1},
+        {"a lesson's tip during a fight",
+         [&] {
+             ZRVBC_BroadcastEvent(EV_FIGHT_PAIR, 4, 25, 0);
+             lesson(EV_LESSON_TIP, 12, 1);
+         },
+         215,
+         {},
+         1},
+        {"a pass while a lesson's line holds the stream",
+         [&] {
+             lesson(EV_LESSON_TIP, 12, 1);
+             PassReceivedEvent p{};
+             p.passer = 3;
+             p.taker = 4;
+             ZRVBC_DispatchPayload(EV_PASS_RECEIVED, &p);
+         },
+         0,
+         {},
+         1},
+    };
+    for (const Case& c : cases) {
+        timer_->ticks(200);
+        PBP_ResetHandlerState();
+        PBP_SetPlayContext(1);
+        STREAMHOLD_Destroy();
+        STREAMHOLD_Create();
+        RULES().fight = FightRecord{};
+        RULES().fight.fighter[0].actor = RULES().fight.fighter[1].actor = -1;
+        MATCH().stoppage = 0;
+        Mark();
+        c.raise();
+        EXPECT_EQ(Said(c.line, c.args.size()), c.args) << c.what;
+        EXPECT_EQ(STREAMHOLD_Get()->state, c.hold) << c.what;
+    }
+}
+
+TEST_F(CommentaryHandlers, AShotOffTheNetIsCalledLaterWhenThePuckLiesLooseByTheNet) {
+    CAIObject* net = AI_GetSkating(5)->GetAttackNet();
+    ASSERT_NE(net, nullptr);
+    const CFVector3 at = AIOBJ_GetPosition(net);
+    AI_GetControlRecord(5)->flags = 0x100;
+    ShotEventRecord r;
+    r.shooter = 5;
+    r.powerClass = 2;
+    for (const bool carried : {false, true}) {
+        SCOPED_TRACE(carried ? "carried" : "loose");
+        PBP_ResetHandlerState();
+        timer_->ticks(10);
+        Mark();
+        ZRVBC_DispatchPayload(EV_PUCK_HIT, &r);
+        PUCK_Get()->position[0] = at.x + 100;
+        PUCK_Get()->position[2] = at.z;
+        PUCK_Get()->owner = carried ? 7 : -1;
+        RULES().carrier = carried ? 7 : -1;
+        RULES().previouscarrier = 5;
+        timer_->ticks(99);
+        PBP_ServiceDelayed();
+        EXPECT_TRUE(Said(15, 1).empty()) << "not before 100 ticks";
+        timer_->ticks(1);
+        PBP_ServiceDelayed();
+        EXPECT_EQ(Said(15, 4), carried ? std::vector<std::int32_t>{}
+                                       : (std::vector<std::int32_t>{2, 7, 105, 1}));
+    }
+}
+
+// A league season game with a home team whose season record is 20-12-8.
+class SeasonLines : public CommentaryHandlers {
+protected:
+    void SetUp() override {
+        CommentaryHandlers::SetUp();
+        CGameExecutor* e = GAMEEXEC_GetManager()->CreateExecutor(2);
+        ASSERT_NE(e, nullptr);
+        CLeagueContext& c = e->GetContext();
+        c.SetTeamRecordContext(0, 0, 0, 20);
+        c.SetTeamRecordContext(0, 0, 1, 12);
+        c.SetTeamRecordContext(0, 0, 2, 8);
+        c.SetTeamRecordContext(0, 0, 20, 1);  // first in the standings
+        c.SetTeamRecordContext(0, 0, 21, 12); // power-play rank
+        c.SetTeamRecordContext(0, 0, 22, 2);  // penalty-kill rank
+        c.SetTeamExtraContext(0, 0, 7);
+        c.SetTeamExtraContext(0, 1, 3);
+        c.SetTeamContext(0, 3, 5);
+        g_GameData.gameType = 1;
+        g_GameData.gameMode = 4;
+        g_GameData.matchFloat = 0.5f;
+        MATCH().periodsplayed = 0;
+        SHELL_Settings()->colour = 1;
+        // The reset also stops the song rotation, at the rotation's next run:
+        // that run is now, so no later test's rotation is stopped.
+        AUDIO_ResetCommentState();
+        AUDIO_RotateSongs(0, 0);
+    }
+    void TearDown() override {
+        GAMEEXEC_GetManager()->ReleaseExecutor();
+        CommentaryHandlers::TearDown();
+    }
+    std::int32_t Faceoff() {
+        timer_->ticks(200);
+        Mark();
+        FaceoffLinedUpEvent lined{{3, 23}};
+        ZRVBC_DispatchPayload(EV_FACEOFF_LINEDUP, &lined);
+        for (std::int32_t line : {237, 242, 239, 245, 240, 244, 22})
+            if (!Said(line, 1).empty())
+                return line;
+        return -1;
+    }
+};
+
+TEST_F(SeasonLines, TheFirstFaceoffsIntroduceHomesSeasonThenTheirOwnLine) {
+    EXPECT_EQ(Faceoff(), 237);
+    EXPECT_EQ(Said(237, 15),
+              (std::vector<std::int32_t>{2, 0, 0, 0, 0, 4, 2, 0, 0, 2, 1, 4, 2, 7, 1}));
+    EXPECT_EQ(Faceoff(), 242);
+    EXPECT_EQ(Said(242, 5), (std::vector<std::int32_t>{1, 0, 0, 7, 1}));
+    EXPECT_EQ(Faceoff(), 239);
+    EXPECT_EQ(Said(239, 3), (std::vector<std::int32_t>{2, 1025, 0}))
+        << "a low set-up ratio, more wins than losses, a long streak";
+    EXPECT_EQ(Faceoff(), -1) << "no line 245 without team value 6";
+    EXPECT_EQ(Faceoff(), -1) << "no line 240 late in the season";
+    EXPECT_EQ(Faceoff(), 22);
+    EXPECT_EQ(Faceoff(), 22) << "line 244 waits for the third period";
+
+    g_GameData.gameMode = 5; // a play-off game: no introductions
+    AUDIO_ResetCommentState();
+    AUDIO_RotateSongs(0, 0);
+    EXPECT_EQ(Faceoff(), 22);
+}
+
+TEST_F(SeasonLines, TheRinkCountsTheSeasonsGoalsAndTheSummarySumsUpTheGame) {
+    // His second goal tonight is his tenth of the season: a milestone.
+    std::vector<Request> requests;
+    auto* previous = g_SpeechRequest;
+    static std::vector<Request>* sink = nullptr;
+    sink = &requests;
+    g_SpeechRequest = [](std::uint32_t id, std::int32_t n, const std::int32_t* a) {
+        sink->push_back({id & 0xFFFF, std::vector<std::int32_t>(a, a + n)});
+        return std::int32_t(1);
+    };
+    GAMEEXEC_GetManager()->GetActiveExecutor()->GetContext().SetSkaterContext(0, 3, 0, 3, 8);
+    g_GameData.playerStats[0][3].goals = 2;
+    GoalRecord goal{};
+    goal.team = 0;
+    goal.scorer = 3;
+    goal.assist1 = goal.assist2 = -1;
+    goal.period = 1;
+    ZRVBC_DispatchPayload(EV_GOAL, &goal);
+    ZRVBC_BroadcastEvent(EV_PLAY_AFTER_GOAL);
+    g_SpeechRequest = previous;
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().line, 0xE001u);
+    EXPECT_EQ(requests.back().args[2], 8) << "a season milestone";
+
+    // Home won 4-1 with its goalie of record stopping 30 of 31.
+    COACH_Get(0)->goals = 4;
+    COACH_Get(1)->goals = 1;
+    GamePlayerStats& goalie = g_GameData.playerStats[0][18];
+    goalie.goals = 31; // low byte of his shots against
+    goalie.goalsAgainst = 1;
+    goalie.bytes8[0] = 1;
+    g_GameData.playerStats[0][5].goals = 2;
+    g_GameData.playerStats[0][5].assists = 2;
+    for (const bool colour : {false, true}) {
+        SHELL_Settings()->colour = colour ? 1 : 0;
+        timer_->ticks(100);
+        Mark();
+        PBP_SayGameSummary();
+        const std::vector<std::int32_t> said = Said(200, 15);
+        if (!colour) {
+            EXPECT_TRUE(said.empty());
+            continue;
+        }
+        ASSERT_EQ(said.size(), 15u);
+        const bool home = said[8] == 7; // the focus team is drawn without people
+        EXPECT_EQ(said[7], home ? 1 : 2) << "the score code";
+        EXPECT_EQ(said[6], 1) << "regulation";
+        EXPECT_EQ(said[5], 1) << "a season game";
+        if (home) {
+            EXPECT_EQ(said[2], 1 + 4) << "his saves and the four-point night";
+            EXPECT_EQ(said[9], 118);
+            EXPECT_EQ(said[10], 105);
+        }
+    }
+}
+
+TEST_F(CommentaryHandlers, APlayersOnceAGameLineIsSaidOnceAndTheGeneralLinesNeedTheClock) {
+    SHELL_Settings()->colour = 1;
+    MATCH().periodsplayed = 0;
+    COACH_Get(0)->skatersonice = COACH_Get(1)->skatersonice = 5;
+    PBP_ResetOncePerGameFlags();
+    Mark();
+    PBP_SayOncePerGameLine(0, 4);
+    EXPECT_EQ(Said(76, 3).size(), 3u);
+    EXPECT_EQ(Said(76, 1), (std::vector<std::int32_t>{104}));
+    timer_->ticks(100);
+    Mark();
+    PBP_SayOncePerGameLine(0, 4);
+    PBP_SayOncePerGameLine(0, 18);
+    EXPECT_TRUE(Said(76, 1).empty()) << "said once; a goalie never";
+    PBP_SayOncePerGameLine(0, 40);
+    PBP_SayOncePerGameLine(5, 2);
+    EXPECT_TRUE(Said(76, 1).empty()) << "slots and teams out of range";
+    ZRVBC_BroadcastEvent(EV_GAME_START);
+    PBP_SayOncePerGameLine(0, 4);
+    EXPECT_EQ(Said(76, 1), (std::vector<std::int32_t>{104})) << "a new game";
+
+    // The general lines: the score once goals are in; the clock late.
+    COACH_Get(0)->goals = 2;
+    COACH_Get(1)->goals = 1;
+    MATCH().secondsleft = 59;
+    PBP_SayOncePerGameLine(-1, 0);
+    EXPECT_TRUE(Said(46, 1).empty() && Said(45, 1).empty()) << "under a minute left";
+    MATCH().secondsleft = 600;
+    for (int i = 0; i < 8; ++i) {
+        timer_->ticks(10);
+        PBP_SayOncePerGameLine(-1, 0);
+    }
+    EXPECT_EQ(Said(46, 10), (std::vector<std::int32_t>{7, 8, 1, 2, 1, 1, 0, 1, 1, 0}));
+    EXPECT_EQ(Said(45, 4), (std::vector<std::int32_t>{0, 2, 16, 4}));
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/matchstate.h"
-#include "cmn/ai/presentation.h"
 #include "cmn/ai/tutorial/lessons.h"
 #include "cmn/ai/tutorial/streamhold.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -130,9 +129,9 @@ bool LESSONMGR_OfferTip(CPcldStep* step) {
         return false;
     LessonManager& m = *g_LessonManager;
     const std::int32_t g = LESSONMGR_GetGameSeconds();
+    // Whether the commentary is speaking is not asked: the lessons' flow is
+    // the match's, the same heard or silent.
     if (g % 1200 > 1140 || FightActive() || m.current || g < m.cooldownend)
-        return false;
-    if (MATCH_Audio().StreamPlaying(0))
         return false;
     Present(m, step, STEP_TIP);
     return true;
@@ -162,6 +161,7 @@ bool LESSONMGR_OfferHint(CPcldStep* step) {
 }
 
 void LESSONMGR_Update() {
+    CStreamHold::Tick();
     LessonManager* m = g_LessonManager;
     if (!m || FightActive() || m->enabled != 1 || !m->current)
         return;

@@ -328,19 +328,24 @@ std::int32_t SlotTeam(int slot) {
 
 } // namespace
 
+// Each step holds the commentary's stream for its line (a tip and a hint
+// stop a line still playing first), then dispatches it.
 void CPcldLineStep::Execute() {
+    CStreamHold::Request(1);
     const std::int32_t words[5] = {slot, line, w2, w5, w6};
     ZRVBC_DispatchPayload(EV_LESSON_TIP, words);
     CPcldStep::Execute();
 }
 
 void CPcldEventStep::Execute() {
+    CStreamHold::Request(0);
     const std::int32_t words[4] = {slot, line, 0, 0};
     ZRVBC_DispatchPayload(EV_LESSON_COMPLETION, words);
     CPcldStep::Execute();
 }
 
 void CPcldPairStep::Execute() {
+    CStreamHold::Request(1);
     const std::int32_t words[5] = {slot, line, value, extra, w5};
     ZRVBC_DispatchPayload(EV_LESSON_HINT, words);
     slot = -1;

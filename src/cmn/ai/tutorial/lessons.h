@@ -8,8 +8,10 @@
 struct LessonManager;
 struct MatchEvent;
 
-// A lesson step: it has the commentary speak one line and then follows the
-// stream hold until the line has finished, been released or been given up.
+// A lesson step: it arms the stream hold, has the commentary speak one line
+// and then follows the hold until the line counts as heard (the hold runs on
+// the match's ticks; its released and given-up ends are never set now, and
+// are still taken as the step's results 3 and 2).
 // state: 0 idle, 1 to be executed, 2 waiting for the speech, 3 done; a lesson
 // counts a step with a non-zero state as done.
 class CPcldStep {
@@ -19,7 +21,8 @@ public:
     CPcldStep(const CPcldStep&) = delete;
     CPcldStep& operator=(const CPcldStep&) = delete;
 
-    // Each kind dispatches its event first; the base only moves to state 2.
+    // Each kind arms the hold and dispatches its event first; the base only
+    // moves to state 2.
     virtual void Execute() { state = 2; }
     // State 1: executes, 0. State 2: 0 while the line plays, 1 finished (state
     // 3), 2 given up or 3 released (back to idle, the hold cleared).

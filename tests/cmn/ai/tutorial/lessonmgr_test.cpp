@@ -89,9 +89,9 @@ TEST_F(LessonManagerTest, TipRefusals) {
         bool accepted;
     } cases[] = {
         {59, false, false, 0, false}, // last 59 seconds of the period
-        {60, false, false, 0, true},     {1000, true, false, 0, false},
-        {1000, false, true, 0, false},   {1000, false, false, 201, false},
-        {1000, false, false, 200, true},
+        {60, false, false, 0, true},      {1000, true, false, 0, false},
+        {1000, false, true, 0, true}, // the commentary speaking is not asked
+        {1000, false, false, 201, false}, {1000, false, false, 200, true},
     };
     for (const Case& c : cases) {
         MATCH().secondsleft = c.secondsleft;

@@ -46,16 +46,17 @@ TEST_F(StreamHold, CreateTwiceKeepsTheHold) {
     EXPECT_FALSE(STREAMHOLD_Destroy());
     EXPECT_FALSE(CStreamHold::Update()); // no hold, nothing held
     EXPECT_TRUE(CStreamHold::Poll());
+    CStreamHold::Tick();
 }
 
-TEST_F(StreamHold, ARequestLetsItsItemThroughOnceAndFlushes) {
+TEST_F(StreamHold, ARequestLetsItsLineThroughOnceAndFlushes) {
     CStreamHold::Request(1); // a stream still running is stopped first
     EXPECT_TRUE(CStreamHold::Poll());
     EXPECT_EQ(speech.stops, 1);
     EXPECT_EQ(speech.flushes, 1);
-    EXPECT_EQ(Hold().state, 2);
-    EXPECT_FALSE(CStreamHold::Poll()); // anything else is refused until it plays
+    EXPECT_FALSE(CStreamHold::Poll()); // anything else is refused while it holds
     EXPECT_EQ(speech.flushes, 1);
+    EXPECT_EQ(Hold().state, 1) << "the commentary writes none of the match's words";
     // Without stop-first, or with the stream done, nothing is stopped.
     CStreamHold::Request(0);
     EXPECT_TRUE(CStreamHold::Poll());
@@ -65,51 +66,53 @@ TEST_F(StreamHold, ARequestLetsItsItemThroughOnceAndFlushes) {
     EXPECT_EQ(speech.stops, 1);
 }
 
-TEST_F(StreamHold, TheStreamStartingInTimePlaysToTheEnd) {
-    speech.startsOnFrame = 3;
-    CStreamHold::Request(0);
-    CStreamHold::Poll();
-    EXPECT_TRUE(Frame());
-    EXPECT_TRUE(Frame());
-    EXPECT_EQ(speech.pushes, 2);
-    EXPECT_TRUE(Frame());
-    EXPECT_EQ(Hold().state, 3);
-    EXPECT_FALSE(CStreamHold::Poll());
-    EXPECT_TRUE(Frame()); // still playing
-    EXPECT_EQ(Hold().state, 3);
-    speech.idle = true;
-    EXPECT_TRUE(Frame());
-    EXPECT_EQ(Hold().state, 6);
-    EXPECT_TRUE(CStreamHold::Poll()); // finished: speech may queue again
-}
-
-TEST_F(StreamHold, NoStreamForFiveFramesGivesUp) {
-    CStreamHold::Request(0);
-    CStreamHold::Poll();
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(Frame());
-        EXPECT_EQ(Hold().state, 2);
-        EXPECT_EQ(Hold().tries, i + 1);
+// The match's words move on its ticks alone, however the stream goes: the
+// line counts as heard after its time, whether it played, never started or
+// was cut off by the commentary.
+TEST_F(StreamHold, TheLineIsHeardAfterItsTimeWhateverTheStream) {
+    for (const int stream : {0, 1, 2}) { // plays from frame 2, never starts, cut off
+        SCOPED_TRACE(stream);
+        speech = ScriptedSpeech();
+        speech.startsOnFrame = stream == 1 ? -1 : 2;
+        CStreamHold::Request(0);
+        ASSERT_TRUE(CStreamHold::Poll());
+        int frames = 0;
+        for (int tick = 0; tick <= STREAMHOLD_LINETICKS; ++tick) {
+            if (stream == 2 && tick == 10)
+                CStreamHold::Release();
+            frames += Frame() ? 1 : 0;
+            EXPECT_TRUE(CStreamHold::IsBusy());
+            CStreamHold::Tick();
+        }
+        EXPECT_EQ(Hold().state, 6);
+        EXPECT_FALSE(CStreamHold::IsBusy());
+        EXPECT_EQ(frames, stream == 2 ? 10 : STREAMHOLD_LINETICKS + 1)
+            << "the commentary is held back until the hold ends or it cuts the line";
+        EXPECT_EQ(speech.pushes, stream == 0   ? 1
+                                 : stream == 1 ? 4
+                                               : 1)
+            << "the line is pushed along a few frames until it plays";
+        EXPECT_EQ(speech.stops, stream == 2 ? 1 : 0);
+        EXPECT_TRUE(CStreamHold::Poll()); // heard: speech may queue again
+        Hold().state = 0;
     }
-    EXPECT_TRUE(Frame());
-    EXPECT_EQ(Hold().state, 4);
-    EXPECT_EQ(Hold().tries, 0);
-    EXPECT_EQ(speech.pushes, 4);
 }
 
-TEST_F(StreamHold, ReleaseCutsOnlyAPendingOrPlayingItem) {
-    for (int state : {0, 1, 4, 5, 6}) {
+TEST_F(StreamHold, ReleaseCutsOnlyAHeldLine) {
+    for (int state : {0, 6}) {
         Hold().state = state;
         CStreamHold::Release();
         EXPECT_EQ(Hold().state, state);
     }
     EXPECT_EQ(speech.stops, 0);
-    for (int state : {2, 3}) {
-        Hold().state = state;
-        CStreamHold::Release();
-        EXPECT_EQ(Hold().state, 5) << state;
-    }
-    EXPECT_EQ(speech.stops, 2);
+    CStreamHold::Request(0);
+    CStreamHold::Poll();
+    CStreamHold::Release();
+    EXPECT_EQ(speech.stops, 1);
+    EXPECT_EQ(Hold().state, 1);
+    EXPECT_FALSE(CStreamHold::IsHolding()) << "the commentary speaks again";
+    EXPECT_TRUE(CStreamHold::Poll());
+    EXPECT_TRUE(CStreamHold::IsBusy()) << "the lesson still waits";
 }
 
 } // namespace
