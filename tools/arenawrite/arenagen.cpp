@@ -176,6 +176,18 @@ rmwrite::ModelWriter IceModel(const RinkSize& r) {
     return w;
 }
 
+// The skate-mark layer: one sheet over the area the scratch texture covers
+// (the rink's width, 4800 either way of centre), drawn in the texture the
+// ice binds by name.
+rmwrite::ModelWriter ScratchModel(const RinkSize& r) {
+    rmwrite::ModelWriter w = Linked();
+    const float W = r.halfWidth, L = 4800;
+    Mesh sheet;
+    Quad(sheet, {-W, 0.5f, -L}, {W, 0.5f, -L}, {W, 0.5f, L}, {-W, 0.5f, L});
+    AddFlat(w, "scratch", sheet, "SCRT");
+    return w;
+}
+
 rmwrite::ModelWriter BoardsFront(const RinkSize& r) {
     rmwrite::ModelWriter w = Linked();
     Mesh face, cap, ads, doors[6];
@@ -904,6 +916,8 @@ bool BuildModel(const std::string& name, const RinkSize& r, rmwrite::ModelWriter
         {"glass_bench_L", 0}, {"glass_bench_R", 1}, {"glass_penalty_L", 2}, {"glass_penalty_R", 3}};
     if (name == "icex")
         *out = IceModel(r);
+    else if (name == "ices")
+        *out = ScratchModel(r);
     else if (name == "mbrds_boards_front")
         *out = BoardsFront(r);
     else if (name == "mbrds_boards_back")

@@ -154,6 +154,9 @@ bool ScratchSwitch() {
 }
 void ScratchLayer(CRenderObj* o) {
     o->visible = ScratchSwitch() && Detail() > 153;
+    // The marks are kept only while they are seen.
+    if (o->visible)
+        SCRATCH_Update();
 }
 void BackBoards(CRenderObj* o) {
     ArenaComponents* set = ArenaComponents::Get();
@@ -472,6 +475,7 @@ ArenaIceSurface& ARENA_IceSurface() {
 // --- ice ---------------------------------------------------------------------
 IceComponent::IceComponent() : ArenaTableComponent(kIceTables) {}
 IceComponent::~IceComponent() {
+    SCRATCH_Release();
     if (spray_ && scene_)
         if (CRenderObjGroup* g = scene_->GetGroup(CHRScene::kTransparent))
             g->Remove(spray_);
@@ -491,6 +495,10 @@ void IceComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene* scene) {
                     ice->ApplyTexture(t);
     if (CRenderObjFastModel* roof = GetInstance(1))
         roof->SetRenderState(kBlend, 2);
+    SCRATCH_Init(RENDER_RinkGeometry().boardHalfWidth);
+    if (CRenderObjFastModel* marks = GetInstance(2))
+        if (CTexture* t = SCRATCH_GetTexture())
+            marks->ApplyTAR(t->GetName(), t->GetTAR()); // shared: each upload reaches it
     CHRSpray* spray = SPRAY_Get();
     if (scene && spray && !spray->next && !spray->previous &&
         scene->AppendTo(CHRScene::kTransparent, spray)) {
