@@ -5,6 +5,7 @@
 #include "cmn/render_zqgl/glass.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
+#include "cmn/render_zqgl/jumbo.h"
 #include "cmn/render_zqgl/matchobjects.h"
 #include "cmn/render_zqgl/renderinit.h"
 #include "cmn/render_zqgl/rensys.h"
@@ -413,8 +414,11 @@ const ArenaTextureEntry kScoreTextures[] = {{"score_%02da", 19, 0, 0},
                                             {"score_%02dc", 19, 0, 0},
                                             {"score_%02dd", 19, 1, 0}};
 const ArenaDataEntry kScoreData[] = {{"logo_%02d.bit", 19, 0}};
+void ScoreBoardUpdate(CRenderObj* o) {
+    JUMBO_ModelUpdate(o);
+}
 const ArenaInstanceEntry kScoreInstances[] = {
-    {0, nullptr, 4, kArenaAppendToGroup, nullptr, nullptr, nullptr, nullptr}};
+    {0, nullptr, 4, kArenaAppendToGroup, nullptr, nullptr, nullptr, ScoreBoardUpdate}};
 
 template <class T, std::size_t N> constexpr int Count(const T (&)[N]) {
     return int(N);
@@ -862,3 +866,16 @@ CTexture* ARENA_FlashTexture() {
 }
 
 ScoreBoardComponent::ScoreBoardComponent() : ArenaTableComponent(kScoreBoardTables) {}
+ScoreBoardComponent::~ScoreBoardComponent() {
+    CHRJumbo_Destroy();
+}
+void ScoreBoardComponent::OnTexturesLoaded(const ArenaSettings& settings) {
+    CHRJumbo_Create(this, settings.s[19]);
+    // The logos are on the board now.
+    delete GetTextureFile(3);
+    SetTextureFile(3, nullptr);
+}
+void ScoreBoardComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene*) {
+    if (CHRJumbo* jumbo = JUMBO_Get())
+        jumbo->Init(this);
+}

@@ -509,8 +509,8 @@ namespace {
 constexpr int kScratchSide = 64;
 constexpr std::uint16_t kScratchStep = 0x1000; // one alpha step
 constexpr std::uint16_t kScratchCap = 0xF000;
-// The "Scratch Texture" feature's base weight as a byte (0.2 x 255).
-constexpr int kScratchBase = 51;
+// The scratch base byte: 0 leaves the unmarked ice as it is.
+constexpr int kScratchBase = 0;
 
 struct ScratchState {
     CTexture* texture = nullptr;
