@@ -156,7 +156,7 @@ bool ScratchSwitch() {
 void ScratchLayer(CRenderObj* o) {
     o->visible = ScratchSwitch() && Detail() > 153;
     // The marks are kept only while they are seen.
-    if (o->visible)
+    if (o->visible && CRender::ShowsOutput())
         SCRATCH_Update();
 }
 void BackBoards(CRenderObj* o) {

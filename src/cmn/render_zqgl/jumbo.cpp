@@ -451,7 +451,8 @@ CHRJumbo* JUMBO_Get() {
 
 void JUMBO_ModelUpdate(CRenderObj* o) {
     o->visible = RENDER_DetailFeatureOn(kVideoBoardFeature);
-    if (!o->visible || !s_jumbo)
+    // Texture contents are for a device that shows them.
+    if (!o->visible || !s_jumbo || !CRender::ShowsOutput())
         return;
     // Hidden while the camera is inside the board.
     const CRenderViewPort* vp = CRender::GetCurrentViewPort();
