@@ -62,7 +62,7 @@ const std::array<std::array<std::int32_t, 2>, 30>& ScoreLayout() {
     return kLayout;
 }
 
-std::vector<std::uint8_t> ScoreBoardFile(int slots) {
+std::vector<std::uint8_t> ScoreBoardFile(int slots, const std::vector<MovedSlot>& moved) {
     texgen::Canvas board = texgen::Solid(kBoardWidth, kBoardHeight, pal::kScoreBox);
     texgen::DrawText(board, 8, 6, "HOME", 2, pal::kDigit);
     texgen::DrawText(board, 202, 6, "AWAY", 2, pal::kDigit);
@@ -72,9 +72,14 @@ std::vector<std::uint8_t> ScoreBoardFile(int slots) {
     texgen::DrawText(board, 168, 62, "PEN", 1, pal::kDigit);
     shapewrite::ShapeImage face = Image32(board);
     face.hasentries = true;
-    for (int i = 0; i < slots && i < 30; ++i)
-        for (std::int32_t v : ScoreLayout()[std::size_t(i)])
+    for (int i = 0; i < slots && i < 30; ++i) {
+        std::array<std::int32_t, 2> at = ScoreLayout()[std::size_t(i)];
+        for (const MovedSlot& m : moved)
+            if (m.slot == i)
+                at = {m.x, m.y};
+        for (std::int32_t v : at)
             Put32(face.entrylist, std::uint32_t(v));
+    }
     shapewrite::ShapeArchiveWriter writer;
     writer.add("SCRA", face);
     // The movie textures, 5-6-5, dark until a reel plays.

@@ -19,8 +19,13 @@ constexpr int kGlyphScale[3] = {3, 2, 1};
 // Slot i's place on the board (x, y); (0, 0) for a slot left out.
 const std::array<std::array<std::int32_t, 2>, 30>& ScoreLayout();
 
-// File a; `slots` attachment entries (30 normally; fewer to leave the rest out).
-std::vector<std::uint8_t> ScoreBoardFile(int slots = 30);
+// File a; `slots` attachment entries (30 normally; fewer to leave the rest
+// out), with the given slots moved (damaged layouts for tests).
+struct MovedSlot {
+    int slot;
+    std::int32_t x, y;
+};
+std::vector<std::uint8_t> ScoreBoardFile(int slots = 30, const std::vector<MovedSlot>& moved = {});
 std::vector<std::uint8_t> ScoreGlyphFile();
 std::vector<std::uint8_t> ScoreLogoFile(int home, int away);
 

@@ -263,7 +263,10 @@ bool CHRJumbo::Slot(int slot, int* x, int* y) const {
         return false;
     *x = std::int32_t(LE_load32(layout_ + 8 * slot));
     *y = std::int32_t(LE_load32(layout_ + 8 * slot + 4));
-    return *x != 0 || *y != 0;
+    // A slot outside the board is left out like one at (0, 0).
+    const bool inside =
+        board_ && *x >= 0 && *y >= 0 && *x < board_->GetFullWidth() && *y < board_->GetFullHeight();
+    return inside && (*x != 0 || *y != 0);
 }
 
 CTexture* CHRJumbo::Glyph(int font, char c) const {

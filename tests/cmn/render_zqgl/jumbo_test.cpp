@@ -24,7 +24,7 @@ protected:
         arenawrite::ArenaWriter arena;
         arena.AddArchive("common.viv");
         // The first member of a name is the one loaded.
-        arena.Add("common.viv", "score_00a.fsh", arenawrite::ScoreBoardFile(slots));
+        arena.Add("common.viv", "score_00a.fsh", arenawrite::ScoreBoardFile(slots, moved));
         arena.Add("common.viv", "score_00c.fsh", arenawrite::ScoreGlyphFile());
         arena.Add("common.viv", "score_00d.fsh", arenawrite::ScoreLogoFile(0, 1));
         arena.Add("common.viv", "logo_00.bit", arenawrite::ArenaReel());
@@ -96,6 +96,7 @@ protected:
         Jumbo().Update(s, request);
     }
     int slots = 30;
+    std::vector<arenawrite::MovedSlot> moved;
 };
 
 TEST_F(Scoreboard, TheBoardShowsTheSnapshotInItsGlyphs) {
@@ -131,24 +132,46 @@ TEST_F(Scoreboard, TheBoardShowsTheSnapshotInItsGlyphs) {
     EXPECT_TRUE(Scribbled(3));
 }
 
+// Ten slots, the period's beyond the board and the clock's at its far corner.
 class ShortLayout : public Scoreboard {
 protected:
     void SetUp() override {
         slots = 10;
+        moved = {{1, 4000, 20}, {3, -8, 40}, {0, 250, 120}};
         Scoreboard::SetUp();
     }
 };
 
-TEST_F(ShortLayout, SlotsBeyondTheLayoutStayUndrawn) {
+TEST_F(ShortLayout, SlotsBeyondTheLayoutOrTheBoardStayUndrawn) {
     int x = 0, y = 0;
     EXPECT_TRUE(Jumbo().Slot(9, &x, &y));
     EXPECT_FALSE(Jumbo().Slot(10, &x, &y));
     EXPECT_FALSE(Jumbo().Slot(18, &x, &y));
-    ScoreboardSnapshot s = Snapshot(0, 10, 0);
+    EXPECT_FALSE(Jumbo().Slot(1, &x, &y));
+    EXPECT_FALSE(Jumbo().Slot(3, &x, &y));
+    ASSERT_TRUE(Jumbo().Slot(0, &x, &y));
+    const SHAPE* board = Jumbo().Board()->GetShape();
+    const std::vector<std::uint8_t> before(SHAPE_pixels(const_cast<SHAPE*>(board)),
+                                           SHAPE_pixels(const_cast<SHAPE*>(board)) + 256 * 128 * 4);
+    ScoreboardSnapshot s = Snapshot(20, 10, 0);
     s.number[0] = 22;
+    s.period = 1;
+    s.stats[0] = 5;
     Update(s);
-    EXPECT_TRUE(Shows(0, 0, "B10P0"));
-    EXPECT_FALSE(Shows(18, 2, "22"));
+    // The clock drew, clipped at the corner; the period and team 0's goals
+    // drew nowhere (their usual places stay as they were).
+    const std::uint8_t* after = SHAPE_pixels(const_cast<SHAPE*>(board));
+    auto changedIn = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += std::memcmp(&before[std::size_t(y * 256 + x) * 4], after + (y * 256 + x) * 4,
+                                 4) != 0;
+        return n;
+    };
+    EXPECT_GT(changedIn(250, 120, 256, 128), 0);
+    EXPECT_EQ(changedIn(0, 30, 64, 64), 0) << "team 0's goals";
+    EXPECT_EQ(changedIn(100, 30, 150, 60), 0) << "the period";
 }
 
 TEST_F(Scoreboard, TheVideoBoardPlaysItsReelWhenAsked) {
