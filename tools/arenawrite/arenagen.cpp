@@ -1,4 +1,5 @@
 #include "arenawrite/arenagen.h"
+#include "arenawrite/scorewrite.h"
 
 #include "animwrite/animwrite.h"
 #include "cmn/render_zqgl/arenaloader.h"
@@ -173,6 +174,18 @@ rmwrite::ModelWriter IceModel(const RinkSize& r) {
     AddFlat(w, "redline", red, "REDL");
     AddFlat(w, "creases", creases, "CRSE");
     AddFlat(w, "logo", logo, "ILGO");
+    return w;
+}
+
+// The skate-mark layer: one sheet over the area the scratch texture covers
+// (the rink's width, 4800 either way of centre), drawn in the texture the
+// ice binds by name.
+rmwrite::ModelWriter ScratchModel(const RinkSize& r) {
+    rmwrite::ModelWriter w = Linked();
+    const float W = r.halfWidth, L = 4800;
+    Mesh sheet;
+    Quad(sheet, {-W, 0.5f, -L}, {W, 0.5f, -L}, {W, 0.5f, L}, {-W, 0.5f, L});
+    AddFlat(w, "scratch", sheet, "SCRT");
     return w;
 }
 
@@ -759,10 +772,15 @@ rmwrite::ModelWriter Scoreboard() {
     Wall(sides, kHalf, kHalf, -kHalf, kHalf, kBottom, kTop);
     Wall(sides, kHalf, -kHalf, kHalf, kHalf, kBottom, kTop);
     Wall(sides, -kHalf, kHalf, -kHalf, -kHalf, kBottom, kTop);
-    for (float y : {kBottom, kTop})
-        Quad(ends, {-kHalf, y, -kHalf}, {kHalf, y, -kHalf}, {kHalf, y, kHalf}, {-kHalf, y, kHalf});
+    Quad(ends, {-kHalf, kTop, -kHalf}, {kHalf, kTop, -kHalf}, {kHalf, kTop, kHalf},
+         {-kHalf, kTop, kHalf});
+    // The video board: a screen under the box, facing down to the ice.
+    Mesh screen;
+    Quad(screen, {-kHalf, kBottom, kHalf}, {kHalf, kBottom, kHalf}, {kHalf, kBottom, -kHalf},
+         {-kHalf, kBottom, -kHalf});
     AddFlat(w, "faces", sides, "SCRA");
     AddFlat(w, "box", ends, "SCRB");
+    AddFlat(w, "screen", screen, "MOVA");
     return w;
 }
 
@@ -862,22 +880,6 @@ Images TextureImages(const std::string& file, const RinkSize& rink) {
         return {{"SEAT", texgen::Stripes(64, 8, pal::kSeat, Darker(pal::kSeat), 1, true)}};
     if (starts("STEP_"))
         return {{"STEP", texgen::Solid(8, 8, pal::kStep)}};
-    if (starts("score_")) {
-        const char face = file.back();
-        if (face == 'a') {
-            texgen::Canvas c = texgen::Solid(128, 96, pal::kScoreBox);
-            texgen::DrawText(c, 10, 12, "HOME", 2, pal::kDigit);
-            texgen::DrawText(c, 70, 12, "AWAY", 2, pal::kDigit);
-            texgen::DrawText(c, 34, 52, "20:00", 3, pal::kDigit);
-            return {{"SCRA", c}};
-        }
-        if (face == 'b')
-            return {{"SCRB", texgen::Solid(8, 8, pal::kScoreBox)}};
-        if (face == 'c')
-            return {{"SCRC", texgen::DigitSheet(2, pal::kDigit, pal::kScoreBox)}};
-        return {{"SCRD", texgen::GlyphSheet("ABCDEFGHIJKLMNOPQRSTUVWXYZ-:.", 8, 2, pal::kDigit,
-                                            pal::kScoreBox)}};
-    }
     if (starts("crowd")) {
         texgen::Canvas c(48, 96, 0xFFFFFFFF);
         for (int look = 0; look < 18; ++look) {
@@ -898,12 +900,28 @@ Images TextureImages(const std::string& file, const RinkSize& rink) {
 
 // --- members -------------------------------------------------------------------
 
+// The scoreboard's texture files by their last letter.
+std::vector<std::uint8_t> ScoreFile(const std::string& file) {
+    switch (file.back()) {
+    case 'a':
+        return ScoreBoardFile();
+    case 'c':
+        return ScoreGlyphFile();
+    case 'd':
+        return ScoreLogoFile(0, 1);
+    default:
+        return texgen::TextureFile({{"SCRB", texgen::Solid(8, 8, pal::kScoreBox)}});
+    }
+}
+
 // The models with geometry; every other is a stub.
 bool BuildModel(const std::string& name, const RinkSize& r, rmwrite::ModelWriter* out) {
     static const std::map<std::string, int> kSections = {
         {"glass_bench_L", 0}, {"glass_bench_R", 1}, {"glass_penalty_L", 2}, {"glass_penalty_R", 3}};
     if (name == "icex")
         *out = IceModel(r);
+    else if (name == "ices")
+        *out = ScratchModel(r);
     else if (name == "mbrds_boards_front")
         *out = BoardsFront(r);
     else if (name == "mbrds_boards_back")
@@ -1003,6 +1021,8 @@ std::vector<std::uint8_t> DataMember(const std::string& name, const RinkSize& r)
         return CrowdFile(r);
     if (name == "anims.cam")
         return CrowdClips();
+    if (name.rfind("logo_", 0) == 0)
+        return ArenaReel();
     if (name.rfind("glass_stencil_", 0) == 0)
         for (int zone = 0; zone < 9; ++zone)
             if (name == "glass_stencil_" + std::string(kStencilZones[zone]) + ".pbb")
@@ -1159,6 +1179,8 @@ void AddGeneratedArena(ArenaWriter& a, const std::vector<int>& teams) {
                 ArenaFileLoader::BuildName(name, sizeof name, e->name, e->settings, "", s);
                 const std::string base = name;
                 add(archiveOf(base, e->settings), base + ".fsh", [&] {
+                    if (base.rfind("score_", 0) == 0)
+                        return ScoreFile(base);
                     const Images images = TextureImages(base, rink);
                     if (!images.empty())
                         return texgen::TextureFile(images);

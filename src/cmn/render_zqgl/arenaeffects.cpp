@@ -1,4 +1,5 @@
 #include "cmn/render_zqgl/arenaeffects.h"
+#include "cmn/render_zqgl/spray.h"
 
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/team/bench.h"
@@ -386,6 +387,7 @@ void RENDER_InitGoalLamps() {
 }
 
 void RENDER_InitIce() {
+    SCRATCH_Reset();
     ArenaIceSurface& ice = ARENA_IceSurface();
     ice.bytes[0] = 20;
     ice.bytes[1] = 65;
@@ -627,4 +629,6 @@ void ICE_SetWear(float wear) {
     ice.bytes[5] = 1;
     ice.bytes[4] = byte(ice.bytes[1] * s + ice.bytes[0] * (1 - s));
     ice.snow = byte(255 * s);
+    if (s == 0)
+        SCRATCH_Reset();
 }

@@ -5,6 +5,7 @@
 #include "cmn/render_zqgl/glass.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
+#include "cmn/render_zqgl/jumbo.h"
 #include "cmn/render_zqgl/matchobjects.h"
 #include "cmn/render_zqgl/renderinit.h"
 #include "cmn/render_zqgl/rensys.h"
@@ -154,6 +155,9 @@ bool ScratchSwitch() {
 }
 void ScratchLayer(CRenderObj* o) {
     o->visible = ScratchSwitch() && Detail() > 153;
+    // The marks are kept only while they are seen.
+    if (o->visible && CRender::ShowsOutput())
+        SCRATCH_Update();
 }
 void BackBoards(CRenderObj* o) {
     ArenaComponents* set = ArenaComponents::Get();
@@ -410,8 +414,11 @@ const ArenaTextureEntry kScoreTextures[] = {{"score_%02da", 19, 0, 0},
                                             {"score_%02dc", 19, 0, 0},
                                             {"score_%02dd", 19, 1, 0}};
 const ArenaDataEntry kScoreData[] = {{"logo_%02d.bit", 19, 0}};
+void ScoreBoardUpdate(CRenderObj* o) {
+    JUMBO_ModelUpdate(o);
+}
 const ArenaInstanceEntry kScoreInstances[] = {
-    {0, nullptr, 4, kArenaAppendToGroup, nullptr, nullptr, nullptr, nullptr}};
+    {0, nullptr, 4, kArenaAppendToGroup, nullptr, nullptr, nullptr, ScoreBoardUpdate}};
 
 template <class T, std::size_t N> constexpr int Count(const T (&)[N]) {
     return int(N);
@@ -472,6 +479,7 @@ ArenaIceSurface& ARENA_IceSurface() {
 // --- ice ---------------------------------------------------------------------
 IceComponent::IceComponent() : ArenaTableComponent(kIceTables) {}
 IceComponent::~IceComponent() {
+    SCRATCH_Release();
     if (spray_ && scene_)
         if (CRenderObjGroup* g = scene_->GetGroup(CHRScene::kTransparent))
             g->Remove(spray_);
@@ -491,6 +499,10 @@ void IceComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene* scene) {
                     ice->ApplyTexture(t);
     if (CRenderObjFastModel* roof = GetInstance(1))
         roof->SetRenderState(kBlend, 2);
+    SCRATCH_Init(RENDER_RinkGeometry().boardHalfWidth);
+    if (CRenderObjFastModel* marks = GetInstance(2))
+        if (CTexture* t = SCRATCH_GetTexture())
+            marks->ApplyTAR(t->GetName(), t->GetTAR()); // shared: each upload reaches it
     CHRSpray* spray = SPRAY_Get();
     if (scene && spray && !spray->next && !spray->previous &&
         scene->AppendTo(CHRScene::kTransparent, spray)) {
@@ -854,3 +866,16 @@ CTexture* ARENA_FlashTexture() {
 }
 
 ScoreBoardComponent::ScoreBoardComponent() : ArenaTableComponent(kScoreBoardTables) {}
+ScoreBoardComponent::~ScoreBoardComponent() {
+    CHRJumbo_Destroy();
+}
+void ScoreBoardComponent::OnTexturesLoaded(const ArenaSettings& settings) {
+    CHRJumbo_Create(this, settings.s[19]);
+    // The logos are on the board now.
+    delete GetTextureFile(3);
+    SetTextureFile(3, nullptr);
+}
+void ScoreBoardComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene*) {
+    if (CHRJumbo* jumbo = JUMBO_Get())
+        jumbo->Init(this);
+}

@@ -207,9 +207,13 @@ public:
     void OnInstancesBuilt(const ArenaSettings&, CHRScene*) override;
 };
 
+// The scoreboard: its CHRJumbo draws the board and plays the video board.
 class ScoreBoardComponent final : public ArenaTableComponent {
 public:
     ScoreBoardComponent();
+    ~ScoreBoardComponent() override;
+    void OnTexturesLoaded(const ArenaSettings& settings) override;
+    void OnInstancesBuilt(const ArenaSettings&, CHRScene*) override;
 };
 
 // The camera-flash texture the billboard file gave ("FLSH", else its first).

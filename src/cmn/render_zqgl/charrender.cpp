@@ -1,4 +1,5 @@
 #include "cmn/render_zqgl/charrender.h"
+#include "cmn/render_zqgl/spray.h"
 
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/actorsfile.h"
@@ -339,6 +340,9 @@ void CharacterRenderSystem::Update() {
         const std::int32_t state = playerRecords[i].state;
         o->renderState = state == kLODOutside || state == kLODNotVisible ? -1 : state;
         players.CollectDrawn(i, &characters);
+        // The spray follows the figures drawn, from the pose they are drawn in.
+        if (CRender::ShowsOutput())
+            SPRAY_UpdatePlayer(i, o->renderState >= 0 && o->renderState <= 2);
         players.CollectShadow(i, &shadows, &iceReflections);
     }
 

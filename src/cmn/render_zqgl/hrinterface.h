@@ -75,6 +75,9 @@ public:
     // The main camera's render flags 1..14 (index 0 unused), copied from its
     // detail word every frame.
     std::uint8_t detailFlags[15] = {};
+    // The video board's requested show per movie (render messages 5 and 6);
+    // -1 keeps each movie at its first frame.
+    std::int32_t movieShow[2] = {-1, -1};
 
     // Makes the one interface (null stored when the allocation fails).
     static void Create();

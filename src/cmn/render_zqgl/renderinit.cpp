@@ -63,6 +63,13 @@ void RegisterDetailFeatures() {
                                  nullptr, 0);
 }
 
+} // namespace
+
+bool RENDER_DetailFeatureOn(int feature) {
+    return feature >= 0 && feature < 4 && s_detailFeatures[feature] == 1;
+}
+
+namespace {
 // What the render actors' events ask of the scene.
 class SceneActorEvents final : public IRenderActorScene {
 public:

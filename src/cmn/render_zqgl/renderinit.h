@@ -46,6 +46,10 @@ void RENDER_Shutdown();
 
 CHRScene* RENDER_GetRootScene();
 CRenderCamera* RENDER_GetCamera();
+// The detail features the cameras rank: 0 "Scratch Texture", 1 "Crowd LOD",
+// 2 "Arena Reflections", 3 "Glass Texture" (which the video board follows).
+constexpr int kVideoBoardFeature = 3;
+bool RENDER_DetailFeatureOn(int feature);
 CRenderViewPort* RENDER_GetViewPort();
 
 // Channel 10, key 3270: a flash request (id an actor handle, first

@@ -142,8 +142,10 @@ TEST_F(WholeArena, NineComponentsLoadPlacedAsTheirTablesSay) {
         for (int i = 0; i < c->ModelCount(); ++i)
             EXPECT_TRUE(c->GetModel(i) && c->GetModel(i)->GetData())
                 << slot << " " << c->GetModelEntry(i)->name << Printed();
+        // The scoreboard draws its logos (file 3) into the board and lets it go.
         for (int i = 0; i < c->TextureCount(); ++i)
-            EXPECT_NE(c->GetTextureFile(i), nullptr) << slot << " texture " << i;
+            EXPECT_EQ(c->GetTextureFile(i) != nullptr, slot != 8 || i != 3)
+                << slot << " texture " << i;
         for (int i = 0; i < c->InstanceCount(); ++i) {
             const ArenaInstanceEntry* e = c->GetInstanceEntry(i);
             CRenderObjFastModel* o = c->GetInstance(i);
