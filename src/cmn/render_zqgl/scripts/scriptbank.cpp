@@ -310,9 +310,12 @@ void CScriptsArchive::Bind(ScriptBundleSlot& s) {
 }
 
 void CScriptsArchive::ReleaseSlot(ScriptBundleSlot& s) {
+    // A load still reading keeps its archive member open: it settles first,
+    // so the archive can be closed behind it.
     if (s.state == 2)
         for (CAsyncLoadSlot*& load : s.loads)
             if (load) {
+                load->Wait();
                 load->Cancel();
                 load = nullptr;
             }
