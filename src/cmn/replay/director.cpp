@@ -370,20 +370,14 @@ ANIMSCRIPT_IMAGE DIR_LoadAnimFile(const char* name) {
     if (!gArchive || !name)
         return image;
     gArchive->Request(name);
-    const int slot = gArchive->FindSlot(name);
-    // Only a bundle still loading is waited for; one the archive does not
-    // hold would keep the script waiting for ever.
-    if (slot < 0 || !gArchive->Slot(slot).present[SCRIPTBANK_SCRIPT]) {
-        PRINT(PRINT_FILE, "DIR_LoadAnimFile - %s is not in %s\n", name, SCRIPTBANK_ARCHIVE);
-        gArchive->Release(name);
-        gDirector.stopPending = 1;
-        return image;
-    }
+    // Only a record still loading is waited for: a bundle the archive does
+    // not hold (or whose load failed) would keep the script waiting for ever.
     std::uint32_t size = 0;
-    image.data = gArchive->ScriptRecord(name, &size);
+    image.data = gArchive->FindSlot(name) >= 0 ? gArchive->ScriptRecord(name, &size) : nullptr;
     image.size = image.data ? size : 0;
     if (!image.data) {
-        PRINT(PRINT_FILE, "DIR_LoadAnimFile - %s did not load\n", name);
+        PRINT(PRINT_FILE, "DIR_LoadAnimFile - no script record %s in %s\n", name,
+              SCRIPTBANK_ARCHIVE);
         gArchive->Release(name);
         gDirector.stopPending = 1;
     }

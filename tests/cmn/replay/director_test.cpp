@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -489,4 +490,102 @@ TEST_F(Director, AStepWhoseBundleIsMissingStopsInsteadOfWaiting) {
     const int held = DIR_GetArchive()->FindSlot("00000001");
     EXPECT_TRUE(held < 0 || !DIR_GetArchive()->Slot(held).held) << "no slot kept for it";
     DIRCUE_Exit();
+}
+
+namespace {
+
+struct PlaceCase {
+    std::uint32_t index;
+    int actor;      // -1: no actor for the first role
+    float x, z;     // the actor's position
+    float heading;  // radians
+    float in[3];    // the script's placement: x, z, angle in degrees
+    int outX, outZ; // the placement afterwards
+    int angle;      // 16-bit, 65536 a full turn
+    std::uint32_t status;
+};
+
+} // namespace
+
+// The placement callbacks by index, on the actor of the script's first role
+// (handle 3 of the first team, 23 of the second), as the entity database's
+// hook hands them the script's float placement.
+TEST_F(Director, PlacementCallbacksPlaceAScriptByItsFirstRole) {
+    AI_DestroyObjects();
+    AI_ResetWorld();
+    AI_ResetAndInitObjects();
+    ASSERT_EQ(AIOBJ_Get(3)->team, 0);
+    ASSERT_EQ(AIOBJ_Get(23)->team, 1);
+    ASSERT_NE(AIOBJ_Get(3)->offIce, 0);
+    DIR_SetPlacementCallbacks();
+    const float kHalfTurn = 3.14159265f;
+    const PlaceCase cases[] = {
+        // 9: the actor's own end, 10 the other; team set plays the far end.
+        {9, 23, 100, 200, 0, {0, 0, 0}, 100, 1500, 0x8000, 0},
+        {9, 3, 100, 200, 0, {0, 0, 0}, 100, -1500, 0, 0},
+        {9, 23, 1500, 3600, 0, {0, 0, 0}, 1200, 3400, 0x8000, 0},
+        {10, 23, 100, 200, 0, {0, 0, 0}, 100, -1500, 0, 0},
+        {10, 3, -1300, -3500, 0, {0, 0, 0}, -1200, 1500, 0x8000, 0},
+        {11, 3, 100, 200, 0, {0, 0, 0}, 100, 200, 0x8000, 0},
+        {11, 3, 100, -5000, 0, {0, 0, 0}, 100, -3400, 0, 0},
+        // 1 and 2: at the actor, facing his heading or keeping the angle.
+        {1, 3, 40, -60, kHalfTurn / 2, {0, 0, 0}, 40, -60, 0x4000, 0},
+        {2, 3, 40, -60, kHalfTurn / 2, {0, 0, 90}, 40, -60, 0x4000, 0},
+        // 3 and 4 turn the scene round for a team flag clear or set.
+        {3, 3, 0, 0, 0, {10, 20, 0}, -10, -20, 0x8000, 0},
+        {3, 23, 0, 0, 0, {10, 20, 0}, 10, 20, 0, 0},
+        {4, 23, 0, 0, 0, {10, 20, 90}, -10, -20, 0xC000, 0},
+        // 5 and 6 answer on his status byte (set: not on the ice yet); bit 0
+        // mirrors.
+        {5, 3, 0, 0, 0, {10, 20, 0}, 10, 20, 0, 0},
+        {6, 3, 0, 0, 0, {10, 20, 0}, 10, 20, 0, 3},
+        // 12: the last placement and result again.
+        {12, -1, 0, 0, 0, {0, 0, 0}, 10, 20, 0, 3},
+        // None: -1 means 0; past the table or without the actor nothing.
+        {0xFFFFFFFFu, 3, 0, 0, 0, {10, 20, 45}, 10, 20, 0x2000, 0},
+        {13, 3, 0, 0, 0, {10, 20, 45}, 10, 20, 0x2000, 7},
+        {9, -1, 0, 0, 0, {10, 20, 45}, 10, 20, 0x2000, 7},
+    };
+    for (const PlaceCase& c : cases) {
+        const CAIObject* actor = c.actor < 0 ? nullptr : AIOBJ_Get(c.actor);
+        if (actor) {
+            actor->trajectory->SetPosition(c.x, c.z);
+            actor->trajectory->SetHeading(CAngle(c.heading));
+        }
+        float placement[6] = {c.in[0], 0, c.in[1], 0, c.in[2], 0};
+        std::uint32_t status = 7;
+        const CAIObject* const actors[1] = {actor};
+        DIR_PlaceScript(nullptr, placement, status, c.index, actors, 1);
+        EXPECT_EQ(int(placement[0]), c.outX) << c.index << " " << c.actor;
+        EXPECT_EQ(int(placement[2]), c.outZ) << c.index << " " << c.actor;
+        EXPECT_EQ(int(std::lround(placement[4] * 182.04445f)) & 0xFFFF, c.angle)
+            << c.index << " " << c.actor;
+        EXPECT_EQ(status, c.status) << c.index << " " << c.actor;
+    }
+    AI_DestroyObjects();
+}
+
+// A scene started with callback 8 is placed at the puck, kept on the rink's
+// inner part.
+TEST_F(Director, ASceneOfCallbackEightStartsAtThePuck) {
+    Install(OneShot(scriptwrite::ShotSpec{}, 5));
+    AI_DestroyObjects();
+    AI_ResetWorld();
+    AI_ResetAndInitObjects();
+    AIOBJ_Get(AI_HANDLE_PUCK)->trajectory->SetPosition(500, 3600);
+    DIR_LoadScripts();
+    CZRVScriptEntityDatabase* db = CZRVScriptEntityDatabase::Get();
+    ASSERT_NE(db, nullptr);
+    std::vector<std::uint8_t> image = PuckAndNetScene(4);
+    ANIMSCRIPT_REQUEST request;
+    request.script = reinterpret_cast<ANIMSCRIPT_HEADER*>(image.data());
+    request.last = 4;
+    request.word = 8;
+    ASSERT_EQ(db->AnimPlayer(0)->Play(request), 4);
+    EXPECT_FLOAT_EQ(db->Object(0)->Origin()[0], 500);
+    EXPECT_FLOAT_EQ(db->Object(0)->Origin()[2], 3400);
+    EXPECT_EQ(DIR_State().lastZ, 3400);
+    db->AnimPlayer(0)->Stop();
+    DIR_Shutdown();
+    AI_DestroyObjects();
 }
