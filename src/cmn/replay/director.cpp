@@ -319,6 +319,9 @@ void DIR_SetCameras(IDirectorCameras* cameras) {
 }
 
 void DIR_FightShot(std::int32_t a, std::int32_t b) {
+    // A pair outside the actors (no fight set up) would leave the rows off.
+    if (a < 0 || a >= 47 || b < 0 || b >= 47)
+        return;
     gDirector.fightA = a;
     gDirector.fightB = b;
     gCameras->FightShot(a, b);
