@@ -4,6 +4,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/match/matchworld.h"
+#include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/r2d.h"
 #include "cmn/render_zqgl/scenetraj.h"
@@ -227,6 +228,15 @@ std::vector<std::uint8_t> PuckAndNetScene(std::uint16_t frames) {
     return scriptwrite::WriteScript(s);
 }
 
+// A whole play of the scene image, its placement by callback `word`.
+ANIMSCRIPT_REQUEST SceneRequest(std::vector<std::uint8_t>& image, std::uint32_t word) {
+    ANIMSCRIPT_REQUEST request;
+    request.script = reinterpret_cast<ANIMSCRIPT_HEADER*>(image.data());
+    request.last = 4;
+    request.word = word;
+    return request;
+}
+
 } // namespace
 
 // A scene takes the puck's and a net's drawn trajectories from the actors'
@@ -250,10 +260,7 @@ TEST_F(Director, AScenesPuckAndNetGoBackToTheirActorsAtTheStop) {
     ASSERT_NE(db, nullptr);
 
     std::vector<std::uint8_t> image = PuckAndNetScene(4);
-    ANIMSCRIPT_REQUEST request;
-    request.script = reinterpret_cast<ANIMSCRIPT_HEADER*>(image.data());
-    request.last = 4;
-    ASSERT_EQ(db->AnimPlayer(0)->Play(request), 4);
+    ASSERT_EQ(db->AnimPlayer(0)->Play(SceneRequest(image, 0)), 4);
     Tick();
     for (int i = 0; i < 2; ++i) {
         EXPECT_NE(drawn[i]->controller, ai[i]) << i << ": the scene drives it";
@@ -577,15 +584,33 @@ TEST_F(Director, ASceneOfCallbackEightStartsAtThePuck) {
     CZRVScriptEntityDatabase* db = CZRVScriptEntityDatabase::Get();
     ASSERT_NE(db, nullptr);
     std::vector<std::uint8_t> image = PuckAndNetScene(4);
-    ANIMSCRIPT_REQUEST request;
-    request.script = reinterpret_cast<ANIMSCRIPT_HEADER*>(image.data());
-    request.last = 4;
-    request.word = 8;
-    ASSERT_EQ(db->AnimPlayer(0)->Play(request), 4);
+    ASSERT_EQ(db->AnimPlayer(0)->Play(SceneRequest(image, 8)), 4);
     EXPECT_FLOAT_EQ(db->Object(0)->Origin()[0], 500);
     EXPECT_FLOAT_EQ(db->Object(0)->Origin()[2], 3400);
     EXPECT_EQ(DIR_State().lastZ, 3400);
     db->AnimPlayer(0)->Stop();
     DIR_Shutdown();
     AI_DestroyObjects();
+}
+
+// Only a match of mode 9 shows the blinking text (at 230, 20); the
+// director's shutdown takes it away.
+TEST_F(Director, TheBlinkingTextShowsInModeNineAlone) {
+    for (const int mode : {0, 9}) {
+        DIR_Reset();
+        g_GameData.gameMode = std::uint8_t(mode);
+        DIR_Init();
+        const int sprite = DIR_State().blinkSprite;
+        EXPECT_EQ(sprite >= 0, mode == 9) << mode;
+        if (sprite >= 0) {
+            const R2DSlot* slot = R2D_GetSlot(sprite);
+            ASSERT_NE(slot, nullptr);
+            EXPECT_EQ(slot->x, 230);
+            EXPECT_EQ(slot->y, 20);
+            EXPECT_EQ(slot->callback, &DIR_BlinkText);
+        }
+        DIR_Shutdown();
+        EXPECT_EQ(DIR_State().blinkSprite, -1);
+    }
+    g_GameData.gameMode = 0;
 }
