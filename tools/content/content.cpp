@@ -1323,12 +1323,30 @@ void BuildCharacters(const Skeleton& player, Tree* tree, Manifest* manifest) {
 }
 
 // The scripts archive: the director's bank (its 97 scripts loaded on demand
-// from the bundles) and bundle 00000096, which the director keeps loaded: a
-// scene that only moves presentation objects (scripted light 0 fading in).
+// from the bundles, and its 97 directed categories) and bundle 00000096, which the director keeps
+// loaded: a scene that only moves presentation objects (scripted light 0 fading in).
 void BuildScripts(Tree* tree) {
     scriptwrite::BankSpec bank;
     bank.kind = 1;
     bank.animCategories.assign(1, std::vector<scriptwrite::ScriptSpec>(97));
+    // The director's 97 categories: each one set of two steps, "LIGHTS" and
+    // "REPLAY", both the lights scene of the kept bundle (presentation only).
+    for (int c = 0; c < 97; ++c) {
+        scriptwrite::DirCategorySpec cat;
+        char name[16];
+        std::snprintf(name, sizeof name, "cue_%02d", c);
+        cat.name = name;
+        scriptwrite::DirScriptSpec set;
+        set.name = "lights_scene";
+        for (const char* step : {"LIGHTS", "REPLAY"}) {
+            cat.sequences.push_back({step, 0, {"lights_up"}});
+            scriptwrite::ShotSpec shot;
+            shot.index = 96;
+            set.shots.push_back({{shot}});
+        }
+        cat.scripts.push_back(set);
+        bank.dirCategories.push_back(cat);
+    }
     vivwrite::ArchiveWriter archive;
     archive.add("scdata.sbk", scriptwrite::WriteBank(bank));
 

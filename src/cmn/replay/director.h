@@ -1,23 +1,26 @@
-// The presentation director as far as it is built: its flags and the hooks
-// the match flow cues (new play, stoppage, fight), kept so that the frame
-// can ask what the director is doing; the overlays it drives once a tick
-// (the manager's update first, the clock box when gameplay starts and, with
-// the clock display off, after every 900 ticks of live play); and its
-// scripts: at the match's start
-// it opens the scripts archive, reads its bank ("gamedata/scripts.viv|
-// scdata.sbk", whose scripts load on demand from the archive's bundles),
-// creates the script entity database and holds bundle "00000096"; every
-// tick it pumps the archive's loads and steps the scenes. Choosing and
-// placing scenes (the storyteller's requests, the placement callbacks) is
-// not here yet.
+// The presentation director: its flags and the hooks the match flow cues
+// (new play, stoppage, fight), kept so that the frame can ask what the
+// director is doing; the overlays it drives once a tick (the manager's
+// update first, the clock box when gameplay starts and, with the clock
+// display off, after every 900 ticks of live play); and its directed
+// scripts. At the match's start it opens the scripts archive, reads its bank
+// ("gamedata/scripts.viv|scdata.sbk", whose scripts load on demand from the
+// archive's bundles), creates the script entity database and holds bundle
+// "00000096"; the storyteller (or the director cue state) prepares a set
+// through the script buffers and plays it step by step, every tick pumps the
+// archive's loads and steps the scenes. A script's reference placement goes
+// through the director's 13 placement callbacks. Scripts start and step only
+// from the tick, so what they do is the same headless or windowed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CAsyncFileLoader;
 class TickCues;
 class CAnimBankData;
 class CScriptsArchive;
+class CAIObject;
 
 struct DirectorState {
     std::int32_t gameplaycalled = 0;  // the director has filmed gameplay since the flag was cleared
@@ -32,7 +35,46 @@ struct DirectorState {
     std::int32_t started = 0;           // the prepared set's first script was handed over
     std::int32_t requested = -1;        // the script index asked for, -1 none
     std::int32_t scriptsStarted = -1;   // scripts started of the prepared set, -1 none
+    // Presentation's own mark of the actors a script drives (never the AI's
+    // record, which the tick reads).
+    std::uint8_t scripted[47] = {};
+    std::int32_t restore[47] = {};         // per-actor restore values (nothing sets them)
+    std::int32_t lastX = 0, lastZ = 0;     // the last placement, quarter inches
+    std::uint16_t lastAngle = 0;           // 65536 a full turn
+    std::int32_t lastResult = 0;           // the last placement callback's result
+    std::int32_t dcatSprite = -1;          // the DCAT box's 2D slot, -1 none
+    std::int32_t blinkSprite = -1;         // the blinking text's 2D slot, -1 none
+    std::int32_t stopPending = 0;          // a script's bundle was missing: stop it
+    std::int32_t fightA = -1, fightB = -1; // the last fight shot's pair
 };
+
+// A script's reference placement as the callbacks see it.
+struct DirPlacement {
+    std::int16_t x = 0, z = 0; // quarter inches
+    std::uint16_t angle = 0;   // 65536 a full turn
+};
+// (placement, the actors of the script's roles, first role first; null for
+// an empty role) -> result; bit 0 of the result marks the placement mirrored.
+using DIR_PlacementCallback = std::int32_t (*)(DirPlacement& placement,
+                                               const CAIObject* const* actors, int count);
+// The 13 callbacks (0 none .. 12 the last placement again).
+void DIR_SetPlacementCallbacks();
+// The placement hook of the script entity database: callback `index` (-1
+// meaning 0) on the script's float placement (x, y, z, then the angles in
+// degrees, the heading second); `status` becomes 3 when the result's bit 0
+// is set, else 0.
+void DIR_PlaceScript(const std::uint8_t* script, float placement[6], std::uint32_t& status,
+                     std::uint32_t index, const CAIObject* const* actors, int count);
+
+// The camera rows, a layer above: the fight's two-actor shot (rows 0 and 1
+// off, then row 0 on the pair). The default does nothing.
+class IDirectorCameras {
+public:
+    virtual ~IDirectorCameras() = default;
+    virtual void FightShot(std::int32_t a, std::int32_t b) { (void)a, (void)b; }
+};
+// Null restores the default.
+void DIR_SetCameras(IDirectorCameras* cameras);
 
 // The overlay manager, a layer above: the director runs its update first in
 // each tick and queues its events. The default does nothing and reads the
@@ -58,6 +100,27 @@ void DIR_StopScript();
 const void* DIR_PrepareScript(std::int32_t category, std::int32_t index);
 bool DIR_IsIdle();
 bool DIR_IsIdleOrStopped();
+// The next step of the prepared set: the first call hands the script
+// buffers' current request to the directed-script player. Without a request
+// the director is left not playing.
+void DIR_PlayNext(std::int32_t script);
+// The playing step is the one named "REPLAY".
+bool DIR_IsReplayScript();
+// The steps (sequences) every set of the category plays; 0 outside the bank.
+std::int32_t DIR_CategoryArgCount(std::int32_t category);
+void DIR_ClearTrigger(std::int32_t actor);
+// The camera's emphasised actor i, -1 outside the list.
+std::int32_t DIR_EmphasisEntry(int i);
+// A fight begins: the two-actor shot on the fighters.
+void DIR_FightShot(std::int32_t a, std::int32_t b);
+// The bank's file callbacks: a bundle's script record, waiting only for one
+// still loading (a bundle the archive does not hold is reported and its
+// script stopped); and its release, which lets the script buffers prefetch.
+struct ANIMSCRIPT_IMAGE;
+ANIMSCRIPT_IMAGE DIR_LoadAnimFile(const char* name);
+void DIR_ReleaseAnimFile(const char* name);
+// The actors' scripted marks from the entity players.
+void DIR_SyncActors();
 // The hooks at a new play, at a stoppage and at a fight (DirectorCall values).
 void DIR_PlayHooks(std::int32_t hook);
 // Gameplay is filmed again (at a game or period start and after a snapshot
@@ -85,6 +148,11 @@ void DIR_SetFileLoader(CAsyncFileLoader* loader);
 CAnimBankData* DIR_GetBank();
 CScriptsArchive* DIR_GetArchive();
 void DIR_Frame(); // the director's frame, after the cameras
+// The 2D callbacks of the blinking text and of the DCAT box.
+int DIR_BlinkText(int op, int slot, std::intptr_t user);
+int DIR_DrawDcat(int op, int slot, std::intptr_t user);
+// The DCAT box's six texts ("" when none), each at most 63 characters.
+const char* DIR_DcatText(int line);
 // The director's state, read-only: what the camera highlights' cue state
 // and the frame read of it.
 const DirectorState& DIR_State();

@@ -217,7 +217,7 @@ void CDirScriptPlayer::StopPlayers() {
 }
 
 int CDirScriptPlayer::Update() {
-    while ((curSequence_ == nullptr || (shotsLeft_ == 0 && framesLeft_ <= 0)) &&
+    while (!Stepping() && (curSequence_ == nullptr || (shotsLeft_ == 0 && framesLeft_ <= 0)) &&
            script_ != nullptr && nextSequence_ != nullptr)
         StartNextSequence();
     if (!shotRunning_ || script_ == nullptr)
@@ -236,6 +236,8 @@ int CDirScriptPlayer::Update() {
                 Stop();
                 return 1;
             }
+            if (Stepping())
+                return 0; // the next sequence waits for NextScript
             StartNextSequence();
             if (script_ == nullptr)
                 return 0;
@@ -294,6 +296,14 @@ void CDirScriptPlayer::Stop() {
         slots_[i] = nullptr;
     for (std::size_t i = 0; i < globals_.size(); ++i)
         globals_[i] = nullptr;
+}
+
+bool CDirScriptPlayer::NextScript() {
+    if (script_ == nullptr || nextSequence_ == nullptr)
+        return false;
+    StopPlayers();
+    StartNextSequence();
+    return script_ != nullptr;
 }
 
 bool CDirScriptPlayer::IsFinished() const {

@@ -38,6 +38,11 @@ public:
     void SetRequest(const CDirPlayRequest* request);
     bool IsFinished() const;
 
+    // With a held request in stepped mode, each sequence starts only by
+    // NextScript (the director plays a request step by step); false when no
+    // sequence is left.
+    bool NextScript();
+    void SetStepped(bool on) { stepped_ = on ? 1 : 0; }
     void SetRandomVariant(bool on) { randomVariant_ = on ? 1 : 0; }
     void SetCycleScripts(bool on) { cycleScripts_ = on ? 1 : 0; }
     const std::uint8_t* CurrentCategorySequence() const {
@@ -47,6 +52,7 @@ public:
         return nextSequence_ ? nextCatSeq_ : nullptr;
     }
     std::string CurrentVariantName() const;
+    int CurrentVariantIndex() const { return curSequence_ ? curVariantIndex_ : -1; }
 
     DSCRIPT_HEADER* Script() const { return script_; }
     int ShotCounter() const { return shotCounter_; }
@@ -56,6 +62,7 @@ public:
 
 private:
     void StartNextSequence();
+    bool Stepping() const { return stepped_ && request_ != nullptr; }
     int ChooseVariant(std::uint8_t* catSeq, bool requestHeld);
     int StartShot(std::uint8_t* shot);
     int StartShotScript(int category, int j, std::int32_t extra, std::uint32_t word, int track,
@@ -92,6 +99,7 @@ private:
     int slotCount_ = 0; // of the current category
     std::uint8_t randomVariant_ = 1;
     std::uint8_t cycleScripts_ = 1;
+    std::uint8_t stepped_ = 0;
     CAnimBankData* bank_;
     CDirPlayRequest* request_ = nullptr;
     int shotCounter_ = -1;

@@ -46,10 +46,9 @@ void CopyTable(Table<CAnimScriptEntityPlayer*>& to, const Table<CAnimScriptEntit
 } // namespace
 
 void* CDirPlayRequest::operator new(std::size_t size) noexcept {
-    void* p = ANIMSCRIPT_Alloc("CDirPlayRequest::Constructor", size, 256);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
+    // Non-throwing: a refused allocation makes the new-expression null,
+    // which its callers test (a throw here would end the process).
+    return ANIMSCRIPT_Alloc("CDirPlayRequest::Constructor", size, 256);
 }
 
 void CDirPlayRequest::operator delete(void* memory) {
@@ -179,8 +178,12 @@ int CDirPlayRequest::VariantCount(int sequence) const {
 
 void CDirPlayRequest::SetVariant(int sequence, int variant) {
     std::uint8_t *cs, *sq;
-    if (SequenceAt(bank_, script_, sequence, &cs, &sq))
-        SetChosenVariant(cs, variant);
+    if (!SequenceAt(bank_, script_, sequence, &cs, &sq))
+        return;
+    SetChosenVariant(cs, variant);
+    // The request's own choice, which it puts back whenever it plays.
+    if (std::size_t(sequence) < variants_.size())
+        variants_[std::size_t(sequence)] = std::int16_t(variant);
 }
 
 std::uint8_t* CDirPlayRequest::Shot(int n) const {

@@ -40,6 +40,12 @@ public:
     int VariantCount(int sequence) const;
     // Writes the chosen variant into the category's sequence record.
     void SetVariant(int sequence, int variant);
+    // The variant the request plays in the sequence, -1 when none.
+    int Variant(int sequence) const {
+        return sequence >= 0 && std::size_t(sequence) < variants_.size()
+                   ? variants_[std::size_t(sequence)]
+                   : -1;
+    }
     bool HasSecondScript(int shot) const;
     // The category and index of shot n's first or second script; false when
     // there is no such shot.

@@ -145,6 +145,7 @@ CScriptsArchive::CScriptsArchive(const CAsyncFileLoader& loader) : fileLoader_(l
 
 void CScriptsArchive::SCRIPTBANK_Load() {
     header_ = ArchiveHeader::Open(SCRIPTBANK_ARCHIVE, fileLoader_, kScriptsPool);
+    FILELOC_resolvepath(archivePath_, SCRIPTBANK_ARCHIVE);
     if (header_)
         bigFileOpen_ = FILELOC_openbigfile(SCRIPTBANK_ARCHIVE, 13, 0, &bigFile_);
     std::uint32_t size = 0;
@@ -192,12 +193,13 @@ void CScriptsArchive::StartLoading(int slot) {
     for (int m = 0; m < 3; ++m) {
         if (!s.present[m])
             continue;
-        char path[64];
         char member[32];
         std::snprintf(member, sizeof member, kMembers[m], s.name);
-        std::snprintf(path, sizeof path, "%s|%s", SCRIPTBANK_ARCHIVE, member);
+        // The members are read through the archive as it was opened: by
+        // its resolved path (a name the loader cannot hold loads nothing).
+        const std::string path = archivePath_ + "|" + member;
         s.loads[m] = const_cast<CAsyncFileLoader&>(fileLoader_)
-                         .StartLoad(path, kScriptsPool, m == SCRIPTBANK_SCRIPT ? 149 : 150);
+                         .StartLoad(path.c_str(), kScriptsPool, m == SCRIPTBANK_SCRIPT ? 149 : 150);
         if (!s.loads[m])
             s.present[m] = 0; // no load slot: the member counts as absent
     }
@@ -310,9 +312,12 @@ void CScriptsArchive::Bind(ScriptBundleSlot& s) {
 }
 
 void CScriptsArchive::ReleaseSlot(ScriptBundleSlot& s) {
+    // A load still reading keeps its archive member open: it settles first,
+    // so the archive can be closed behind it.
     if (s.state == 2)
         for (CAsyncLoadSlot*& load : s.loads)
             if (load) {
+                load->Wait();
                 load->Cancel();
                 load = nullptr;
             }

@@ -12,6 +12,7 @@
 #include "lib/platform/math/quaternion.h"
 
 #include <cstdint>
+#include <string>
 
 class ArchiveHeader;
 class CAsyncFileLoader;
@@ -127,6 +128,7 @@ private:
     const CAsyncFileLoader& fileLoader_;
     ArchiveHeader* header_ = nullptr;
     std::int32_t bigFile_ = 0;
+    std::string archivePath_; // as the file locator resolved it
     bool bigFileOpen_ = false;
     char* faceFile_ = nullptr;
     CAnimNameMap faceNames_;

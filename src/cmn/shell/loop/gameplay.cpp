@@ -18,6 +18,7 @@
 #include "cmn/overlays/overlaysetup.h"
 #include "cmn/render_zqgl/scenepasses.h"
 #include "cmn/replay/director.h"
+#include "cmn/replay/gamecam/camera.h"
 #include "cmn/replay/gamecam/transplay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/userlog.h"
@@ -118,6 +119,16 @@ public:
 };
 DirectorOverlays s_directorOverlays;
 
+class DirectorCameras final : public IDirectorCameras {
+public:
+    void FightShot(std::int32_t a, std::int32_t b) override {
+        CM_SwitchOff(0);
+        CM_SwitchOff(1);
+        CM_TwoActorShot(0, a, b);
+    }
+};
+DirectorCameras s_directorCameras;
+
 UserRecord* ControllerSlots() {
     // The profile records are packed 284-byte records, so the block's bytes
     // can be taken as records in place.
@@ -131,6 +142,7 @@ void SHELL_ConnectMatch() {
     RENDER_SetUpperPasses(&s_scenePasses);
     OVERLAY_SetMenus(&s_overlayMenus);
     DIR_SetOverlays(&s_directorOverlays);
+    DIR_SetCameras(&s_directorCameras);
     USERLOG_setpads(GMENU_UserLogPads());
     USERLOG_setslots(ControllerSlots());
 }
@@ -141,4 +153,5 @@ void SHELL_DisconnectMatch() {
     RENDER_SetUpperPasses(nullptr);
     OVERLAY_SetMenus(nullptr);
     DIR_SetOverlays(nullptr);
+    DIR_SetCameras(nullptr);
 }

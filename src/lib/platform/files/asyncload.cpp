@@ -33,6 +33,9 @@ FileUserData userdataof(CAsyncLoadSlot& s) {
 }
 
 void makepath(CAsyncLoadSlot& s, const char* root) {
+    // A name from the file-system root takes no root.
+    if (s.name[0] == '/')
+        root = "";
     // An empty root leaves the name as it is: joining it with '/' would turn
     // "archive|member" into a path from the file-system root.
     const bool join = *root && std::strchr(s.name, '|') && root[std::strlen(root) - 1] != '/' &&

@@ -14,6 +14,10 @@
 #include "cmn/ai/team/offence/offcoach.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/tuning.h"
+#include "cmn/replay/camdetail.h"
+#include "cmn/replay/director.h"
+#include "cmn/replay/gamecam/camera.h"
+#include "cmn/replay/presentcam.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/loop/engine.h"
@@ -350,3 +354,25 @@ TEST_F(SaveUserRecordsTest, UsedSlotsAreWrittenBackUnlessAHighlightOrQuit) {
 }
 
 } // namespace
+
+// The director's fight shot reaches the camera rows through the match's
+// connection: row 0 films the two fighters, both emphasised, and the
+// presentation camera keeps them as its fight pair.
+TEST(ShellHooks, TheDirectorsFightShotFilmsTheTwoFighters) {
+    SHELL_ConnectMatch();
+    CM_ClearEmphasis();
+    DIR_FightShot(5, 25);
+    EXPECT_EQ(CM_Row(0).kind, kCamShot);
+    EXPECT_EQ(CM_Row(0).actors[0], 5);
+    EXPECT_EQ(CM_Row(0).actors[1], 25);
+    EXPECT_EQ(CM_EmphasisEntry(0), 5);
+    EXPECT_EQ(CM_EmphasisEntry(1), 25);
+    EXPECT_EQ(TASMOR_State().shotActors[0], 5);
+    EXPECT_EQ(TASMOR_State().shotActors[1], 25);
+    DIR_FightShot(-1, -1); // no fight set up
+    EXPECT_EQ(CM_Row(0).kind, kCamShot);
+    SHELL_DisconnectMatch();
+    CM_ClearEmphasis();
+    DIR_FightShot(7, 8);
+    EXPECT_EQ(CM_Row(0).actors[0], 5) << "no cameras once the match is gone";
+}
