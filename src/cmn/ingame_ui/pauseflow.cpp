@@ -9,6 +9,7 @@
 #include "cmn/ingame_ui/controllers.h"
 #include "cmn/ingame_ui/controls.h"
 #include "cmn/ingame_ui/gameinput.h"
+#include "cmn/ingame_ui/linemenu.h"
 #include "cmn/ingame_ui/menustate.h"
 #include "cmn/ingame_ui/msound.h"
 #include "cmn/ingame_ui/pausepanel.h"
@@ -385,8 +386,7 @@ void GMENU_PrePause(std::int32_t kind) {
         COverlayManager::Get().HideAll();
     gClockBlocked = 1;
     CClockScreen::SetState(CClockScreen::kHide);
-    GMENU_CloseLineMenu(0);
-    GMENU_CloseLineMenu(1);
+    GMENU_CloseLineMenus();
     GMENU_SetMenuMode(3, GMMODE_HOMEMENU);
     GMENU_ClearUiEvents();
     GMUTIL_RefreshHint();

@@ -12,34 +12,15 @@
 #include "cmn/ingame_ui/toolkit.h"
 #include "cmn/render_zqgl/r2d.h"
 #include "cmn/render_zqgl/screencam.h"
-#include "cmn/shell/loop/headless.h"
 #include "setupgen/setupgen.h"
-#include "support/gl_child.h"
-#include "support/headless_match.h"
 #include "support/png_read.h"
 
-#include "headless_tree.h"
-
-#include <SDL.h>
-#include <gtest/gtest.h>
+#include "window_script.h"
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <string>
 #include <vector>
 
 namespace {
-
-void Key(SDL_Scancode key, bool down) {
-    SDL_Event e = {};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = key;
-    SDL_PushEvent(&e);
-}
 
 // The window pixel of a point of the menu slot's sprite.
 void WindowPoint(int x, int y, int* wx, int* wy) {
@@ -80,35 +61,25 @@ bool MenuTakesInput() {
 
 // The person's script, one step a frame: each step waits (within a limit of
 // frames) for what the last keys should have done, then gives the next keys.
-class Person final : public HeadlessObserver {
+class Person final : public WindowScript {
 public:
-    std::string log;
     std::vector<std::uint8_t> entries; // the menu's entry ids, top first
     std::uint8_t afterDown = 0, afterUp = 0, afterWrap = 0;
     bool pausedStill = false; // no tick while the menu was up
     bool answeredNo = false;  // the quit question closed with the match still paused
     bool resumed = false;     // Esc in the menu continued the match
     bool clickedNo = false;   // a click on the question's "no" closed it
-    int failedStep = -1;
     std::uint32_t pausedAt = 0;
 
-    void TickDone(std::uint32_t tick) override { tick_ = tick; }
+private:
+    std::string Stuck() override {
+        return "focus " + std::to_string(FocusId()) + " open " +
+               std::to_string(GMENU_IsPauseMenuOpen()) + " depth " +
+               std::to_string(GMENU_GetDepth());
+    }
 
-    void FrameDone(std::uint32_t) override {
-        if (failedStep >= 0)
-            return;
-        ++frames_;
-        if (wait_ > 0) {
-            --wait_;
-            return;
-        }
-        if (pending_ != SDL_SCANCODE_UNKNOWN) {
-            Key(pending_, false);
-            pending_ = SDL_SCANCODE_UNKNOWN;
-            Next(2);
-            return;
-        }
-        switch (step_) {
+    void Step(int step) override {
+        switch (step) {
         case 0: // play a while, then pause
             if (tick_ >= 30)
                 Press(SDL_SCANCODE_ESCAPE);
@@ -217,42 +188,6 @@ public:
             break;
         }
     }
-
-private:
-    // Down now, up two frames later; the next step two frames after that.
-    void Press(SDL_Scancode key) {
-        Key(key, true);
-        pending_ = key;
-        wait_ = 2;
-    }
-    void Next(int wait) {
-        ++step_;
-        limit_ = 0;
-        wait_ = wait;
-    }
-    // Waits for cond, at most kLimit frames.
-    bool Until(bool cond) {
-        if (cond) {
-            limit_ = 0;
-            return true;
-        }
-        if (++limit_ > kLimit) {
-            log += "stuck: focus " + std::to_string(FocusId()) + " open " +
-                   std::to_string(GMENU_IsPauseMenuOpen()) + " depth " +
-                   std::to_string(GMENU_GetDepth()) + " tick " + std::to_string(tick_) + "\n";
-            failedStep = step_;
-            testsupport::EndHeadlessRun();
-        }
-        return false;
-    }
-
-    static constexpr int kLimit = 300;
-    std::uint32_t tick_ = 0;
-    int frames_ = 0;
-    int step_ = 0;
-    int wait_ = 0;
-    int limit_ = 0;
-    SDL_Scancode pending_ = SDL_SCANCODE_UNKNOWN;
 };
 
 // Looks at the match and the menu: Print Screen saves the frame, then Esc
@@ -273,17 +208,17 @@ public:
         }
         if (step_ == 0 && tick_ >= 3) {
             tga = GMENU_NextScreenshotName();
-            Key(SDL_SCANCODE_PRINTSCREEN, true);
+            PushKey(SDL_SCANCODE_PRINTSCREEN, true);
             step_ = 1;
         } else if (step_ == 1) {
-            Key(SDL_SCANCODE_PRINTSCREEN, false);
+            PushKey(SDL_SCANCODE_PRINTSCREEN, false);
             step_ = 2;
         } else if (step_ == 2 && (GMENU_ScreenshotNoticeShown() || frames_ > 100)) {
             notice = GMENU_ScreenshotNoticeShown();
-            Key(SDL_SCANCODE_ESCAPE, true);
+            PushKey(SDL_SCANCODE_ESCAPE, true);
             step_ = 3;
         } else if (step_ == 3) {
-            Key(SDL_SCANCODE_ESCAPE, false);
+            PushKey(SDL_SCANCODE_ESCAPE, false);
             step_ = 4;
         } else if (step_ == 4 && MenuTakesInput() && ++shown_ > 3) {
             taken = HEADLESS_WriteScreenshot(shot_);
@@ -296,7 +231,7 @@ private:
     int frames_ = 0, step_ = 0, shown_ = 0;
 };
 
-class PauseMenuRun : public HeadlessTreeTest {
+class PauseMenuRun : public WindowTreeTest {
 protected:
     std::shared_ptr<GameData> MatchSetup() {
         // The computer plays both sides while a person watches: no key of
@@ -308,40 +243,10 @@ protected:
         EXPECT_TRUE(SETUPGEN_Fill(setup.get(), options));
         return setup;
     }
-    // The window's run: offscreen, its frames on a fixed clock so that the
-    // menu's appear takes as many frames every run.
     HeadlessRun Windowed(std::shared_ptr<GameData> setup, bool draw) {
-        HeadlessRun run = testsupport::UnpacedRun(setup, 21, 2000);
-        run.window = true;
-        run.width = draw ? 480 : 320;
-        run.height = draw ? 360 : 240;
-        run.draw = draw;
-        run.fixedFrameClock = true;
-        return run;
-    }
-    template <class Check>
-    void InWindow(const HeadlessRun& run, HeadlessObserver* observer, Check check) {
-        const std::string log = user / "window.txt";
-        testsupport::InGlChild([&] {
-            if (!std::freopen(log.c_str(), "w", stderr))
-                return 1;
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("HOME", user.path().c_str(), 1);
-            const HeadlessResult result = PlayInTree(run, observer);
-            std::ifstream in(log);
-            const std::string out{std::istreambuf_iterator<char>(in), {}};
-            if (out.find("--window: no OpenGL window can be made") != std::string::npos)
-                return testsupport::kGlChildSkipped;
-            check(result);
-            return ::testing::Test::HasFailure() ? 1 : 0;
-        });
+        return WindowTreeTest::Windowed(setup, 21, 2000, draw);
     }
 };
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 TEST_F(PauseMenuRun, EscPausesTheWindowedMatchAndTheMenuResumesAndQuitsWithoutChangingIt) {
     auto setup = MatchSetup();
