@@ -6,17 +6,22 @@
 // poll); the match plays on only through the controller queue. Pausing
 // holds ticks back and nothing more, so the hash stream is the one of the
 // same match played without a pause.
+#include "cmn/audio/audiomgr.h"
+#include "cmn/audio/streamchan.h"
 #include "cmn/ingame_ui/pauseflow.h"
 #include "cmn/ingame_ui/popup.h"
 #include "cmn/ingame_ui/screenshot.h"
 #include "cmn/ingame_ui/toolkit.h"
 #include "cmn/render_zqgl/r2d.h"
 #include "cmn/render_zqgl/screencam.h"
+#include "cmn/shell/settings.h"
+#include "lib/platform/math/numeric.h"
 #include "setupgen/setupgen.h"
 #include "support/png_read.h"
 
 #include "window_script.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -70,6 +75,7 @@ public:
     bool resumed = false;     // Esc in the menu continued the match
     bool clickedNo = false;   // a click on the question's "no" closed it
     std::uint32_t pausedAt = 0;
+    int commentary = -1, crowd = -1; // the mix once resumed
 
 private:
     std::string Stuck() override {
@@ -156,6 +162,8 @@ private:
             if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt))
                 return;
             resumed = true;
+            commentary = AUDIO_GetStreamVolume(0);
+            crowd = AUDIO_GetVolumeSetting(0);
             log += "resumed at tick " + std::to_string(tick_) + " after " +
                    std::to_string(frames_) + " frames\n";
             Next(0);
@@ -188,6 +196,70 @@ private:
             break;
         }
     }
+};
+
+// A person plays the home side of short periods: each period's end opens
+// the menu and waits for the person. At an intermission Esc continues the
+// match; at the game's end it does nothing, and the person quits.
+class PeriodEnd final : public WindowScript {
+public:
+    std::vector<std::int32_t> kinds;
+    std::vector<std::uint8_t> lastEntries; // the game's end's
+    bool heldOn = true;                    // no answer for a second: still up, no tick
+    int resumed = 0;                       // intermissions Esc continued
+
+private:
+    std::string Stuck() override { return "focus " + std::to_string(FocusId()); }
+
+    void Step(int step) override {
+        switch (step) {
+        case 0:
+            if (!Until(MenuTakesInput(), 3000))
+                return;
+            kind_ = GMENU_PauseRequestKind();
+            kinds.push_back(kind_);
+            lastEntries.clear();
+            for (std::int32_t n = 0, i = 0; i < 11; ++i)
+                if (GmenuControl* e = GMENU_PauseEntries(&n); e && i < n)
+                    lastEntries.push_back(std::uint8_t(e[i].flags & GMFLAG_ID));
+            pausedAt_ = tick_;
+            log += "menu of kind " + std::to_string(kind_) + " at tick " + std::to_string(tick_) +
+                   "\n";
+            Next(30);
+            break;
+        case 1:
+            heldOn = heldOn && GMENU_IsPauseMenuOpen() && tick_ == pausedAt_;
+            Press(SDL_SCANCODE_ESCAPE);
+            break;
+        case 2: // an intermission's Esc resumes; the game's end stays
+            if (kind_ != 3) {
+                if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt_))
+                    return;
+                ++resumed;
+                GoTo(0);
+            } else if (FocusId() != PM_ENTRY_QUIT) {
+                PressAndStay(SDL_SCANCODE_UP);
+            } else {
+                Press(SDL_SCANCODE_RETURN);
+            }
+            break;
+        case 3:
+            if (!Until(GMENU_GetDepth() == 1))
+                return;
+            Press(SDL_SCANCODE_UP); // "yes"
+            break;
+        case 4:
+            if (!Until(FocusId() == 0))
+                return;
+            Press(SDL_SCANCODE_RETURN);
+            break;
+        default:
+            break;
+        }
+    }
+
+    std::int32_t kind_ = 0;
+    std::uint32_t pausedAt_ = 0;
 };
 
 // Looks at the match and the menu: Print Screen saves the frame, then Esc
@@ -271,6 +343,12 @@ TEST_F(PauseMenuRun, EscPausesTheWindowedMatchAndTheMenuResumesAndQuitsWithoutCh
         EXPECT_TRUE(person.clickedNo) << "a click on no closes the question";
         EXPECT_TRUE(person.pausedStill) << "no tick while the menu is up";
         EXPECT_TRUE(person.resumed);
+        // The in-game mix back from the settings: the commentary at 0.8 of
+        // its volume, the crowd's effects at 1.27 of theirs.
+        const ShellSettings& settings = *SHELL_Settings();
+        EXPECT_EQ(person.commentary, MATH_roundtoint(0.8f * float(settings.pbpVolume)));
+        EXPECT_EQ(person.crowd,
+                  MATH_roundtoint(1.27f * float(std::int32_t(settings.crowdVolume) * 32767 / 100)));
         EXPECT_EQ(result.leftStatus, 3) << "left undecided";
         EXPECT_FALSE(result.capped);
         EXPECT_FALSE(result.gameOver);
@@ -326,6 +404,32 @@ TEST_F(PauseMenuRun, PrintScreenSavesTheFrameAndTheMenuIsDrawnOverTheFrozenMatch
     EXPECT_GT(yellow, 100);
     EXPECT_GT(white, 100) << "the entries";
     EXPECT_LT(white, int(image.pixels.size()) / 20) << "the ice under the veil";
+}
+
+// The period's end waits for the person who plays: unlike the computer's
+// match in a window (above), whose period ends go on by themselves.
+TEST_F(PauseMenuRun, AtThePeriodsEndTheMenuWaitsForThePersonWhoPlays) {
+    auto setup = KeyboardAtHome(5, 1); // periods of a clock second
+    ASSERT_TRUE(setup);
+    // Overtime mode 5: a tie after the third period ends the game.
+    std::const_pointer_cast<GameData>(setup)->optionWord =
+        (setup->optionWord & ~(7u << 19)) | 5u << 19;
+    PeriodEnd person;
+    InWindow(WindowTreeTest::Windowed(setup, 21, 0, false), &person,
+             [&](const HeadlessResult& result) {
+                 std::printf("%s", person.log.c_str());
+                 EXPECT_EQ(person.failedStep, -1) << "the script stopped waiting at this step";
+                 ASSERT_GE(person.kinds.size(), 3u) << "two intermissions and the end";
+                 EXPECT_EQ(person.kinds.front(), 2);
+                 EXPECT_EQ(person.kinds.back(), 3);
+                 EXPECT_EQ(person.resumed, int(person.kinds.size()) - 1);
+                 EXPECT_TRUE(person.heldOn) << "nobody answered: the match waited";
+                 // No resume at the end, and no restart either: quit is the way out.
+                 EXPECT_EQ(std::count(person.lastEntries.begin(), person.lastEntries.end(),
+                                      PM_ENTRY_RESUME),
+                           0);
+                 EXPECT_EQ(result.leftStatus, 0) << "left a decided game";
+             });
 }
 
 } // namespace

@@ -52,7 +52,12 @@ public:
         if (pending_ != SDL_SCANCODE_UNKNOWN) {
             PushKey(pending_, false);
             pending_ = SDL_SCANCODE_UNKNOWN;
-            Next(2);
+            if (stay_) {
+                stay_ = false;
+                wait_ = 2;
+            } else {
+                Next(2);
+            }
             return;
         }
         Step(step_);
@@ -68,6 +73,15 @@ protected:
         PushKey(key, true);
         pending_ = key;
         wait_ = 2;
+    }
+    // A press after which the same step runs again.
+    void PressAndStay(SDL_Scancode key) {
+        Press(key);
+        stay_ = true;
+    }
+    void GoTo(int step) {
+        step_ = step;
+        limit_ = 0;
     }
     void Next(int wait) {
         ++step_;
@@ -96,15 +110,20 @@ private:
     int wait_ = 0;
     int limit_ = 0;
     SDL_Scancode pending_ = SDL_SCANCODE_UNKNOWN;
+    bool stay_ = false;
 };
 
 class WindowTreeTest : public HeadlessTreeTest {
 protected:
-    // The generated set-up whose home side the keyboard plays.
-    static std::shared_ptr<GameData> KeyboardAtHome(std::uint32_t seed) {
+    // The generated set-up whose home side the keyboard plays; periods of
+    // periodSeconds (0 the usual), or one alone.
+    static std::shared_ptr<GameData>
+    KeyboardAtHome(std::uint32_t seed, std::int32_t periodSeconds = 0, bool onePeriod = false) {
         SetupGenOptions options;
         options.seed = seed;
         options.controller[0] = 0;
+        options.periodSeconds = periodSeconds;
+        options.onePeriod = onePeriod;
         auto setup = std::make_shared<GameData>();
         return SETUPGEN_Fill(setup.get(), options) ? setup : nullptr;
     }
