@@ -66,7 +66,19 @@ bool MenuTakesInput() {
 
 // The person's script, one step a frame: each step waits (within a limit of
 // frames) for what the last keys should have done, then gives the next keys.
-class Person final : public WindowScript {
+// The quit question, answered yes in two steps: once it is up, up to "yes";
+// then Enter.
+class PauseScript : public WindowScript {
+protected:
+    void AnswerYes(int phase) {
+        if (phase == 0 && Until(GMENU_GetDepth() == 1))
+            Press(SDL_SCANCODE_UP);
+        else if (phase == 1 && Until(FocusId() == 0))
+            Press(SDL_SCANCODE_RETURN);
+    }
+};
+
+class Person final : public PauseScript {
 public:
     std::vector<std::uint8_t> entries; // the menu's entry ids, top first
     std::uint8_t afterDown = 0, afterUp = 0, afterWrap = 0;
@@ -183,14 +195,8 @@ private:
             Press(SDL_SCANCODE_RETURN);
             break;
         case 15:
-            if (!Until(GMENU_GetDepth() == 1))
-                return;
-            Press(SDL_SCANCODE_UP); // "yes"
-            break;
         case 16:
-            if (!Until(FocusId() == 0))
-                return;
-            Press(SDL_SCANCODE_RETURN);
+            AnswerYes(step - 15);
             break;
         default:
             break;
@@ -201,7 +207,7 @@ private:
 // A person plays the home side of short periods: each period's end opens
 // the menu and waits for the person. At an intermission Esc continues the
 // match; at the game's end it does nothing, and the person quits.
-class PeriodEnd final : public WindowScript {
+class PeriodEnd final : public PauseScript {
 public:
     std::vector<std::int32_t> kinds;
     std::vector<std::uint8_t> lastEntries; // the game's end's
@@ -244,14 +250,8 @@ private:
             }
             break;
         case 3:
-            if (!Until(GMENU_GetDepth() == 1))
-                return;
-            Press(SDL_SCANCODE_UP); // "yes"
-            break;
         case 4:
-            if (!Until(FocusId() == 0))
-                return;
-            Press(SDL_SCANCODE_RETURN);
+            AnswerYes(step - 3);
             break;
         default:
             break;
