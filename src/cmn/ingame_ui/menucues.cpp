@@ -2,6 +2,7 @@
 
 #include "cmn/ai/events/cues.h"
 #include "cmn/ingame_ui/gameinput.h"
+#include "cmn/ingame_ui/linemenu.h"
 #include "cmn/ingame_ui/menustate.h"
 #include "cmn/ingame_ui/pauseflow.h"
 #include "cmn/ingame_ui/toolkit.h"
@@ -15,16 +16,14 @@ void GMENU_PostSideEvent(std::int32_t side, bool pending) {
 void GMENU_TakeCues(const TickCues& cues) {
     for (const CueLineWindow& c : cues.Of<CueLineWindow>())
         GMENU_PostSideEvent(c.side, c.pending != 0);
-    // A manual side's window opens its line-change screen at the next frame
-    // task pass, as the line-change key does.
+    // A manual side's window opens its line-change menu; the window's end
+    // (the side event above) takes its selected row.
     for (const CueLineScreen& c : cues.Of<CueLineScreen>())
-        if (c.side == 0 || c.side == 1)
-            GMENU_AddFrameTask(GMENU_OpenLineMenu, c.side, 1, 0, c.side);
+        GMENU_OpenLineMenuAuto(c.side);
 }
 
 void UGIMAN_Init() {
     GMENU_ResetPauseFlow();
-    GMENU_CloseLineMenu(0);
-    GMENU_CloseLineMenu(1);
+    GMENU_ResetLineMenus();
     GMENU_ClearUiEvents();
 }

@@ -8,7 +8,9 @@ bool GMENU_IsMenuActive();
 void GMENU_SetMenuActive(bool active);
 
 bool GMENU_IsLineMenuOpen(std::int32_t side);
-// Frame task of slot side {side, b, c, slot}: opens the side's line-change
-// menu (once: it removes itself).
+// Frame task of slot side {kind, restart-timeout, 0, slot}: opens the side's
+// line-change menu (kind 0 or 1 the side's key, 2 or 3 the match flow for
+// side kind - 2); once: it removes itself. Built in linemenu.cpp.
 void GMENU_OpenLineMenu(std::int32_t* request);
+// Closes the side's menu without a choice.
 void GMENU_CloseLineMenu(std::int32_t side);

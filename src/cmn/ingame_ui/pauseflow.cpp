@@ -3,12 +3,15 @@
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/match/quit.h"
 #include "cmn/audio/audiomgr.h"
+#include "cmn/audio/ditty.h"
 #include "cmn/audio/pbphandlers.h"
 #include "cmn/audio/soundevent.h"
+#include "cmn/audio/streamchan.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/controllers.h"
 #include "cmn/ingame_ui/controls.h"
 #include "cmn/ingame_ui/gameinput.h"
+#include "cmn/ingame_ui/linemenu.h"
 #include "cmn/ingame_ui/menustate.h"
 #include "cmn/ingame_ui/msound.h"
 #include "cmn/ingame_ui/pausepanel.h"
@@ -24,6 +27,8 @@
 #include "cmn/replay/gamecam/camera.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/ctrlqueue.h"
+#include "cmn/shell/settings.h"
+#include "lib/platform/math/numeric.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/text/str.h"
 #include "lib/platform/text/wordapi.h"
@@ -348,9 +353,38 @@ void setPanelChildrenVisible(bool on) {
     GMENU_SetVisible(&gPause.root[1], on ? 1 : 0);
 }
 
-// The in-game mix after the pause: the audio settings' volumes.
+// The in-game mix after the pause, from the audio settings. Both rows of
+// the factor table (by the speaker setting) hold the same factors.
 void restoreMix() {
     AUDIO_Resume();
+    const ShellSettings& s = *SHELL_Settings();
+    constexpr float kMusic = 0.35f, kCrowd = 1.27f, kCommentary = 0.8f, kAnnouncer = 0.75f;
+    const int surround = s.speakerMode > 1 ? 1 : 0;
+    float music = float(s.musicVolume) * kMusic;
+    if (DITTY_IsFightMusic())
+        music = float(s.crowdVolume) * kMusic;
+    else if (DITTY_IsCue43Playing() || DITTY_IsCue31Playing())
+        music = float(s.musicVolume) * 0.45f;
+    AUDIO_SetStreamVolume(2, DUCK_Level(MATH_roundtoint(music), 2, surround));
+    const std::int32_t crowd =
+        MATH_roundtoint(kCrowd * float(std::int32_t(s.crowdVolume) * 32767 / 100));
+    AUDIO_SetVolumeSetting(0, crowd);
+    AUDIO_SetVolumeSetting(1, crowd);
+    AUDIO_SetStreamVolume(0, MATH_roundtoint(kCommentary * float(s.pbpVolume)));
+    AUDIO_SetStreamVolume(
+        1, DUCK_Level(MATH_roundtoint(kAnnouncer * float(s.rinkSpeechVolume)), 3, surround));
+}
+
+// After a restart the settings' volumes straight.
+void restartMix() {
+    AUDIO_Resume();
+    const ShellSettings& s = *SHELL_Settings();
+    AUDIO_SetStreamVolume(0, int(s.pbpVolume));
+    AUDIO_SetStreamVolume(2, int(s.musicVolume));
+    AUDIO_SetStreamVolume(1, int(s.rinkSpeechVolume));
+    const std::int32_t crowd = std::int32_t(s.crowdVolume) * 127 / 100;
+    AUDIO_SetVolumeSetting(0, crowd);
+    AUDIO_SetVolumeSetting(1, crowd);
 }
 
 class PauseMenus final : public CtrlMenus {
@@ -385,8 +419,7 @@ void GMENU_PrePause(std::int32_t kind) {
         COverlayManager::Get().HideAll();
     gClockBlocked = 1;
     CClockScreen::SetState(CClockScreen::kHide);
-    GMENU_CloseLineMenu(0);
-    GMENU_CloseLineMenu(1);
+    GMENU_CloseLineMenus();
     GMENU_SetMenuMode(3, GMMODE_HOMEMENU);
     GMENU_ClearUiEvents();
     GMUTIL_RefreshHint();
@@ -540,7 +573,7 @@ void GMENU_OnResume() {
 void GMENU_OnRestart() {
     if (gPause.open)
         closeWith(PM_LEAVE_RESTART);
-    AUDIO_Resume();
+    restartMix();
     gPause.open = 0;
     CM_ReleaseMenuFreeze();
     gPause.endOfGame = 0;

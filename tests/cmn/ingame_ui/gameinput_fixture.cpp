@@ -2,6 +2,7 @@
 
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/match/quit.h"
+#include "cmn/ingame_ui/linemenu.h"
 #include "cmn/replay/replay.h"
 #include "cmn/shell/userlog.h"
 #include "lib/platform/input/window.h"
@@ -27,8 +28,7 @@ void GameInputTest::SetUp() {
     CReplay::SetMode(1);
     GAMEFLOW_SetQuit(0);
     GMENU_SetMenuActive(false);
-    GMENU_CloseLineMenu(0);
-    GMENU_CloseLineMenu(1);
+    GMENU_ResetLineMenus();
 }
 
 void GameInputTest::TearDown() {

@@ -288,6 +288,20 @@ void LINECHG_BuildLineTable(int team) {
     }
 }
 
+LineMenuView LINECHG_PeekLines(int team) {
+    LineMenuView view;
+    if (!IsTeam(team))
+        return view;
+    std::int32_t kept[5][7];
+    std::memcpy(kept, s_lines[team], sizeof kept);
+    view.next = LINECHG_ChooseNextLine(team);
+    LINECHG_BuildLineTable(team);
+    for (int line = 0; line < 5; ++line)
+        view.energy[line] = LINECHG_GetLineEnergy(team, line);
+    std::memcpy(s_lines[team], kept, sizeof kept);
+    return view;
+}
+
 const LineTable& LINECHG_GetLineTable(int team) {
     return s_lines[IsTeam(team) ? team : 0];
 }

@@ -60,6 +60,15 @@ std::int32_t LINECHG_GetLineEnergy(int team, int line);
 std::int32_t LINECHG_GetLineRating(int team, int line, int set);
 // The line 0..4 the computer sends next.
 std::int32_t LINECHG_ChooseNextLine(int team);
+// What the line-change menu shows, read without changing the match: the
+// line the computer would send next and each line's energy (0..4096), from
+// a table built for the current strengths. The team's stored table, which
+// the state walk hashes, is left as it was.
+struct LineMenuView {
+    std::int32_t next = 0;
+    std::int32_t energy[5] = {};
+};
+LineMenuView LINECHG_PeekLines(int team);
 // Puts the line (special teams only lines 0 and 1) into the coach and, while
 // the clock runs, onto the ice; announce resets the shift and tells the
 // presentation.

@@ -1,15 +1,18 @@
 #include "cmn/shell/loop/gameplay.h"
 #include "cmn/ingame_ui/controllers.h"
 
+#include "cmn/ai/clockstate.h"
 #include "cmn/ai/core/aituning.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/quit.h"
+#include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/linechg.h"
 #include "cmn/ai/tutorial/practice.h"
 #include "cmn/feng_support/fedraw.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/ingame_ui/linemenu.h"
 #include "cmn/ingame_ui/menucues.h"
 #include "cmn/ingame_ui/menustate.h"
 #include "cmn/online/zrvcomm.h"
@@ -34,6 +37,13 @@ namespace {
 class MatchCommands final : public CtrlMatch {
 public:
     void OptionWord(std::uint32_t word) override { GAMEOPT_SetWord(word); }
+    // A line command of the side closes its line-change menu, then puts the
+    // line on.
+    void SideChangedLines(int side) override {
+        side == 0 ? GMENU_CloseHomeLineMenu() : GMENU_CloseAwayLineMenu();
+    }
+    bool LineChangeBlocked() override { return CLOCK_IsStopped() || GAME_IsShootout(); }
+    void SetLine(int side, int line) override { LINECHG_SetLine(side, line, 1); }
     // Two packets after a resume command the match goes on from the pause.
     void ResumeHook(std::int32_t level) override { GAMEFLOW_Resume(level); }
     // Slots side x 6 .. side x 6 + 5 of the set-up's active-slot mask.

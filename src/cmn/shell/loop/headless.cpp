@@ -107,17 +107,29 @@ void readScore() {
 // every pause opened is continued at once, as a person would at the
 // intermission menu. A match in a window has somebody at it: the pause key's
 // pause (level 1) of a match offline opens the pause menu, which continues
-// it when the person chooses.
+// it when the person chooses. The intermission's and the game's end (levels
+// 2 and 3) wait for a person only when one plays a side and the run has no
+// tick limit: a window that only shows the computer's match, or a run that
+// must end by itself, goes on as a headless one.
+bool PersonAtTheMenus() {
+    const bool person = CTRL_SideHasController(0) || CTRL_SideHasController(1);
+    return gRun && gRun->window && gRun->online == 0 && gRun->maxTicks == 0 && person;
+}
+
 class HeadlessMenus final : public CtrlMenus {
 public:
     void RequestPause(std::int32_t level) override { GMENU_RequestPause(level); }
     // Online the command is the host's to give once every side has voted for
     // it: a side's own would be dropped, and the match would stay paused.
     void PauseOpen(std::int32_t level) override {
-        if (level == 1 && gRun && gRun->window && gRun->online == 0) {
+        const bool window = gRun && gRun->window && gRun->online == 0;
+        if ((level == 1 && window) || ((level == 2 || level == 3) && PersonAtTheMenus())) {
             GMENU_PauseMenus().PauseOpen(level);
             if (GMENU_IsPauseMenuOpen())
                 return;
+            // The game's end without its menu: nobody could quit it.
+            if (level == 3)
+                GAMEFLOW_SetQuit(2);
         }
         if (CInputPeer* peer = ONLINE_GetInputPeer())
             peer->VoteCommand15();
@@ -548,9 +560,10 @@ void HEADLESS_AfterTick(bool simulated) {
     showFramesAfter(gResult.ticks);
     // The runner only observes the match: at game over it leaves as a person
     // would, through the in-game quit, and writes no match state.
+    // A person at the menus leaves through the game-over menu's quit.
     if (GAMESTATE_Get() == GAME_STATE_GAME_OVER) {
         gResult.gameOver = true;
-        if (GAMEFLOW_GetQuit() == 0)
+        if (GAMEFLOW_GetQuit() == 0 && !PersonAtTheMenus())
             GAMEFLOW_SetQuit(2);
     }
     // The final hash is the last tick's, stream or none: the state after the

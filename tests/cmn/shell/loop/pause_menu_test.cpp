@@ -6,40 +6,26 @@
 // poll); the match plays on only through the controller queue. Pausing
 // holds ticks back and nothing more, so the hash stream is the one of the
 // same match played without a pause.
+#include "cmn/audio/audiomgr.h"
+#include "cmn/audio/streamchan.h"
 #include "cmn/ingame_ui/pauseflow.h"
 #include "cmn/ingame_ui/popup.h"
 #include "cmn/ingame_ui/screenshot.h"
 #include "cmn/ingame_ui/toolkit.h"
 #include "cmn/render_zqgl/r2d.h"
 #include "cmn/render_zqgl/screencam.h"
-#include "cmn/shell/loop/headless.h"
+#include "cmn/shell/settings.h"
+#include "lib/platform/math/numeric.h"
 #include "setupgen/setupgen.h"
-#include "support/gl_child.h"
-#include "support/headless_match.h"
 #include "support/png_read.h"
 
-#include "headless_tree.h"
+#include "window_script.h"
 
-#include <SDL.h>
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <string>
 #include <vector>
 
 namespace {
-
-void Key(SDL_Scancode key, bool down) {
-    SDL_Event e = {};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = key;
-    SDL_PushEvent(&e);
-}
 
 // The window pixel of a point of the menu slot's sprite.
 void WindowPoint(int x, int y, int* wx, int* wy) {
@@ -80,35 +66,38 @@ bool MenuTakesInput() {
 
 // The person's script, one step a frame: each step waits (within a limit of
 // frames) for what the last keys should have done, then gives the next keys.
-class Person final : public HeadlessObserver {
+// The quit question, answered yes in two steps: once it is up, up to "yes";
+// then Enter.
+class PauseScript : public WindowScript {
+protected:
+    void AnswerYes(int phase) {
+        if (phase == 0 && Until(GMENU_GetDepth() == 1))
+            Press(SDL_SCANCODE_UP);
+        else if (phase == 1 && Until(FocusId() == 0))
+            Press(SDL_SCANCODE_RETURN);
+    }
+};
+
+class Person final : public PauseScript {
 public:
-    std::string log;
     std::vector<std::uint8_t> entries; // the menu's entry ids, top first
     std::uint8_t afterDown = 0, afterUp = 0, afterWrap = 0;
     bool pausedStill = false; // no tick while the menu was up
     bool answeredNo = false;  // the quit question closed with the match still paused
     bool resumed = false;     // Esc in the menu continued the match
     bool clickedNo = false;   // a click on the question's "no" closed it
-    int failedStep = -1;
     std::uint32_t pausedAt = 0;
+    int commentary = -1, crowd = -1; // the mix once resumed
 
-    void TickDone(std::uint32_t tick) override { tick_ = tick; }
+private:
+    std::string Stuck() override {
+        return "focus " + std::to_string(FocusId()) + " open " +
+               std::to_string(GMENU_IsPauseMenuOpen()) + " depth " +
+               std::to_string(GMENU_GetDepth());
+    }
 
-    void FrameDone(std::uint32_t) override {
-        if (failedStep >= 0)
-            return;
-        ++frames_;
-        if (wait_ > 0) {
-            --wait_;
-            return;
-        }
-        if (pending_ != SDL_SCANCODE_UNKNOWN) {
-            Key(pending_, false);
-            pending_ = SDL_SCANCODE_UNKNOWN;
-            Next(2);
-            return;
-        }
-        switch (step_) {
+    void Step(int step) override {
+        switch (step) {
         case 0: // play a while, then pause
             if (tick_ >= 30)
                 Press(SDL_SCANCODE_ESCAPE);
@@ -185,6 +174,8 @@ public:
             if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt))
                 return;
             resumed = true;
+            commentary = AUDIO_GetStreamVolume(0);
+            crowd = AUDIO_GetVolumeSetting(0);
             log += "resumed at tick " + std::to_string(tick_) + " after " +
                    std::to_string(frames_) + " frames\n";
             Next(0);
@@ -204,55 +195,71 @@ public:
             Press(SDL_SCANCODE_RETURN);
             break;
         case 15:
-            if (!Until(GMENU_GetDepth() == 1))
-                return;
-            Press(SDL_SCANCODE_UP); // "yes"
-            break;
         case 16:
-            if (!Until(FocusId() == 0))
+            AnswerYes(step - 15);
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+// A person plays the home side of short periods: each period's end opens
+// the menu and waits for the person. At an intermission Esc continues the
+// match; at the game's end it does nothing, and the person quits.
+class PeriodEnd final : public PauseScript {
+public:
+    std::vector<std::int32_t> kinds;
+    std::vector<std::uint8_t> lastEntries; // the game's end's
+    bool heldOn = true;                    // no answer for a second: still up, no tick
+    int resumed = 0;                       // intermissions Esc continued
+
+private:
+    std::string Stuck() override { return "focus " + std::to_string(FocusId()); }
+
+    void Step(int step) override {
+        switch (step) {
+        case 0:
+            if (!Until(MenuTakesInput(), 3000))
                 return;
-            Press(SDL_SCANCODE_RETURN);
+            kind_ = GMENU_PauseRequestKind();
+            kinds.push_back(kind_);
+            lastEntries.clear();
+            for (std::int32_t n = 0, i = 0; i < 11; ++i)
+                if (GmenuControl* e = GMENU_PauseEntries(&n); e && i < n)
+                    lastEntries.push_back(std::uint8_t(e[i].flags & GMFLAG_ID));
+            pausedAt_ = tick_;
+            log += "menu of kind " + std::to_string(kind_) + " at tick " + std::to_string(tick_) +
+                   "\n";
+            Next(30);
+            break;
+        case 1:
+            heldOn = heldOn && GMENU_IsPauseMenuOpen() && tick_ == pausedAt_;
+            Press(SDL_SCANCODE_ESCAPE);
+            break;
+        case 2: // an intermission's Esc resumes; the game's end stays
+            if (kind_ != 3) {
+                if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt_))
+                    return;
+                ++resumed;
+                GoTo(0);
+            } else if (FocusId() != PM_ENTRY_QUIT) {
+                PressAndStay(SDL_SCANCODE_UP);
+            } else {
+                Press(SDL_SCANCODE_RETURN);
+            }
+            break;
+        case 3:
+        case 4:
+            AnswerYes(step - 3);
             break;
         default:
             break;
         }
     }
 
-private:
-    // Down now, up two frames later; the next step two frames after that.
-    void Press(SDL_Scancode key) {
-        Key(key, true);
-        pending_ = key;
-        wait_ = 2;
-    }
-    void Next(int wait) {
-        ++step_;
-        limit_ = 0;
-        wait_ = wait;
-    }
-    // Waits for cond, at most kLimit frames.
-    bool Until(bool cond) {
-        if (cond) {
-            limit_ = 0;
-            return true;
-        }
-        if (++limit_ > kLimit) {
-            log += "stuck: focus " + std::to_string(FocusId()) + " open " +
-                   std::to_string(GMENU_IsPauseMenuOpen()) + " depth " +
-                   std::to_string(GMENU_GetDepth()) + " tick " + std::to_string(tick_) + "\n";
-            failedStep = step_;
-            testsupport::EndHeadlessRun();
-        }
-        return false;
-    }
-
-    static constexpr int kLimit = 300;
-    std::uint32_t tick_ = 0;
-    int frames_ = 0;
-    int step_ = 0;
-    int wait_ = 0;
-    int limit_ = 0;
-    SDL_Scancode pending_ = SDL_SCANCODE_UNKNOWN;
+    std::int32_t kind_ = 0;
+    std::uint32_t pausedAt_ = 0;
 };
 
 // Looks at the match and the menu: Print Screen saves the frame, then Esc
@@ -273,17 +280,17 @@ public:
         }
         if (step_ == 0 && tick_ >= 3) {
             tga = GMENU_NextScreenshotName();
-            Key(SDL_SCANCODE_PRINTSCREEN, true);
+            PushKey(SDL_SCANCODE_PRINTSCREEN, true);
             step_ = 1;
         } else if (step_ == 1) {
-            Key(SDL_SCANCODE_PRINTSCREEN, false);
+            PushKey(SDL_SCANCODE_PRINTSCREEN, false);
             step_ = 2;
         } else if (step_ == 2 && (GMENU_ScreenshotNoticeShown() || frames_ > 100)) {
             notice = GMENU_ScreenshotNoticeShown();
-            Key(SDL_SCANCODE_ESCAPE, true);
+            PushKey(SDL_SCANCODE_ESCAPE, true);
             step_ = 3;
         } else if (step_ == 3) {
-            Key(SDL_SCANCODE_ESCAPE, false);
+            PushKey(SDL_SCANCODE_ESCAPE, false);
             step_ = 4;
         } else if (step_ == 4 && MenuTakesInput() && ++shown_ > 3) {
             taken = HEADLESS_WriteScreenshot(shot_);
@@ -296,7 +303,7 @@ private:
     int frames_ = 0, step_ = 0, shown_ = 0;
 };
 
-class PauseMenuRun : public HeadlessTreeTest {
+class PauseMenuRun : public WindowTreeTest {
 protected:
     std::shared_ptr<GameData> MatchSetup() {
         // The computer plays both sides while a person watches: no key of
@@ -308,40 +315,10 @@ protected:
         EXPECT_TRUE(SETUPGEN_Fill(setup.get(), options));
         return setup;
     }
-    // The window's run: offscreen, its frames on a fixed clock so that the
-    // menu's appear takes as many frames every run.
     HeadlessRun Windowed(std::shared_ptr<GameData> setup, bool draw) {
-        HeadlessRun run = testsupport::UnpacedRun(setup, 21, 2000);
-        run.window = true;
-        run.width = draw ? 480 : 320;
-        run.height = draw ? 360 : 240;
-        run.draw = draw;
-        run.fixedFrameClock = true;
-        return run;
-    }
-    template <class Check>
-    void InWindow(const HeadlessRun& run, HeadlessObserver* observer, Check check) {
-        const std::string log = user / "window.txt";
-        testsupport::InGlChild([&] {
-            if (!std::freopen(log.c_str(), "w", stderr))
-                return 1;
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("HOME", user.path().c_str(), 1);
-            const HeadlessResult result = PlayInTree(run, observer);
-            std::ifstream in(log);
-            const std::string out{std::istreambuf_iterator<char>(in), {}};
-            if (out.find("--window: no OpenGL window can be made") != std::string::npos)
-                return testsupport::kGlChildSkipped;
-            check(result);
-            return ::testing::Test::HasFailure() ? 1 : 0;
-        });
+        return WindowTreeTest::Windowed(setup, 21, 2000, draw);
     }
 };
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 TEST_F(PauseMenuRun, EscPausesTheWindowedMatchAndTheMenuResumesAndQuitsWithoutChangingIt) {
     auto setup = MatchSetup();
@@ -366,6 +343,12 @@ TEST_F(PauseMenuRun, EscPausesTheWindowedMatchAndTheMenuResumesAndQuitsWithoutCh
         EXPECT_TRUE(person.clickedNo) << "a click on no closes the question";
         EXPECT_TRUE(person.pausedStill) << "no tick while the menu is up";
         EXPECT_TRUE(person.resumed);
+        // The in-game mix back from the settings: the commentary at 0.8 of
+        // its volume, the crowd's effects at 1.27 of theirs.
+        const ShellSettings& settings = *SHELL_Settings();
+        EXPECT_EQ(person.commentary, MATH_roundtoint(0.8f * float(settings.pbpVolume)));
+        EXPECT_EQ(person.crowd,
+                  MATH_roundtoint(1.27f * float(std::int32_t(settings.crowdVolume) * 32767 / 100)));
         EXPECT_EQ(result.leftStatus, 3) << "left undecided";
         EXPECT_FALSE(result.capped);
         EXPECT_FALSE(result.gameOver);
@@ -421,6 +404,32 @@ TEST_F(PauseMenuRun, PrintScreenSavesTheFrameAndTheMenuIsDrawnOverTheFrozenMatch
     EXPECT_GT(yellow, 100);
     EXPECT_GT(white, 100) << "the entries";
     EXPECT_LT(white, int(image.pixels.size()) / 20) << "the ice under the veil";
+}
+
+// The period's end waits for the person who plays: unlike the computer's
+// match in a window (above), whose period ends go on by themselves.
+TEST_F(PauseMenuRun, AtThePeriodsEndTheMenuWaitsForThePersonWhoPlays) {
+    auto setup = KeyboardAtHome(5, 1); // periods of a clock second
+    ASSERT_TRUE(setup);
+    // Overtime mode 5: a tie after the third period ends the game.
+    std::const_pointer_cast<GameData>(setup)->optionWord =
+        (setup->optionWord & ~(7u << 19)) | 5u << 19;
+    PeriodEnd person;
+    InWindow(WindowTreeTest::Windowed(setup, 21, 0, false), &person,
+             [&](const HeadlessResult& result) {
+                 std::printf("%s", person.log.c_str());
+                 EXPECT_EQ(person.failedStep, -1) << "the script stopped waiting at this step";
+                 ASSERT_GE(person.kinds.size(), 3u) << "two intermissions and the end";
+                 EXPECT_EQ(person.kinds.front(), 2);
+                 EXPECT_EQ(person.kinds.back(), 3);
+                 EXPECT_EQ(person.resumed, int(person.kinds.size()) - 1);
+                 EXPECT_TRUE(person.heldOn) << "nobody answered: the match waited";
+                 // No resume at the end, and no restart either: quit is the way out.
+                 EXPECT_EQ(std::count(person.lastEntries.begin(), person.lastEntries.end(),
+                                      PM_ENTRY_RESUME),
+                           0);
+                 EXPECT_EQ(result.leftStatus, 0) << "left a decided game";
+             });
 }
 
 } // namespace

@@ -12,33 +12,11 @@
 #include "cmn/ai/flowstate.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/team/control.h"
-#include "cmn/shell/loop/headless.h"
-#include "setupgen/setupgen.h"
-#include "support/gl_child.h"
-#include "support/headless_match.h"
-
-#include "headless_tree.h"
-
-#include <SDL.h>
-#include <gtest/gtest.h>
+#include "window_script.h"
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <string>
 
 namespace {
-
-// One press of a key as the window's keyboard makes it.
-void Key(SDL_Scancode key, bool down) {
-    SDL_Event e = {};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = key;
-    SDL_PushEvent(&e);
-}
 
 CFVector3 Where(int handle) {
     return AIOBJ_GetPosition(AIOBJ_Get(handle));
@@ -80,14 +58,14 @@ private:
         if (held_ == 0) {
             if (!live || driven < 0 || driven >= 20)
                 return;
-            Key(s.key, true);
+            PushKey(s.key, true);
             player_ = driven;
             held_ = 1;
             return;
         }
         // A stoppage or a switch of player starts the hold again.
         if (!live || driven != player_) {
-            Key(s.key, false);
+            PushKey(s.key, false);
             held_ = 0;
             return;
         }
@@ -112,7 +90,7 @@ private:
         s.along = dx * std::sin(angle) + dz * std::cos(angle);
         s.across = std::fabs(dx * std::cos(angle) - dz * std::sin(angle));
         s.done = true;
-        Key(s.key, false);
+        PushKey(s.key, false);
         held_ = 0;
         ++step_;
         log += "arrow " + std::to_string(step_) + ": stick " + std::to_string(s.stick) + " level " +
@@ -130,9 +108,9 @@ private:
 
     void LetGo() {
         if (arrow_ != SDL_SCANCODE_UNKNOWN)
-            Key(arrow_, false);
+            PushKey(arrow_, false);
         if (held_ > 0 && held_ <= kWindUp)
-            Key(SDL_SCANCODE_SPACE, false);
+            PushKey(SDL_SCANCODE_SPACE, false);
         arrow_ = SDL_SCANCODE_UNKNOWN;
         held_ = 0;
     }
@@ -164,7 +142,7 @@ private:
         if (held_ > 0) {
             // Wound up for kWindUp ticks, then let go: a wrist shot.
             if (++held_ == kWindUp + 1)
-                Key(SDL_SCANCODE_SPACE, false);
+                PushKey(SDL_SCANCODE_SPACE, false);
             if (held_ > kWindUp + 30) {
                 ++misses;
                 LetGo(); // the shot did not come: the next time he has the puck
@@ -180,11 +158,11 @@ private:
         player_ = driven;
         if (arrow_ == SDL_SCANCODE_UNKNOWN) {
             arrow_ = Attack();
-            Key(arrow_, true);
+            PushKey(arrow_, true);
         }
         const float z = Where(driven).z;
         if ((Where(18).z < 0 ? z : -z) > 1500) {
-            Key(SDL_SCANCODE_SPACE, true);
+            PushKey(SDL_SCANCODE_SPACE, true);
             held_ = 1;
         }
     }
@@ -202,31 +180,18 @@ private:
     CFVector3 from_{};
 };
 
-class PersonPlay : public HeadlessTreeTest {};
+class PersonPlay : public WindowTreeTest {};
 
 TEST_F(PersonPlay, TheKeyboardSkatesAndShootsTheHomeSidesDrivenSkater) {
-    SetupGenOptions options;
-    options.seed = 3;
-    options.controller[0] = 0; // the keyboard plays the home side
-    auto setup = std::make_shared<GameData>();
-    ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
+    auto setup = KeyboardAtHome(3);
+    ASSERT_TRUE(setup);
     HeadlessRun run = testsupport::UnpacedRun(setup, 12, 9000);
     run.window = true;
     run.width = 320;
     run.height = 240;
     run.draw = false; // the window and its events, without the cost of drawing
-    const std::string log = user / "window.txt";
-    testsupport::InGlChild([&] {
-        if (!std::freopen(log.c_str(), "w", stderr))
-            return 1;
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("HOME", user.path().c_str(), 1);
-        Keyboard keyboard;
-        const HeadlessResult result = PlayInTree(run, &keyboard);
-        std::ifstream in(log);
-        const std::string out{std::istreambuf_iterator<char>(in), {}};
-        if (out.find("--window: no OpenGL window can be made") != std::string::npos)
-            return testsupport::kGlChildSkipped;
+    Keyboard keyboard;
+    InWindow(run, &keyboard, [&](const HeadlessResult& result) {
         std::printf("%s", keyboard.log.c_str());
         EXPECT_FALSE(result.capped) << "the script came to its end";
         for (const Keyboard::Skate& s : keyboard.skates) {
@@ -243,7 +208,6 @@ TEST_F(PersonPlay, TheKeyboardSkatesAndShootsTheHomeSidesDrivenSkater) {
         std::printf("wind-ups without a shot: %d\n", keyboard.misses);
         EXPECT_GE(keyboard.shooter, 0);
         EXPECT_LT(keyboard.shooter, 20) << "a home skater";
-        return ::testing::Test::HasFailure() ? 1 : 0;
     });
 }
 
