@@ -27,6 +27,7 @@
 #include "scriptwrite/bundlewrite.h"
 #include "shapewrite/shape_writer.h"
 #include "sndwrite/sndwrite.h"
+#include "storywrite/storywrite.h"
 #include "vivwrite/archive_writer.h"
 
 #include <algorithm>
@@ -1329,6 +1330,18 @@ void BuildScripts(Tree* tree) {
     scriptwrite::BankSpec bank;
     bank.kind = 1;
     bank.animCategories.assign(1, std::vector<scriptwrite::ScriptSpec>(97));
+    // The director's cue scripts, one directed category per cue 0..96: three
+    // steps around the "REPLAY" step at which a story shows its replay.
+    for (int cue = 0; cue < 97; ++cue) {
+        scriptwrite::DirCategorySpec category;
+        category.name = "cue" + std::to_string(cue);
+        for (const char* step : {"INTRO", "REPLAY", "OUTRO"}) {
+            scriptwrite::CatSequenceSpec sequence;
+            sequence.name = step;
+            category.sequences.push_back(sequence);
+        }
+        bank.dirCategories.push_back(category);
+    }
     vivwrite::ArchiveWriter archive;
     archive.add("scdata.sbk", scriptwrite::WriteBank(bank));
 
@@ -1850,6 +1863,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
         BuildCharacters(player, &out, &manifest);
         BuildAudioFiles(&out, &manifest);
         BuildScripts(&out);
+        out["GAMEDATA/stories.st2"] = storywrite::WriteStories(storywrite::GameStories());
         std::string camerasError;
         if (!BuildCameraArchive(std::filesystem::path(packageDir).parent_path() / "cameras",
                                 &out[kCameraArchive], &camerasError))

@@ -5,6 +5,7 @@
 #include "cmn/audio/pbphandlers.h"
 #include "cmn/audio/pbpmemory.h"
 #include "cmn/audio/pbpspeech.h"
+#include "cmn/audio/storymarks.h"
 
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventids.h"
@@ -149,6 +150,7 @@ void PBP_UnsubscribeHandlers() {
 void PBP_ResetHandlerState() {
     gMemory = PbpMemory{};
     gDelayed.clear();
+    PBP_ResetStoryMarks();
 }
 
 void PBP_Delay(PbpTask task, std::int32_t delay) {
