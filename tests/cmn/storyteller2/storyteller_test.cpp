@@ -1,12 +1,19 @@
+#include "cmn/ai/airecords.h"
+#include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/events/eventrecords.h"
+#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/presentation.h"
 #include "cmn/audio/storymarks.h"
+#include "cmn/gameinterface/gamedata.h"
 #include "cmn/storyteller2/storycues.h"
 #include "cmn/storyteller2/storydata.h"
 #include "cmn/storyteller2/storyengine.h"
+#include "cmn/storyteller2/storyhooks.h"
 #include "cmn/storyteller2/storynatives.h"
 #include "cmn/storyteller2/storyteller.h"
 #include "storywrite/storywrite.h"
+#include "support/ai_world.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +306,82 @@ TEST(StoryNatives, Cue44NeverRepeatsAndCue13Cycles) {
         if (last13 >= 0)
             EXPECT_EQ(v[2], (last13 + 1) % 3);
         last13 = v[2];
+    }
+}
+
+// The hooks through the real broadcaster. Every story of the probe file
+// listens for one event (story n for event kEvents[n]) and moves to its
+// second state on it, so each subject shows which events it was told, even
+// under the one-move burst limit of the goal and goalie hooks.
+class StoryHooks : public ::testing::Test {
+protected:
+    // Teams run stories 8, 0, 16 and 15; goalies 13, 2, 3 and 4.
+    static constexpr std::int32_t kEvents[22] = {87, 0, 64, 62, 60, 0,  0, 0, 1, 0, 0,
+                                                 0,  0, 65, 0,  5,  88, 0, 0, 0, 0, 0};
+    void SetUp() override {
+        world.DressLineups();
+        std::vector<StorySpec> probe(22);
+        for (int n = 0; n < 22; ++n)
+            probe[std::size_t(n)] = {n, "probe", {St({T(kEvents[n], 2 * n + 1)}), St({})}};
+        const auto bytes = storywrite::WriteStories(probe);
+        ASSERT_TRUE(CStoryteller::Get().Init(bytes.data(), bytes.size(), 0));
+        STORYHOOKS_Subscribe();
+    }
+    void TearDown() override { CStoryteller::Destroy(); }
+    // Whether the subject's story listening for `event` moved.
+    bool Told(std::int32_t subject, std::int32_t event) const {
+        const CStoryteller& s = CStoryteller::Get();
+        for (int n = 0; n < 22; ++n)
+            if (kEvents[n] == event && s.engine.GetStoryState(subject, n) == 2 * n + 1)
+                return true;
+        return false;
+    }
+    FakeAIWorld world;
+};
+
+TEST_F(StoryHooks, ASixNilGoalToldToBothTeams) {
+    COACH_Get(0)->score = 6;
+    COACH_Get(1)->score = 0;
+    GoalRecord goal{};
+    goal.team = 0;
+    goal.scorerhandle8 = 3;
+    goal.goaliehandle8 = 38;
+    goal.scorer = 3;
+    goal.assist1 = goal.assist2 = -1;
+    goal.goalie = 38;
+    ZRVBC_DispatchPayload(EV_GOAL, &goal);
+    const CStoryteller& s = CStoryteller::Get();
+    // 6-0: the scorers are told 88 (not far behind) and the rout (1), the
+    // others 87 and 5; under the burst limit each story moves once.
+    EXPECT_TRUE(Told(s.teamsubject[0], 88));
+    EXPECT_TRUE(Told(s.teamsubject[0], 1));
+    EXPECT_FALSE(Told(s.teamsubject[0], 87));
+    EXPECT_FALSE(Told(s.teamsubject[0], 5));
+    EXPECT_TRUE(Told(s.teamsubject[1], 87));
+    EXPECT_TRUE(Told(s.teamsubject[1], 5));
+    EXPECT_FALSE(Told(s.teamsubject[1], 88));
+    EXPECT_EQ(s.phase, 2);
+}
+
+TEST_F(StoryHooks, AGoalieChangeTellsTheGoalieHisForm) {
+    struct Case {
+        int goals, shots;
+        std::int32_t event;
+    } cases[] = {{3, 10, 62}, {2, 10, 64}, {9, 20, 60}};
+    for (const Case& c : cases) {
+        const std::int32_t handle = COACH_Get(1)->goalieInNet->handle;
+        GamePlayerStats* st = SKATER_Get(handle)->stats;
+        ASSERT_NE(st, nullptr);
+        st->goalsAgainst = std::uint8_t(c.goals);
+        st->goals = std::uint8_t(c.shots & 0xFF);
+        st->assists = std::uint8_t(c.shots >> 8);
+        CStoryteller::Get().engine.ResetInstances();
+        const GoalieChangeRecord r{1, handle, 0};
+        ZRVBC_DispatchPayload(EV_GOALIE_CHANGE, &r);
+        const std::int32_t goalie = CStoryteller::Get().goaliesubject[1];
+        EXPECT_TRUE(Told(goalie, 65)) << c.goals;
+        for (std::int32_t e : {60, 62, 64})
+            EXPECT_EQ(Told(goalie, e), e == c.event) << c.goals << " " << e;
     }
 }
 
