@@ -206,6 +206,64 @@ StoryDirectorChoice STORY_ChooseDirectorCue(const StoryCue* cue) {
     case 49:
         c.cue = 1;
         break;
+    case 30: {
+        // By the record's type word; most types first give the plain shot
+        // view one time in ten.
+        const std::int32_t type = r.Word(2);
+        const bool fixed = type == 7 || type == 12 || type == 13 || type == 15;
+        if (!fixed && RAND_NextPresentation() % 1000 < 100) {
+            c.cue = 21;
+            break;
+        }
+        switch (type) {
+        case 6:
+            c.cue = 22;
+            break;
+        case 10:
+            c.cue = 26;
+            break;
+        case 12:
+            c.cue = 7;
+            break;
+        case 13:
+            c.cue = 8;
+            break;
+        default:
+            c.cue = 21;
+            break;
+        }
+        break;
+    }
+    case 34:
+        c.cue = (r.Word(0) >> 16) == 2 && r.Word(2) >= 1 && r.Word(2) <= 4 ? 35 : 34;
+        c.side = c.player = -1;
+        break;
+    case 38:
+    case 39: {
+        // The side told is drawn: 0 the hitter's, 1 the player hit's.
+        const std::int32_t bit = RAND_NextPresentation() & 1;
+        STORY_SetCheckSide(bit);
+        const std::int32_t b2 = r.Byte(2);
+        const std::int32_t index = b2 == 2 || b2 == 3 ? ((b2 == 2) == (bit == 0) ? 1 : 0) : 2;
+        const std::int32_t hitter = r.Word(2);
+        const Skater* h = SKATER_Get(hitter);
+        static constexpr std::int32_t kGoalie[3] = {57, 58, 56}, kSkater[3] = {93, 94, 92};
+        c.cue = h && AI_IsGoalie(h) ? kGoalie[index] : kSkater[index];
+        c.player = bit == 0 ? hitter : r.Word(3);
+        c.side = bit;
+        c.faceoffflag = true;
+        break;
+    }
+    case 51:
+    case 53:
+        c.cue = 51;
+        c.scoreflag = true;
+        break;
+    case 52:
+    case 54:
+        c.cue = 52;
+        c.scoreflag = true;
+        break;
     case 58:
         c.cue = gLastCheckCue == 66 ? 67 : 66;
         gLastCheckCue = c.cue;

@@ -8,6 +8,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/storyteller2/storycues.h"
 #include "cmn/storyteller2/storydata.h"
+#include "cmn/storyteller2/storydirector.h"
 #include "cmn/storyteller2/storyengine.h"
 #include "cmn/storyteller2/storyhooks.h"
 #include "cmn/storyteller2/storynatives.h"
@@ -307,6 +308,35 @@ TEST(StoryNatives, Cue44NeverRepeatsAndCue13Cycles) {
             EXPECT_EQ(v[2], (last13 + 1) % 3);
         last13 = v[2];
     }
+}
+
+// The director's choice: kind 58 alternates 66 and 67; a goal (kind 9)
+// with no goalie in net is 37, else 38 or 43 by the scoring side.
+TEST(StoryDirector, CheckCuesAlternateAndGoalCuesFollowTheGoalie) {
+    STORY_DirectorReset();
+    StoryCue check;
+    check.params.kind = 58;
+    std::vector<std::int32_t> cues;
+    for (int i = 0; i < 4; ++i)
+        cues.push_back(STORY_ChooseDirectorCue(&check).cue);
+    EXPECT_EQ(cues, (std::vector<std::int32_t>{66, 67, 66, 67}));
+    StoryCue goal;
+    goal.params.kind = 9;
+    goal.record.length = 100;
+    struct Case {
+        std::uint8_t goalie, team;
+        std::int32_t cue;
+    } cases[] = {{0xFF, 0, 37}, {38, 0, 38}, {18, 1, 43}};
+    for (const Case& c : cases) {
+        goal.record.data[29] = c.goalie;
+        goal.record.data[19] = c.team;
+        const StoryDirectorChoice choice = STORY_ChooseDirectorCue(&goal);
+        EXPECT_EQ(choice.cue, c.cue) << int(c.goalie);
+        EXPECT_EQ(choice.side, c.team);
+        EXPECT_TRUE(choice.scoreflag);
+    }
+    EXPECT_EQ(STORY_ChooseDirectorCue(nullptr).cue, -1);
+    STORY_DirectorRelease();
 }
 
 // The hooks through the real broadcaster. Every story of the probe file
