@@ -27,6 +27,7 @@
 #include "scriptwrite/bundlewrite.h"
 #include "shapewrite/shape_writer.h"
 #include "sndwrite/sndwrite.h"
+#include "storywrite/storywrite.h"
 #include "vivwrite/archive_writer.h"
 
 #include <algorithm>
@@ -1329,8 +1330,10 @@ void BuildScripts(Tree* tree) {
     scriptwrite::BankSpec bank;
     bank.kind = 1;
     bank.animCategories.assign(1, std::vector<scriptwrite::ScriptSpec>(97));
-    // The director's 97 categories: each one set of two steps, "LIGHTS" and
-    // "REPLAY", both the lights scene of the kept bundle (presentation only).
+    // The director's 97 cue categories: each one set of three steps,
+    // "LIGHTS", "REPLAY" and "LIGHTS", every one the lights scene of the kept
+    // bundle (presentation only); a story shows its replay as it leaves the
+    // "REPLAY" step.
     for (int c = 0; c < 97; ++c) {
         scriptwrite::DirCategorySpec cat;
         char name[16];
@@ -1338,7 +1341,7 @@ void BuildScripts(Tree* tree) {
         cat.name = name;
         scriptwrite::DirScriptSpec set;
         set.name = "lights_scene";
-        for (const char* step : {"LIGHTS", "REPLAY"}) {
+        for (const char* step : {"LIGHTS", "REPLAY", "LIGHTS"}) {
             cat.sequences.push_back({step, 0, {"lights_up"}});
             scriptwrite::ShotSpec shot;
             shot.index = 96;
@@ -1868,6 +1871,7 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
         BuildCharacters(player, &out, &manifest);
         BuildAudioFiles(&out, &manifest);
         BuildScripts(&out);
+        out["GAMEDATA/stories.st2"] = storywrite::WriteStories(storywrite::GameStories());
         std::string camerasError;
         if (!BuildCameraArchive(std::filesystem::path(packageDir).parent_path() / "cameras",
                                 &out[kCameraArchive], &camerasError))

@@ -5,6 +5,7 @@
 #include "cmn/audio/pbphandlers.h"
 #include "cmn/audio/pbpmemory.h"
 #include "cmn/audio/pbpspeech.h"
+#include "cmn/audio/storymarks.h"
 #include "cmn/audio/streamchan.h"
 
 #include "cmn/ai/airecords.h"
@@ -186,6 +187,7 @@ void PBP_UnsubscribeHandlers() {
 void PBP_ResetHandlerState() {
     gMemory = PbpMemory{};
     gDelayed.clear();
+    PBP_ResetStoryMarks();
 }
 
 void PBP_Delay(PbpTask task, std::int32_t delay) {

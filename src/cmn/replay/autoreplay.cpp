@@ -2,15 +2,18 @@
 
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventrecords.h"
+#include "cmn/ai/flowstate.h"
 #include "cmn/ai/presentation.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/replay/camdetail.h"
+#include "cmn/replay/cuescript.h"
 #include "cmn/replay/presentcam.h"
 #include "cmn/replay/replay.h"
 #include "cmn/replay/transition.h"
 #include "lib/platform/math/random.h"
 #include "lib/platform/threads/msgchannel.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -18,6 +21,8 @@ CAutoReplayManager gManager;
 CAutoReplayDirector gDirector;
 AutoReplayCameras gNoCameras;
 AutoReplayCameras* gCameras = &gNoCameras;
+AutoReplayStory gNoStory;
+AutoReplayStory* gStory = &gNoStory;
 bool gPrimed = false;     // the director has read the goal record once this match
 std::int32_t gClipId = 0; // the director's clip ids, 10 bits
 
@@ -77,6 +82,14 @@ void ClipReleased(std::int32_t) {
 }
 
 } // namespace
+
+AutoReplayStory& AUTOREPLAY_Story() {
+    return *gStory;
+}
+
+void AUTOREPLAY_SetStory(AutoReplayStory* story) {
+    gStory = story ? story : &gNoStory;
+}
 
 AutoReplayCameras& AUTOREPLAY_Cameras() {
     return *gCameras;
@@ -331,13 +344,24 @@ CAutoReplayDirector& CAutoReplayDirector::Get() {
 
 void CAutoReplayDirector::Reset() {
     ++resets;
+    StopScript();
+    for (Slot& slot : slots)
+        slot = Slot();
+    scoreFlag = faceoffFlag = 0;
 }
 
 void CAutoReplayDirector::Observe() {
     // A replay it started is over: its request and clip go.
-    if (request && startIn == 0 && !(gManager.playing && gManager.request == request.get()))
-        Stop();
-    if (!ZRVBC_Get())
+    if (request && startIn == 0 && !(gManager.playing && gManager.request == request.get())) {
+        request.reset();
+        replayPending = 0;
+        if (clip && ownsClip)
+            clip->Release();
+        clip = nullptr;
+        ownsClip = true;
+    }
+    // A story shows its goals at its "REPLAY" steps.
+    if (!ZRVBC_Get() || gStory->Drives())
         return;
     GoalRecord goal;
     std::memcpy(&goal, EVENT_GetLast22(), sizeof goal);
@@ -395,9 +419,12 @@ void CAutoReplayDirector::Stop() {
         gManager.EndReplay();
     request.reset();
     startIn = 0;
-    if (clip)
+    if (clip && ownsClip)
         clip->Release();
     clip = nullptr;
+    ownsClip = true;
+    running = replayPending = 0;
+    scoreFlag = faceoffFlag = 0;
 }
 
 void CAutoReplayDirector::Release() {
@@ -409,4 +436,130 @@ void CAutoReplayDirector::Release() {
     waiting = false;
     started = 0;
     gPrimed = false;
+    StopScript();
+    for (Slot& slot : slots)
+        slot = Slot();
+    recordLength = 0;
+    clipId = replayType = -1;
+    cueClip = nullptr;
+    stepReplays = 0;
+    ownsClip = true;
+}
+
+void CAutoReplayDirector::SetSlot(std::int32_t n, std::int32_t cue, const std::uint8_t* rec,
+                                  std::int32_t length, std::int32_t side, std::int32_t player) {
+    (void)player;
+    if (n < 0 || n > 1)
+        return;
+    Slot& slot = slots[n];
+    if (slot.handle >= 0)
+        DIR_ReleaseCue(slot.handle);
+    slot = Slot();
+    slot.words[0] = cue;
+    slot.side = side;
+    if (cue < 0)
+        return;
+    recordLength = rec && length > 0 ? std::min(length, kRecordMax) : 0;
+    std::memset(record, 0, sizeof record);
+    if (recordLength > 0)
+        std::memcpy(record, rec, std::size_t(recordLength));
+    std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(record);
+    gStory->RunNative(slot.words, bytes, &recordLength);
+    recordLength = std::clamp(recordLength, 0, kRecordMax);
+    slot.handle = DIR_LoadCue(cue, slot.words + 2, side);
+    if (slot.handle < 0) {
+        for (Slot& s : slots)
+            s.words[0] = -1, s.step = 0, s.handle = -1;
+    }
+}
+
+void CAutoReplayDirector::StartSlot(std::int32_t n) {
+    if (n < 0 || n > 1)
+        return;
+    activeSlot = n;
+    Slot& slot = slots[n];
+    if (slot.words[0] < 0)
+        return;
+    gStory->SlotStarting(slot.words[0]);
+    DIR_StartCue(slot.handle);
+    step = 0;
+    DIR_RunStep(0);
+    running = 1;
+}
+
+void CAutoReplayDirector::StopScript() {
+    running = 0;
+    for (Slot& slot : slots)
+        if (slot.handle >= 0) {
+            DIR_ReleaseCue(slot.handle);
+            slot.handle = -1;
+        }
+}
+
+bool CAutoReplayDirector::Update() {
+    if (!running)
+        return true;
+    if (GAMESTATE_Get() == GAME_STATE_GAME_OVER) {
+        StopScript();
+        return true;
+    }
+    if (replayPending) {
+        if (gManager.playing || (request && startIn > 0))
+            return false;
+        replayPending = 0;
+    } else if (!DIR_IsStepDone()) {
+        return false;
+    }
+    if (!Advance())
+        return false;
+    StopScript();
+    return true;
+}
+
+bool CAutoReplayDirector::Advance() {
+    const Slot& slot = slots[activeSlot];
+    if (DIR_CurrentCue() < 0 || slot.words[0] < 0)
+        return true;
+    if (step >= DIR_GetCueSteps(slot.words[0]) - 1)
+        return true;
+    if (DIR_IsReplayStep()) {
+        ++step;
+        if (replayType >= 0 && cueClip)
+            SubmitStepReplay();
+        DIR_RunStep(step);
+        return false;
+    }
+    gStory->StepEnded(slot.words[0], step);
+    ++step;
+    DIR_RunStep(step);
+    return false;
+}
+
+// Type 0 (a goal): kind 5 over the goal's stretch, for the 100-byte goal
+// record of the goal the match still holds as its latest, unless the cue is a
+// game-end scene (36, 33).
+void CAutoReplayDirector::SubmitStepReplay() {
+    const std::uint8_t* rec = RecordBytes();
+    const std::int32_t cue = slots[activeSlot].words[0];
+    if (replayType != 0 || recordLength != 100 || cue == 36 || cue == 33)
+        return;
+    if (g_GameData.connectionMode != 0 || request || gManager.playing)
+        return;
+    GoalRecord goal, latest;
+    std::memcpy(&goal, rec, sizeof goal);
+    std::memcpy(&latest, EVENT_GetLast22(), sizeof latest);
+    if (latest.time > goal.time)
+        return;
+    request = std::make_unique<AutoReplayRequest>(5);
+    request->clip = cueClip;
+    request->eventTime = goal.time;
+    request->startBase = latest.time;
+    request->actors[0] = goal.scorerhandle8;
+    request->actors[1] = goal.goaliehandle8 == 0xFF ? -1 : goal.goaliehandle8;
+    request->flags |= 1u;
+    Transition(1);
+    startIn = 2;
+    replayPending = 1;
+    ++stepReplays;
+    gStory->ReplaySubmitted(replayType, rec, recordLength);
 }

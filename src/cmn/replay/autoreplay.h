@@ -105,16 +105,54 @@ public:
 // The transition (channel 14) that covers a replay's start and end.
 constexpr std::int32_t AUTOREPLAY_TRANSITION = 12;
 
-// The storyteller's replay director as far as the replays need it: a goal
-// pins its stretch of the recording (25000 replay-time units before it to
-// 5000 after, growing by 30 ticks), and at the stoppage that follows, the
-// goal's replay (kind 5, scorer and goalie) starts at once. The director
-// owns its request and clip and lets both go when the replay is over. No
-// replay starts in an online match, whose peers must consume their ticks in
-// step whatever each one shows.
+// What the replay director asks of the storyteller, which sits above it:
+// the storyteller installs its answer while it tells stories. The default
+// tells none, and the director then keeps to a goal's replay at the next
+// stoppage.
+class AutoReplayStory {
+public:
+    virtual ~AutoReplayStory() = default;
+    // The story presents its cues: a goal's replay comes from its "REPLAY" step.
+    virtual bool Drives() { return false; }
+    // The cue's native fills the slot's words (w0 the cue, w1 a commentary
+    // word, w2..w6 the variants) and may replace the record.
+    virtual void RunNative(std::int32_t* words, std::uint8_t* record, std::int32_t* length) {
+        (void)words, (void)record, (void)length;
+    }
+    virtual void SlotStarting(std::int32_t cue) { (void)cue; }
+    // A replay of this type was submitted at a "REPLAY" step.
+    virtual void ReplaySubmitted(std::int32_t type, const std::uint8_t* record,
+                                 std::int32_t length) {
+        (void)type, (void)record, (void)length;
+    }
+    // Step `step` of the cue's script ended and the next begins.
+    virtual void StepEnded(std::int32_t cue, std::int32_t step) { (void)cue, (void)step; }
+};
+AutoReplayStory& AUTOREPLAY_Story();
+void AUTOREPLAY_SetStory(AutoReplayStory* story); // null: the default
+
+// The storyteller's replay director. Told by the storyteller, it shows a
+// story's cue at a stoppage: a director cue script (slot 0 the play's cue,
+// slot 1 the face-off's introduction) is loaded with the variants its native
+// chose, run step by step, and at its "REPLAY" step the cue's replay is
+// submitted, built from the cue's record and the storyteller's pinned clip.
+// Without a story it keeps its least form: a goal pins its stretch of the
+// recording (25000 replay-time units before it to 5000 after, growing by 30
+// ticks), and at the stoppage that follows, the goal's replay (kind 5,
+// scorer and goalie) starts at once. It owns its requests and lets them go
+// when the replay is over. No replay starts in an online match, whose peers
+// must consume their ticks in step whatever each one shows.
 class CAutoReplayDirector {
 public:
     static constexpr std::int32_t kBefore = 25000, kAfter = 5000, kGrowth = 30;
+    static constexpr std::int32_t kRecordMax = 132;
+
+    struct Slot {
+        std::int32_t words[7] = {-1, 0, 0, 0, 0, 0, 0}; // w0 the director cue (-1 none)
+        std::int32_t step = 0;
+        std::int32_t handle = -1; // the loaded script
+        std::int32_t side = -1;
+    };
 
     std::int32_t resets = 0;                    // script state and both replay-camera slots reset
     PinnedClip* clip = nullptr;                 // the last goal's clip, or none
@@ -124,6 +162,21 @@ public:
     std::unique_ptr<AutoReplayRequest> request; // the replay it started
     std::int32_t started = 0;                   // replays started this match
     std::int32_t startIn = 0; // frames until its request starts (the snapshot's frame first)
+
+    // The story's presentation.
+    std::int32_t step = 0;          // of the running script
+    std::uint8_t replayPending = 0; // a submitted replay has not finished
+    std::uint8_t running = 0;       // a script it started is in progress
+    std::int32_t clipId = -1;       // the presented cue's clip (the storyteller's), -1 none
+    std::int32_t replayType = -1;   // the presented cue's replay type, -1 none
+    PinnedClip* cueClip = nullptr;  // that clip
+    std::int32_t record[kRecordMax / 4] = {}; // the presented cue's event record
+    std::int32_t recordLength = 0;            // its bytes, 0 none
+    std::int32_t activeSlot = 0;
+    Slot slots[2];
+    std::uint8_t scoreFlag = 0, faceoffFlag = 0; // read while running
+    std::int32_t stepReplays = 0;                // replays submitted at a "REPLAY" step this match
+    bool ownsClip = true;                        // `clip` is its own (not a story's)
 
     static CAutoReplayDirector& Get();
     void Reset();
@@ -137,4 +190,20 @@ public:
     // Ends a replay it started and lets its request and clip go.
     void Stop();
     void Release(); // at the match's end: everything forgotten
+
+    // The story's slots: the cue and its record (copied), side and player;
+    // a cue the bank has no script for leaves both slots empty.
+    void SetSlot(std::int32_t slot, std::int32_t cue, const std::uint8_t* rec, std::int32_t length,
+                 std::int32_t side, std::int32_t player);
+    void StartSlot(std::int32_t slot);
+    // True when the running script is over (or none runs).
+    bool Update();
+    void StopScript(); // the running script ends, no replay is touched
+    const std::uint8_t* RecordBytes() const {
+        return reinterpret_cast<const std::uint8_t*>(record);
+    }
+
+private:
+    bool Advance(); // true when the script ended
+    void SubmitStepReplay();
 };

@@ -106,6 +106,7 @@ enum MatchEventId : std::int32_t {
     EV_LEAGUE_END = 102,
     EV_STORY_CUE = 103,        // team or player, cue, detail
     EV_PERIOD_SUMMARY = 104,   // payload: PeriodSummary (20 bytes)
+    EV_LATE_GAME = 105,        // 0: seven minutes left in the third period
     EV_GOALIE_CHANGE = 106,    // payload: GoalieChangeRecord (12 bytes)
     EV_SHOOTOUT_ATTEMPT = 107, // payload: ShootoutAttemptRecord (6 bytes)
     EV_PENALTY_AWARD = 108,    // payload: 2 bytes

@@ -100,6 +100,10 @@ void CLOCK_Tick() {
             m.ticksleft = static_cast<std::int16_t>(m.ticksleft + CLOCK_GetTicksPerSecond());
             if (m.secondsleft % 60 == 0)
                 ZRVBC_BroadcastEvent(EV_MINUTE);
+            // Seven minutes left in the third period: raised from the clock
+            // alone, whoever listens.
+            if (m.period == 2 && m.secondsleft == 420)
+                ZRVBC_BroadcastEvent(EV_LATE_GAME, 0);
         } else {
             m.ticksleft = 0;
         }

@@ -80,6 +80,26 @@ TEST(Clock, MinuteBoundaryAndLastTwoMinutes) {
     EXPECT_EQ(world.recorder.Ids(), (std::vector<std::int32_t>{96, 23}));
 }
 
+// Event 105 comes once, in the tick seven minutes are left in the third
+// period, and in no other period.
+TEST(Clock, SevenMinutesLeftInTheThirdPeriodOnce) {
+    FakeAIWorld world;
+    GAMEOPT_SetWord(Options(0, 0, 0));
+    auto lateGames = [&] {
+        std::int32_t n = 0;
+        for (std::int32_t id : world.recorder.Ids())
+            n += id == 105;
+        return n;
+    };
+    for (int period : {0, 1, 2}) {
+        world.recorder.Clear();
+        SetClock(period, 421, 0);
+        Ticks(6); // 421 s down to 419 s
+        EXPECT_EQ(CLOCK_GetSecondsLeft(), 419);
+        EXPECT_EQ(lateGames(), period == 2 ? 1 : 0) << period;
+    }
+}
+
 // The progress cues' (played, length, flag), in order.
 std::vector<std::vector<std::int32_t>> ProgressCues() {
     std::vector<std::vector<std::int32_t>> out;

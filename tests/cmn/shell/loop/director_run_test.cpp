@@ -1,6 +1,6 @@
 // The director in a real headless match: the director cue state plays the
 // content's directed sets step by step through the program's tick (the
-// kept bundle's lights scene, "LIGHTS" then "REPLAY") and the DCAT box names
+// kept bundle's lights scene, "LIGHTS", "REPLAY", "LIGHTS") and the DCAT box names
 // what plays.
 #include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/replay/dircue.h"
@@ -59,8 +59,7 @@ protected:
 
 // In a real headless match the cue state plays the content's first set
 // step by step: its lights scene drives the arena's light, the DCAT box
-// names the set's category, and after the "REPLAY" step the set starts
-// again.
+// names the set's category, and a "LIGHTS" step follows the "REPLAY" one.
 TEST_F(DirectorRun, TheCueStatePlaysTheContentsSetStepByStep) {
     CueDriver driver(true);
     EXPECT_EQ(Play(&driver).ticks, kTicks);
