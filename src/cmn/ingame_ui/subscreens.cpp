@@ -31,10 +31,6 @@ void SETTINGS_OpenPage(std::int32_t*) {
     backToPause();
 }
 
-void TEAMOPT_Open(std::int32_t*) {
-    backToPause();
-}
-
 void CONSET_Open(std::int32_t*) {
     backToPause();
 }
