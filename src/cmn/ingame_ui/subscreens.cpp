@@ -11,10 +11,6 @@ void backToPause() {
 
 } // namespace
 
-void GMENU_OpenReplayPanel(std::int32_t*) {
-    backToPause();
-}
-
 void STARS_Open(std::int32_t*) {
     backToPause();
 }

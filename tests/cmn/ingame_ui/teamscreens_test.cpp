@@ -59,19 +59,6 @@ protected:
         std::int32_t request[4] = {side, mayEdit, post, 0};
         page(request);
     }
-    void Press(std::int32_t code) {
-        GMENU_PostUiEvent(code);
-        GMENU_PollInput();
-    }
-    // Enter: the press, then the activation at the release.
-    void Enter() {
-        Press(12);
-        Press(13);
-    }
-    static int FocusId() {
-        const GmenuControl* c = GMENU_GetFocus(0);
-        return c ? int(c->flags & GMFLAG_ID) : -1;
-    }
     // Commands of one code.
     std::vector<Bytes> Sent(int code) {
         std::vector<Bytes> out;
