@@ -11,6 +11,7 @@
 #include "cmn/ingame_ui/controllers.h"
 #include "cmn/ingame_ui/controls.h"
 #include "cmn/ingame_ui/gameinput.h"
+#include "cmn/ingame_ui/gmpage.h"
 #include "cmn/ingame_ui/linemenu.h"
 #include "cmn/ingame_ui/menustate.h"
 #include "cmn/ingame_ui/msound.h"
@@ -19,6 +20,7 @@
 #include "cmn/ingame_ui/pausestate.h"
 #include "cmn/ingame_ui/popup.h"
 #include "cmn/ingame_ui/subscreens.h"
+#include "cmn/ingame_ui/teamopt.h"
 #include "cmn/overlays/clockscreen.h"
 #include "cmn/overlays/overlaymgr.h"
 #include "cmn/overlays/pausebg.h"
@@ -674,6 +676,7 @@ std::int32_t GMENU_QuitStatus() {
 
 void GMENU_ResetPauseFlow() {
     gPause = PauseMenu{};
+    GMPAGE_ResetPending();
     syncActive();
 }
 

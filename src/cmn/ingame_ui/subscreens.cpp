@@ -11,10 +11,6 @@ void backToPause() {
 
 } // namespace
 
-void GMENU_OpenReplayPanel(std::int32_t*) {
-    backToPause();
-}
-
 void STARS_Open(std::int32_t*) {
     backToPause();
 }
@@ -28,10 +24,6 @@ void SETTINGS_OpenMenu(std::int32_t*) {
 }
 
 void SETTINGS_OpenPage(std::int32_t*) {
-    backToPause();
-}
-
-void TEAMOPT_Open(std::int32_t*) {
     backToPause();
 }
 

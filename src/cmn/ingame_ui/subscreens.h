@@ -11,5 +11,4 @@ void STARS_Open(std::int32_t* request);
 void STATSMENU_Open(std::int32_t* request);
 void SETTINGS_OpenMenu(std::int32_t* request);
 void SETTINGS_OpenPage(std::int32_t* request);
-void TEAMOPT_Open(std::int32_t* request);
 void CONSET_Open(std::int32_t* request);

@@ -38,6 +38,21 @@ protected:
     }
     // Types a key and runs the keyboard task and the game keys.
     void Key(std::int32_t code);
+    // A menu's UI event and the toolkit's poll; Enter is the press, then the
+    // activation at the release.
+    void Press(std::int32_t code) {
+        GMENU_PostUiEvent(code);
+        GMENU_PollInput();
+    }
+    void Enter() {
+        Press(12);
+        Press(13);
+    }
+    // The id of slot 0's focus, -1 none.
+    static int FocusId() {
+        const GmenuControl* c = GMENU_GetFocus(0);
+        return c ? int(c->flags & GMFLAG_ID) : -1;
+    }
 
     testsupport::UserFolder user;
     // Made after the file system's thread has started on the real clock:

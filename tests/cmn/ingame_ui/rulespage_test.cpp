@@ -28,10 +28,6 @@ protected:
         GMENU_Shutdown();
         GameInputTest::TearDown();
     }
-    void Press(std::int32_t code) {
-        GMENU_PostUiEvent(code);
-        GMENU_PollInput();
-    }
     // The page's rows and a done button opened in slot 0, focus on row 0.
     GmenuControl* Open(RulesCopy* copy, bool editable) {
         GmenuControl* c = GMENU_AllocControls(RULES_ROWS + 1, 0, 0);

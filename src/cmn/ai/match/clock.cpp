@@ -127,6 +127,18 @@ void CLOCK_PlaybackReplay(const void* record) {
         std::memcpy(&g_MatchSide.replay, record, sizeof g_MatchSide.replay);
 }
 
+std::int32_t CLOCK_GetMinutes() {
+    return CLOCK_GetReplayMinutes();
+}
+
+std::int32_t CLOCK_GetSeconds() {
+    return CLOCK_GetReplayDisplaySeconds();
+}
+
+std::int32_t CLOCK_GetHundredths() {
+    return CLOCK_GetReplayTickPercent();
+}
+
 std::int32_t CLOCK_GetReplayMinutes() {
     const ClockReplayRecord& r = g_MatchSide.replay;
     return DisplayValue(r.secondsleft, r.periodlength) / 60;

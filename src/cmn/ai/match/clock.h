@@ -24,6 +24,12 @@ bool CLOCK_IsSlowClock();
 bool CLOCK_HasPeriodStarted();
 // Tells the scene the period's progress (a CuePeriodProgress cue).
 void CLOCK_SetPeriodProgress(int flag);
+// The clock as it is shown, live or played back (the replay record follows
+// the live clock each tick and the replayed one during a playback): minutes,
+// seconds 0..59 and hundredths of the clock second.
+std::int32_t CLOCK_GetMinutes();
+std::int32_t CLOCK_GetSeconds();
+std::int32_t CLOCK_GetHundredths();
 std::int32_t CLOCK_GetReplayMinutes();
 std::int32_t CLOCK_GetReplayDisplaySeconds();
 std::int32_t CLOCK_GetReplayTickPercent();

@@ -558,6 +558,38 @@ std::int32_t CM_PreviousView(std::int32_t view) {
     return view <= 0 || view >= CM_VIEWS ? CM_VIEWS - 1 : view - 1;
 }
 
+void CM_SetView(std::int32_t row, std::int32_t view, std::int32_t flag) {
+    if (!ValidRow(row) || view < 0 || view >= CM_VIEWS)
+        return;
+    CM_ViewSelector(row, view, false);
+    if (flag)
+        CM_SettleRow(row);
+}
+
+void CM_SetTarget(std::int32_t row, std::int32_t type) {
+    if (!ValidRow(row) || type < -1 || type >= kTargetTypes)
+        return;
+    CamRig& rig = gRows[row].rig;
+    rig.primary = type;
+    rig.SetTargetMode(1);
+    rig.SetAim(1);
+}
+
+void CM_RequestRefresh() {
+    CM_SettleRow(gCamera.activeRow);
+}
+
+void CM_SetOrbitReference() {
+    const float* point = CM_GetCamSettings(0);
+    for (int i = 0; i < 3; ++i)
+        gCamera.orbitPoint[i] = point ? point[i] : 0.0f;
+    gCamera.orbitReference = 1;
+}
+
+void CM_ClearOrbitReference() {
+    gCamera.orbitReference = 0;
+}
+
 void CM_SetActiveCamMode(std::int32_t mode) {
     gRows[gCamera.activeRow].rig.smoothing = mode;
 }

@@ -61,6 +61,9 @@ struct CameraState {
     std::uint32_t effectColour = 0; // four bytes, lowest first
     std::uint8_t pickEnabled = 1, pickHeld = 0;
     std::int32_t kindChanges = 0;
+    // The replay panel's orbit: the point its free camera turns around.
+    std::uint8_t orbitReference = 0;
+    float orbitPoint[3] = {0, 0, 0};
 };
 
 // The camera set-up: both rows off, the preference cells forgotten, channel
@@ -115,6 +118,16 @@ void CM_RequestScreenEffect(bool enable, std::int32_t mode, std::uint32_t colour
 void CM_SetCarrierSide(std::int32_t side);
 // Channel 16's camera messages: first the type, second the value.
 void CM_MessageHandler(std::int32_t id, void* context, std::int32_t type, std::int32_t value);
+// The replay panel's camera operations. A view 0..26 on a row (flag
+// non-zero: the rig settles on it at once); a target type 0..55 for the
+// row's rig; the active row settles on its next update; the orbit point taken
+// from row 0's target point, and let go.
+void CM_SetView(std::int32_t row, std::int32_t view, std::int32_t flag);
+void CM_SetTarget(std::int32_t row, std::int32_t type);
+void CM_RequestRefresh();
+void CM_SetOrbitReference();
+void CM_ClearOrbitReference();
+
 // The free camera: operation 0..7, amount in hundredths, step = amount x 10.
 void CM_MoveFreeCamera(std::int32_t operation, std::int32_t amount, std::int32_t step);
 

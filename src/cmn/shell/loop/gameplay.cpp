@@ -56,11 +56,27 @@ public:
     std::uint32_t* ControlWord(int side) override {
         return side == 0 || side == 1 ? &g_GameData.sideSettings[side] : nullptr;
     }
+    // The 65 bytes are the side's line table (line slots, goalies, byte 64):
+    // its senders, the lines and team-options pages, post that table, and
+    // writing it over the record's head would overwrite the team's codes
+    // and names.
     void SetupRecord(int side, const std::uint8_t* data65) override {
         if (side != 0 && side != 1)
             return;
-        std::memcpy(&g_GameData.team[side], data65, 65);
+        static_assert(offsetof(GameTeamRecord, players) - offsetof(GameTeamRecord, forwardLines) >=
+                      65);
+        std::memcpy(reinterpret_cast<std::uint8_t*>(&g_GameData.team[side].forwardLines), data65,
+                    65);
         LINECHG_ApplyGoalieChoice();
+    }
+    // Decoded into the coach first, then stored where the snapshots and the
+    // next reset read it.
+    void StrategyWord(int side, std::uint32_t word) override {
+        if (side != 0 && side != 1)
+            return;
+        if (Coach* coach = COACH_Get(side))
+            coach->ApplyStrategyWord(&word);
+        g_GameData.team[side].wordD = word;
     }
     // The settings word's restart bit changed (command 21).
     void CoachBit20(int side, bool) override { COACH_RestartForTeam(side); }

@@ -154,6 +154,7 @@ HeadlessMenus gMenus;
 // An unpaced run's real-time clock for the replays: a thirtieth of a
 // second a tick.
 CTimeSource gReplayClock;
+bool gTickedThisFrame = false; // the replay clock moved with a tick this frame
 
 HeadlessObserver gNoObserver;
 HeadlessObserver* gObserver = &gNoObserver;
@@ -551,8 +552,10 @@ void HEADLESS_AfterTick(bool simulated) {
         return;
     // An unpaced run's replays play on the tick clock: a replay takes as
     // many ticks whatever the machine's speed.
-    if (gRun->unpaced)
+    if (gRun->unpaced) {
         gReplayClock.AddTime(gReplayClock.m_unitspersecond / 30);
+        gTickedThisFrame = true;
+    }
     if (!simulated)
         return;
     ++gResult.ticks;
@@ -638,6 +641,11 @@ void HEADLESS_AfterFrame() {
         return;
     ++gFrames;
     gFramesPerTick.FrameDone();
+    // No tick runs while the match is paused: the pause menu's replay panel
+    // plays its replay (mode 4) on the frames instead.
+    if (gRun->unpaced && !gTickedThisFrame && CReplay::GetMode() == 4)
+        gReplayClock.AddTime(gReplayClock.m_unitspersecond / 30);
+    gTickedThisFrame = false;
     if (gFrameClock)
         gFrameClock->advance_to_ns(
             kFrameClockStart +

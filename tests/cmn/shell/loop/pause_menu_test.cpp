@@ -10,10 +10,14 @@
 #include "cmn/audio/streamchan.h"
 #include "cmn/ingame_ui/pauseflow.h"
 #include "cmn/ingame_ui/popup.h"
+#include "cmn/ingame_ui/replaypanel.h"
 #include "cmn/ingame_ui/screenshot.h"
 #include "cmn/ingame_ui/toolkit.h"
 #include "cmn/render_zqgl/r2d.h"
 #include "cmn/render_zqgl/screencam.h"
+#include "cmn/replay/gamecam/camera.h"
+#include "cmn/replay/replay.h"
+#include "cmn/replay/replayplayer.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/math/numeric.h"
 #include "setupgen/setupgen.h"
@@ -36,6 +40,16 @@ void WindowPoint(int x, int y, int* wx, int* wy) {
     *wy = int(std::lround((float(y + (s ? s->y : 0)) - oy + 0.5f) * cam.scaleY));
 }
 
+void MouseButton(int x, int y, bool down) {
+    SDL_Event b = {};
+    b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    b.button.button = SDL_BUTTON_LEFT;
+    b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    b.button.x = x;
+    b.button.y = y;
+    SDL_PushEvent(&b);
+}
+
 void Mouse(int x, int y, bool click) {
     SDL_Event e = {};
     e.type = SDL_MOUSEMOTION;
@@ -44,15 +58,8 @@ void Mouse(int x, int y, bool click) {
     SDL_PushEvent(&e);
     if (!click)
         return;
-    for (bool down : {true, false}) {
-        SDL_Event b = {};
-        b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        b.button.button = SDL_BUTTON_LEFT;
-        b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        b.button.x = x;
-        b.button.y = y;
-        SDL_PushEvent(&b);
-    }
+    MouseButton(x, y, true);
+    MouseButton(x, y, false);
 }
 
 std::uint8_t FocusId() {
@@ -88,12 +95,29 @@ public:
     bool clickedNo = false;   // a click on the question's "no" closed it
     std::uint32_t pausedAt = 0;
     int commentary = -1, crowd = -1; // the mix once resumed
+    // The replay panel opened from the menu.
+    bool panelPaused = false; // it opened on a still replay
+    bool scrubbed = false;    // the first button went to the oldest frame
+    bool played = false;      // play moved the replay on
+    bool dragged = false;     // a drag on the orbit button moved the camera
+    bool leftLive = false;    // leaving put the replay back live
+    bool menuBack = false;    // and the pause menu came back, the match still paused
 
 private:
     std::string Stuck() override {
         return "focus " + std::to_string(FocusId()) + " open " +
                std::to_string(GMENU_IsPauseMenuOpen()) + " depth " +
-               std::to_string(GMENU_GetDepth());
+               std::to_string(GMENU_GetDepth()) + " replay mode " +
+               std::to_string(CReplay::GetMode()) + " at " + std::to_string(REPLAY_CountPlayed());
+    }
+    // Presses the queued keys one a step, then true.
+    bool QueueDone() {
+        if (queued_.empty())
+            return true;
+        const SDL_Scancode next = queued_.front();
+        queued_.erase(queued_.begin());
+        PressAndStay(next);
+        return false;
     }
 
     void Step(int step) override {
@@ -111,6 +135,7 @@ private:
                     entries.push_back(std::uint8_t(e[i].flags & GMFLAG_ID));
             log += "paused at tick " + std::to_string(pausedAt) + "\n";
             Next(2);
+            GoTo(100); // the replay panel first
             break;
         case 2:
             Press(SDL_SCANCODE_DOWN);
@@ -198,10 +223,96 @@ private:
         case 16:
             AnswerYes(step - 15);
             break;
+        // The replay panel, from the menu's replay entry and back.
+        case 100:
+            Press(SDL_SCANCODE_DOWN);
+            break;
+        case 101:
+            if (!Until(FocusId() == PM_ENTRY_REPLAY))
+                return;
+            Press(SDL_SCANCODE_RETURN);
+            break;
+        case 102:
+            if (!Until(GMRP_View().active && GMENU_GetDispatcher() == GMENU_Dispatch))
+                return;
+            panelPaused = CReplay::GetMode() == 2;
+            log += "replay panel: " + std::to_string(REPLAY_GetLength()) + " frames\n";
+            Press(SDL_SCANCODE_RIGHT); // the ring: right of the leave button is the first one
+            break;
+        case 103:
+            if (!Until(FocusId() == 15))
+                return;
+            Press(SDL_SCANCODE_RETURN);
+            break;
+        case 104:
+            if (!Until(REPLAY_CountPlayed() == 0))
+                return;
+            scrubbed = CReplay::GetMode() == 2;
+            for (int i = 0; i < 4; ++i) // to play: 15 .. 11, 10
+                queued_.push_back(SDL_SCANCODE_RIGHT);
+            Press(SDL_SCANCODE_RIGHT);
+            break;
+        case 105:
+            if (!QueueDone() || !Until(FocusId() == 10))
+                return;
+            Press(SDL_SCANCODE_RETURN);
+            break;
+        case 106:
+            if (!Until(REPLAY_CountPlayed() > 3))
+                return;
+            played = true;
+            for (int i = 0; i < 7; ++i) // to the orbit button: 9 .. 3, 2
+                queued_.push_back(SDL_SCANCODE_RIGHT);
+            Press(SDL_SCANCODE_RIGHT);
+            break;
+        case 107:
+            if (!QueueDone() || !Until(FocusId() == 2))
+                return;
+            for (int i = 0; i < 3; ++i)
+                before_[i] = CM_Rig(0).camera[i];
+            WindowPoint(534, 43, &mx_, &my_); // the orbit button
+            Mouse(mx_, my_, false);
+            Next(3);
+            break;
+        case 108:
+            MouseButton(mx_, my_, true); // held: the orbit mode, the pointer relative
+            Next(3);
+            break;
+        case 109:
+            if (++moves_ <= 4) { // small moves: the pointer stays on the button
+                Mouse(mx_ + (moves_ & 1), my_, false);
+                Wait(1);
+                return;
+            }
+            MouseButton(mx_, my_, false);
+            Next(3);
+            break;
+        case 110:
+            for (int i = 0; i < 3; ++i)
+                dragged = dragged || CM_Rig(0).camera[i] != before_[i];
+            Press(SDL_SCANCODE_ESCAPE); // back: leave the panel
+            break;
+        case 111:
+            if (!Until(!GMRP_View().active))
+                return;
+            leftLive = CReplay::GetMode() == 1;
+            Next(0);
+            break;
+        case 112:
+            if (!Until(MenuTakesInput() && FocusId() == PM_ENTRY_RESUME))
+                return;
+            menuBack = tick_ == pausedAt;
+            Next(2);
+            GoTo(2);
+            break;
         default:
             break;
         }
     }
+
+    std::vector<SDL_Scancode> queued_;
+    float before_[3] = {};
+    int mx_ = 0, my_ = 0, moves_ = 0;
 };
 
 // A person plays the home side of short periods: each period's end opens
@@ -339,6 +450,12 @@ TEST_F(PauseMenuRun, EscPausesTheWindowedMatchAndTheMenuResumesAndQuitsWithoutCh
         EXPECT_EQ(person.afterDown, PM_ENTRY_REPLAY);
         EXPECT_EQ(person.afterUp, PM_ENTRY_RESUME);
         EXPECT_EQ(person.afterWrap, PM_ENTRY_QUIT);
+        EXPECT_TRUE(person.panelPaused) << "the replay panel opens on a still replay";
+        EXPECT_TRUE(person.scrubbed) << "to the oldest frame, paused";
+        EXPECT_TRUE(person.played) << "play runs the replay on";
+        EXPECT_TRUE(person.dragged) << "the orbit mode moves the free camera";
+        EXPECT_TRUE(person.leftLive) << "leaving puts the replay back live";
+        EXPECT_TRUE(person.menuBack) << "the pause menu returns over the paused match";
         EXPECT_TRUE(person.answeredNo) << "no leaves the menu up, on quit";
         EXPECT_TRUE(person.clickedNo) << "a click on no closes the question";
         EXPECT_TRUE(person.pausedStill) << "no tick while the menu is up";

@@ -79,6 +79,8 @@ protected:
         Press(key);
         stay_ = true;
     }
+    // The same step again after frames frames.
+    void Wait(int frames) { wait_ = frames; }
     void GoTo(int step) {
         step_ = step;
         limit_ = 0;
