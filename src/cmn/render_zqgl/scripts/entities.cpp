@@ -69,8 +69,12 @@ void TakeFigures() {
         CPlayerAnimRequest* a = PLAYERANIM_GetAltRequest(i);
         if (g && a)
             a->lookAt.mode = g->lookAt.mode;
-        if (g)
+        if (g) {
+            // A flushed figure keeps the pose in its buffer, which the match
+            // reads and hashes: the tick's pose, not one the display left.
+            g->EvalSQT(0);
             g->Flush();
+        }
     }
     for (int i = 0; i < alt->count; ++i)
         if (CAnimRequest* a = alt->GetRequest(i)) {

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,9 +53,23 @@ public:
 
 class DirectorRun : public HeadlessTreeTest {
 protected:
-    HeadlessResult Play(CueDriver* driver) {
-        return PlayInTree(testsupport::UnpacedRun(OnePeriodSetup(kSetupSeed), kSeed, kTicks),
-                          driver);
+    HeadlessResult Play(CueDriver* driver, const std::string& hashes = "", bool poses = false,
+                        std::uint32_t ticks = kTicks) {
+        HeadlessRun run = testsupport::UnpacedRun(OnePeriodSetup(kSetupSeed), kSeed, ticks);
+        run.hashPath = hashes;
+        run.displayPoses = poses;
+        return PlayInTree(run, driver);
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The first tick where two streams part, 0 when they agree.
+    static std::size_t Parting(const std::string& a, const std::string& b) {
+        for (std::size_t at = 0; at < a.size() && at < b.size(); at += HEADLESS_RECORDSIZE)
+            if (a.compare(at, HEADLESS_RECORDSIZE, b, at, HEADLESS_RECORDSIZE) != 0)
+                return at / HEADLESS_RECORDSIZE + 1;
+        return a.size() == b.size() ? 0 : std::min(a.size(), b.size()) / HEADLESS_RECORDSIZE + 1;
     }
     static constexpr std::uint32_t kSetupSeed = 3, kSeed = 4, kTicks = 200;
 };
@@ -70,6 +87,23 @@ TEST_F(DirectorRun, TheCueStatePlaysTheContentsSetStepByStep) {
     EXPECT_EQ(driver.cat, "cue_00 (1/97)");
     EXPECT_GT(driver.replayTicks, 0);
     EXPECT_GT(driver.lightScripted, 0) << "the scene drove the arena's light";
+}
+
+// What a scene does to the match does not depend on the display: a scene's
+// start lets go of the figures' gameplay plays, and the pose each keeps is
+// the tick's, not one the display posed between ticks (the streams parted
+// from the scene's first tick).
+TEST_F(DirectorRun, AScenePlaysTheSameMatchHeadlessAndPosedForDisplay) {
+    constexpr std::uint32_t kShort = 140; // LIGHTS from tick 2, REPLAY 63, LIGHTS 124
+    const std::string plain = user / "plain.bin", posed = user / "posed.bin";
+    CueDriver headless(true), shown(true);
+    ASSERT_EQ(Play(&headless, plain, false, kShort).ticks, kShort);
+    ASSERT_EQ(Play(&shown, posed, true, kShort).ticks, kShort);
+    ASSERT_GE(headless.steps.size(), 3u);
+    EXPECT_EQ(shown.steps, headless.steps);
+    const std::string a = Read(plain), b = Read(posed);
+    ASSERT_EQ(a.size(), kShort * HEADLESS_RECORDSIZE);
+    EXPECT_EQ(Parting(a, b), 0u);
 }
 
 } // namespace
