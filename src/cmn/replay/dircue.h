@@ -1,9 +1,10 @@
 // The director cue state: plays the director's scripts cue by cue (0..96),
 // each through the script buffers, step after step, and starts the cue's
 // script again once its last step is over. While it is entered the
-// directed-script player runs and the DCAT box shows what plays. It is a
-// presentation viewer: it moves no actor of the match and draws no
-// generator the match draws.
+// directed-script player runs and the DCAT box shows what plays. It draws
+// no generator the match draws, but a scene it starts takes the figures from
+// the match's animations while it plays (the same with or without a
+// display), so a match it runs in is not the plain match.
 #pragma once
 
 #include <cstdint>
