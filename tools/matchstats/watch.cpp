@@ -276,7 +276,8 @@ void MatchWatch::CountShifts(bool live) {
 
 // The clock only runs down inside a period, periods come in their order
 // (the shoot-out after regulation or overtime), and every goal on a coach's
-// books came with its goal event.
+// books came with its goal event, but for the one the shoot-out's winner is
+// given.
 void MatchWatch::CheckFlow(std::uint32_t tick) {
     const MatchState& m = MATCH();
     const std::int32_t period = m.period;
@@ -297,7 +298,12 @@ void MatchWatch::CheckFlow(std::uint32_t tick) {
     clock_ = clock;
     for (int side = 0; side < 2 && !scoreReported_; ++side) {
         const Coach* c = COACH_Get(side);
-        if (c && (c->goals != goalEvents_[side][0] || c->shootoutGoals != goalEvents_[side][1])) {
+        const Coach* o = COACH_Get(1 - side);
+        // The shoot-out's winner is given one goal by the decision, without an event.
+        const bool won = period == 255 && o && c && c->shootoutGoals > o->shootoutGoals &&
+                         c->goals == goalEvents_[side][0] + 1;
+        if (c && ((c->goals != goalEvents_[side][0] && !won) ||
+                  c->shootoutGoals != goalEvents_[side][1])) {
             scoreReported_ = true;
             Breached(INV_SCORE, tick, -1, float(c->goals));
         }
