@@ -26,8 +26,13 @@
 namespace {
 
 const char* const kInvariantNames[INV_KINDS] = {"non-finite position or velocity",
-                                                "skater outside the boards", "loose puck still",
-                                                "match without game over", "shoot-out without end"};
+                                                "skater outside the boards",
+                                                "loose puck still",
+                                                "match without game over",
+                                                "shoot-out without end",
+                                                "clock out of order",
+                                                "period out of order",
+                                                "score out of order"};
 
 bool number(const char* text, std::uint32_t* out) {
     if (!*text || std::strspn(text, "0123456789") != std::strlen(text) || std::strlen(text) > 9)

@@ -5,7 +5,9 @@
 #include "cmn/ai/core/onice.h"
 #include "cmn/ai/core/rinkshape.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/eventrecords.h"
 #include "cmn/ai/events/shotevent.h"
+#include "cmn/ai/flowstate.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/foul.h"
 #include "cmn/ai/match/gameflow.h"
@@ -59,13 +61,11 @@ bool Finite3(const float* v) {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
-const std::int32_t kEvents[] = {EV_SAVE,           EV_FACEOFF_COMPLETE,
-                                EV_DRAW_WON,       EV_HIT,
-                                EV_PENALTY,        EV_PASS,
-                                EV_PASS_RECEIVED,  EV_ICING_PENDING,
-                                EV_OFFSIDE_RAISED, EV_STOPPAGE_CALL,
-                                EV_ICING_TOUCH,    EV_ICING_CLEARED,
-                                EV_OFFSIDE_CLEARED};
+const std::int32_t kEvents[] = {
+    EV_SAVE,          EV_FACEOFF_COMPLETE, EV_GOAL,          EV_DRAW_WON,
+    EV_HIT,           EV_PENALTY,          EV_PASS,          EV_PASS_RECEIVED,
+    EV_ICING_PENDING, EV_OFFSIDE_RAISED,   EV_STOPPAGE_CALL, EV_ICING_TOUCH,
+    EV_ICING_CLEARED, EV_OFFSIDE_CLEARED};
 // The other two endings of a pass besides its reception.
 const std::int32_t kPassEndings[] = {EV_PASS_INTERCEPTED, EV_PASS_LOST};
 
@@ -102,6 +102,12 @@ void MatchWatch::OnEvent(const MatchEvent* e) {
     case EV_FACEOFF_COMPLETE:
         ++f.faceoffs;
         break;
+    case EV_GOAL: {
+        const GoalRecord g = Payload<GoalRecord>(e);
+        if (g.team < 2)
+            ++gWatch->goalEvents_[g.team][g.shootout ? 1 : 0];
+        break;
+    }
     case EV_DRAW_WON:
         count(TeamOf(Payload<FaceoffWonEvent>(e).handle), &TeamFigures::faceoffsWon);
         break;
@@ -268,6 +274,42 @@ void MatchWatch::CountShifts(bool live) {
     }
 }
 
+// The clock only runs down inside a period, periods come in their order
+// (the shoot-out after regulation or overtime), and every goal on a coach's
+// books came with its goal event, but for the one the shoot-out's winner is
+// given.
+void MatchWatch::CheckFlow(std::uint32_t tick) {
+    const MatchState& m = MATCH();
+    const std::int32_t period = m.period;
+    const auto order = [](std::int32_t p) { return p == 255 ? 4 : p; };
+    if (period != period_ && period_ != -2) {
+        const std::int32_t from = order(period_), to = order(period);
+        const bool next = to == from + 1 || (to == 4 && from >= 2);
+        if (!next || (period != 255 && (period < -1 || period > 3)))
+            Breached(INV_PERIOD, tick, -1, float(period));
+    }
+    const std::int32_t clock = m.secondsleft * 100 + m.ticksleft;
+    if (period >= 0 && period <= 3) {
+        const bool inRange = m.secondsleft >= 0 && m.secondsleft <= 1200 && m.ticksleft >= 0;
+        if (!inRange || (period == period_ && clock > clock_))
+            Breached(INV_CLOCK, tick, -1, float(m.secondsleft));
+    }
+    period_ = period;
+    clock_ = clock;
+    for (int side = 0; side < 2 && !scoreReported_; ++side) {
+        const Coach* c = COACH_Get(side);
+        const Coach* o = COACH_Get(1 - side);
+        // The shoot-out's winner is given one goal by the decision, without an event.
+        const bool won = period == 255 && o && c && c->shootoutGoals > o->shootoutGoals &&
+                         c->goals == goalEvents_[side][0] + 1;
+        if (c && ((c->goals != goalEvents_[side][0] && !won) ||
+                  c->shootoutGoals != goalEvents_[side][1])) {
+            scoreReported_ = true;
+            Breached(INV_SCORE, tick, -1, float(c->goals));
+        }
+    }
+}
+
 void MatchWatch::TickDone(std::uint32_t tick) {
     tick_ = tick;
     const std::int32_t state = GAMESTATE_Get();
@@ -285,6 +327,7 @@ void MatchWatch::TickDone(std::uint32_t tick) {
     }
     CheckSkaters(tick);
     CheckPuck(tick, live);
+    CheckFlow(tick);
     CountShifts(live);
     // A power play starts when a side is allowed more skaters than the other
     // (the penalties' count; the coach's on-ice count is not kept up).
@@ -299,6 +342,11 @@ void MatchWatch::TickDone(std::uint32_t tick) {
 }
 
 void MatchWatch::MatchEnded() {
+    // Over means decided: by the score, else by the shoot-out.
+    const Coach* c[2] = {COACH_Get(0), COACH_Get(1)};
+    if (GAMESTATE_Get() == GAME_STATE_GAME_OVER && c[0] && c[1] && !scoreReported_ &&
+        c[0]->goals == c[1]->goals && c[0]->shootoutGoals == c[1]->shootoutGoals)
+        Breached(INV_SCORE, tick_, -1, float(c[0]->goals));
     for (int side = 0; side < 2; ++side) {
         if (const Coach* c = COACH_Get(side))
             figures_.team[side].goals = c->goals;

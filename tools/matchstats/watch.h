@@ -36,7 +36,10 @@ enum InvariantKind : std::int32_t {
     INV_DEADPUCK = 2,  // a loose puck still for more than the limit of live ticks
     INV_NOEND = 3,     // the match did not reach game over within its tick cap
     INV_SHOOTOUT = 4,  // a shoot-out longer than its tick cap
-    INV_KINDS = 5,
+    INV_CLOCK = 5,     // the period clock running backwards or outside the period
+    INV_PERIOD = 6,    // a period out of order
+    INV_SCORE = 7,     // goals that no goal event counted, or a match over undecided
+    INV_KINDS = 8,
 };
 
 struct Breach {
@@ -108,4 +111,10 @@ private:
     std::int32_t goals_[2] = {};
     bool checking_[40] = {};
     std::int32_t checkHitter_ = -1; // the last body check's hitter, this tick
+    // The match flow's own books against what the events told.
+    void CheckFlow(std::uint32_t tick);
+    std::int32_t goalEvents_[2][2] = {}; // per side: goals, shoot-out goals
+    std::int32_t period_ = -2;           // the last tick's; -2 none yet
+    std::int32_t clock_ = 0;             // seconds x 100 + ticks left, the last tick's
+    bool scoreReported_ = false;
 };

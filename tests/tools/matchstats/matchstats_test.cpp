@@ -76,7 +76,8 @@ TEST_F(MatchStats, WatchedMatchesHashAsTheGameAndCappedOnesAreReported) {
 
 // A handful of seeded periods played whole break no invariant: every
 // position finite, no skater outside the boards, no loose puck left dead,
-// every match (and shoot-out) over within its cap.
+// every match (and shoot-out) over within its cap, the clock, the periods and
+// the score in order.
 TEST_F(MatchStats, SeededPeriodsKeepEveryInvariant) {
     std::string out;
     EXPECT_EQ(
@@ -88,7 +89,8 @@ TEST_F(MatchStats, SeededPeriodsKeepEveryInvariant) {
     EXPECT_NE(out.find("4 matches played"), std::string::npos) << out;
     EXPECT_NE(out.find("invariants broken (episodes): non-finite position or velocity 0, skater "
                        "outside the boards 0, loose puck still 0, match without game over 0, "
-                       "shoot-out without end 0"),
+                       "shoot-out without end 0, clock out of order 0, period out of order "
+                       "0, score out of order 0"),
               std::string::npos)
         << out;
     // Every icing and offside raised is waved off or cleared in play, or

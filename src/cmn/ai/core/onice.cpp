@@ -237,12 +237,20 @@ void AI_RefreshLineupSlots() {
     OnIceTables& t = AI_OnIce();
     if (!AI_OnIceFlags().dirty)
         return;
+    // A player still on the ice keeps his slot until he hands his entry to
+    // the one coming on: taken out of the slots while the change waits for a
+    // safe moment, nobody on the ice could chase the puck or defend, and the
+    // change could wait for ever.
     for (int team = 0; team < 2; ++team) {
         TeamLineup* l = LineupOf(COACH_Get(team));
         l->ClearSlots();
-        for (int i = team * 6; i < team * 6 + 6; ++i)
-            if (Skater* s = At(t.pending, i); s && t.pendingCode[i] < 7)
-                l->SetSlot(t.pendingCode[i], s);
+        for (int i = team * 6; i < team * 6 + 6; ++i) {
+            const bool leaving = t.current[i] >= 0 && t.pending[i] >= 0;
+            const std::int32_t* table = leaving ? t.current : t.pending;
+            const std::uint8_t code = leaving ? t.currentCode[i] : t.pendingCode[i];
+            if (Skater* s = At(table, i); s && code < 7)
+                l->SetSlot(code, s);
+        }
     }
     AI_OnIceFlags().dirty = 0;
 }

@@ -1,6 +1,7 @@
 // An automatic replay in the real program, headless: the recorded stretch is
 // pinned and played back through the actors' replay controllers by the
 // program's own frames, and the match goes on exactly where it stopped.
+#include "cmn/ai/core/onice.h"
 #include "cmn/ai/flowstate.h"
 #include "cmn/ai/match/choreoplay.h"
 #include "cmn/render_zqgl/modelman.h"
@@ -35,10 +36,13 @@ namespace {
 struct ReplayProbe {
     std::int32_t starts = 0, ends = 0, plays = 0;
     std::int32_t playsReplaying = 0; // the choreography drives the figures
-    std::int32_t playsAttached = 0;  // skater 0's controller holds its trajectory
-    std::int32_t moved = 0;          // skater 0 stood away from its live place
-    CFVector4 live{};                // skater 0's place when the replay began
-    bool restored = true;            // every replay's end put skater 0 back
+    std::int32_t playsAttached = 0;  // the skater's controller holds its trajectory
+    std::int32_t moved = 0;          // the skater stood away from his live place
+    CFVector4 live{};                // the skater's place when the replay began
+    bool restored = true;            // every replay's end put the skater back
+    // The skater watched: the first of the home side's on the ice when the
+    // replay began (one who sat on the bench through the stretch would not move).
+    std::int32_t handle = 0;
 };
 ReplayProbe gProbe;
 DataProvider* gProbeProvider = nullptr;
@@ -51,8 +55,8 @@ void ProbeRecord() {
 void ProbePlay(const ReplayPlaybackInfo*) {
     ++gProbe.plays;
     gProbe.playsReplaying += CHOREO_IsReplaying();
-    const CReplayActorController* c = REPLAY_ActorController(0);
-    const CTrajectory* t = PLAYERANIM_GetTrajectory(0);
+    const CReplayActorController* c = REPLAY_ActorController(gProbe.handle);
+    const CTrajectory* t = PLAYERANIM_GetTrajectory(gProbe.handle);
     gProbe.playsAttached += t && c && c->Attached() && c->trajectory == t;
     if (t)
         gProbe.moved += t->p.x != gProbe.live.x || t->p.z != gProbe.live.z;
@@ -62,7 +66,13 @@ void ProbePlay(const ReplayPlaybackInfo*) {
 // after the choreography and the controllers took the figures, and of its
 // end after they gave them back.
 void ProbeNotify(std::int32_t mode) {
-    const CTrajectory* t = PLAYERANIM_GetTrajectory(0);
+    if (mode == 5)
+        for (int entry = 1; entry < 6; ++entry)
+            if (const std::int32_t h = AI_OnIce().current[entry]; h >= 0 && h < 18) {
+                gProbe.handle = h;
+                break;
+            }
+    const CTrajectory* t = PLAYERANIM_GetTrajectory(gProbe.handle);
     if (mode == 5) {
         ++gProbe.starts;
         if (t)

@@ -41,6 +41,14 @@ public:
                 skated[h / 20].insert(h);
                 if (s->energy < lowest)
                     lowest = s->energy;
+                // Going off or staying, he holds his team's line-up until he
+                // hands his entry over: it is what the coach picks the puck
+                // chaser from and the defence marks with.
+                const TeamLineup* lineup = TEAMLINEUP_Get(slot / 6);
+                bool held = false;
+                for (int i = 0; lineup && i < 7; ++i)
+                    held = held || lineup->slot[i] == s;
+                outsideLineup += !held;
             }
         }
         // A rested player on the bench gains back what he skated off.
@@ -58,6 +66,7 @@ public:
     int changes[2] = {};
     std::int32_t lowest = 4096;
     int recovered = 0;
+    int outsideLineup = 0; // live ticks of skaters on the ice, summed, outside the line-up
 
 private:
     static void OnLineChange(const MatchEvent* e) {
@@ -76,7 +85,12 @@ class ShiftsRun : public HeadlessTreeTest {};
 // In the first period of the generated set-up with line changes (mode 1) the coaches send their
 // lines out in turn: each changes on the fly as its skaters tire, nearly every dressed skater plays
 // (the fourth line may sit out a period), and the tired recover on the bench. Before, the starting
-// five of each side skated the whole period.
+// five of each side skated the whole period. While a change waits for a safe
+// moment the skaters still on the ice hold the line-up; before, it held the
+// players still on the bench from the order on, nobody on the ice was chosen
+// to chase the puck, and when the change could not be made safely a loose puck
+// lay untouched while the change waited for it to move (the generated set-up's
+// seed 18: over 300 live ticks).
 TEST_F(ShiftsRun, TheCoachesChangeLinesAndTheSkatersTakeTurns) {
     const auto setup = testsupport::GeneratedSetup(1, true, 2, 1);
     ASSERT_TRUE(setup);
@@ -88,6 +102,7 @@ TEST_F(ShiftsRun, TheCoachesChangeLinesAndTheSkatersTakeTurns) {
     }
     EXPECT_LE(watch.lowest, 3000); // the changes come when the line is tired
     EXPECT_GT(watch.recovered, 0);
+    EXPECT_EQ(watch.outsideLineup, 0);
 }
 
 // Hits landed by a body check in live play, and the penalties the foul test
