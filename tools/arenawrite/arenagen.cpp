@@ -320,8 +320,11 @@ const char* const kStencilZones[9] = {"north",     "northwest", "west",      "so
                                       "southeast", "east",      "northeast", "bench"};
 
 // The glass skeleton's bones: its root, then one bone a glass piece at the
-// piece's middle on the ground, in outline order; and the bone file that
-// names them, with the inward normal and the zone as the bone's group.
+// piece's middle on the ground, zone by zone in outline order; and the bone
+// file that names them, with the inward normal and the bone's group: the
+// glass part it belongs to. A zone's pieces are cut into groups of at most
+// kGlassGroupBones, the palette a skinned part holds.
+constexpr int kGlassGroupBones = 16;
 struct GlassBone {
     std::string name;
     float x, z, nx, nz;
@@ -329,17 +332,23 @@ struct GlassBone {
 };
 std::vector<GlassBone> GlassBones(const RinkSize& r) {
     std::vector<GlassBone> bones = {{"glass_root", 0, 0, 0, 1, 0}};
-    for (int zone = 0; zone < 8; ++zone)
+    int group = -1, inGroup = kGlassGroupBones;
+    for (int zone = 0; zone < 8; ++zone) {
+        inGroup = kGlassGroupBones;
         for (const Edge& e : Outline(r)) {
             const float mz = std::fabs((e.az + e.bz) / 2);
             if ((e.ax > 0 && e.bx > 0 && e.nax > 0.99f && mz >= 120 && mz <= 1440) ||
                 GlassZone(e) != zone)
                 continue;
+            if (inGroup == kGlassGroupBones)
+                ++group, inGroup = 0;
+            ++inGroup;
             char name[32];
             std::snprintf(name, sizeof name, "glass_%03d", int(bones.size()));
             const float nx = -(e.nax + e.nbx) / 2, nz = -(e.naz + e.nbz) / 2;
-            bones.push_back({name, (e.ax + e.bx) / 2, (e.az + e.bz) / 2, nx, nz, zone});
+            bones.push_back({name, (e.ax + e.bx) / 2, (e.az + e.bz) / 2, nx, nz, group});
         }
+    }
     return bones;
 }
 

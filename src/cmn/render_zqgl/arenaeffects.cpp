@@ -412,12 +412,16 @@ void RENDER_InitGlass() {
     for (int i = 0; i < 3; ++i)
         ripples()[i] = GlassRipple();
     s_glassProvider = providers.AddProvider(recordGlass, playGlass, notifyGlass, "Glass");
-    // The break request's own set-up comes with the glass break.
+    RENDER_InitGlassBreak();
+}
+
+void RENDER_InitGlassBreak() {
     glassBreak().state = -1.0f;
     if (CHRInterface* hr = CHRInterface::Get())
         if (CHRSystemState* s = CHRSystemState::Get())
             hr->renderClock = s->clock;
-    s_breakProvider = providers.AddProvider(recordBreak, playBreak, notifyBreak, "GlassBreak");
+    s_breakProvider =
+        CReplay::Providers().AddProvider(recordBreak, playBreak, notifyBreak, "GlassBreak");
 }
 
 void RENDER_ShutdownArenaEffects() {

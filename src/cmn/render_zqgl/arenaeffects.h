@@ -60,6 +60,9 @@ void RENDER_InitIce();
 void RENDER_InitDoors();
 void RENDER_InitSoftNets();
 void RENDER_InitGlass();
+// The last of the glass's step: no break, the render clock the shatter
+// plays on, the "GlassBreak" provider.
+void RENDER_InitGlassBreak();
 // Removes the answers and forgets the providers.
 void RENDER_ShutdownArenaEffects();
 const ArenaEffectState& RENDER_ArenaEffects();

@@ -5,9 +5,11 @@
 #include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/render_states.h"
+#include "lib/zqgl/model.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -61,15 +63,20 @@ bool CGlassController::LoadBones(const std::uint8_t* bytes, std::uint32_t size,
         b.skeletonBone = found >= 0 && found < skeletonBones ? found : -1;
         bones.push_back(b);
     }
+    for (const SGlassBone& b : bones) {
+        roots += (b.flags & 1) != 0;
+        groups = std::max(groups, int(b.group) + 1);
+    }
+    // Each group's part holds its non-root bones in file order.
+    std::vector<std::int32_t> used(std::size_t(groups), 0);
+    for (SGlassBone& b : bones)
+        if (!(b.flags & 1))
+            b.slot = used[b.group]++;
     std::stable_sort(bones.begin(), bones.end(), [](const SGlassBone& a, const SGlassBone& b) {
         if ((a.flags & 1) != (b.flags & 1))
             return (a.flags & 1) != 0;
         return a.angle < b.angle;
     });
-    for (const SGlassBone& b : bones) {
-        roots += (b.flags & 1) != 0;
-        groups = std::max(groups, int(b.group) + 1);
-    }
     dirty.assign(std::size_t(groups), 0);
     touched.clear();
     touched.reserve(bones.size());
@@ -174,7 +181,57 @@ bool CHRGlass::SetGlassModel(CRenderObjFastModel* model, const CSkeleton* skelet
                              int skeletonBones, const std::uint8_t* boneFile, std::uint32_t size) {
     model_ = model;
     hasController = controller.LoadBones(boneFile, size, skeleton, skeletonBones);
+    CollectParts();
     return hasController;
+}
+
+void CHRGlass::CollectParts() {
+    parts.assign(std::size_t(controller.groups), GroupBlock());
+    posed_ = false;
+    if (!model_ || !model_->arrays)
+        return;
+    static constexpr char kPrefix[] = "BoneMatrices.glass_";
+    for (int p = 0; p < model_->partCount; ++p) {
+        ZQGL::Model* part = model_->arrays->instances[p];
+        for (int i = 0; part && i < part->GetVariableCount(); ++i) {
+            const char* name = nullptr;
+            std::uint32_t size = 0;
+            std::uint8_t* target = nullptr;
+            if (!part->GetVariable(i, &name, &size, &target) || !name || !target ||
+                std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0)
+                continue;
+            char* end = nullptr;
+            const long group = std::strtol(name + sizeof kPrefix - 1, &end, 10);
+            if (end == name + sizeof kPrefix - 1 || *end != 0 || group < 0 ||
+                group >= long(parts.size()) || size < 64)
+                continue;
+            parts[std::size_t(group)] = {reinterpret_cast<float*>(target), int(size / 64)};
+        }
+    }
+    PoseParts(false);
+}
+
+void CHRGlass::PoseParts(bool displaced) {
+    if (posed_ || displaced)
+        for (const GroupBlock& g : parts)
+            for (int b = 0; b < g.count; ++b) {
+                float* m = g.matrices + 16 * b;
+                std::fill(m, m + 16, 0.0f);
+                m[0] = m[5] = m[10] = m[15] = 1.0f;
+            }
+    posed_ = false;
+    if (!displaced)
+        return;
+    for (int i : controller.touched) {
+        const SGlassBone& b = controller.bones[std::size_t(i)];
+        if (b.group >= parts.size() || b.slot < 0 || b.slot >= parts[b.group].count)
+            continue;
+        float* m = parts[b.group].matrices + 16 * b.slot;
+        m[3] = b.displacement.x;
+        m[7] = b.displacement.y;
+        m[11] = b.displacement.z;
+        posed_ = true;
+    }
 }
 
 void CHRGlass::Update() {
@@ -199,10 +256,13 @@ void CHRGlass::RenderStatic() {
 void CHRGlass::Render() {
     if (!visible)
         return;
-    // The displaced bones stand in the pose for this draw only (the animated
-    // model is still a stub without a skin of the bones).
-    if (mode == kRippling && controller.AnyDirty())
+    // The displaced bones stand in the pose and in their parts' blocks for
+    // this draw only; a frame without ripples leaves the blocks at rest.
+    const bool rippling = mode == kRippling && controller.AnyDirty();
+    if (rippling)
         controller.ApplyGroup(-1);
+    if (rippling || posed_)
+        PoseParts(rippling);
     RenderStatic();
     controller.Clear();
 }

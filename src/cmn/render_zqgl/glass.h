@@ -26,6 +26,9 @@ struct SGlassBone {
     std::uint32_t group = 0;   // 31 bits
     std::uint32_t flags = 0;   // bit 0: a root bone
     float angle = 0;           // atan2(x, z)
+    // Its matrix in its group's part: the group's non-root bones in file
+    // order. The part's bone block is checked before it is written.
+    std::int32_t slot = -1;
 };
 
 class CGlassController {
@@ -64,7 +67,9 @@ public:
     enum Mode { kRippling = 0, kBreaking = 1, kStatic = 2 };
 
     int GetKind() override { return kType; }
-    // The animated model, its skeleton's bone count and the bone file.
+    // The animated model, its skeleton's bone count and the bone file. The
+    // model's skinned parts "glass_NN" draw group NN; each takes its bones'
+    // matrices from its block "BoneMatrices.glass_NN".
     bool SetGlassModel(CRenderObjFastModel* model, const CSkeleton* skeleton, int skeletonBones,
                        const std::uint8_t* bones, std::uint32_t size);
     // Drawn in the static mode in place of the animated model.
@@ -80,8 +85,21 @@ public:
     CGlassController controller;
     bool hasController = false;
 
+    // A group's bone block in the model (none: the group's bones move
+    // nothing that draws).
+    struct GroupBlock {
+        float* matrices = nullptr; // 16 floats a bone, translation in 3, 7, 11
+        int count = 0;
+    };
+    std::vector<GroupBlock> parts;
+
 private:
     void RenderStatic();
+    void CollectParts();
+    // The touched bones' displacements into their groups' blocks, or every
+    // block back to rest.
+    void PoseParts(bool displaced);
+    bool posed_ = false;
     CRenderObjFastModel* model_ = nullptr;
     CRenderObjFastModel* replacement_ = nullptr;
     CRenderObjFastModel* mask_ = nullptr;

@@ -36,6 +36,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -692,7 +693,10 @@ TEST_F(WholeArena, TheGlassSkeletonsLoadAndABrokenPanesShardsMove) {
     const int n = bones[0];
     ASSERT_EQ(bones.size(), 4u + 60u * std::size_t(n));
     EXPECT_EQ(n, glassSkeleton.GetBoneCount());
-    int roots = 0, perZone[9] = {};
+    // The bones' groups are the skinned glass's parts: at most 16 bones each,
+    // within the palette a skinned part holds.
+    int roots = 0, ringBones = 0;
+    std::map<std::uint32_t, int> perGroup;
     for (int b = 0; b < n; ++b) {
         const std::uint8_t* r = bones.data() + 4 + 60 * b;
         const std::string name(reinterpret_cast<const char*>(r));
@@ -705,13 +709,15 @@ TEST_F(WholeArena, TheGlassSkeletonsLoadAndABrokenPanesShardsMove) {
             ++roots;
             continue;
         }
-        ASSERT_LT(group, 8u) << name;
-        ++perZone[group];
+        ++perGroup[group];
+        ++ringBones;
         // On the boards' line, its normal towards the ice.
         EXPECT_LT(v[0] * v[3] + v[2] * v[5], 0) << name;
         EXPECT_TRUE(std::fabs(v[0]) > 2039 || std::fabs(v[2]) > 3839) << name;
     }
     EXPECT_EQ(roots, 1);
+    for (const auto& [group, count] : perGroup)
+        EXPECT_TRUE(count >= 1 && count <= 16) << group << ": " << count;
     glassSkeleton.Unload();
     ZQGLAnim::Shutdown();
 
@@ -726,11 +732,11 @@ TEST_F(WholeArena, TheGlassSkeletonsLoadAndABrokenPanesShardsMove) {
         std::memcpy(&count, pbb.data(), 4);
         EXPECT_EQ(pbb.size(), 4 + 24 * std::size_t(count)) << zones[z];
         EXPECT_GT(count, 0u) << zones[z];
-        if (z < 8) {
-            EXPECT_EQ(int(count), perZone[z]) << zones[z];
-        }
+        if (z < 8)
+            ringBones -= int(count);
         EXPECT_EQ(arenawrite::GlassPieces(arenawrite::StandardRink(), z).size(), count);
     }
+    EXPECT_EQ(ringBones, 0) << "a bone for every piece of the ring's glass";
 }
 
 namespace {

@@ -65,6 +65,16 @@ TEST(GlassBones, RootsComeFirstAndTheRingRunsByAngle) {
     // No skeleton: no bone of a pose to move.
     for (const SGlassBone& b : c.bones)
         EXPECT_EQ(b.skeletonBone, -1);
+    // Each group's skinned part holds its ring bones in file order (the end's
+    // from -x to +x, the side's from z = 0 up); the root has no matrix.
+    for (const SGlassBone& b : c.bones) {
+        if (b.flags & 1)
+            EXPECT_EQ(b.slot, -1);
+        else if (b.group == 0)
+            EXPECT_EQ(b.slot, int(std::lround((b.position.x + 840) / 240)));
+        else
+            EXPECT_EQ(b.slot, int(std::lround(b.position.z / 240)));
+    }
 }
 
 TEST(GlassBones, AShortOrEmptyFileLeavesNoBones) {

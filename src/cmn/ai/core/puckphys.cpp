@@ -29,6 +29,7 @@
 #include "cmn/ai/rink.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "lib/anim/player_part.h"
+#include "lib/platform/math/numeric.h"
 #include "lib/platform/math/random.h"
 #include "lib/platform/math/trig.h"
 
@@ -672,6 +673,10 @@ void PUCK_CollideBoards(tPuckActor* puck, CPuckTrajectory* traj) {
     const float vn = v.x * n.x + v.z * n.z;
     if (vn >= 0)
         return;
+    // Above the boards the puck strikes the glass: the scene ripples it.
+    if (p.y > RINK_BOARD_TOP)
+        CUE_Post(CueBoardsImpact{MATH_roundtoint(p.x), MATH_roundtoint(p.y), MATH_roundtoint(p.z),
+                                 MATH_roundtoint(-vn)});
     const AITuning& t = AI_GetTuning();
     const CFVector3 normal(vn * n.x, 0, vn * n.z);
     const CFVector3 tangent(v.x - normal.x, v.y, v.z - normal.z);

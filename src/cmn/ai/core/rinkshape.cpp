@@ -72,6 +72,6 @@ float RINK_BoardHeight(std::int32_t zone, float z) {
     const float az = absf(z);
     // The bench side has boards without glass.
     if (zone == 3 && az >= 120.0f && az <= 1440.0f)
-        return 168.0f;
+        return RINK_BOARD_TOP;
     return 552.0f;
 }

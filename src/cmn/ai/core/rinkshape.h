@@ -7,6 +7,8 @@
 #include <cstdint>
 
 constexpr float RINK_CORNER_RADIUS = 960.0f;
+// The boards' own top; the glass stands above it where there is glass.
+constexpr float RINK_BOARD_TOP = 168.0f;
 
 // The board zone of a point: 3 x row + column, rows by z (0 at the positive
 // end), columns by x (0 on the positive side); 4 is clear of the boards,

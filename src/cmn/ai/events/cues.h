@@ -89,7 +89,7 @@ struct CueIndicator {    // the name by CTRLASSIGN_IndicatorName
 struct CuePuckVisible {
     std::int32_t visible; // 1 shown, 0 hidden
 };
-struct CueBoardsImpact {  // a player thrown into the boards
+struct CueBoardsImpact {  // a player thrown into the boards, or the puck against the glass
     std::int32_t x, y, z; // quarter inches
     std::int32_t speed;
 };
