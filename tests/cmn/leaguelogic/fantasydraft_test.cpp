@@ -10,6 +10,7 @@
 #include "cmn/leaguelogic/linebuilder.h"
 #include "cmn/leaguelogic/roster.h"
 #include "lib/platform/math/random.h"
+#include "seasonrun/seasonrun.h"
 
 #include "support/league_testdb.h"
 
@@ -249,6 +250,20 @@ TEST_F(FantasyDraft, ALeagueWithDraftedRostersHasEveryTeamDressed) {
     CFantasyDraftBrain::Create(three, 3);
     EXPECT_FALSE(holder->NewLeague(LEAGUE_SEASON, "Misfit", &settings));
     EXPECT_EQ(holder->GetLeague(), nullptr);
+}
+
+// The install's 30 teams of 20 and its 90 stock free agents: 22 rounds.
+TEST_F(FantasyDraft, TheSeasonRunnerCreatesADraftedLeagueOfTheInstallWithEveryTeamDressed) {
+    gamedbwrite::LeagueDbSize z = gamedbwrite::LeagueInstallSize();
+    z.freeAgents = 90;
+    Start(z);
+    LINEBUILDER_InstallLeaguePreparer();
+    LEAGUELOGIC_Install();
+    RAND_Seed(1);
+    const SeasonRunResult r = SEASONRUN_CreateLeague(LEAGUE_SEASON, "Fantasy", 2);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.teams, 30);
+    EXPECT_EQ(r.dressed, 30);
 }
 
 } // namespace
