@@ -41,6 +41,7 @@ public:
         return false;
     }
     void ReleaseFantasyDraft() override {}
+    int FantasyDraftPool(std::int32_t*, int) override { return 0; }
 };
 NoLogic g_none;
 ILeagueLogic* g_logic = &g_none;

@@ -60,6 +60,9 @@ public:
     virtual bool TakeFantasyDraft(const std::int32_t* teams, int count,
                                   LeagueFantasyDraft* out) = 0;
     virtual void ReleaseFantasyDraft() = 0;
+    // Global player indexes of the players the fantasy draft left in its
+    // pool, best first, at most max; their count (0 without a draft).
+    virtual int FantasyDraftPool(std::int32_t* out, int max) = 0;
 
 protected:
     ~ILeagueLogic() = default;

@@ -89,6 +89,13 @@ public:
         return true;
     }
     void ReleaseFantasyDraft() override { FANTASYDRAFT_Release(); }
+    int FantasyDraftPool(std::int32_t* out, int max) override {
+        const CFantasyDraftBrain* draft = CFantasyDraftBrain::Get();
+        int n = 0;
+        for (int row = 0; draft && out && row < draft->PoolSize() && n < max; ++row)
+            out[n++] = draft->GetPoolPlayerIndex(row);
+        return n;
+    }
 };
 
 LeagueLogic g_logic;

@@ -228,6 +228,10 @@ TEST_F(FantasyDraft, ALeagueWithDraftedRostersHasEveryTeamDressed) {
     ASSERT_TRUE(holder->CloseLeague());
     ASSERT_TRUE(holder->LoadLeague(LEAGUE_SEASON, "Drafted")) << LEAGUE_LastError();
 
+    // The 4 players left in the pool and the 2 created players are the
+    // league's free agents.
+    EXPECT_EQ(Rows("LFRE"), 4 + 2);
+    EXPECT_EQ(Rows("LPLA"), 4 * 23 + 4 + 2);
     std::set<std::int32_t> players;
     for (int t = 0; t < 4; ++t) {
         CLineBuilder lines;
