@@ -98,8 +98,10 @@ bool CLeagueSeason::Create(const char* path, const CLeagueCreateSettings* settin
         StartCalendar();
     }
     LEAGUE_FreePlayerIdCache();
-    if (options[LOPT_ROSTERS] == 2)
+    // Only a reference the fill took: the pages keep theirs.
+    if (m_holdsDraft)
         LEAGUE_Logic().ReleaseFantasyDraft();
+    m_holdsDraft = false;
     if (contracts)
         LEAGUE_FreeStockContracts();
     // A new league is written to its files and read back as a loaded one is.
@@ -206,6 +208,7 @@ bool CLeagueSeason::FillFromFantasyDraft(const CLeagueCreateSettings* settings) 
     auto draft = std::make_unique<LeagueFantasyDraft>();
     if (!LEAGUE_Logic().TakeFantasyDraft(list.teams, list.count, draft.get()))
         return false;
+    m_holdsDraft = true;
     // A draft of other teams, or one that gave the teams no players, would
     // make a league whose teams cannot play.
     if (draft->teamCount != list.count || draft->rounds <= 0) {

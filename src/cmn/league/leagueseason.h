@@ -130,6 +130,7 @@ private:
     std::unique_ptr<CLeagueNews> m_news;
     LeagueTeamList m_teams;
     std::unique_ptr<CLeagueTeamStructure> m_structure; // made on first use
+    bool m_holdsDraft = false; // a reference to the fantasy draft while the league is made
 };
 
 // The current league's name, one for the process: set by Create and

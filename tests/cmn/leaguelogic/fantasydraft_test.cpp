@@ -249,11 +249,18 @@ TEST_F(FantasyDraft, ALeagueWithDraftedRostersHasEveryTeamDressed) {
     }
     ASSERT_TRUE(holder->CloseLeague());
 
-    // A draft the league's teams do not fit is refused, and the league with it.
+    // A draft the league's teams do not fit is refused, and the league with
+    // it; a league refused before it reaches the draft leaves the pages'
+    // draft alone.
     const std::int32_t three[] = {0, 1, 2};
-    CFantasyDraftBrain::Create(three, 3);
+    CFantasyDraftBrain* pages = CFantasyDraftBrain::Create(three, 3);
     EXPECT_FALSE(holder->NewLeague(LEAGUE_SEASON, "Misfit", &settings));
     EXPECT_EQ(holder->GetLeague(), nullptr);
+    settings.teams.count = 0;
+    EXPECT_FALSE(holder->NewLeague(LEAGUE_SEASON, "Empty", &settings));
+    EXPECT_EQ(CFantasyDraftBrain::Get(), pages);
+    FANTASYDRAFT_Release();
+    EXPECT_EQ(CFantasyDraftBrain::Get(), nullptr) << "the pages' reference was the last";
 }
 
 // The install's 30 teams of 20 and its 90 stock free agents: 22 rounds.
@@ -264,10 +271,13 @@ TEST_F(FantasyDraft, TheSeasonRunnerCreatesADraftedLeagueOfTheInstallWithEveryTe
     LINEBUILDER_InstallLeaguePreparer();
     LEAGUELOGIC_Install();
     RAND_Seed(1);
-    const SeasonRunResult r = SEASONRUN_CreateLeague(LEAGUE_SEASON, "Fantasy", 2);
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.teams, 30);
-    EXPECT_EQ(r.dressed, 30);
+    // The franchise gives the drafted players and the free agents contracts.
+    for (int type : {LEAGUE_SEASON, LEAGUE_FRANCHISE}) {
+        const SeasonRunResult r = SEASONRUN_CreateLeague(type, "Fantasy", 2);
+        ASSERT_TRUE(r.ok) << type << ": " << r.error;
+        EXPECT_EQ(r.teams, 30) << type;
+        EXPECT_EQ(r.dressed, 30) << type;
+    }
 }
 
 } // namespace
