@@ -1400,7 +1400,11 @@ void BuildArena(Tree* tree) {
 // The game's database and tuning archives, from the writer the league tests use.
 void BuildDatabase(Tree* tree) {
     gamedbwrite::GameDbWriter db;
-    db.leaguetables(gamedbwrite::LeagueInstallSize());
+    gamedbwrite::LeagueDbSize z = gamedbwrite::LeagueInstallSize();
+    // Three stock free agents a team: a fantasy draft of the 30 teams then
+    // has 23 players each, 22 rounds, enough to dress every team.
+    z.freeAgents = 90;
+    db.leaguetables(z);
     db.archives(&(*tree)["db/db.viv"], &(*tree)["db/tuning.viv"]);
 }
 

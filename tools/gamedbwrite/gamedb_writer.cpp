@@ -297,7 +297,7 @@ const char* const kManagerLayout[] = {"SPBT", "DPBT", "SPAI", "DPAI", "SGAI",
                                       "GMDA", "GMHF", "LDP_", "LPRA", "FREE"};
 
 std::uint16_t capacity(const std::string& tag, const LeagueDbSize& z) {
-    const int players = z.teams * z.playersPerTeam + z.customPlayers;
+    const int players = StockPlayers(z) + z.customPlayers;
     const int games = z.scheduleGames + z.playoffRoom;
     if (tag == "LPLA" || tag == "LROS" || tag == "PLAY" || tag == "LFRE")
         return std::uint16_t(players + 64);
@@ -398,8 +398,7 @@ void GameDbWriter::leaguetables(const LeagueDbSize& z) {
     auto fill = [&](const char* tag) -> tdbw::Table& { return table(LEAGUE_TagCode(tag)); };
     // Room for a roster row of every player (the manager's own table, sized here).
     tdbw::Table& rosters = fill("ROST");
-    const std::uint16_t rosterRoom =
-        std::uint16_t(z.teams * z.playersPerTeam + z.customPlayers + 16);
+    const std::uint16_t rosterRoom = std::uint16_t(StockPlayers(z) + z.customPlayers + 16);
     if (rosters.capacity < rosterRoom && rosters.slotsinuse == 0)
         rosters = catalogued("ROST", rosterRoom);
 
@@ -424,7 +423,7 @@ void GameDbWriter::leaguetables(const LeagueDbSize& z) {
         }
     }
     tdbw::Table& players = fill("PLAY");
-    const int stock = z.teams * z.playersPerTeam;
+    const int stock = StockPlayers(z);
     for (int i = 0; i < stock + z.customPlayers; ++i) {
         const std::uint16_t s = players.add();
         const bool custom = i >= stock;
@@ -449,7 +448,8 @@ void GameDbWriter::leaguetables(const LeagueDbSize& z) {
 }
 
 void GameDbWriter::stockrosters(const LeagueDbSize& z) {
-    const int count = z.teams * z.playersPerTeam;
+    const int rostered = z.teams * z.playersPerTeam;
+    const int count = StockPlayers(z);
     const auto replace = [&](tdbw::Table fresh) {
         for (tdbw::Table& t : master.tables)
             if (t.name == fresh.name) {
@@ -462,7 +462,7 @@ void GameDbWriter::stockrosters(const LeagueDbSize& z) {
     std::vector<std::uint32_t> skaters, goalies;
     tdbw::Table& rosters = table(LEAGUE_TagCode("ROST"));
     for (int i = 0; i < count; ++i) {
-        const int k = i % z.playersPerTeam, place = k % 20;
+        const int k = i < rostered ? i % z.playersPerTeam : i - rostered, place = k % 20;
         const int position = place < 12 ? place % 3 : place < 18 ? 3 : 4;
         char first[16];
         std::snprintf(first, sizeof first, "P%d", i);
@@ -477,8 +477,10 @@ void GameDbWriter::stockrosters(const LeagueDbSize& z) {
         const int pounds = 181 + 5 * (inches - 69) + (i * 3) % 10;
         bios.set(s, name4("GIEH"), std::uint32_t(inches - LEAGUE_HEIGHTBASE));
         bios.set(s, name4("GIEW"), std::uint32_t(pounds - LEAGUE_WEIGHTBASE));
-        bios.set(s, name4("SREJ"), std::uint32_t(k + 1));
+        bios.set(s, name4("SREJ"), std::uint32_t(k % 99 + 1));
         (position == 4 ? goalies : skaters).push_back(std::uint32_t(i));
+        if (i >= rostered)
+            continue;
         const std::uint16_t r = rosters.add();
         setfield(rosters, r, "TEAM", std::uint32_t(i / z.playersPerTeam));
         setfield(rosters, r, "INDX", std::uint32_t(i));

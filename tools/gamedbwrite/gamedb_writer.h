@@ -25,7 +25,15 @@ struct LeagueDbSize {
     // right wings, 6 defencemen and 2 goalies in each 20) and an arena of
     // its own id; otherwise the stock tables keep their few fixed rows.
     bool stockRosters = false;
+    // With stockRosters: stock players on no roster after the rostered ones
+    // (the pool's free agents), in the same cycle of positions.
+    int freeAgents = 0;
 };
+
+// Stock players in PLAY: the rostered ones, then the free agents.
+inline int StockPlayers(const LeagueDbSize& z) {
+    return z.teams * z.playersPerTeam + (z.stockRosters ? z.freeAgents : 0);
+}
 
 // The install's own database: every team with a full roster's worth of
 // players and a regular season from October to the end of March, so that the

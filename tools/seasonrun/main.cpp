@@ -1,7 +1,10 @@
 // seasonrun INSTALL USER TYPE [PLAYOFF-FORMAT]: plays a league of the type
 // (2, 3, 5, 6, 7 or 8) from the install tree to its end, reloads it and
 // prints its champion and the hash of its tables.
-// seasonrun INSTALL USER create TYPE NAME: creates and saves a new league.
+// seasonrun INSTALL USER create TYPE NAME [ROSTERS]: creates and saves a new
+// league, its teams from their stock rosters (ROSTERS 0, the default), the
+// alternative rosters (1) or a fantasy draft the computer completes (2), and
+// prints how many of its teams are dressed to play.
 // seasonrun INSTALL USER tables TYPE NAME: loads a saved league and prints
 // the hash of its tables and its played games.
 // seasonrun INSTALL USER play TYPE TEAM GAMES SEED PROGRAM [ARGS...]: plays a
@@ -27,7 +30,8 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: seasonrun INSTALL USER TYPE [PLAYOFF-FORMAT 0..3]\n"
-                 "       seasonrun INSTALL USER create|tables TYPE NAME\n"
+                 "       seasonrun INSTALL USER create TYPE NAME [ROSTERS 0..2]\n"
+                 "       seasonrun INSTALL USER tables TYPE NAME\n"
                  "       seasonrun INSTALL USER play TYPE TEAM GAMES SEED PROGRAM [ARGS...] "
                  "[--until=YYYY-MM-DD]\n");
     return 2;
@@ -43,10 +47,11 @@ bool number(const char* text, long low, long high, long* out) {
 }
 
 // The league modes: a new league saved, or a saved league's tables.
-int leagueMode(char** argv) {
-    long type = 0;
+int leagueMode(int argc, char** argv) {
+    long type = 0, rosters = 0;
     const bool create = std::strcmp(argv[3], "create") == 0;
-    if (!number(argv[4], 2, 8, &type))
+    if (!number(argv[4], 2, 8, &type) ||
+        (argc == 7 && (!create || !number(argv[6], 0, 2, &rosters))))
         return usage();
     std::string error;
     if (!SEASONRUN_Start(argv[1], argv[2], &error)) {
@@ -54,7 +59,7 @@ int leagueMode(char** argv) {
         SEASONRUN_Stop();
         return 1;
     }
-    const SeasonRunResult r = create ? SEASONRUN_CreateLeague(int(type), argv[5])
+    const SeasonRunResult r = create ? SEASONRUN_CreateLeague(int(type), argv[5], int(rosters))
                                      : SEASONRUN_ReadLeague(int(type), argv[5]);
     SEASONRUN_Stop();
     if (!r.ok) {
@@ -63,6 +68,8 @@ int leagueMode(char** argv) {
     }
     std::printf("type %ld: played %d, phase %d, tables %016" PRIx64 "\n", type, r.played, r.phase,
                 r.tables);
+    if (create)
+        std::printf("teams %d, dressed %d\n", r.teams, r.dressed);
     return 0;
 }
 
@@ -125,8 +132,9 @@ int main(int argc, char** argv) {
     }
     if (argc >= 4 && std::strcmp(argv[3], "play") == 0)
         return playMode(argc, argv);
-    if (argc == 6 && (std::strcmp(argv[3], "create") == 0 || std::strcmp(argv[3], "tables") == 0))
-        return leagueMode(argv);
+    if ((argc == 6 || argc == 7) &&
+        (std::strcmp(argv[3], "create") == 0 || std::strcmp(argv[3], "tables") == 0))
+        return leagueMode(argc, argv);
     long type = 0, format = 1;
     if (argc < 4 || argc > 5 || !number(argv[3], 2, 8, &type) || type == 4 ||
         (argc == 5 && !number(argv[4], 0, 3, &format)))

@@ -15,10 +15,12 @@
 #include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/leaguetables.h"
+#include "cmn/league/playermodifiereffect.h"
 #include "cmn/leaguelogic/gmbrain.h"
 #include "cmn/leaguelogic/leaguelogicinstall.h"
 #include "cmn/leaguelogic/linebuilder.h"
 #include "cmn/leaguelogic/rookiedraft.h"
+#include "cmn/leaguelogic/roster.h"
 #include "cmn/shell/appmsgqueue.h"
 #include "lib/platform/core/calendar.h"
 #include "lib/platform/files/fileloc.h"
@@ -186,7 +188,7 @@ void SEASONRUN_AnswerFranchise(int person) {
 }
 
 CLeagueSeason* SEASONRUN_Create(int type, const char* name, int playoffFormat, int teams,
-                                int person) {
+                                int person, int rosters) {
     CLeagueCreateSettings settings;
     LEAGUE_BuildTeamStructure(type, teams, &settings.structure, &settings.teams);
     if (person >= 0 && person < settings.teams.count)
@@ -199,6 +201,7 @@ CLeagueSeason* SEASONRUN_Create(int type, const char* name, int playoffFormat, i
     settings.options[LOPT_PLAYOFFFORMAT] = playoffFormat;
     settings.options[LOPT_SEASONLENGTH] = 2;
     settings.options[LOPT_ROUNDROBINLENGTH] = 1;
+    settings.options[LOPT_ROSTERS] = rosters;
     CLeagueHolder* holder = LEAGUE_GetHolder();
     if (!holder || !holder->NewLeague(type, name, &settings))
         return nullptr;
@@ -248,13 +251,22 @@ std::uint64_t SEASONRUN_TablesHash(std::vector<std::uint64_t>* perTable) {
     return h;
 }
 
-SeasonRunResult SEASONRUN_CreateLeague(int type, const char* name) {
+SeasonRunResult SEASONRUN_CreateLeague(int type, const char* name, int rosters) {
     SeasonRunResult result;
-    CLeagueSeason* season = SEASONRUN_Create(type, name, 1);
+    CLeagueSeason* season = SEASONRUN_Create(type, name, 1, 0, -1, rosters);
     CLeagueHolder* holder = LEAGUE_GetHolder();
     if (!season || !holder->GetLeague()->Save()) {
         result.error = LEAGUE_LastError();
         return result;
+    }
+    result.teams = season->Teams().count;
+    for (int t = 0; t < result.teams; ++t) {
+        CRoster roster(t);
+        int skaters = 0, goalies = 0;
+        for (int i = 0; i < roster.GetPlayerCount(); ++i)
+            if (roster.IsDressed(i))
+                ++(roster.GetPosition(i) == PLAYER_GOALIE ? goalies : skaters);
+        result.dressed += skaters == 18 && goalies == 2;
     }
     result.phase = season->Phase();
     result.tables = SEASONRUN_TablesHash();

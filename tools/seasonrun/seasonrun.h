@@ -26,6 +26,10 @@ struct SeasonRunResult {
     int signings = 0;
     int drafted = 0; // picks used in the rookie draft
     std::int32_t year = 0;
+    // CreateLeague: the league's teams, and those that dress 18 skaters and
+    // 2 goalies.
+    int teams = 0;
+    int dressed = 0;
 };
 
 // A season in which one team's games are played by the game program, headless
@@ -58,8 +62,10 @@ void SEASONRUN_Stop();
 void SEASONRUN_Listen();
 // A new league of the type (current in the holder); null with the league error.
 // A franchise's team `person` is a person's (-1: every team the computer's).
+// rosters: 0 the stock rosters, 1 the alternative set, 2 a fantasy draft
+// the computer completes.
 CLeagueSeason* SEASONRUN_Create(int type, const char* name, int playoffFormat, int teams = 0,
-                                int person = -1);
+                                int person = -1, int rosters = 0);
 // Answers the franchise's events for the person's team as the pages would;
 // -1 stops answering.
 void SEASONRUN_AnswerFranchise(int person);
@@ -72,8 +78,10 @@ int SEASONRUN_PlayUntil(CLeagueSeason* season, std::int32_t phase, std::int32_t 
 // player statistics of the open league (a franchise's own tables too); the
 // running hash after each table into perTable when given.
 std::uint64_t SEASONRUN_TablesHash(std::vector<std::uint64_t>* perTable = nullptr);
-// A new league of the type (its default rules and options), saved and closed.
-SeasonRunResult SEASONRUN_CreateLeague(int type, const char* name);
+// A new league of the type (its default rules and options, the rosters as
+// SEASONRUN_Create takes them), saved and closed; its teams and how many of
+// them are dressed to play.
+SeasonRunResult SEASONRUN_CreateLeague(int type, const char* name, int rosters = 0);
 // Loads a saved league: its phase, played games and tables hash.
 SeasonRunResult SEASONRUN_ReadLeague(int type, const char* name);
 // Creates, plays to phase 7, saves, closes and reloads the league.

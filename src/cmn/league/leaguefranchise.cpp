@@ -168,8 +168,9 @@ bool LeagueZRVFranchiseSeason::ApplyCreateSettings(const CLeagueCreateSettings* 
     LEAGUE_FranchiseLogic().CreateGMs();
     if (settings->structure.CountTeams() > 0)
         m_common.SetStructure(settings->structure);
-    // A fantasy draft's pool waits for the fantasy draft.
-    if (settings->options[LOPT_ROSTERS] != 2)
+    if (settings->options[LOPT_ROSTERS] == 2)
+        LEAGUE_BuildFreeAgentPool(true);
+    else
         LEAGUE_FillFreeAgentsFromStockList(false, true);
     CLeagueSettingsWriter writer;
     const bool ok =

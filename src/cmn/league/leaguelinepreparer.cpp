@@ -4,6 +4,7 @@ namespace {
 class StoredLines : public ILeagueLinePreparer {
 public:
     void PrepareLines(std::int32_t, bool) override {}
+    void RebuildLines(std::int32_t) override {}
 };
 StoredLines g_stored;
 ILeagueLinePreparer* g_preparer = &g_stored;

@@ -11,6 +11,9 @@
 class ILeagueLinePreparer {
 public:
     virtual void PrepareLines(std::int32_t team, bool cpuTeam) = 0;
+    // The team's lines made from scratch: everyone undressed, then the
+    // builder dresses and places the players (a drafted roster has no lines).
+    virtual void RebuildLines(std::int32_t team) = 0;
 
 protected:
     ~ILeagueLinePreparer() = default;

@@ -36,6 +36,12 @@ public:
     void TryCpuTrade() override {}
     void CreateTradeManager() override {}
     void DestroyTradeManager() override {}
+    bool TakeFantasyDraft(const std::int32_t*, int, LeagueFantasyDraft*) override {
+        LEAGUE_SetError("CLeagueSeason::FillFromFantasyDraft - no league logic is installed");
+        return false;
+    }
+    void ReleaseFantasyDraft() override {}
+    int FantasyDraftPool(std::int32_t*, int) override { return 0; }
 };
 NoLogic g_none;
 ILeagueLogic* g_logic = &g_none;

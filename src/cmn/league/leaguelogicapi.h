@@ -11,6 +11,18 @@
 class CGameExecutor;
 class CLeagueTeamStructure;
 
+// A finished fantasy draft as the season fills its rosters from it.
+struct LeagueFantasyDraft {
+    static constexpr int kMaxTeams = 30;
+    static constexpr int kMaxRounds = 40;
+    std::int32_t teamCount = 0;
+    std::int32_t rounds = 0;
+    std::int32_t teams[kMaxTeams] = {}; // draft slot -> the team given to the draft
+    // Draft slot, round -> the drafted player's index in the global player
+    // map; -1 for none.
+    std::int32_t picks[kMaxTeams][kMaxRounds] = {};
+};
+
 class ILeagueLogic {
 public:
     // Standings of the year (playoffs 1: the playoff structure's) into the
@@ -42,6 +54,15 @@ public:
     // The trade manager exists while a season league is loaded.
     virtual void CreateTradeManager() = 0;
     virtual void DestroyTradeManager() = 0;
+    // The fantasy draft of the league being made (the pages' draft, or a new
+    // one over the teams), its picks left completed by the computer; holds a
+    // reference until ReleaseFantasyDraft. False with the league error.
+    virtual bool TakeFantasyDraft(const std::int32_t* teams, int count,
+                                  LeagueFantasyDraft* out) = 0;
+    virtual void ReleaseFantasyDraft() = 0;
+    // Global player indexes of the players the fantasy draft left in its
+    // pool, best first, at most max; their count (0 without a draft).
+    virtual int FantasyDraftPool(std::int32_t* out, int max) = 0;
 
 protected:
     ~ILeagueLogic() = default;

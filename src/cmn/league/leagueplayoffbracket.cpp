@@ -7,11 +7,14 @@
 #include "cmn/league/leaguedefaults.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguelogicapi.h"
+#include "cmn/league/leagueplayerinforeader.h"
+#include "cmn/league/leaguereaderwritermixin.h"
 #include "cmn/league/leaguerosterwriter.h"
 #include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueseason.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -341,6 +344,28 @@ void LEAGUE_FillFreeAgentsFromStockList(bool createdOnly, bool withContracts) {
         CLeaguePlayerRecord player{};
         list.GetPlayer(i, &player);
         if (createdOnly && player.sourceTable == 0)
+            continue;
+        if (withContracts)
+            CLeagueSeason::AssignContract(&player, false);
+        if (players.CopyPlayer(&player))
+            agents.Add(player.playerIndex);
+    }
+}
+
+void LEAGUE_BuildFreeAgentPool(bool withContracts) {
+    std::vector<std::int32_t> pool(static_cast<std::size_t>(LEAGUE_PLAYERIDCACHESIZE));
+    pool.resize(std::size_t(
+        std::clamp(LEAGUE_Logic().FantasyDraftPool(pool.data(), LEAGUE_PLAYERIDCACHESIZE), 0,
+                   LEAGUE_PLAYERIDCACHESIZE)));
+    for (std::int32_t index = 0; index < LEAGUE_PLAYERIDCACHESIZE; ++index)
+        if (LEAGUE_GetGlobalPlayerSource(index).sourceTable >= 1)
+            pool.push_back(index);
+    CLeaguePlayerInfoReader reader;
+    CLeaguePlayerWriter players;
+    CLeagueFreeAgentWriter agents;
+    for (const std::int32_t index : pool) {
+        CLeaguePlayerRecord player{};
+        if (!reader.ReadGlobalPlayer(index, &player))
             continue;
         if (withContracts)
             CLeagueSeason::AssignContract(&player, false);

@@ -93,9 +93,12 @@ public:
 // A new league's free agents from the global free-agent list, copied into
 // the league: created players only or every player; with contracts, the
 // shipped contract or 1 to 3 years at the player's salary value. A player
-// that cannot be copied is left out. The fantasy draft's pool
-// (LEAGUE_BuildFreeAgentPool) waits for the fantasy draft.
+// that cannot be copied is left out.
 void LEAGUE_FillFreeAgentsFromStockList(bool createdOnly, bool withContracts);
+// The free agents of a league whose rosters a fantasy draft filled: the
+// players the draft left in its pool, then every created player, with
+// contracts as above.
+void LEAGUE_BuildFreeAgentPool(bool withContracts);
 
 void LEAGUE_RunCpuGMMoves();
 // One computer trade when league setting 27 (computer trading) is on.

@@ -12,6 +12,7 @@
 #include "cmn/league/leaguegamereader.h"
 #include "cmn/league/leaguegameresult.h"
 #include "cmn/league/leaguegamestatreader.h"
+#include "cmn/league/leaguelinepreparer.h"
 #include "cmn/league/leaguelogicapi.h"
 #include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguereaderwritermixin.h"
@@ -97,6 +98,10 @@ bool CLeagueSeason::Create(const char* path, const CLeagueCreateSettings* settin
         StartCalendar();
     }
     LEAGUE_FreePlayerIdCache();
+    // Only a reference the fill took: the pages keep theirs.
+    if (m_holdsDraft)
+        LEAGUE_Logic().ReleaseFantasyDraft();
+    m_holdsDraft = false;
     if (contracts)
         LEAGUE_FreeStockContracts();
     // A new league is written to its files and read back as a loaded one is.
@@ -142,24 +147,15 @@ bool CLeagueSeason::FillFromTeams(const CLeagueCreateSettings* settings) {
         LEAGUE_SetError("CLeagueSeason::FillFromTeams - %d teams", list.count);
         return false;
     }
-    CLeagueTeamInfoReader teams;
-    CLeagueTeamWriter teamWriter;
-    CLeagueArenaReader arenas;
-    CLeagueArenaWriter arenaWriter;
     CLeagueRosterInfoReader rosters;
     CLeagueRosterWriter rosterWriter;
     CLeaguePlayerInfoReader players;
     CLeaguePlayerWriter playerWriter;
     for (int i = 0; i < list.count; ++i) {
         const std::int32_t id = list.teams[i];
-        CLeagueTeamRecord team{};
-        teams.ReadStockOrCustomTeam(id, &team);
-        const std::int32_t index = teamWriter.AddTeamToLeague(team);
+        const std::int32_t index = AddTeam(id);
         if (index < 0)
             return false;
-        CLeagueArenaRecord arena{};
-        if (arenas.ReadStockOrCustomArena(id, &arena))
-            arenaWriter.AddArena(index, arena);
         auto roster = std::make_unique<CLeagueRosterRecord>();
         *roster = CLeagueRosterRecord{};
         roster->state = 2;
@@ -191,9 +187,73 @@ bool CLeagueSeason::FillFromTeams(const CLeagueCreateSettings* settings) {
     return true;
 }
 
-bool CLeagueSeason::FillFromFantasyDraft(const CLeagueCreateSettings*) {
-    LEAGUE_SetError("CLeagueSeason::FillFromFantasyDraft - the fantasy draft is not built");
-    return false;
+std::int32_t CLeagueSeason::AddTeam(std::int32_t id) {
+    CLeagueTeamRecord team{};
+    CLeagueTeamInfoReader().ReadStockOrCustomTeam(id, &team);
+    const std::int32_t index = CLeagueTeamWriter().AddTeamToLeague(team);
+    if (index < 0)
+        return -1;
+    CLeagueArenaRecord arena{};
+    if (CLeagueArenaReader().ReadStockOrCustomArena(id, &arena))
+        CLeagueArenaWriter().AddArena(index, arena);
+    return index;
+}
+
+bool CLeagueSeason::FillFromFantasyDraft(const CLeagueCreateSettings* settings) {
+    const LeagueTeamList& list = settings->teams;
+    if (list.count <= 0 || list.count > LEAGUE_MAXTEAMS) {
+        LEAGUE_SetError("CLeagueSeason::FillFromFantasyDraft - %d teams", list.count);
+        return false;
+    }
+    auto draft = std::make_unique<LeagueFantasyDraft>();
+    if (!LEAGUE_Logic().TakeFantasyDraft(list.teams, list.count, draft.get()))
+        return false;
+    m_holdsDraft = true;
+    // A draft of other teams, or one that gave the teams no players, would
+    // make a league whose teams cannot play.
+    if (draft->teamCount != list.count || draft->rounds <= 0) {
+        LEAGUE_SetError("CLeagueSeason::FillFromFantasyDraft - the draft has %d teams and %d "
+                        "rounds for %d teams",
+                        draft->teamCount, draft->rounds, list.count);
+        return false;
+    }
+    // Building the draft's pool freed the player id cache.
+    LEAGUE_BuildPlayerIdCache(true);
+    CLeagueRosterWriter rosterWriter;
+    CLeaguePlayerInfoReader players;
+    CLeaguePlayerWriter playerWriter;
+    const int rounds = std::min<int>(draft->rounds, LEAGUE_ROSTERPLAYERS);
+    for (int i = 0; i < draft->teamCount; ++i) {
+        const std::int32_t index = AddTeam(draft->teams[i]);
+        if (index < 0)
+            return false;
+        auto roster = std::make_unique<CLeagueRosterRecord>();
+        *roster = CLeagueRosterRecord{};
+        roster->state = 2;
+        int kept = 0;
+        for (int j = 0; j < rounds; ++j) {
+            CLeaguePlayerRecord player{};
+            if (draft->picks[i][j] < 0 || !players.ReadGlobalPlayer(draft->picks[i][j], &player))
+                continue; // a pick without a player is left out of the league
+            if (UsesContracts())
+                AssignContract(&player, list.cpu[i] == 0);
+            if (!playerWriter.CopyPlayer(&player))
+                return false;
+            roster->players[kept] = std::uint16_t(player.playerIndex);
+            roster->jerseys[kept] = std::int8_t(player.jersey);
+            roster->dressed[kept] = 0;
+            ++kept;
+        }
+        roster->playerCount = std::int8_t(kept);
+        if (!rosterWriter.InsertTeamRoster(index, *roster))
+            return false;
+    }
+    m_teams = list;
+    for (int i = 0; i < list.count; ++i) {
+        m_teams.teams[i] = i;
+        LEAGUE_LinePreparer().RebuildLines(i);
+    }
+    return true;
 }
 
 void CLeagueSeason::AssignContract(CLeaguePlayerRecord* player, bool peoplesTeam) {

@@ -54,8 +54,12 @@ public:
     // Copies the chosen teams, their arenas and players into the new league;
     // false (the league error says why) when a team cannot be added.
     virtual bool FillFromTeams(const CLeagueCreateSettings* settings);
-    // The league's players come from a fantasy draft.
+    // The same with the players of a fantasy draft (the pages' or one the
+    // computer completes) in rosters whose lines are built afresh.
     virtual bool FillFromFantasyDraft(const CLeagueCreateSettings* settings);
+    // A stock or custom team and its arena added to the new league; its
+    // league index, -1 when it cannot be added.
+    static std::int32_t AddTeam(std::int32_t id);
     // The contract a player takes into a new league (salary and years).
     static void AssignContract(CLeaguePlayerRecord* player, bool peoplesTeam);
     // Settings 0, 19 (dates), 23 (team count), 3 (people's teams), 1 and 2.
@@ -126,6 +130,7 @@ private:
     std::unique_ptr<CLeagueNews> m_news;
     LeagueTeamList m_teams;
     std::unique_ptr<CLeagueTeamStructure> m_structure; // made on first use
+    bool m_holdsDraft = false; // a reference to the fantasy draft while the league is made
 };
 
 // The current league's name, one for the process: set by Create and

@@ -103,9 +103,9 @@ bool LeagueZRVSeason::ApplyCreateSettings(const CLeagueCreateSettings* settings)
     // A creation record without a grouping keeps the type's own.
     if (settings->structure.CountTeams() > 0)
         m_common.SetStructure(settings->structure);
-    // A fantasy draft's leftover pool waits for the fantasy draft, which
-    // refuses such a league before this runs.
-    if (settings->options[LOPT_ROSTERS] != 2)
+    if (settings->options[LOPT_ROSTERS] == 2)
+        LEAGUE_BuildFreeAgentPool(false);
+    else
         LEAGUE_FillFreeAgentsFromStockList(false, false);
     CLeagueSettingsWriter writer;
     const bool ok =

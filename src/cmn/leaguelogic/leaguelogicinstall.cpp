@@ -1,16 +1,23 @@
 #include "cmn/leaguelogic/leaguelogicinstall.h"
 
 #include "cmn/league/holder.h"
+#include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguelogicapi.h"
 #include "cmn/league/leagueteamstructure.h"
 #include "cmn/leaguelogic/awardgiving.h"
+#include "cmn/leaguelogic/fantasydraft.h"
 #include "cmn/leaguelogic/franchiselogic.h"
 #include "cmn/leaguelogic/leaguecontextcreator.h"
 #include "cmn/leaguelogic/schedulebrain.h"
 #include "cmn/leaguelogic/statsbrain.h"
 #include "cmn/leaguelogic/trademanager.h"
 
+#include <algorithm>
+
 namespace {
+
+static_assert(LeagueFantasyDraft::kMaxTeams == CFantasyDraftBrain::kMaxTeams &&
+              LeagueFantasyDraft::kMaxRounds == CFantasyDraftBrain::kMaxRounds);
 
 class LeagueLogic : public ILeagueLogic {
 public:
@@ -58,6 +65,37 @@ public:
     }
     void CreateTradeManager() override { TRADE_GetManager(); }
     void DestroyTradeManager() override { TRADE_DestroyManager(); }
+    bool TakeFantasyDraft(const std::int32_t* teams, int count, LeagueFantasyDraft* out) override {
+        if (!teams || !out || count <= 0 || count > CFantasyDraftBrain::kMaxTeams) {
+            LEAGUE_SetError("CLeagueSeason::FillFromFantasyDraft - %d teams", count);
+            return false;
+        }
+        CFantasyDraftBrain* draft = CFantasyDraftBrain::Create(teams, count);
+        // The pages may have left picks to make, or not run the draft at all.
+        while (!draft->Finished()) {
+            draft->ChooseCpuPick();
+            draft->MakePick();
+        }
+        *out = LeagueFantasyDraft{};
+        out->teamCount = draft->TeamCount();
+        out->rounds = std::max(draft->Rounds(), 0);
+        for (int s = 0; s < out->teamCount; ++s) {
+            out->teams[s] = draft->TeamIndex(s);
+            for (int r = 0; r < out->rounds; ++r) {
+                const CLeaguePlayerRecord* p = draft->GetPoolPlayer(draft->GetSlotPick(s, r));
+                out->picks[s][r] = p ? p->playerIndex : -1;
+            }
+        }
+        return true;
+    }
+    void ReleaseFantasyDraft() override { FANTASYDRAFT_Release(); }
+    int FantasyDraftPool(std::int32_t* out, int max) override {
+        const CFantasyDraftBrain* draft = CFantasyDraftBrain::Get();
+        int n = 0;
+        for (int row = 0; draft && out && row < draft->PoolSize() && n < max; ++row)
+            out[n++] = draft->GetPoolPlayerIndex(row);
+        return n;
+    }
 };
 
 LeagueLogic g_logic;

@@ -693,6 +693,13 @@ public:
             roster->Refresh(); // the set-up reads the stored roster
         builder.Release();
     }
+    void RebuildLines(std::int32_t team) override {
+        CLineBuilder builder;
+        builder.Init(team);
+        builder.ClearLines(true);
+        builder.AutoFillLines();
+        builder.Release();
+    }
 };
 BuilderLines g_builderLines;
 } // namespace

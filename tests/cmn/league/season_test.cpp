@@ -226,11 +226,12 @@ TEST_F(NewSeason, TeamsArenasAndPlayersAreCopiedSavedAndReadBack) {
     EXPECT_EQ(holder->GetSeason()->GetHumanTeam(0), 1);
 }
 
-TEST_F(NewSeason, AFantasyDraftLeagueOrATeamWithoutAMapRowIsNotMade) {
+TEST_F(NewSeason, ADraftedLeagueWithoutTheLeagueLogicOrATeamWithoutAMapRowIsNotMade) {
     CLeagueHolder* holder = LEAGUE_GetHolder();
     settings.options[LOPT_ROSTERS] = 2;
     EXPECT_FALSE(holder->NewLeague(LEAGUE_SEASON, "Draft", &settings));
     EXPECT_EQ(holder->GetLeague(), nullptr);
+    EXPECT_NE(std::string(LEAGUE_LastError()).find("no league logic"), std::string::npos);
     settings.options[LOPT_ROSTERS] = 0;
     settings.teams.teams[1] = 40;
     EXPECT_FALSE(holder->NewLeague(LEAGUE_SEASON, "Gap", &settings));
