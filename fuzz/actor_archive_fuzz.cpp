@@ -14,13 +14,10 @@
 
 namespace {
 
-void quiet(const char*, const char*) {}
-
 std::string Ready() {
-    const std::string root = nullrender::Ready("actor-fuzz");
+    const std::string root = nullrender::ReadyQuiet("actor-fuzz");
     if (root.empty())
         return {};
-    FILELOC_setdamaged(quiet);
     CRender::CreateFastModelPool();
     if (!RENDER_PreInit())
         return {};

@@ -13,13 +13,10 @@
 
 namespace {
 
-void quiet(const char*, const char*) {}
-
 std::string Ready() {
-    const std::string root = nullrender::Ready("face-fuzz");
+    const std::string root = nullrender::ReadyQuiet("face-fuzz");
     if (root.empty())
         return {};
-    FILELOC_setdamaged(quiet);
     CRender::CreateFastModelPool();
     if (!RENDER_PreInit())
         return {};

@@ -11,22 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-void quiet(const char*, const char*) {}
-
-std::string Ready() {
-    const std::string root = nullrender::Ready("mask-fuzz");
-    if (root.empty())
-        return {};
-    FILELOC_setdamaged(quiet);
-    return root;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string root = Ready();
+    static const std::string root = nullrender::ReadyQuiet("mask-fuzz");
     if (root.empty())
         std::abort();
     if (size > (1u << 19) || !nullrender::Put(root + "/gamedata/masks.viv", data, size))

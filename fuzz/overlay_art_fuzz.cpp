@@ -15,8 +15,6 @@
 
 namespace {
 
-void quiet(const char*, const char*) {}
-
 std::string Ready() {
     const std::string root = nullrender::Ready("overlay-art-fuzz");
     if (root.empty())
@@ -26,7 +24,7 @@ std::string Ready() {
     FILELOC_setuserroot((root + "/").c_str());
     FILELOC_setinstalltype(0);
     FILELOC_setprompt(nullptr);
-    FILELOC_setdamaged(quiet);
+    FILELOC_setdamaged(fuzzfiles::IgnoreDamaged);
     if (!FILELOC_init() || mkdir((root + "/ugi").c_str(), 0700) != 0)
         return {};
     ovartwrite::GameDataOptions options;

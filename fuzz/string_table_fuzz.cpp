@@ -2,12 +2,7 @@
 // "front.eng" (as given) and "game.eng" (packed) of "FE/local.viv": every text
 // looked up by index or id is a terminated text inside the loaded table or
 // the unloaded marker, and the copies stay inside their buffers.
-#include "fuzz_folder.h"
-#include "lib/platform/core/print.h"
-#include "lib/platform/files/fileloc.h"
-#include "lib/platform/files/filesys.h"
-#include "lib/platform/memory/heap.h"
-#include "lib/platform/memory/mem.h"
+#include "fuzz_files.h"
 #include "lib/platform/text/wordapi.h"
 #include "strtabwrite/string_table_writer.h"
 #include "vivwrite/archive_writer.h"
@@ -20,25 +15,10 @@
 
 namespace {
 
-void Ignore(const char*, ...) {}
-
 std::string Ready() {
-    // Files load into the program's heap, as the game sets it up.
-    MEM_init();
-    MEM_setuppools(0);
-    REPORT_setroutine(Ignore);
-    FILESYS_setmemfuncs(
-        [](const char* tag, std::uint32_t size, std::uint32_t flags) {
-            return HEAP_alloc(tag, std::int32_t(size), flags);
-        },
-        [](void* block) { HEAP_free(block); });
-    if (!FILESYS_init(16, 0, 64))
-        return {};
-    const std::string root = fuzzfolder::Make("strtab-fuzz");
+    const std::string root = fuzzfiles::Ready("strtab-fuzz");
     if (root.empty() || mkdir((root + "/FE").c_str(), 0700) != 0)
         return {};
-    const std::string slash = root + "/";
-    FILELOC_setroots(slash.c_str(), slash.c_str());
     return root;
 }
 
@@ -62,11 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                   .add("front.eng", bytes)
                                                   .add("game.eng", strtabwrite::packed(bytes))
                                                   .build();
-    FILE* f = std::fopen((root + "/FE/local.viv").c_str(), "wb");
-    if (!f)
-        std::abort();
-    const bool written = std::fwrite(archive.data(), 1, archive.size(), f) == archive.size();
-    if (std::fclose(f) != 0 || !written)
+    if (!fuzzfiles::Put(root + "/FE/local.viv", archive.data(), archive.size()))
         std::abort();
 
     WORDAPI_create();

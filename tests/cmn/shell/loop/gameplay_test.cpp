@@ -64,10 +64,16 @@ TEST(ShellHooks, SetUpCommandsLandInTheMatchSettingsBlock) {
     std::vector<std::uint8_t> record(65);
     for (std::size_t i = 0; i < record.size(); ++i)
         record[i] = static_cast<std::uint8_t>(i + 1);
-    const std::uint8_t beyond = reinterpret_cast<std::uint8_t*>(&g_GameData.team[1])[65];
+    // The side's line table takes the 65 bytes; the team's head (codes and
+    // names) and the byte after the table stay.
+    auto* team = reinterpret_cast<std::uint8_t*>(&g_GameData.team[1]);
+    auto* lines = reinterpret_cast<std::uint8_t*>(&g_GameData.team[1].forwardLines);
+    const std::vector<std::uint8_t> head(team, lines);
+    const std::uint8_t beyond = lines[65];
     ApplyCommand(22, record, CTRL_SIDE1);
-    EXPECT_EQ(std::memcmp(&g_GameData.team[1], record.data(), 65), 0);
-    EXPECT_EQ(reinterpret_cast<std::uint8_t*>(&g_GameData.team[1])[65], beyond);
+    EXPECT_EQ(std::memcmp(lines, record.data(), 65), 0);
+    EXPECT_EQ(std::vector<std::uint8_t>(team, lines), head);
+    EXPECT_EQ(lines[65], beyond);
 
     std::vector<std::uint8_t> assignment(28, 0);
     assignment[0] = 2;     // slot 0 prefers position 4
