@@ -412,7 +412,7 @@ TEST_F(Headless, TheCommentaryCallsTheMatchAndLeavesItsStreamAlone) {
         std::string out;
         const int status =
             Run("--headless --unpaced --setup " + setup() +
-                    " --seed 38 --max-ticks 2400 --hashes " + (dir / name) + " " + extra,
+                    " --seed 39 --max-ticks 2400 --hashes " + (dir / name) + " " + extra,
                 &out, tree());
         EXPECT_EQ(status, 3) << out;
         return readFile(dir / name);
