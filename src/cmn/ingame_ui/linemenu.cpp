@@ -16,6 +16,8 @@
 #include "cmn/shell/gametimer.h"
 #include "lib/platform/text/wordapi.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr std::int32_t kWidth = 236;
@@ -60,8 +62,13 @@ void sideOverlays(std::int32_t side, bool enable) {
     if (!COverlayManager::Exists())
         return;
     COverlayManager& m = COverlayManager::Get();
-    for (int slot : side == 0 ? std::initializer_list<int>{1} : std::initializer_list<int>{0, 2})
-        enable ? m.EnableSlot(slot) : m.DisableSlot(slot);
+    // Named arrays: a list chosen by ?: would outlive its elements.
+    static constexpr int kHome[] = {1};
+    static constexpr int kAway[] = {0, 2};
+    const int* first = side == 0 ? std::begin(kHome) : std::begin(kAway);
+    const int* last = side == 0 ? std::end(kHome) : std::end(kAway);
+    for (const int* slot = first; slot != last; ++slot)
+        enable ? m.EnableSlot(*slot) : m.DisableSlot(*slot);
 }
 
 // Closes the slot's sprite (its end frees the slot's controls) and gives
