@@ -2,7 +2,6 @@
 // the crowd figure's as "gamedata/NIScrowd.o" on the null graphics device:
 // every model built makes objects, and every model, texture and object goes
 // again with its manager.
-#include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/actorsfile.h"
 #include "cmn/render_zqgl/chrfileman.h"
 #include "lib/cmn/render_zqgl/render.h"
@@ -12,22 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-std::string Ready() {
-    const std::string root = nullrender::ReadyQuiet("actor-fuzz");
-    if (root.empty())
-        return {};
-    CRender::CreateFastModelPool();
-    if (!RENDER_PreInit())
-        return {};
-    return root;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string root = Ready();
+    static const std::string root = nullrender::ReadyModels("actor-fuzz");
     if (root.empty())
         std::abort();
     if (size > (1u << 21) || !nullrender::Put(root + "/gamedata/actor.viv", data, size) ||

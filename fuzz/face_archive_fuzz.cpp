@@ -14,11 +14,8 @@
 namespace {
 
 std::string Ready() {
-    const std::string root = nullrender::ReadyQuiet("face-fuzz");
+    const std::string root = nullrender::ReadyModels("face-fuzz");
     if (root.empty())
-        return {};
-    CRender::CreateFastModelPool();
-    if (!RENDER_PreInit())
         return {};
     // A few stock numbers, one face shared, and numbers that fall back.
     const int faces[] = {5004, 5005, 5005, 9999, -1, 5038, 5051, 7};

@@ -4,6 +4,7 @@
 // first mode set, reports silenced.
 #pragma once
 
+#include "cmn/render_zqgl/actors/renderactor.h"
 #include "fuzz_files.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "rmwrite/rmset.h"
@@ -39,6 +40,16 @@ inline std::string ReadyQuiet(const char* folder) {
     if (!root.empty())
         FILELOC_setdamaged(fuzzfiles::IgnoreDamaged);
     return root;
+}
+
+// ReadyQuiet, with the fast-model pool and the actor list that models and
+// skins are built into.
+inline std::string ReadyModels(const char* folder) {
+    const std::string root = ReadyQuiet(folder);
+    if (root.empty())
+        return {};
+    CRender::CreateFastModelPool();
+    return RENDER_PreInit() ? root : std::string();
 }
 
 } // namespace nullrender
