@@ -1,7 +1,10 @@
 #include "sys/browser_host.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace sys {
 
@@ -160,9 +163,66 @@ void ScriptedBrowserHost::Pump() {
         act(*main);
 }
 
+namespace {
+
+// The browser state a page leaves while its match plays: the page that comes
+// back reports the match to the league's manager.
+constexpr char16_t kMatchPlaying[] = u"exhibition";
+
+// An object a member handed out, given back when the holder goes.
+class Held {
+public:
+    Held() = default;
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() { variant_clear(&v_); }
+    // The object property `name` of `from`; false when it gives none.
+    bool Get(IDispatch* from, const char* name) {
+        variant_clear(&v_);
+        return from != nullptr &&
+               succeeded(dispatch_call(from, name, InvokeKind::PropertyGet, nullptr, 0, &v_)) &&
+               v_.type == Variant::Dispatch && v_.object != nullptr;
+    }
+    IDispatch* operator*() const { return v_.object; }
+
+private:
+    Variant v_;
+};
+
+bool call(IDispatch* object, const char* name, const Variant* args = nullptr, int count = 0) {
+    return succeeded(dispatch_call(object, name, InvokeKind::Method, args, count));
+}
+
+bool putState(IDispatch* root, const char16_t* text) {
+    Bstr value = bstr_alloc(text, std::uint32_t(std::char_traits<char16_t>::length(text)));
+    const Variant arg = Variant::Text(value);
+    const bool put = value != nullptr && succeeded(dispatch_call(root, "BrowserState",
+                                                                 InvokeKind::PropertyPut, &arg, 1));
+    bstr_free(value);
+    return put;
+}
+
+// The exhibition league made current through the league server, as the
+// pages load it.
+bool exhibitionLeague(IDispatch* root, Held* league) {
+    Held server;
+    const Variant args[2] = {Variant::Int(0), Variant::Text(nullptr)};
+    return server.Get(root, "LeagueServerInterface") &&
+           call(*server, "LoadLeagueInternal", args, 2) && league->Get(*server, "LeagueDispatch");
+}
+
+} // namespace
+
 void ScriptedBrowserHost::act(Browser& main) {
     main.acted = true;
+    reportMatch();
+    if (root_ == nullptr)
+        return;
     BrowserRequest request = next_ < script_.size() ? script_[next_++] : BrowserRequest{};
+    if (request.kind == BrowserRequest::StartMatch && !setUpExhibition()) {
+        std::fprintf(stderr, "ScriptedBrowserHost - the exhibition cannot be set up: quitting\n");
+        request = BrowserRequest{};
+    }
     if (request.kind == BrowserRequest::Quit) {
         log.push_back("page Quit");
         dispatch_call(root_, "Quit", InvokeKind::Method);
@@ -172,21 +232,48 @@ void ScriptedBrowserHost::act(Browser& main) {
     log.push_back("page ExecuteGame");
     // As the set-up pages do: take the match executor of the executor server
     // and execute the game through it.
-    Variant server, executor;
-    if (!succeeded(dispatch_call(root_, "ExecutorServerInterface", InvokeKind::PropertyGet, nullptr,
-                                 0, &server)) ||
-        server.type != Variant::Dispatch || server.object == nullptr)
-        return;
+    Held server, executor;
     Variant zero = Variant::Int(0);
-    dispatch_call(server.object, "LoadExecutorInternal", InvokeKind::Method, &zero, 1);
-    if (succeeded(dispatch_call(server.object, "ExecutorDispatch", InvokeKind::PropertyGet, nullptr,
-                                0, &executor)) &&
-        executor.type == Variant::Dispatch && executor.object != nullptr) {
-        Variant none[2];
-        dispatch_call(executor.object, "ExecuteGame", InvokeKind::Method, none, 2);
-        executor.object->Release();
-    }
-    server.object->Release();
+    if (!server.Get(root_, "ExecutorServerInterface") ||
+        !call(*server, "LoadExecutorInternal", &zero, 1) ||
+        !executor.Get(*server, "ExecutorDispatch"))
+        return;
+    Variant none[2];
+    call(*executor, "ExecuteGame", none, 2);
+}
+
+bool ScriptedBrowserHost::setUpExhibition() {
+    // The exhibition page's Play with its choices as they stand: enter the
+    // provider's set-up, keep it as the league's settings, ready the game and
+    // leave the set-up, which hands it to the match executor.
+    log.push_back("page EnterSetup");
+    Held league, provider, gameData, manager;
+    if (!exhibitionLeague(root_, &league) || !provider.Get(*league, "ProviderInterface") ||
+        !call(*provider, "EnterSetup") || !gameData.Get(*provider, "GameDataInterface") ||
+        !manager.Get(*league, "ManagerInterface"))
+        return false;
+    const Variant data = Variant::Object(*gameData);
+    const Variant keep = Variant::Int(0);
+    return call(*manager, "SaveGameSettings", &data, 1) && call(*gameData, "ReadyGame") &&
+           call(*provider, "ExitSetup", &keep, 1) && putState(root_, kMatchPlaying);
+}
+
+void ScriptedBrowserHost::reportMatch() {
+    Variant state;
+    const bool playing = succeeded(dispatch_call(root_, "BrowserState", InvokeKind::PropertyGet,
+                                                 nullptr, 0, &state)) &&
+                         state.type == Variant::String && state.text != nullptr &&
+                         std::u16string_view(state.text, bstr_length(state.text)) == kMatchPlaying;
+    variant_clear(&state);
+    if (!playing)
+        return;
+    // Reported once, whether or not the league takes it.
+    putState(root_, u"");
+    log.push_back("page ReportGame");
+    Held league, manager;
+    if (!exhibitionLeague(root_, &league) || !manager.Get(*league, "ManagerInterface") ||
+        !call(*manager, "ReportGame"))
+        std::fprintf(stderr, "ScriptedBrowserHost - the match could not be reported\n");
 }
 
 const ScriptedBrowserHost::Browser* ScriptedBrowserHost::Find(const std::string& name) const {

@@ -55,17 +55,22 @@ public:
     virtual const char* Failure() const { return nullptr; }
 };
 
-// What the scripted pages do once the main menu shows.
+// What the scripted pages do once the main menu shows. StartMatch sets the
+// exhibition up as the exhibition page does with its choices left as they
+// are; ExecuteMatch only executes the match whose set-up its run brings.
 struct BrowserRequest {
-    enum Kind { StartMatch, Quit } kind = Quit;
-    int frames = 0; // StartMatch: frames after which the match ends by itself; 0 plays to its end
+    enum Kind { StartMatch, Quit, ExecuteMatch } kind = Quit;
+    int frames = 0; // a match: frames after which it ends by itself; 0 plays to its end
 };
 
 // Pages by script. Each page reports its load on the next pump: the main menu
 // calls "MainLoaded", the title "TitleComplete", a loading page
-// "LoadScreenLoaded". Once the main menu shows, its page takes the next word
-// of the script: a match is executed through the executor server, "quit"
-// calls "Quit"; a spent script quits.
+// "LoadScreenLoaded". Once the main menu shows, its page reports the match
+// it started, if any (as the exhibition page does when the front end comes
+// back), then takes the next word of the script: a match is set up through
+// the exhibition league's provider, its game data and its manager, and
+// executed through the executor server; "quit" calls "Quit"; a spent script
+// quits. A set-up the objects refuse is said and quits too.
 class ScriptedBrowserHost : public IBrowserHost {
 public:
     explicit ScriptedBrowserHost(std::vector<BrowserRequest> script);
@@ -115,6 +120,8 @@ private:
     Browser* find(const std::string& name);
     Browser* findWindow(WindowId window);
     void act(Browser& main);
+    bool setUpExhibition();
+    void reportMatch();
 
     std::vector<BrowserRequest> script_;
     std::size_t next_ = 0;

@@ -32,8 +32,8 @@ TEST(ScriptedBrowserHostTest, RefusesUnknownWordsAndBadCounts) {
     }
 }
 
-// A root object that answers every member: it records the calls and hands
-// itself out for every object the pages ask for.
+// A root object that answers every member: it records the calls, keeps the
+// browser state put on it and hands itself out for every other result.
 class RecordingRoot : public sys::IDispatch {
 public:
     std::uint32_t AddRef() override { return std::uint32_t(++refs); }
@@ -43,19 +43,34 @@ public:
         *id = std::int32_t(names.size() - 1);
         return sys::S_OK;
     }
-    sys::HRESULT Invoke(std::int32_t id, sys::InvokeKind, const sys::Variant* args, int count,
+    sys::HRESULT Invoke(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args, int count,
                         sys::Variant* result) override {
         std::string call = names[std::size_t(id)];
         for (int i = 0; i < count; ++i)
-            call += " " + std::to_string(args[i].value);
+            call += " " + (args[i].type == sys::Variant::String ? "'" + text(args[i].text) + "'"
+                                                                : std::to_string(args[i].value));
         calls.push_back(call);
-        if (result) {
+        if (call.rfind("BrowserState", 0) == 0) {
+            if (kind == sys::InvokeKind::PropertyPut)
+                state = text(args[0].text);
+            else if (result)
+                *result = sys::Variant::Text(
+                    sys::bstr_alloc(std::u16string(state.begin(), state.end()).c_str(),
+                                    std::uint32_t(state.size())));
+        } else if (result) {
             AddRef();
             *result = sys::Variant::Object(this);
         }
         return sys::S_OK;
     }
+    static std::string text(const char16_t* t) {
+        std::string out;
+        for (std::uint32_t i = 0; i < sys::bstr_length(t); ++i)
+            out += char(t[i]);
+        return out;
+    }
     int refs = 1;
+    std::string state;
     std::vector<std::string> names;
     std::vector<std::string> calls;
 };
@@ -76,24 +91,50 @@ TEST(ScriptedBrowserHostTest, PagesReportTheirLoadsThenTheMainMenuTakesOneWordPe
     host.ShowBrowser("MainBrowser", true);
     host.Pump();
     host.Pump();
-    EXPECT_EQ(root.calls, (std::vector<std::string>{
-                              "MainLoaded", "TitleComplete", "ExecutorServerInterface",
-                              "LoadExecutorInternal 0", "ExecutorDispatch", "ExecuteGame 0 0"}));
+    // The exhibition page's Play: the set-up through the exhibition league's
+    // provider, game data and manager, the match marked as playing, then
+    // executed.
+    EXPECT_EQ(root.calls,
+              (std::vector<std::string>{
+                  "MainLoaded", "TitleComplete", "BrowserState", "LeagueServerInterface",
+                  "LoadLeagueInternal 0 ''", "LeagueDispatch", "ProviderInterface", "EnterSetup",
+                  "GameDataInterface", "ManagerInterface", "SaveGameSettings 0", "ReadyGame",
+                  "ExitSetup 0", "BrowserState 'exhibition'", "ExecutorServerInterface",
+                  "LoadExecutorInternal 0", "ExecutorDispatch", "ExecuteGame 0 0"}));
     EXPECT_EQ(host.MatchFrames(), 12);
     EXPECT_EQ(root.refs, 2) << "every object handed out was given back";
     ASSERT_TRUE(host.CreateBrowser("Load1Browser", "load.html", 1, 0, 0, 800, 600));
     host.Pump();
     EXPECT_EQ(root.calls.back(), "LoadScreenLoaded");
 
-    // A new opening of the main menu takes the next word: the spent script
-    // quits.
+    // A new opening of the main menu reports the match to the league's
+    // manager, once, then takes the next word: the spent script quits.
     host.DestroyBrowser("MainBrowser");
     ASSERT_TRUE(host.CreateBrowser("MainBrowser", "main.html", 1, 0, 0, 800, 600));
+    root.calls.clear();
     host.Pump();
-    EXPECT_EQ(root.calls.back(), "Quit");
+    EXPECT_EQ(root.calls, (std::vector<std::string>{"MainLoaded", "BrowserState", "BrowserState ''",
+                                                    "LeagueServerInterface",
+                                                    "LoadLeagueInternal 0 ''", "LeagueDispatch",
+                                                    "ManagerInterface", "ReportGame", "Quit"}));
+    EXPECT_EQ(root.state, "");
+    EXPECT_EQ(root.refs, 2);
     host.Disconnect();
     EXPECT_EQ(root.refs, 1) << "disconnecting drops the root object";
     EXPECT_EQ(host.GetBrowserWindow("MainBrowser"), 0u);
+}
+
+// The run's own set-up is only executed: no league, provider or report.
+TEST(ScriptedBrowserHostTest, AMatchTheRunBringsIsOnlyExecuted) {
+    ScriptedBrowserHost host({{BrowserRequest::ExecuteMatch, 0}});
+    RecordingRoot root;
+    host.SetRootObject(&root);
+    ASSERT_TRUE(host.CreateBrowser("MainBrowser", "main.html", 1, 0, 0, 800, 600));
+    host.Pump();
+    EXPECT_EQ(root.calls, (std::vector<std::string>{
+                              "MainLoaded", "BrowserState", "ExecutorServerInterface",
+                              "LoadExecutorInternal 0", "ExecutorDispatch", "ExecuteGame 0 0"}));
+    host.SetRootObject(nullptr);
 }
 
 TEST(ScriptedBrowserHostTest, WindowsHaveThreeChildrenAndShowingCanFail) {

@@ -135,6 +135,7 @@ TEST_F(FrontEndTest, AMatchWalksTitleRunningRequestedAndLoadedThenClosesTheFront
         "hide TitleBrowser",
         "show MainBrowser",
         "destroy TitleBrowser",
+        "page EnterSetup",
         "page ExecuteGame",
         "create Load1Browser " + kKeyPlayers,
         "create Load2Browser " + kGameBreaker,
@@ -149,7 +150,14 @@ TEST_F(FrontEndTest, AMatchWalksTitleRunningRequestedAndLoadedThenClosesTheFront
         "disconnect",
     };
     EXPECT_EQ(pages.log, expected);
-    EXPECT_EQ(pages.table.fired, (std::vector<std::string>{"FrontEndLoaded"}));
+    // The front end's load, then the set-up's: its settings kept by the
+    // league's manager (the last of them the hook effect), then the ready
+    // game's start.
+    const std::vector<std::string>& fired = pages.table.fired;
+    ASSERT_GE(fired.size(), 4u);
+    EXPECT_EQ(fired.front(), "FrontEndLoaded");
+    EXPECT_EQ(std::vector<std::string>(fired.end() - 3, fired.end()),
+              (std::vector<std::string>{"HookEffectChanged", "StartGame", "ExecuteGame"}));
     EXPECT_EQ(pages.table.refs, 1) << "the root object was released with its tables";
     EXPECT_EQ(pages.MatchFrames(), 7);
     EXPECT_EQ(pixel(0), sys::ScriptedBrowserHost::PageColour(kKeyPlayers));

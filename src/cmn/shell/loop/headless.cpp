@@ -322,8 +322,9 @@ const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run) {
     // The null device unless the caller chose one (HOCKEY_AUDIO=sdl hears the
     // match, or plays it through SDL's dummy driver in CI).
     setenv("HOCKEY_AUDIO", "null", 0);
+    // The run brings its set-up: the pages only execute it.
     sys::ScriptedBrowserHost host(
-        {{sys::BrowserRequest::StartMatch, 0}, {sys::BrowserRequest::Quit, 0}});
+        {{sys::BrowserRequest::ExecuteMatch, 0}, {sys::BrowserRequest::Quit, 0}});
     return playRun(run, &host);
 }
 

@@ -5,19 +5,25 @@
 // where chromium is not installed.
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/controllers.h"
+#include "cmn/league/league.h"
+#include "cmn/shell/fehost.h"
 #include "cmn/shell/loop/headless.h"
+#include "cmn/shell/loop/shellmain.h"
 #include "sys/browser_chromium.h"
+#include "sys/browser_host.h"
 
 #include "headless_tree.h"
 #include "support/gl_child.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -161,15 +167,18 @@ private:
     std::string late_; // what the page showed when a step never came
 };
 
-// What the match started with, and that a person holds the keyboard in it.
+// What the match started with, the browser state the page left while it
+// plays, and that a person holds the keyboard in it.
 struct Watcher final : HeadlessObserver {
     void MatchStarted() override {
         setup = g_GameData;
         started = true;
+        marked = FEHOST_GetPendingPage();
     }
     void TickDone(std::uint32_t) override { keyboardSide = GMENU_GetKeyboardSide(); }
     GameData setup{};
     bool started = false;
+    std::string marked;
     int keyboardSide = -1;
 };
 
@@ -204,6 +213,13 @@ protected:
             if (slot != 6)
                 EXPECT_EQ(s.slotControllers[slot], 6) << "slot " << slot << " is nobody's";
         EXPECT_EQ(watcher.keyboardSide, 2) << "the keyboard plays the away side in the match";
+        reported(watcher);
+    }
+    // The page marked its match as playing, and the menu that came back
+    // reported it to the league's manager, which released its executor.
+    static void reported(const Watcher& watcher) {
+        EXPECT_EQ(watcher.marked, "exhibition");
+        EXPECT_STREQ(FEHOST_GetPendingPage(), "");
     }
 };
 
@@ -235,6 +251,55 @@ TEST_F(ExhibitionPage, TwoTeamsAndTheKeyboardChosenOnThePageStartTheMatch) {
         check(pages, person, watcher, result);
         return ::testing::Test::HasFailure() ? 1 : 0;
     });
+}
+
+// The scripted pages of HOCKEY_FRONTEND without a browser take the
+// exhibition page's path: the match they start is the exhibition league's
+// game as its provider sets it up (the page's choices left as they are, a
+// computer match), and the menu that comes back reports it before it quits.
+TEST_F(ExhibitionPage, TheScriptedPagesSetTheMatchUpAsThePageDoesAndReportIt) {
+    // Headless: the program's main routine with the scripted pages.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("HOCKEY_GFX", "null", 1);
+    setenv("HOCKEY_AUDIO", "null", 1);
+    setenv("XDG_CONFIG_HOME", (user / "config").c_str(), 1);
+    std::vector<sys::BrowserRequest> script;
+    ASSERT_TRUE(sys::ScriptedBrowserHost::Parse("match:40 quit", &script));
+    sys::ScriptedBrowserHost pages(std::move(script));
+    HeadlessRun run;
+    run.exhibition = true;
+    run.seed = 7;
+    run.maxTicks = 40;
+    run.unpaced = true;
+    Watcher watcher;
+    SHELL_SetHeadlessObserver(&watcher);
+    SHELL_SetHeadlessRun(&run);
+    sys::set_browser_host(&pages);
+    std::filesystem::current_path(Tree());
+    char* none[1] = {nullptr};
+    SHELL_Main(0, none);
+    sys::set_browser_host(nullptr);
+    SHELL_SetHeadlessRun(nullptr);
+    SHELL_SetHeadlessObserver(nullptr);
+    const HeadlessResult& result = SHELL_HeadlessResult();
+    ASSERT_TRUE(watcher.started);
+    EXPECT_EQ(result.ticks, 40u);
+    const std::vector<std::string> steps = {"page EnterSetup", "page ExecuteGame",
+                                            "page ReportGame", "page Quit"};
+    std::vector<std::string> taken;
+    for (const std::string& line : pages.log)
+        if (std::find(steps.begin(), steps.end(), line) != steps.end())
+            taken.push_back(line);
+    EXPECT_EQ(taken, steps);
+    LeagueGameSetup game{};
+    CLeagueExhibition().GetGameSetup(0, &game);
+    EXPECT_EQ(watcher.setup.teamIndex[0], game.home);
+    EXPECT_EQ(watcher.setup.teamIndex[1], game.away);
+    EXPECT_FALSE(result.names[0].empty());
+    EXPECT_EQ(result.names[0], std::string(watcher.setup.team[0].text1));
+    for (int slot = 0; slot < 12; ++slot)
+        EXPECT_EQ(watcher.setup.slotControllers[slot], 6) << "slot " << slot << " is nobody's";
+    reported(watcher);
 }
 
 } // namespace

@@ -100,7 +100,7 @@ TEST_F(PlayedLeagueGame, TheMatchPlaysTheGameAndTheLeagueRecordsIt) {
     std::filesystem::current_path(root);
     HeadlessRun run = testsupport::UnpacedRun(setup, 2, 40000);
     sys::ScriptedBrowserHost host(
-        {{sys::BrowserRequest::StartMatch, 0}, {sys::BrowserRequest::Quit, 0}});
+        {{sys::BrowserRequest::ExecuteMatch, 0}, {sys::BrowserRequest::Quit, 0}});
     SHELL_SetHeadlessRun(&run);
     sys::set_browser_host(&host);
     char* none[1] = {nullptr};
