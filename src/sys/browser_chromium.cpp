@@ -1,5 +1,7 @@
 #include "sys/browser_chromium.h"
 
+#include "sys/winmsg.h"
+
 #include <nlohmann/json.hpp>
 #include <png.h>
 
@@ -567,6 +569,10 @@ bool ChromiumBrowserHost::start(std::string* why) {
     if (options_.headless) {
         args.insert(args.end() - 1, "--headless");
         args.insert(args.end() - 1, "--disable-gpu");
+    } else {
+        // On a desktop every window is one of the pages': the browser opens
+        // none of its own, so no blank window stands beside the game's.
+        args.back() = "--no-startup-window";
     }
     // Chromium refuses its sandbox to root; only then it goes.
     if (geteuid() == 0) {
@@ -845,8 +851,8 @@ std::string ChromiumBrowserHost::PagePath(const std::string& url) const {
     return file.string();
 }
 
-bool ChromiumBrowserHost::CreateBrowser(const std::string& name, const std::string& url, WindowId,
-                                        int x, int y, int width, int height) {
+bool ChromiumBrowserHost::CreateBrowser(const std::string& name, const std::string& url,
+                                        WindowId parent, int x, int y, int width, int height) {
     if (find(name) != nullptr || width < 1 || height < 1 || fromBrowser_ < 0)
         return false;
     const std::string path = PagePath(url);
@@ -856,9 +862,18 @@ bool ChromiumBrowserHost::CreateBrowser(const std::string& name, const std::stri
         return false;
     }
     std::string result, error;
+    // On a desktop its window lies over the game's: x and y are in the game
+    // window's client area, the browser's window on the screen.
+    int left = x, top = y;
+    if (int ox = 0, oy = 0; !options_.headless && window_client_origin(parent, &ox, &oy)) {
+        left += ox;
+        top += oy;
+    }
     Json params = {{"url", "about:blank"}};
     if (!options_.headless) {
         params["newWindow"] = true;
+        params["left"] = left;
+        params["top"] = top;
         params["width"] = width;
         params["height"] = height;
     }
@@ -902,7 +917,7 @@ bool ChromiumBrowserHost::CreateBrowser(const std::string& name, const std::stri
         std::string window;
         if (request("Browser.getWindowForTarget", Json{{"targetId", browser->target}}.dump(), "",
                     &window, &error)) {
-            Json bounds = {{"left", x}, {"top", y}, {"width", width}, {"height", height}};
+            Json bounds = {{"left", left}, {"top", top}, {"width", width}, {"height", height}};
             request("Browser.setWindowBounds",
                     Json{{"windowId", Json::parse(window).value("windowId", 0)}, {"bounds", bounds}}
                         .dump(),
