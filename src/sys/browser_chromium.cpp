@@ -898,31 +898,24 @@ bool ChromiumBrowserHost::CreateBrowser(const std::string& name, const std::stri
     const std::string& s = browser->session;
     Json metrics = {
         {"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}};
-    const bool ready =
+    bool ready =
         request("Runtime.enable", "{}", s, &result, &error) &&
         request("Page.enable", "{}", s, &result, &error) &&
         request("Runtime.addBinding", Json{{"name", kBinding}}.dump(), s, &result, &error) &&
         request("Page.addScriptToEvaluateOnNewDocument", Json{{"source", kBridge}}.dump(), s,
                 &result, &error) &&
-        request("Fetch.enable", R"({"patterns":[{"urlPattern":"*"}]})", s, &result, &error) &&
-        request("Emulation.setDeviceMetricsOverride", metrics.dump(), s, &result, &error);
+        request("Fetch.enable", R"({"patterns":[{"urlPattern":"*"}]})", s, &result, &error);
+    // Placed while its view still shows its own size: the metrics override
+    // makes the page see the size asked for.
+    if (ready && !options_.headless)
+        place(*browser, left, top, width, height);
+    ready =
+        ready && request("Emulation.setDeviceMetricsOverride", metrics.dump(), s, &result, &error);
     if (!ready) {
         fail(name + ": " + error);
         request("Target.closeTarget", Json{{"targetId", browser->target}}.dump(), "", &result,
                 &error);
         return false;
-    }
-    if (!options_.headless) {
-        // Its window over the game's, at the place asked for.
-        std::string window;
-        if (request("Browser.getWindowForTarget", Json{{"targetId", browser->target}}.dump(), "",
-                    &window, &error)) {
-            Json bounds = {{"left", left}, {"top", top}, {"width", width}, {"height", height}};
-            request("Browser.setWindowBounds",
-                    Json{{"windowId", Json::parse(window).value("windowId", 0)}, {"bounds", bounds}}
-                        .dump(),
-                    "", &result, &error);
-        }
     }
     browser->window = nextWindow_;
     nextWindow_ += 16;
@@ -933,6 +926,39 @@ bool ChromiumBrowserHost::CreateBrowser(const std::string& name, const std::stri
         return false;
     }
     return true;
+}
+
+void ChromiumBrowserHost::place(const Browser& browser, int left, int top, int width, int height) {
+    // The browser's own window has its tab strip and toolbar above the page
+    // (and may have borders): the window grows by them and moves up and
+    // left, so that the page itself lies on the rectangle. A frame that
+    // cannot be measured, or measures beyond reason, counts as none.
+    std::string measured, window, result, error;
+    int frameWidth = 0, frameHeight = 0;
+    const Json frame = {{"expression", "[outerWidth - innerWidth, outerHeight - innerHeight]"},
+                        {"returnByValue", true}};
+    if (request("Runtime.evaluate", frame.dump(), browser.session, &measured, &error)) {
+        const Json j = Json::parse(measured, nullptr, false);
+        const Json value = j.is_object() && j.contains("result") && j["result"].is_object()
+                               ? j["result"].value("value", Json())
+                               : Json();
+        if (value.is_array() && value.size() == 2 && value[0].is_number_integer() &&
+            value[1].is_number_integer() && value[0].get<int>() >= 0 && value[0].get<int>() <= 64 &&
+            value[1].get<int>() >= 0 && value[1].get<int>() <= 256) {
+            frameWidth = value[0].get<int>();
+            frameHeight = value[1].get<int>();
+        }
+    }
+    if (!request("Browser.getWindowForTarget", Json{{"targetId", browser.target}}.dump(), "",
+                 &window, &error))
+        return;
+    const Json bounds = {{"left", left - frameWidth / 2},
+                         {"top", top - (frameHeight - frameWidth / 2)},
+                         {"width", width + frameWidth},
+                         {"height", height + frameHeight}};
+    request("Browser.setWindowBounds",
+            Json{{"windowId", Json::parse(window).value("windowId", 0)}, {"bounds", bounds}}.dump(),
+            "", &result, &error);
 }
 
 int ChromiumBrowserHost::ShowBrowser(const std::string& name, bool show) {

@@ -104,6 +104,8 @@ private:
     Browser* findSession(const std::string& session);
     Browser* findWindow(WindowId window);
     void release(Browser& browser);
+    // A desktop window's page view over the screen rectangle given.
+    void place(const Browser& browser, int left, int top, int width, int height);
 
     ChromiumOptions options_;
     std::shared_ptr<Link> link_;
