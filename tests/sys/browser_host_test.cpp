@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
             call += " " + (args[i].type == sys::Variant::String ? "'" + text(args[i].text) + "'"
                                                                 : std::to_string(args[i].value));
         calls.push_back(call);
+        if (call == refused)
+            return sys::E_NOTIMPL;
         if (call.rfind("BrowserState", 0) == 0) {
             if (kind == sys::InvokeKind::PropertyPut)
                 state = text(args[0].text);
@@ -70,6 +73,7 @@ public:
         return out;
     }
     int refs = 1;
+    std::string refused; // the call that fails
     std::string state;
     std::vector<std::string> names;
     std::vector<std::string> calls;
@@ -135,6 +139,26 @@ TEST(ScriptedBrowserHostTest, AMatchTheRunBringsIsOnlyExecuted) {
                               "MainLoaded", "BrowserState", "ExecutorServerInterface",
                               "LoadExecutorInternal 0", "ExecutorDispatch", "ExecuteGame 0 0"}));
     host.SetRootObject(nullptr);
+}
+
+// A set-up the objects refuse at any step starts no match: the script
+// cannot choose otherwise, so it quits rather than wait on the menu.
+TEST(ScriptedBrowserHostTest, ARefusedSetUpQuits) {
+    for (const char* step : {"LeagueServerInterface", "EnterSetup", "SaveGameSettings 0",
+                             "ReadyGame", "ExitSetup 0"}) {
+        SCOPED_TRACE(step);
+        ScriptedBrowserHost host({{BrowserRequest::StartMatch, 5}});
+        RecordingRoot root;
+        root.refused = step;
+        host.SetRootObject(&root);
+        ASSERT_TRUE(host.CreateBrowser("MainBrowser", "main.html", 1, 0, 0, 800, 600));
+        host.Pump();
+        EXPECT_EQ(root.calls.back(), "Quit");
+        EXPECT_EQ(std::count(root.calls.begin(), root.calls.end(), "ExecuteGame 0 0"), 0);
+        EXPECT_EQ(root.state, "") << "no match is marked as playing";
+        EXPECT_EQ(root.refs, 2) << "every object handed out was given back";
+        host.SetRootObject(nullptr);
+    }
 }
 
 TEST(ScriptedBrowserHostTest, WindowsHaveThreeChildrenAndShowingCanFail) {
