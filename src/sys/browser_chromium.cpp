@@ -1118,11 +1118,19 @@ void ChromiumBrowserHost::shoot(Browser& browser) {
     if (options_.shots.empty())
         return;
     std::string result, error;
-    if (!request("Page.captureScreenshot", R"({"format":"png"})", browser.session, &result, &error))
+    // A picture asked for and not had is said, not silently missing.
+    if (!request("Page.captureScreenshot", R"({"format":"png"})", browser.session, &result,
+                 &error)) {
+        std::fprintf(stderr, "ChromiumBrowserHost - cannot photograph %s: %s\n",
+                     browser.name.c_str(), error.c_str());
         return;
+    }
     const Json j = Json::parse(result, nullptr, false);
-    if (j.is_discarded() || !j.contains("data"))
+    if (j.is_discarded() || !j.contains("data") || !j["data"].is_string()) {
+        std::fprintf(stderr, "ChromiumBrowserHost - cannot photograph %s: no picture came\n",
+                     browser.name.c_str());
         return;
+    }
     char number[16];
     std::snprintf(number, sizeof number, "%02d-", ++shots_);
     const std::string path = options_.shots + "/" + number + browser.name + ".png";
