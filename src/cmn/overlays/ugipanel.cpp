@@ -8,6 +8,7 @@
 #include "cmn/overlays/masteroverlay.h"
 #include "cmn/overlays/overlaymgr.h"
 #include "cmn/overlays/overlaytext.h"
+#include "cmn/overlays/statscreens.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/text/wordapi.h"
 
@@ -238,13 +239,26 @@ void UGI_ShowGoal(int team, int scorer, int assist1, int assist2, int goalType,
     UGI_SetLine(text, 3);
     if (m)
         m->SetGoalTime(clockSeconds);
-    // The totals: the game's figures (the season's are not known here).
+    // The totals: the league's figures before the game (this season's in a
+    // season game outside the shoot-out, else the career's; a goalie's
+    // assists and his career none) and the game's.
     const int assists = UGI_GameAssists(team, scorer);
-    if (count == 0 && assists == 0)
+    IOverlaySeasonStats& stats = OVERLAY_SeasonStats();
+    const bool season = g_GameData.gameMode >= 3 && !GAME_IsShootout();
+    const bool goalie = scorer >= 18;
+    std::int32_t seasonGoals = 0, seasonAssists = 0;
+    if (season) {
+        seasonGoals = goalie ? stats.Goalie(team, scorer, 0, 3) : stats.Skater(team, scorer, 0, 3);
+        seasonAssists = goalie ? 0 : stats.Skater(team, scorer, 0, 4);
+    } else if (!goalie) {
+        seasonGoals = stats.Skater(team, scorer, 1, 3);
+        seasonAssists = stats.Skater(team, scorer, 1, 4);
+    }
+    if (!season && count == 0 && assists == 0 && seasonGoals == 0 && seasonAssists == 0)
         text[0] = '\0';
     else
-        std::snprintf(text, sizeof text, "%i %s - %i %s", count, OVERLAY_String(53), assists,
-                      OVERLAY_String(54));
+        std::snprintf(text, sizeof text, "%i %s - %i %s", int(seasonGoals + count),
+                      OVERLAY_String(53), int(seasonAssists + assists), OVERLAY_String(54));
     if (m) {
         m->SetTotals(text);
         m->SetLogo(team);
