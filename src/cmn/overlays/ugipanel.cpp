@@ -2,6 +2,7 @@
 
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventrecords.h"
+#include "cmn/ai/match/injury.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/overlays/clockscreen.h"
@@ -264,6 +265,61 @@ void UGI_ShowGoal(int team, int scorer, int assist1, int assist2, int goalType,
         m->SetLogo(team);
         m->SetPortrait(team, scorer);
         m->Show();
+    }
+}
+
+void UGI_ShowInjury(int index) {
+    InjuryCaptionRecord r;
+    if (index < 0 || index >= INJURY_CaptionCount() || !INJURY_CaptionRecord(index, &r) ||
+        !OVERLAY_ValidPlayer(r.team, r.player))
+        return;
+    int format = -1;
+    switch (r.type) {
+    case 2:
+        format = 661;
+        break;
+    case 4:
+        format = 662;
+        break;
+    case 8:
+        format = 663;
+        break;
+    case 16:
+        format = 444;
+        break;
+    default:
+        return;
+    }
+    UGI_Begin(2, r.team, r.player, true);
+    UGI_SetHeader(r.team, r.player);
+    const char* title = OVERLAY_String(152);
+    UGI_SetTitle(title);
+    char first[kOverlayTextSize], last[kOverlayTextSize], text[kOverlayTextSize];
+    OVERLAY_FirstName(r.team, r.player, first, sizeof first);
+    OVERLAY_LastName(r.team, r.player, last, sizeof last);
+    const StrArg what[1] = {STR_text(OVERLAY_CheckedString(r.code - 20))};
+    STR_format(text, sizeof text, OVERLAY_CheckedString(format), what, 1);
+    UGI_SetLine(text, 0);
+    CMasterOverlayScreen* m = CMasterOverlayScreen::Get();
+    if (m) {
+        char name[kOverlayTextSize];
+        std::snprintf(name, sizeof name, "%s %s", first, last);
+        m->SetLine(1, name);
+        m->SetNumber(OVERLAY_PlayerNumber(r.team, r.player));
+        m->SetPortrait(r.team, r.player);
+        m->SetLogo(r.team);
+        m->SetGoalTime(MATCH().secondsleft);
+        m->SetHeadline(title);
+        m->SetLine(2, text);
+        m->SetLine(3, "");
+        m->ShowLong();
+    }
+    if (r.second != 255 && OVERLAY_ValidPlayer(r.team, r.second)) {
+        char f2[kOverlayTextSize], l2[kOverlayTextSize];
+        OVERLAY_FirstName(r.team, r.second, f2, sizeof f2);
+        OVERLAY_LastName(r.team, r.second, l2, sizeof l2);
+        std::snprintf(text, sizeof text, "%s %s %s", OVERLAY_CheckedString(666), f2, l2);
+        UGI_SetLine(text, 3);
     }
 }
 

@@ -127,9 +127,12 @@ TEST_F(Screens, TheCaptionHidesOnlyTwoUpdatesAfterItAppeared) {
     Tick();
     OVERLAY_HideScreen(OverlayScreenId::Master);
     EXPECT_FALSE(OVERLAY_ScreenUp(OverlayScreenId::Master));
-    // Out of range players show nothing.
+    // Out of range players, and injury records the match does not hold, show
+    // nothing.
     UGI_ShowGoal(1, 20, -1, -1, 0, 600);
     UGI_ShowGoal(2, 3, -1, -1, 0, 600);
+    for (int index : {-1, 0, 40})
+        UGI_ShowInjury(index);
     EXPECT_FALSE(OVERLAY_ScreenUp(OverlayScreenId::Master));
 }
 
