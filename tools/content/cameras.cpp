@@ -3,10 +3,13 @@
 #include "animwrite/animwrite.h"
 #include "behavecomp/behavecomp.h"
 #include "rmwrite/modelwrite.h"
+#include "texgen/texgen.h"
 #include "vivwrite/archive_writer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -178,6 +181,26 @@ const Wipe kWipes[] = {
      }},
 };
 
+// The transitions that show the sides' logos and the plate.
+bool HasLogos(const char* model) {
+    for (const char* name : {"lslir", "lflyr", "lflyl", "puck", "clash", "pasby"})
+        if (std::strcmp(model, name) == 0)
+            return true;
+    return false;
+}
+
+// The plate the logo wipes carry: a dark bar edged in gold with "REPLAY".
+std::vector<std::uint8_t> PlateTexture() {
+    texgen::Canvas plate(256, 64, 0xFF101828);
+    plate.Fill(0, 0, 256, 4, 0xFFE0B030);
+    plate.Fill(0, 60, 256, 64, 0xFFE0B030);
+    const int scale = 5;
+    const std::string text = "REPLAY";
+    texgen::DrawText(plate, (256 - texgen::TextWidth(text, scale)) / 2, (64 - 7 * scale) / 2, text,
+                     scale, 0xFFF0F0F0);
+    return texgen::TextureFile({{"PLGO", plate}});
+}
+
 // The model (one skinned part "Wipe" of a quad a piece, each on its own
 // bone, drawn from the slot "TRAN"), its skeleton (bone 0 "root", then
 // "piece<k>" at each piece's centre) and its bank (the animation "wipe").
@@ -226,6 +249,36 @@ WipeFiles BuildWipe(const Wipe& w) {
     rmwrite::ModelWriter model;
     if (!model.AddSkin("Wipe", skin, int(skeleton.bones.size()), "Skinned", "TRAN"))
         throw std::runtime_error(std::string(w.model) + ": the wipe's skin is refused");
+    // The logo wipes carry the home side's logo left, the away side's right
+    // and the plate between them on their first piece, drawn over it.
+    if (HasLogos(w.model)) {
+        const auto [cx, cy] = centres[0];
+        const struct {
+            const char* part;
+            const char* slot;
+            float x, y, w, h;
+        } logos[] = {{"Home", "HOME", cx - 230, cy, 128, 128},
+                     {"Away", "AWAY", cx + 230, cy, 128, 128},
+                     {"Plate", "PLGO", cx, cy, 256, 64}};
+        for (const auto& l : logos) {
+            rmwrite::SkinMesh quad;
+            quad.palette.push_back(1);
+            const float x0 = l.x - l.w / 2, x1 = l.x + l.w / 2;
+            const float y0 = l.y - l.h / 2, y1 = l.y + l.h / 2;
+            const float corners[4][4] = {
+                {x0, y0, 0, 1}, {x1, y0, 1, 1}, {x1, y1, 1, 0}, {x0, y1, 0, 0}};
+            for (int i : {0, 2, 1, 0, 3, 2}) {
+                rmwrite::SkinVertex v{};
+                v.position[0] = corners[i][0];
+                v.position[1] = corners[i][1];
+                v.normal[2] = 1;
+                quad.vertices.push_back(v);
+                quad.uvs.push_back({corners[i][2], corners[i][3]});
+            }
+            if (!model.AddSkin(l.part, quad, int(skeleton.bones.size()), "Skinned", l.slot))
+                throw std::runtime_error(std::string(w.model) + ": a logo skin is refused");
+        }
+    }
     files.model = model.Write("Model");
     files.skeleton = animwrite::WriteSkeleton(skeleton);
 
@@ -263,9 +316,27 @@ std::vector<std::uint8_t> BuildTransitionArchive() {
         member.add(std::string(w.model) + ".o", files.model);
         member.add(std::string(w.model) + "_an.o", files.bank);
         member.add(std::string(w.model) + "_sk.o", files.skeleton);
+        if (HasLogos(w.model))
+            member.add(kTransitionPlate, PlateTexture());
         archive.add(std::string(w.model) + ".viv", member.build());
     }
     return archive.build();
+}
+
+std::string TeamLogoName(int team) {
+    char name[32];
+    std::snprintf(name, sizeof name, "trspot_%03d.fsh", team);
+    return name;
+}
+
+std::vector<std::uint8_t> BuildTeamLogo(int team) {
+    const auto [fill, edge] = texgen::TeamColours(team);
+    texgen::Canvas logo = texgen::Disc(128, fill, edge);
+    const std::string number = std::to_string(team);
+    const int scale = 6;
+    texgen::DrawText(logo, (128 - texgen::TextWidth(number, scale)) / 2, (128 - 7 * scale) / 2,
+                     number, scale, 0xFFFFFFFF);
+    return texgen::TextureFile({{"LOGO", logo}});
 }
 
 } // namespace content

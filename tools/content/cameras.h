@@ -26,6 +26,17 @@ inline constexpr const char* kTransitionArchive = "ugi/trans.viv";
 // skeleton "<model>_sk.o" (a root and a bone a piece) and its animation bank
 // "<model>_an.o" (the animation "wipe": 12 frames that carry every piece off
 // the screen).
+// The logo wipes' members also hold the plate's texture file "plgot.fsh"
+// (its image "PLGO"), and their models three more skins on the first piece:
+// "Home", "Away" and "Plate" from the texture slots "HOME", "AWAY" and
+// "PLGO".
 std::vector<std::uint8_t> BuildTransitionArchive();
+inline constexpr const char* kTransitionPlate = "plgot.fsh";
+
+// A club's logo for the transitions, "trspot_<club, three digits>.fsh": one
+// image (the game names it "HOME" or "AWAY" by the side), a disc in the
+// club's colours with its number.
+std::string TeamLogoName(int team);
+std::vector<std::uint8_t> BuildTeamLogo(int team);
 
 } // namespace content

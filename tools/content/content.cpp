@@ -1881,6 +1881,9 @@ bool BuildFromTexts(const std::string& skeletons, const std::string& anims,
                                 &out[kCameraArchive], &camerasError))
             throw Failure{camerasError};
         out[kTransitionArchive] = BuildTransitionArchive();
+        for (int team = 0; team < kContentTeams; ++team)
+            out[TeamLogoName(team)] = BuildTeamLogo(team);
+        out[TeamLogoName(kCustomTeam)] = BuildTeamLogo(kCustomTeam);
         BuildPages(std::filesystem::path(packageDir).parent_path() / "fe", &out);
         out[kManifest] = {};
         const std::string text = manifest.Text(out);

@@ -58,7 +58,8 @@ TeamStatsRecord TeamRecord(int team) {
 }
 
 // The player's game statistic by the executor's ids (skaters: 1 goals, 2
-// assists, 5 plus/minus; goalies: 4 goals against, 5 shots against).
+// assists, 4 penalty minutes, 5 plus/minus; goalies: 4 goals against, 5
+// shots against, 6 the decision), read from the records the match keeps.
 std::int32_t GameStat(int team, int player, int id) {
     if (!OVERLAY_ValidPlayer(team, player))
         return 0;
@@ -70,6 +71,8 @@ std::int32_t GameStat(int team, int player, int id) {
             return s.goalsAgainst;
         case 5:
             return saves + s.goalsAgainst;
+        case 6:
+            return s.bytes8[0]; // 1 while he is the goalie of record
         default:
             return 0;
         }
@@ -79,6 +82,8 @@ std::int32_t GameStat(int team, int player, int id) {
         return UGI_GameGoals(team, player);
     case 2:
         return UGI_GameAssists(team, player);
+    case 4:
+        return s.byte4;
     case 5:
         return s.plusMinus;
     default:
@@ -440,10 +445,10 @@ void CPlayerStatScreen::Show(int team, int player, int mode) {
         std::int32_t g = GameStat(team, player, 1), a = GameStat(team, player, 2),
                      pm = GameStat(team, player, 5), pim = GameStat(team, player, 4);
         if (mode == 1) {
-            g += s.Skater(team, player, 3);
-            a += s.Skater(team, player, 4);
-            pm += s.Skater(team, player, 8);
-            pim += s.Skater(team, player, 7);
+            g += s.Skater(team, player, 0, 3);
+            a += s.Skater(team, player, 0, 4);
+            pm += s.Skater(team, player, 0, 8);
+            pim += s.Skater(team, player, 0, 7);
         }
         OVERLAY_SetFormatted(stats_[0], "%d", int(g));
         OVERLAY_SetFormatted(stats_[1], "%d", int(a));
@@ -451,9 +456,9 @@ void CPlayerStatScreen::Show(int team, int player, int mode) {
         OVERLAY_SetFormatted(stats_[3], "%+d", int(pm));
         OVERLAY_SetFormatted(stats_[4], "%d", int(pim));
     } else {
-        std::int32_t gp = s.Goalie(team, player, 1), w = s.Goalie(team, player, 8),
-                     x = s.Goalie(team, player, 11);
-        const std::int32_t gaa = s.Goalie(team, player, 12);
+        std::int32_t gp = s.Goalie(team, player, 0, 1), w = s.Goalie(team, player, 0, 8),
+                     x = s.Goalie(team, player, 0, 11);
+        const std::int32_t gaa = s.Goalie(team, player, 0, 12);
         if (Decided() && GameStat(team, player, 6) != 0) {
             ++gp;
             if (Score(team) > Score(1 - team))
@@ -462,8 +467,8 @@ void CPlayerStatScreen::Show(int team, int player, int mode) {
                 ++x;
         }
         const float fraction =
-            SAVEPCT_Fraction(s.Goalie(team, player, 6) + GameStat(team, player, 4),
-                             s.Goalie(team, player, 7) + GameStat(team, player, 5));
+            SAVEPCT_Fraction(s.Goalie(team, player, 0, 6) + GameStat(team, player, 4),
+                             s.Goalie(team, player, 0, 7) + GameStat(team, player, 5));
         const int thousandths = int(fraction * 1000.0f);
         OVERLAY_SetFormatted(stats_[0], "%d", int(gp));
         OVERLAY_SetFormatted(stats_[1], "%d", int(w));

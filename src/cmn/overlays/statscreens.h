@@ -13,7 +13,9 @@
 #include <cstdint>
 
 // The season statistics of the league the match belongs to, kept by the
-// league layer above. The default knows none (every figure 0).
+// league layer above: a team's record of this season, and a player's
+// figures of this season (flag 0) or of his career (flag 1). The default
+// knows none (every figure 0).
 class IOverlaySeasonStats {
 public:
     virtual ~IOverlaySeasonStats() = default;
@@ -21,12 +23,12 @@ public:
         (void)team, (void)id;
         return 0;
     }
-    virtual std::int32_t Skater(int team, int player, int id) {
-        (void)team, (void)player, (void)id;
+    virtual std::int32_t Skater(int team, int player, int flag, int id) {
+        (void)team, (void)player, (void)flag, (void)id;
         return 0;
     }
-    virtual std::int32_t Goalie(int team, int player, int id) {
-        (void)team, (void)player, (void)id;
+    virtual std::int32_t Goalie(int team, int player, int flag, int id) {
+        (void)team, (void)player, (void)flag, (void)id;
         return 0;
     }
 };

@@ -2,12 +2,14 @@
 
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventrecords.h"
+#include "cmn/ai/match/injury.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/overlays/clockscreen.h"
 #include "cmn/overlays/masteroverlay.h"
 #include "cmn/overlays/overlaymgr.h"
 #include "cmn/overlays/overlaytext.h"
+#include "cmn/overlays/statscreens.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/text/wordapi.h"
 
@@ -238,18 +240,86 @@ void UGI_ShowGoal(int team, int scorer, int assist1, int assist2, int goalType,
     UGI_SetLine(text, 3);
     if (m)
         m->SetGoalTime(clockSeconds);
-    // The totals: the game's figures (the season's are not known here).
+    // The totals: the league's figures before the game (this season's in a
+    // season game outside the shoot-out, else the career's; a goalie's
+    // assists and his career none) and the game's.
     const int assists = UGI_GameAssists(team, scorer);
-    if (count == 0 && assists == 0)
+    IOverlaySeasonStats& stats = OVERLAY_SeasonStats();
+    const bool season = g_GameData.gameMode >= 3 && !GAME_IsShootout();
+    const bool goalie = scorer >= 18;
+    std::int32_t seasonGoals = 0, seasonAssists = 0;
+    if (season) {
+        seasonGoals = goalie ? stats.Goalie(team, scorer, 0, 3) : stats.Skater(team, scorer, 0, 3);
+        seasonAssists = goalie ? 0 : stats.Skater(team, scorer, 0, 4);
+    } else if (!goalie) {
+        seasonGoals = stats.Skater(team, scorer, 1, 3);
+        seasonAssists = stats.Skater(team, scorer, 1, 4);
+    }
+    if (!season && count == 0 && assists == 0 && seasonGoals == 0 && seasonAssists == 0)
         text[0] = '\0';
     else
-        std::snprintf(text, sizeof text, "%i %s - %i %s", count, OVERLAY_String(53), assists,
-                      OVERLAY_String(54));
+        std::snprintf(text, sizeof text, "%i %s - %i %s", int(seasonGoals + count),
+                      OVERLAY_String(53), int(seasonAssists + assists), OVERLAY_String(54));
     if (m) {
         m->SetTotals(text);
         m->SetLogo(team);
         m->SetPortrait(team, scorer);
         m->Show();
+    }
+}
+
+void UGI_ShowInjury(int index) {
+    InjuryCaptionRecord r;
+    if (index < 0 || index >= INJURY_CaptionCount() || !INJURY_CaptionRecord(index, &r) ||
+        !OVERLAY_ValidPlayer(r.team, r.player))
+        return;
+    int format = -1;
+    switch (r.type) {
+    case 2:
+        format = 661;
+        break;
+    case 4:
+        format = 662;
+        break;
+    case 8:
+        format = 663;
+        break;
+    case 16:
+        format = 444;
+        break;
+    default:
+        return;
+    }
+    UGI_Begin(2, r.team, r.player, true);
+    UGI_SetHeader(r.team, r.player);
+    const char* title = OVERLAY_String(152);
+    UGI_SetTitle(title);
+    char first[kOverlayTextSize], last[kOverlayTextSize], text[kOverlayTextSize];
+    OVERLAY_FirstName(r.team, r.player, first, sizeof first);
+    OVERLAY_LastName(r.team, r.player, last, sizeof last);
+    const StrArg what[1] = {STR_text(OVERLAY_CheckedString(r.code - 20))};
+    STR_format(text, sizeof text, OVERLAY_CheckedString(format), what, 1);
+    UGI_SetLine(text, 0);
+    CMasterOverlayScreen* m = CMasterOverlayScreen::Get();
+    if (m) {
+        char name[kOverlayTextSize];
+        std::snprintf(name, sizeof name, "%s %s", first, last);
+        m->SetLine(1, name);
+        m->SetNumber(OVERLAY_PlayerNumber(r.team, r.player));
+        m->SetPortrait(r.team, r.player);
+        m->SetLogo(r.team);
+        m->SetGoalTime(MATCH().secondsleft);
+        m->SetHeadline(title);
+        m->SetLine(2, text);
+        m->SetLine(3, "");
+        m->ShowLong();
+    }
+    if (r.second != 255 && OVERLAY_ValidPlayer(r.team, r.second)) {
+        char f2[kOverlayTextSize], l2[kOverlayTextSize];
+        OVERLAY_FirstName(r.team, r.second, f2, sizeof f2);
+        OVERLAY_LastName(r.team, r.second, l2, sizeof l2);
+        std::snprintf(text, sizeof text, "%s %s %s", OVERLAY_CheckedString(666), f2, l2);
+        UGI_SetLine(text, 3);
     }
 }
 

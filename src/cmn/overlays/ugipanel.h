@@ -41,6 +41,9 @@ void UGI_ShowVersus(int team, int player, int goalie);
 void UGI_ShowGoal(int team, int scorer, int assist1, int assist2, int goalType,
                   std::int32_t clockSeconds);
 void UGI_ShowPlayerStats(int team, int player, int star);
+// The match's injury record `index`: nothing for an index past its records,
+// a type other than 2, 4, 8 or 16, or a player outside the team.
+void UGI_ShowInjury(int index);
 void UGI_ShowStarStats(int team, int player, int star);
 
 // The goals and assists of the player in this game so far, from the game

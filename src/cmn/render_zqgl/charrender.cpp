@@ -322,8 +322,14 @@ void CharacterRenderSystem::Update() {
     }
     playerDetail = playerManager.detail;
 
+    // An actor the director hides is neither drawn nor shadowed nor mirrored.
+    CRenderActorList* list = RENDER_GetActorList();
+    auto hidden = [list](int handle) {
+        const CRenderActor* a = list != nullptr ? list->Get(handle) : nullptr;
+        return a != nullptr && a->drawHidden != 0;
+    };
     for (ActorRenderSlot& slot : actorSlots) {
-        if (slot.record.state < 0)
+        if (slot.record.state < 0 || hidden(slot.handle))
             continue;
         for (CRenderObjFastModel* m : slot.models)
             if (m != nullptr && m != actorSlots[2].models[1])
@@ -338,7 +344,7 @@ void CharacterRenderSystem::Update() {
         if (o == nullptr)
             continue;
         const std::int32_t state = playerRecords[i].state;
-        o->renderState = state == kLODOutside || state == kLODNotVisible ? -1 : state;
+        o->renderState = state == kLODOutside || state == kLODNotVisible || hidden(i) ? -1 : state;
         players.CollectDrawn(i, &characters);
         // The spray follows the figures drawn, from the pose they are drawn in.
         if (CRender::ShowsOutput())

@@ -11,6 +11,7 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/render_zqgl/actors/renderactor.h"
 #include "cmn/render_zqgl/r2d.h"
 #include "cmn/render_zqgl/renderinit.h"
 #include "cmn/render_zqgl/rensys.h"
@@ -20,16 +21,19 @@
 #include "cmn/replay/dirbuffers.h"
 #include "cmn/replay/dircue.h"
 #include "cmn/replay/dirsnapshot.h"
+#include "cmn/replay/replay.h"
 #include "lib/animscript/bank_data.h"
 #include "lib/animscript/dir_script.h"
 #include "lib/animscript/script_format.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/files/fileloc.h"
+#include "lib/platform/math/trig.h"
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/text/wordapi.h"
 #include "sys/clock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -432,6 +436,7 @@ void DIR_TakeCues(const TickCues& cues) {
 
 void DIR_Init() {
     gDirector.gameplaycalled = 0;
+    gCameras->WatchKindChanges(DIR_HideRequest);
     gDirector.ready = 1;
     gDirector.running = 0;
     DIR_SnapshotStats();
@@ -555,8 +560,81 @@ void DIR_Tick() {
     }
 }
 
-// Nothing of the director's frame is built yet.
-void DIR_Frame() {}
+void DIR_Frame() {
+    DIR_HideBlockers();
+}
+
+namespace {
+
+// Within the director's 47 actors only; a handle without a render actor
+// cannot be drawn anyway.
+void MarkHidden(int handle, std::uint8_t hidden) {
+    if (CRenderActorList* list = RENDER_GetActorList())
+        if (handle < list->count)
+            if (CRenderActor* a = list->Get(handle))
+                a->drawHidden = hidden;
+}
+
+// Every existing unscripted actor but goalies within 480 of the scripted
+// actor s in x and in z, 480 included.
+void HideNear(int s, const std::uint8_t* scripted) {
+    const CAIObject* mark = AIOBJ_Get(s);
+    if (!mark)
+        return;
+    const CFVector3 at = AIOBJ_GetPosition(mark);
+    for (int i = 0; i < 47; ++i) {
+        const CAIObject* a = AIOBJ_Get(i);
+        if (i == s || !a || scripted[i] || a->kind == 1)
+            continue;
+        const CFVector3 p = AIOBJ_GetPosition(a);
+        if (std::fabs(p.x - at.x) <= 480.0f && std::fabs(p.z - at.z) <= 480.0f)
+            MarkHidden(i, 1);
+    }
+}
+
+} // namespace
+
+void DIR_HideActors(const std::uint8_t* scripted, const float camera[3], bool check) {
+    float distance[47] = {};
+    float farthest = 0;
+    for (int i = 0; i < 47; ++i) {
+        const CAIObject* a = AIOBJ_Get(i);
+        if (!a)
+            continue;
+        const CFVector3 p = AIOBJ_GetPosition(a);
+        distance[i] = MATH_length2d(p.x - camera[0], p.z - camera[2]);
+        if (scripted[i])
+            farthest = std::max(farthest, distance[i]);
+    }
+    if (check)
+        for (int i = 0; i < 47; ++i)
+            if (scripted[i])
+                HideNear(i, scripted);
+    for (int i = 0; i < 47; ++i)
+        if (!scripted[i] && AIOBJ_Get(i) && distance[i] < farthest)
+            MarkHidden(i, 1);
+}
+
+void DIR_ShowActors() {
+    for (int i = 0; i < 47; ++i)
+        MarkHidden(i, 0);
+}
+
+void DIR_HideBlockers() {
+    float camera[3] = {};
+    if (!GAMESTATE_IsOutsidePlay() || CReplay::GetMode() != 1 || !gCameras->Position(camera)) {
+        DIR_ShowActors();
+        return;
+    }
+    DIR_HideActors(gDirector.scripted, camera, gDirector.hideCheck != 0);
+    gDirector.hideCheck = 0;
+}
+
+void DIR_HideRequest() {
+    // The restore values are never set, so none is applied.
+    if (GAMESTATE_IsOutsidePlay())
+        gDirector.hideCheck = 1;
+}
 
 const char* DIR_DcatText(int line) {
     return line >= 0 && line < kDcatLines ? gDcat[line] : "";

@@ -46,6 +46,7 @@ struct DirectorState {
     std::int32_t blinkSprite = -1;         // the blinking text's 2D slot, -1 none
     std::int32_t stopPending = 0;          // a script's bundle was missing: stop it
     std::int32_t fightA = -1, fightB = -1; // the last fight shot's pair
+    std::int32_t hideCheck = 0;            // the next frame hides the actors near the scripted
 };
 
 // A script's reference placement as the callbacks see it.
@@ -72,6 +73,13 @@ class IDirectorCameras {
 public:
     virtual ~IDirectorCameras() = default;
     virtual void FightShot(std::int32_t a, std::int32_t b) { (void)a, (void)b; }
+    // Row 0's camera position; false without cameras.
+    virtual bool Position(float position[3]) {
+        (void)position;
+        return false;
+    }
+    // Runs `hook` after every change of a camera row's kind.
+    virtual void WatchKindChanges(void (*hook)()) { (void)hook; }
 };
 // Null restores the default.
 void DIR_SetCameras(IDirectorCameras* cameras);
@@ -147,7 +155,21 @@ void DIR_Shutdown();
 void DIR_SetFileLoader(CAsyncFileLoader* loader);
 CAnimBankData* DIR_GetBank();
 CScriptsArchive* DIR_GetArchive();
-void DIR_Frame(); // the director's frame, after the cameras
+void DIR_Frame(); // the director's frame, after the cameras: DIR_HideBlockers
+// Once a frame, outside play while the replay system is live: the unscripted
+// actors nearer row 0's camera than the farthest scripted actor, and after a
+// camera change those within 480 of a scripted actor in x and in z, are kept
+// out of the picture (their render actors' draw-only mark, which the match
+// never reads). The marks last until play is live again or a replay plays.
+void DIR_HideBlockers();
+// The hiding itself, on the given scripted marks (47) and camera position;
+// `check` also hides those near the scripted actors. Marks only add up.
+void DIR_HideActors(const std::uint8_t* scripted, const float camera[3], bool check);
+// Every actor drawn again.
+void DIR_ShowActors();
+// The camera kind-change hook: the next frame's hiding checks the actors
+// near the scripted ones.
+void DIR_HideRequest();
 // The 2D callbacks of the blinking text and of the DCAT box.
 int DIR_BlinkText(int op, int slot, std::intptr_t user);
 int DIR_DrawDcat(int op, int slot, std::intptr_t user);

@@ -127,9 +127,12 @@ TEST_F(Screens, TheCaptionHidesOnlyTwoUpdatesAfterItAppeared) {
     Tick();
     OVERLAY_HideScreen(OverlayScreenId::Master);
     EXPECT_FALSE(OVERLAY_ScreenUp(OverlayScreenId::Master));
-    // Out of range players show nothing.
+    // Out of range players, and injury records the match does not hold, show
+    // nothing.
     UGI_ShowGoal(1, 20, -1, -1, 0, 600);
     UGI_ShowGoal(2, 3, -1, -1, 0, 600);
+    for (int index : {-1, 0, 40})
+        UGI_ShowInjury(index);
     EXPECT_FALSE(OVERLAY_ScreenUp(OverlayScreenId::Master));
 }
 
@@ -275,6 +278,71 @@ TEST_F(Screens, TheFightPromptShowsEnglishForAnUnknownLanguage) {
     EXPECT_STREQ(FIGHT_PictureName(3, true), "FIGHT_CONFIRM_FIN");
     EXPECT_STREQ(FIGHT_PictureName(5, false), "FIGHT_ENG");
     EXPECT_STREQ(FIGHT_PictureName(-1, true), "FIGHT_CONFIRM_ENG");
+}
+
+// The league's figures as a league game's set-up leaves them: a skater's
+// of this season (flag 0) differ from his career's (flag 1).
+class SeasonFigures final : public IOverlaySeasonStats {
+public:
+    std::int32_t Skater(int, int, int flag, int id) override {
+        return flag == 0 ? 100 + id : 200 + id;
+    }
+    std::int32_t Goalie(int, int, int flag, int id) override { return flag == 0 ? 10 + id : 0; }
+};
+
+TEST_F(Screens, PlayerFiguresAddTheGamesRecordsToTheLeaguesSeason) {
+    SeasonFigures season;
+    OVERLAY_SetSeasonStats(&season);
+    GamePlayerStats& skater = g_GameData.playerStats[0][3];
+    skater.byte4 = 7; // penalty minutes
+    skater.plusMinus = -2;
+    LogGoal(0, 3);
+    const char* pkg = "PLAYER_STAT.fng";
+    struct Case {
+        int mode;
+        const char* goals;
+        const char* points;
+        const char* plusMinus;
+        const char* penaltyMinutes;
+    };
+    const Case cases[] = {
+        {0, "1", "1", "-2", "7"},         // this game
+        {1, "104", "208", "+106", "114"}, // with the season's 3, 4, 8 and 7
+    };
+    for (const Case& c : cases) {
+        PLAYERSTAT_Show(0, 3, c.mode);
+        ASSERT_TRUE(OVERLAY_ScreenUp(OverlayScreenId::PlayerStats)) << c.mode;
+        EXPECT_EQ(TextOf(pkg, "STAT 01"), c.goals) << c.mode;
+        EXPECT_EQ(TextOf(pkg, "STAT 03"), c.points) << c.mode;
+        EXPECT_EQ(TextOf(pkg, "STAT 04"), c.plusMinus) << c.mode;
+        EXPECT_EQ(TextOf(pkg, "STAT 05"), c.penaltyMinutes) << c.mode;
+        Tick();
+        Tick();
+    }
+    // A goalie of record in a decided game counts the game and, leading, the
+    // win; one without the decision does not.
+    MATCH().period = 3; // overtime, not level
+    COACH_Get(0)->goals = 2;
+    COACH_Get(1)->goals = 1;
+    for (int ofRecord : {1, 0}) {
+        g_GameData.playerStats[0][18].bytes8[0] = std::uint8_t(ofRecord);
+        PLAYERSTAT_Show(0, 18, 0);
+        EXPECT_EQ(TextOf(pkg, "STAT 01"), ofRecord ? "12" : "11") << ofRecord;
+        EXPECT_EQ(TextOf(pkg, "STAT 02"), ofRecord ? "19" : "18") << ofRecord;
+        Tick();
+        Tick();
+    }
+    // The goal caption's totals: the season's in a season game, else the
+    // career's, each with the game's.
+    for (int mode : {3, 0}) {
+        g_GameData.gameMode = std::uint8_t(mode);
+        UGI_ShowGoal(0, 3, -1, -1, 0, 600);
+        EXPECT_EQ(TextOf(kMaster, "GOALS AND ASSISTS"), mode ? "104 G - 104 A" : "204 G - 204 A");
+        Tick();
+        Tick();
+        OVERLAY_HideScreen(OverlayScreenId::Master);
+    }
+    OVERLAY_SetSeasonStats(nullptr);
 }
 
 TEST_F(Screens, SaveFractionsPointsAndOrdinalsAtTheirEdges) {

@@ -614,3 +614,51 @@ TEST_F(Director, TheBlinkingTextShowsInModeNineAlone) {
     }
     g_GameData.gameMode = 0;
 }
+
+// With the camera 3000 behind a scripted actor, the unscripted actors in
+// front of it are hidden from the picture; after a camera change also those
+// within 480 of it in x and in z, but never a goalie. The marks are the
+// render actors' alone: the match's own records stay as they were.
+TEST_F(Director, ActorsBlockingAScriptedSceneAreHiddenFromThePictureOnly) {
+    AI_DestroyObjects();
+    AI_ResetWorld();
+    AI_ResetAndInitObjects();
+    for (int i = 0; i < 47; ++i)
+        if (CAIObject* a = AIOBJ_Get(i))
+            a->trajectory->SetPosition(1000, 3000);
+    struct Case {
+        int actor;
+        float x, z;
+        bool hiddenByCheck, hiddenWithout;
+    };
+    const Case cases[] = {
+        {5, 300, 0, true, false},   // beside the scripted actor
+        {6, 480, -480, true, true}, // the corner of the square, and nearer the camera
+        {7, 500, 0, false, false},  // outside the square
+        {8, 0, -1000, true, true},  // between the camera and the scene
+        {18, 100, 0, false, false}, // a goalie stays
+    };
+    std::uint8_t scripted[47] = {};
+    scripted[3] = 1;
+    AIOBJ_Get(3)->trajectory->SetPosition(0, 0);
+    for (const Case& c : cases)
+        AIOBJ_Get(c.actor)->trajectory->SetPosition(c.x, c.z);
+    const std::uint8_t offIce = AIOBJ_Get(5)->offIce;
+    const float camera[3] = {0, 500, -3000};
+    for (const bool check : {true, false}) {
+        DIR_ShowActors();
+        DIR_HideActors(scripted, camera, check);
+        for (const Case& c : cases)
+            EXPECT_EQ(RENDER_GetActorList()->Get(c.actor)->drawHidden != 0,
+                      check ? c.hiddenByCheck : c.hiddenWithout)
+                << c.actor << " check " << check;
+        EXPECT_EQ(RENDER_GetActorList()->Get(3)->drawHidden, 0) << "the scripted actor";
+        EXPECT_EQ(RENDER_GetActorList()->Get(20)->drawHidden, 0) << "behind the scene";
+    }
+    EXPECT_EQ(AIOBJ_Get(5)->offIce, offIce);
+    // Without cameras (or in play) every actor is drawn again.
+    DIR_HideBlockers();
+    for (const Case& c : cases)
+        EXPECT_EQ(RENDER_GetActorList()->Get(c.actor)->drawHidden, 0) << c.actor;
+    AI_DestroyObjects();
+}

@@ -138,3 +138,12 @@ void INJURY_ReturnPlayer(Skater* s) {
         s->rolepending = 1;
     }
 }
+
+std::int32_t INJURY_CaptionCount() {
+    return 0;
+}
+
+bool INJURY_CaptionRecord(std::int32_t index, InjuryCaptionRecord* out) {
+    (void)out;
+    return index >= 0 && index < INJURY_CaptionCount();
+}

@@ -34,3 +34,18 @@ std::int32_t INJURY_Apply(Skater* victim, std::int32_t strength);
 void INJURY_Tick();
 // A player whose injury ends comes back to the bench.
 void INJURY_ReturnPlayer(Skater* s);
+
+// A record the match flow shows at a period's end as an injury caption: the
+// team, the player, a code (its text is string code - 20), the type (2, 4, 8
+// or 16) and a second player of the same team (255 none).
+struct InjuryCaptionRecord {
+    std::int32_t team = 0;
+    std::int32_t player = 0;
+    std::int32_t code = 0;
+    std::int32_t type = 0;
+    std::int32_t second = 255;
+};
+// The match keeps no such records yet (its injuries carry a location and a
+// severity, not these fields): the count is 0 and no index gives a record.
+std::int32_t INJURY_CaptionCount();
+bool INJURY_CaptionRecord(std::int32_t index, InjuryCaptionRecord* out);

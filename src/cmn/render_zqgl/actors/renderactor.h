@@ -40,6 +40,9 @@ public:
     std::uint8_t flag0 = 0;
     std::uint8_t effectSlotRequest = 1; // the actor asks for an effect slot
     float emphasis = 0;                 // raised by the cameras' emphasis list; 0 none
+    // Kept out of the picture by the director (it would block the camera
+    // in a scripted scene): only the drawing reads it, never the match.
+    std::uint8_t drawHidden = 0;
 
     // Takes the description: words, values, the name folded to plain upper
     // case (at most 19 characters), the appearance bits when the appearance

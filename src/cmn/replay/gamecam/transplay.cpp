@@ -1,5 +1,6 @@
 #include "cmn/replay/gamecam/transplay.h"
 
+#include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/hockeyscene.h"
 #include "cmn/render_zqgl/modelman.h"
 #include "cmn/render_zqgl/renderinit.h"
@@ -9,6 +10,7 @@
 #include "lib/cmn/render_zqgl/render_allocator.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/render_states.h"
+#include "lib/cmn/render_zqgl/texture.h"
 #include "lib/cmn/render_zqgl/viewport.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/files/fileloc.h"
@@ -17,6 +19,7 @@
 #include "lib/platform/threads/msgchannel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -71,6 +74,72 @@ bool gArchiveOpen = false;
 void* gData = nullptr;       // the loaded transition's member
 void* gToFree = nullptr;     // freed on the next frame, after its model was drawn
 std::int32_t gLastClock = 0; // the camera clock at the last frame
+// The sides' logos (their first textures named "HOME" and "AWAY"), and the
+// loaded logo wipe's plate over its own copy of the member's bytes.
+CTextureFile* gLogos[2] = {nullptr, nullptr};
+CTextureFile* gPlate = nullptr;
+void* gPlateBytes = nullptr;
+
+void FreePlate() {
+    delete gPlate;
+    gPlate = nullptr;
+    if (gPlateBytes)
+        HEAP_free(gPlateBytes);
+    gPlateBytes = nullptr;
+}
+
+// Row 0's model goes, and the plate its parts were bound to with it.
+void UnloadModel() {
+    MODELMAN_Unload(0);
+    FreePlate();
+}
+
+// The clubs' logo files, the lower club number first; a club without one
+// (or a side without a club) shows no logo.
+void LoadLogos() {
+    if (!CRender::IsOpen())
+        return; // textures come from the render layer
+    const int club[2] = {g_GameData.teamIndex[0], g_GameData.teamIndex[1]};
+    const int first = club[1] < club[0] ? 1 : 0;
+    for (int side : {first, 1 - first}) {
+        if (club[side] == 255)
+            continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "trspot_%.3d%s", club[side], ".fsh");
+        CTextureFile* file = new CTextureFile(name, 0);
+        if (!file)
+            continue;
+        if (file->CreateTextures(false) <= 0) {
+            delete file;
+            continue;
+        }
+        file->GetTexture(0)->SetName(side == 0 ? "HOME" : "AWAY");
+        gLogos[side] = file;
+    }
+}
+
+// The entry's logo texture file "<logo>.fsh" from the member, copied out of
+// it (the member's bytes sit at any offset); null without one.
+CTextureFile* LoadPlate(const char* logo, void* data, std::uint32_t size) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%s", logo, ".fsh");
+    std::uint32_t offset = 0, length = 0;
+    const void* bytes = VIV_find(data, size, name, 0, &offset, &length)
+                            ? VIV_memberdata(data, size, name)
+                            : nullptr;
+    if (!bytes || length == 0)
+        return nullptr;
+    gPlateBytes = HEAP_alloc("TRANS plate", std::int32_t(length), 0);
+    if (!gPlateBytes)
+        return nullptr;
+    std::memcpy(gPlateBytes, bytes, length);
+    CTextureFile* file = new CTextureFile(gPlateBytes, length, false);
+    if (file && file->CreateTextures(false) > 0)
+        return file;
+    delete file;
+    FreePlate();
+    return nullptr;
+}
 
 // A camera-clock step (10000 a second) in render-clock units (9900 a
 // second), rounded to the nearest: a frame's 333 or 334 make 330 or 331, so
@@ -146,6 +215,12 @@ bool BuildModel(std::int32_t n, void* data, std::uint32_t size) {
     if (!part)
         return false;
     part->SetRenderState(2, 1);
+    // The sides' logos, and the entry's plate when it has one.
+    for (CTextureFile* logo : gLogos)
+        if (logo)
+            part->ApplyTextureFile(logo);
+    if (e.logo && (gPlate = LoadPlate(e.logo, data, size)) != nullptr)
+        part->ApplyTextureFile(gPlate);
     if (n <= 15 || (n >= 18 && n <= 20) || (n >= 24 && n <= 26)) {
         // The lights at the original's directions, but only the one facing
         // the wipe lit, white: the snapshot shows at its own brightness.
@@ -167,7 +242,7 @@ void Load(std::int32_t n, bool activate) {
             s.pendingLoad = n;
             return;
         }
-        MODELMAN_Unload(0);
+        UnloadModel();
         gToFree = gData;
         gData = nullptr;
         s.loaded = 0;
@@ -183,7 +258,7 @@ void Load(std::int32_t n, bool activate) {
         return;
     if (!BuildModel(n, data, size)) {
         PRINT(PRINT_ALERT, "TRANS_Load - transition %d: %s is not a model\n", int(n), path);
-        MODELMAN_Unload(0);
+        UnloadModel();
         HEAP_free(data);
         return;
     }
@@ -244,12 +319,18 @@ void TRANS_Setup() {
     gArchiveOpen = FILELOC_openbigfile(kArchive, 1280, 100, &handle);
     gLastClock = CM_CameraClock();
     EVAddChannelHandler(14, TRANS_OnMessage);
+    LoadLogos();
     Load(25, true);
 }
 
 void TRANS_Teardown() {
     if (gData || gToFree)
-        MODELMAN_Unload(0);
+        UnloadModel();
+    FreePlate();
+    for (CTextureFile*& logo : gLogos) {
+        delete logo;
+        logo = nullptr;
+    }
     for (void** block : {&gData, &gToFree})
         if (*block) {
             HEAP_free(*block);
@@ -350,8 +431,28 @@ void TRANS_Draw(CRenderViewPort* vp) {
     const TransitionState& s = TRANS_State();
     if (!vp || s.current == 0 || CM_State().hold != 0 || !gTarget)
         return;
-    if (s.current == 16 || s.current == 17)
-        return; // their model draws itself
+    if ((s.current == 16 || s.current == 17) && s.wipe) {
+        // The logo fly-bys are drawn in the scene: the model's screen stands
+        // in front of the view port's camera, filling its view, and flies
+        // off in perspective over the scene (no depth test).
+        const CRenderCamera* camera = vp->GetCamera();
+        if (!camera)
+            return;
+        const float half = vp->GetFov() * 0.5f * 0.017453292f;
+        const float distance = kModelHeight / 2 / std::max(std::tan(half), 0.01f);
+        const float aspect = vp->GetHeight() > 0 ? vp->GetWidth() / vp->GetHeight() : 1.0f;
+        const float sx = aspect * kModelHeight / kModelWidth;
+        const CFMatrix4 place(sx, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -distance, 1);
+        const CFMatrix4 m = place.Multiply(camera->GetTransform());
+        RENDERSTATE_Push(1, 0);
+        RENDERSTATE_Push(4, 0);
+        RENDERSTATE_Push(5, 0);
+        MODELMAN_DrawPart(0, 0, &m);
+        RENDERSTATE_Pop(5);
+        RENDERSTATE_Pop(4);
+        RENDERSTATE_Pop(1);
+        return;
+    }
     if (s.wipe) {
         // The model's screen (y up about its centre) over the view port's,
         // in screen space with no depth test.

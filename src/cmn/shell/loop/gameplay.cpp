@@ -12,6 +12,7 @@
 #include "cmn/ai/tutorial/practice.h"
 #include "cmn/feng_support/fedraw.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/ingame_ui/linemenu.h"
 #include "cmn/ingame_ui/menucues.h"
 #include "cmn/ingame_ui/menustate.h"
@@ -19,6 +20,7 @@
 #include "cmn/overlays/clockscreen.h"
 #include "cmn/overlays/overlaymgr.h"
 #include "cmn/overlays/overlaysetup.h"
+#include "cmn/overlays/statscreens.h"
 #include "cmn/render_zqgl/scenepasses.h"
 #include "cmn/replay/director.h"
 #include "cmn/replay/gamecam/camera.h"
@@ -152,8 +154,41 @@ public:
         CM_SwitchOff(1);
         CM_TwoActorShot(0, a, b);
     }
+    bool Position(float position[3]) override {
+        CameraView view;
+        CM_GetCameraView(0, &view);
+        std::memcpy(position, view.position, sizeof view.position);
+        return true;
+    }
+    void WatchKindChanges(void (*hook)()) override { CM_RegisterKindCallback(hook); }
 };
 DirectorCameras s_directorCameras;
+
+// The overlays' season figures: the league's values of this season (group
+// 0) and of the players' careers (group 1) that its game set-up wrote into
+// the active executor, by side and slot. Outside a league game the executor
+// holds none, so every figure is 0.
+class LeagueSeasonStats final : public IOverlaySeasonStats {
+public:
+    std::int32_t Team(int team, int id) override {
+        const CGameExecutor* e = GAMEEXEC_GetManager()->GetActiveExecutor();
+        return e ? e->GetContext().GetTeamRecordContext(team, 0, id) : 0;
+    }
+    std::int32_t Skater(int team, int player, int flag, int id) override {
+        const CGameExecutor* e = GAMEEXEC_GetManager()->GetActiveExecutor();
+        // The screens' penalty minutes (7) are the league's skater value 6.
+        return e && (flag == 0 || flag == 1)
+                   ? e->GetContext().GetSkaterContext(team, player, flag, id == 7 ? 6 : id)
+                   : 0;
+    }
+    std::int32_t Goalie(int team, int player, int flag, int id) override {
+        const CGameExecutor* e = GAMEEXEC_GetManager()->GetActiveExecutor();
+        return e && (flag == 0 || flag == 1)
+                   ? e->GetContext().GetGoalieContext(team, player, flag, id)
+                   : 0;
+    }
+};
+LeagueSeasonStats s_seasonStats;
 
 UserRecord* ControllerSlots() {
     // The profile records are packed 284-byte records, so the block's bytes
@@ -169,6 +204,7 @@ void SHELL_ConnectMatch() {
     OVERLAY_SetMenus(&s_overlayMenus);
     DIR_SetOverlays(&s_directorOverlays);
     DIR_SetCameras(&s_directorCameras);
+    OVERLAY_SetSeasonStats(&s_seasonStats);
     USERLOG_setpads(GMENU_UserLogPads());
     USERLOG_setslots(ControllerSlots());
 }
@@ -180,4 +216,5 @@ void SHELL_DisconnectMatch() {
     OVERLAY_SetMenus(nullptr);
     DIR_SetOverlays(nullptr);
     DIR_SetCameras(nullptr);
+    OVERLAY_SetSeasonStats(nullptr);
 }

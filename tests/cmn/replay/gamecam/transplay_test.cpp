@@ -7,6 +7,7 @@
 #include "lib/anim/anim.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/viv.h"
+#include "lib/platform/images/shapearchive.h"
 #include "lib/platform/memory/heap.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/msgchannel.h"
@@ -359,6 +360,40 @@ TEST_F(Wipes, BoneMapsNameTheAnimations) {
     ASSERT_TRUE(build({}, 0));
     EXPECT_FALSE(MODELMAN_PlayPartAnim(1, 0, 0, 0, nullptr, nullptr, 0, 1));
     MODELMAN_Unload(1);
+}
+
+// The logo wipes' members carry the plate's texture file (image "PLGO"),
+// the others none; each club's logo is a sound texture file of one image.
+TEST(TransitionContent, LogoWipesCarryThePlateAndEachClubHasALogo) {
+    const std::vector<std::uint8_t> viv = content::BuildTransitionArchive();
+    const struct {
+        const char* model;
+        bool plate;
+    } cases[] = {{"lslir", true}, {"lflyr", true}, {"lflyl", true},  {"puck", true},
+                 {"clash", true}, {"pasby", true}, {"wiped", false}, {"glass", false}};
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.model) + ".viv";
+        std::uint32_t offset = 0, size = 0;
+        ASSERT_TRUE(
+            VIV_find(viv.data(), std::uint32_t(viv.size()), name.c_str(), 0, &offset, &size))
+            << c.model;
+        const std::uint8_t* member = viv.data() + offset;
+        std::uint32_t at = 0, length = 0;
+        const bool found = VIV_find(member, size, content::kTransitionPlate, 0, &at, &length);
+        EXPECT_EQ(found, c.plate) << c.model;
+        if (!found)
+            continue;
+        const std::vector<std::uint8_t> plate(member + at, member + at + length);
+        EXPECT_EQ(SHAPE_archiveproblem(plate.data(), length), nullptr) << c.model;
+        char image[5] = {};
+        EXPECT_TRUE(SHAPE_entryname(plate.data(), length, 0, image));
+        EXPECT_STREQ(image, "PLGO");
+    }
+    EXPECT_EQ(content::TeamLogoName(7), "trspot_007.fsh");
+    EXPECT_EQ(content::TeamLogoName(100), "trspot_100.fsh");
+    const std::vector<std::uint8_t> logo = content::BuildTeamLogo(7);
+    EXPECT_EQ(SHAPE_archiveproblem(logo.data(), std::uint32_t(logo.size())), nullptr);
+    EXPECT_EQ(SHAPE_archivecount(logo.data(), std::uint32_t(logo.size())), 1u);
 }
 
 // The model manager's play modes: bit 28 plays once (1) instead of 2, bit 30

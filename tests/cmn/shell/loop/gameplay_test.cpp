@@ -13,6 +13,8 @@
 #include "cmn/ai/team/effectobj.h"
 #include "cmn/ai/team/offence/offcoach.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
+#include "cmn/overlays/statscreens.h"
 #include "cmn/render_zqgl/tuning.h"
 #include "cmn/replay/camdetail.h"
 #include "cmn/replay/director.h"
@@ -381,4 +383,25 @@ TEST(ShellHooks, TheDirectorsFightShotFilmsTheTwoFighters) {
     CM_ClearEmphasis();
     DIR_FightShot(7, 8);
     EXPECT_EQ(CM_Row(0).actors[0], 5) << "no cameras once the match is gone";
+}
+
+TEST(ShellHooks, TheOverlaysSeasonFiguresAreTheLeaguesValuesInTheExecutor) {
+    CGameExecutor* executor = GAMEEXEC_GetManager()->CreateExecutor(2);
+    ASSERT_NE(executor, nullptr);
+    CLeagueContext& c = executor->GetContext();
+    c.SetTeamRecordContext(1, 0, 21, 4);   // power-play rank
+    c.SetSkaterContext(0, 3, 0, 6, 12);    // this season's penalty minutes
+    c.SetSkaterContext(0, 3, 1, 3, 250);   // career goals
+    c.SetGoalieContext(1, 18, 0, 12, 275); // goals-against average x 100
+    SHELL_ConnectMatch();
+    IOverlaySeasonStats& s = OVERLAY_SeasonStats();
+    EXPECT_EQ(s.Team(1, 21), 4);
+    EXPECT_EQ(s.Skater(0, 3, 0, 7), 12) << "the screens' penalty minutes";
+    EXPECT_EQ(s.Skater(0, 3, 1, 3), 250);
+    EXPECT_EQ(s.Goalie(1, 18, 0, 12), 275);
+    EXPECT_EQ(s.Skater(0, 3, 2, 3), 0) << "no third group";
+    EXPECT_EQ(s.Skater(2, 3, 0, 3), 0);
+    SHELL_DisconnectMatch();
+    EXPECT_EQ(OVERLAY_SeasonStats().Team(1, 21), 0) << "the default knows none";
+    GAMEEXEC_GetManager()->ReleaseExecutor();
 }
