@@ -45,7 +45,7 @@ void backToPause() {
 GmenuHandler gItemHandler = nullptr;
 
 int listItem(GmenuControl* control, std::int32_t event) {
-    if (event == GMEV_BACK) {
+    if (event == GMEV_BACK && gOpen.done) {
         backToPause();
         return 1;
     }
@@ -163,4 +163,13 @@ void GMENU_SetListCloseCallback(GmenuTask callback, const std::int32_t* request)
     gOpen.close = callback;
     if (request)
         std::memcpy(gOpen.closeArgs, request, sizeof gOpen.closeArgs);
+}
+
+void GMENU_SetListTextWidth(std::int32_t width) {
+    GmenuControl* c = GMENU_GetSlotControls(0);
+    const std::int32_t count = GMENU_GetSlotControlCount(0);
+    for (std::int32_t i = kFirstItem; c && i < count; ++i)
+        for (int k = 0; k < 3 && k < c[i].itemCount; ++k)
+            if (c[i].kind == GMKIND_BUTTON)
+                GMENU_SetTextWidth(&c[i].items[k], width);
 }
