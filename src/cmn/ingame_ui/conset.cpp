@@ -8,6 +8,7 @@
 #include "cmn/ingame_ui/gmpage.h"
 #include "cmn/ingame_ui/inputdevices.h"
 #include "cmn/ingame_ui/inputstate.h"
+#include "cmn/ingame_ui/listscreen.h"
 #include "cmn/ingame_ui/pauseflow.h"
 #include "cmn/ingame_ui/pausepanel.h"
 #include "cmn/ingame_ui/pausestate.h"
@@ -414,7 +415,7 @@ int CONSET_OnDone(GmenuControl*, std::int32_t event) {
         // The controller per position is this machine's own table.
         std::memcpy(g_GameData.slotControllers, g_con.controllerOf, sizeof g_con.controllerOf);
     }
-    GMPAGE_CloseTo(GMENU_ShowPauseMenu, 2, GMENU_PauseRequestKind(), 0);
+    GMENU_ReturnToPauseMenu();
     return 1;
 }
 

@@ -180,7 +180,7 @@ int onRow(GmenuControl* control, std::int32_t event) {
     const std::int32_t id = std::int32_t(control->flags & GMFLAG_ID);
     if (event == GMEV_BACK) {
         if (gOpen.mode == SETTINGS_CAMERA)
-            GMPAGE_CloseTo(GMENU_ShowPauseMenu, 2, GMENU_PauseRequestKind(), 0);
+            GMENU_ReturnToPauseMenu();
         else
             GMPAGE_CloseTo(SETTINGS_OpenMenu, 0, 0, 0);
         return 1;
@@ -265,17 +265,8 @@ void SETTINGS_OpenMenu(std::int32_t*) {
 }
 
 int SETTINGS_OnMenu(GmenuControl* control, std::int32_t event) {
-    if (!control)
-        return 0;
-    if (event == GMEV_BACK) {
-        MSOUND_Play(21);
-        GMPAGE_CloseTo(GMENU_ShowPauseMenu, 2, GMENU_PauseRequestKind(), 0);
-        return 1;
-    }
-    if (event != GMEV_ACTIVATE)
-        return 0;
-    if (GMENU_Online().MenuRequestPending())
-        return 1;
+    if (const int answer = GMENU_ListMenuEvent(control, event); answer >= 0)
+        return answer;
     switch (control->flags & GMFLAG_ID) {
     case 0: {
         // The rules: editable only when the other machine can be asked.

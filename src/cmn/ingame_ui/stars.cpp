@@ -3,6 +3,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/controls.h"
 #include "cmn/ingame_ui/gmpage.h"
+#include "cmn/ingame_ui/listscreen.h"
 #include "cmn/ingame_ui/pauseflow.h"
 #include "cmn/ingame_ui/pausepanel.h"
 #include "cmn/ingame_ui/statcolumns.h"
@@ -29,7 +30,7 @@ char* ownText(std::size_t size) {
 int onDone(GmenuControl*, std::int32_t event) {
     if (event != GMEV_ACTIVATE && event != GMEV_BACK)
         return 0;
-    GMPAGE_CloseTo(GMENU_ShowPauseMenu, 2, GMENU_PauseRequestKind(), 0);
+    GMENU_ReturnToPauseMenu();
     return 1;
 }
 

@@ -66,17 +66,8 @@ void STATSMENU_Open(std::int32_t*) {
 }
 
 int STATSMENU_OnItem(GmenuControl* control, std::int32_t event) {
-    if (!control)
-        return 0;
-    if (event == GMEV_BACK) {
-        MSOUND_Play(21);
-        GMPAGE_CloseTo(GMENU_ShowPauseMenu, 2, GMENU_PauseRequestKind(), 0);
-        return 1;
-    }
-    if (event != GMEV_ACTIVATE)
-        return 0;
-    if (GMENU_Online().MenuRequestPending())
-        return 1;
+    if (const int answer = GMENU_ListMenuEvent(control, event); answer >= 0)
+        return answer;
     std::int32_t value = 0;
     if (GmenuTask page = STATSMENU_Page(std::int32_t(control->flags & GMFLAG_ID), &value))
         GMPAGE_CloseTo(page, value, 0, 0);
