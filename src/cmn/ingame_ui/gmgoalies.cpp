@@ -1,11 +1,17 @@
 #include "cmn/ingame_ui/gmgoalies.h"
 
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/ingame_ui/controls.h"
+#include "cmn/ingame_ui/gmpage.h"
+#include "cmn/ingame_ui/pausepanel.h"
 #include "cmn/ingame_ui/statcolumns.h"
+#include "cmn/ingame_ui/statsmenu.h"
 #include "cmn/ingame_ui/stattable.h"
 #include "cmn/overlays/clockscreen.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -31,6 +37,8 @@ struct Source {
 };
 Source g_rows[GOALIES_ROWS] = {};
 std::int16_t g_order[GOALIES_ROWS] = {0, 1, 2, 3};
+// The clubs' names with their terminators (the set-up's field need not end).
+char g_clubs[2][sizeof(GameTeamRecord::text0) + 1];
 
 std::int32_t word(const std::uint8_t* r, int at) {
     return r[at] | r[at + 1] << 8;
@@ -117,4 +125,24 @@ GmenuControl* GOALIES_BuildTable(GmenuControl* control) {
         GMENU_SetStatColumn(control, c, OVERLAY_String(kColumns[c].header), c, 1, format, compare);
     GMENU_FillStatTable(control);
     return GMENU_GetStatCell(control, 0, 1);
+}
+
+void GOALIES_Open(std::int32_t*) {
+    GOALIES_SetSources();
+    GmenuControl* c = GMENU_AllocControls(5, 0, 0);
+    if (!c)
+        return;
+    GMENU_InitPanel(&c[0], 0, 0, 550, 400, OVERLAY_String(71), OVERLAY_String(692), 0, 1, 1);
+    GmenuControl* focus = GOALIES_BuildTable(&c[3]);
+    for (int team = 0; team < 2; ++team) {
+        const GameTeamRecord& t = g_GameData.team[team];
+        std::snprintf(g_clubs[team], sizeof g_clubs[team], "%.*s",
+                      int(strnlen(t.text0, sizeof t.text0)), t.text0);
+        GMENU_InitLabel(&c[1 + team], 75, team ? 191 : 103, 0, g_clubs[team], GMENU_MenuFont(),
+                        GMCOLOUR_WHITE, 0);
+        c[1 + team].flags &= ~GMFLAG_ENABLED;
+    }
+    GMENU_InitTextButton(&c[4], 275, 292, 0x11, 300, 20, OVERLAY_String(341), STATS_OnBackToMenu,
+                         0);
+    GMPAGE_Open(c, 5, focus ? focus : &c[4], nullptr, true);
 }

@@ -11,6 +11,8 @@ struct GmenuControl;
 constexpr int GOALIES_ROWS = 4;
 constexpr int GOALIES_COLUMNS = 12;
 
+// Deferred call of slot 0.
+void GOALIES_Open(std::int32_t* request);
 // Points the four rows at their player and statistics records and puts
 // them in their first order.
 void GOALIES_SetSources();

@@ -1,8 +1,12 @@
 #include "cmn/ingame_ui/gmskaters.h"
 
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/ingame_ui/controls.h"
+#include "cmn/ingame_ui/gmpage.h"
+#include "cmn/ingame_ui/pausepanel.h"
 #include "cmn/ingame_ui/pauseprefs.h"
 #include "cmn/ingame_ui/statcolumns.h"
+#include "cmn/ingame_ui/statsmenu.h"
 #include "cmn/ingame_ui/stattable.h"
 #include "cmn/overlays/clockscreen.h"
 
@@ -26,6 +30,7 @@ constexpr std::uint8_t kShots = 12;
 struct Screen {
     std::int32_t team = 0;
     std::int16_t order[GMSKATERS_ROWS] = {};
+    char subtitle[96] = {};
 };
 Screen g_screen;
 
@@ -100,4 +105,18 @@ GmenuControl* GMSKATERS_BuildTable(GmenuControl* control) {
         GMENU_SetStatColumn(control, c, OVERLAY_String(kColumns[c].header), c, 1, format, compare);
     GMENU_FillStatTable(control);
     return GMENU_GetStatCell(control, 0, 1);
+}
+
+void GMSKATERS_Open(std::int32_t* request) {
+    GMSKATERS_SetTeam(request ? request[0] : 0);
+    GMSTAT_TeamTitle(g_screen.team, g_screen.subtitle, sizeof g_screen.subtitle);
+    PAUSEPREFS_Load();
+    GmenuControl* c = GMENU_AllocControls(3, 0, 0);
+    if (!c)
+        return;
+    GMENU_InitPanel(&c[0], 0, 0, 550, 400, OVERLAY_String(71), g_screen.subtitle, 0, 1, 1);
+    GmenuControl* focus = GMSKATERS_BuildTable(&c[1]);
+    GMENU_InitTextButton(&c[2], 275, 292, 0x11, 300, 20, OVERLAY_String(341), STATS_OnBackToMenu,
+                         0);
+    GMPAGE_Open(c, 3, focus ? focus : &c[2], nullptr, true);
 }

@@ -11,6 +11,8 @@ struct GmenuControl;
 constexpr int GMSKATERS_ROWS = 18;
 constexpr int GMSKATERS_COLUMNS = 13;
 
+// Deferred call of slot 0 {team, ...}: the screen of team 0 (home) or 1.
+void GMSKATERS_Open(std::int32_t* request);
 // Points the screen at the team's records (0 home, 1 visitors) and puts the
 // rows in their first order.
 void GMSKATERS_SetTeam(std::int32_t team);

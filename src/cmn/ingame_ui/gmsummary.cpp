@@ -3,9 +3,13 @@
 #include "cmn/ai/gameopt.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/controls.h"
+#include "cmn/ingame_ui/gmpage.h"
+#include "cmn/ingame_ui/pausepanel.h"
 #include "cmn/ingame_ui/scrolllist.h"
 #include "cmn/ingame_ui/statcolumns.h"
+#include "cmn/ingame_ui/statsmenu.h"
 #include "cmn/overlays/clockscreen.h"
+#include "lib/platform/memory/mem.h"
 #include "lib/platform/text/strformat.h"
 
 #include <cstdio>
@@ -139,10 +143,12 @@ struct Builder {
     }
 };
 
-int onRow(GmenuControl*, std::int32_t event) {
-    if (event == GMEV_BACK)
-        GMENU_CloseSlot(0);
-    return 0;
+// The open screen's rows ("EvtText"), freed when its slot is.
+GMSUMMARY_Row* g_rows = nullptr;
+
+void freeRows() {
+    MEM_freebuffer(g_rows);
+    g_rows = nullptr;
 }
 
 } // namespace
@@ -199,13 +205,14 @@ std::int32_t GMSUMMARY_BuildRows(std::int32_t kind, GMSUMMARY_Row* rows, std::in
     return b.count;
 }
 
-void GMSUMMARY_InitList(GmenuControl* control, const GMSUMMARY_Row* rows, std::int32_t count) {
+GmenuControl* GMSUMMARY_InitList(GmenuControl* control, const GMSUMMARY_Row* rows,
+                                 std::int32_t count) {
     if (!control)
-        return;
+        return nullptr;
     GmenuControl* list = count > 0 && rows ? GMENU_AllocControls(count, 0, 0) : nullptr;
     for (std::int32_t i = 0; list && i < count; ++i) {
         GmenuControl* c = &list[i];
-        GMENU_InitControl(c, 0, 42 * i, 4, onRow);
+        GMENU_InitControl(c, 0, 42 * i, 4, STATS_OnBack);
         if (c->itemCount < 4)
             continue;
         CRenderFont* font = GMENU_MenuFont();
@@ -220,6 +227,28 @@ void GMSUMMARY_InitList(GmenuControl* control, const GMSUMMARY_Row* rows, std::i
     }
     const std::int32_t rowsMade = list ? count : 0;
     GMENU_InitPageScrollList(control, list, rowsMade, rowsMade < 5 ? rowsMade : 5, 10, 55, 530, 210,
-                             onRow);
+                             STATS_OnBack);
     GMENU_SetScrollArrows(control, 515, 3, 190);
+    return rowsMade > 0 ? list : nullptr;
+}
+
+void GMSUMMARY_Open(std::int32_t* request) {
+    const std::int32_t kind =
+        request && request[0] == GMSUMMARY_PENALTIES ? GMSUMMARY_PENALTIES : GMSUMMARY_GOALS;
+    freeRows();
+    g_rows = static_cast<GMSUMMARY_Row*>(
+        MEM_alloc("EvtText", sizeof(GMSUMMARY_Row) * GMSUMMARY_MAXROWS, 0));
+    GmenuControl* c = g_rows ? GMENU_AllocControls(3, 0, 0) : nullptr;
+    if (!c) {
+        freeRows();
+        return;
+    }
+    std::memset(g_rows, 0, sizeof(GMSUMMARY_Row) * GMSUMMARY_MAXROWS);
+    GMENU_InitPanel(&c[0], 0, 0, 550, 400, OVERLAY_String(71),
+                    OVERLAY_String(kind == GMSUMMARY_GOALS ? 690 : 691), 0, 1, 1);
+    const std::int32_t count = GMSUMMARY_BuildRows(kind, g_rows, GMSUMMARY_MAXROWS);
+    GmenuControl* first = GMSUMMARY_InitList(&c[1], g_rows, count);
+    GMENU_InitTextButton(&c[2], 275, 285, 0x11, 300, 20, OVERLAY_String(341), STATS_OnBackToMenu,
+                         0);
+    GMPAGE_Open(c, 3, first ? first : &c[2], freeRows, true);
 }

@@ -19,12 +19,17 @@ struct GMSUMMARY_Row {
     char time[8];
 };
 
+// Deferred call of slot 0 {kind, ...}: the summary of goals (32) or
+// penalties (128) under period headers.
+void GMSUMMARY_Open(std::int32_t* request);
 // Whether the records after `marker` (up to the next marker, while they
 // keep the period of the first of them) hold one of the kind.
 bool GMSUMMARY_PeriodHasEvents(const GameLogEntry* log, std::int32_t marker, std::int32_t kind);
 // Fills rows (room for max) from the match's log; returns the rows made.
 std::int32_t GMSUMMARY_BuildRows(std::int32_t kind, GMSUMMARY_Row* rows, std::int32_t max);
 // The list of the rows' controls at (10, 55): five rows shown at a time
-// (fewer when there are fewer), 42 pixels apart; back on a row closes the
-// home slot. The rows' texts stay the caller's.
-void GMSUMMARY_InitList(GmenuControl* control, const GMSUMMARY_Row* rows, std::int32_t count);
+// (fewer when there are fewer), 42 pixels apart; back on a row returns to the
+// statistics menu. The rows' texts stay the caller's. Returns the first
+// row, null without rows.
+GmenuControl* GMSUMMARY_InitList(GmenuControl* control, const GMSUMMARY_Row* rows,
+                                 std::int32_t count);

@@ -1,6 +1,7 @@
 #include "cmn/ingame_ui/listscreen.h"
 
 #include "cmn/ingame_ui/controls.h"
+#include "cmn/ingame_ui/msound.h"
 #include "cmn/ingame_ui/pauseflow.h"
 #include "cmn/ingame_ui/pausepanel.h"
 #include "cmn/ingame_ui/pauseprefs.h"
@@ -45,7 +46,7 @@ void backToPause() {
 GmenuHandler gItemHandler = nullptr;
 
 int listItem(GmenuControl* control, std::int32_t event) {
-    if (event == GMEV_BACK) {
+    if (event == GMEV_BACK && gOpen.done) {
         backToPause();
         return 1;
     }
@@ -163,4 +164,31 @@ void GMENU_SetListCloseCallback(GmenuTask callback, const std::int32_t* request)
     gOpen.close = callback;
     if (request)
         std::memcpy(gOpen.closeArgs, request, sizeof gOpen.closeArgs);
+}
+
+void GMENU_SetListTextWidth(std::int32_t width) {
+    GmenuControl* c = GMENU_GetSlotControls(0);
+    const std::int32_t count = GMENU_GetSlotControlCount(0);
+    for (std::int32_t i = kFirstItem; c && i < count; ++i)
+        for (int k = 0; k < 3 && k < c[i].itemCount; ++k)
+            if (c[i].kind == GMKIND_BUTTON)
+                GMENU_SetTextWidth(&c[i].items[k], width);
+}
+
+void GMENU_ReturnToPauseMenu() {
+    GMENU_SetDeferredCall(GMENU_ShowPauseMenu, 2, GMENU_PauseRequestKind(), 0, 0);
+    GMENU_CloseSlot(0);
+}
+
+int GMENU_ListMenuEvent(GmenuControl* control, std::int32_t event) {
+    if (!control)
+        return 0;
+    if (event == GMEV_BACK) {
+        MSOUND_Play(21);
+        GMENU_ReturnToPauseMenu();
+        return 1;
+    }
+    if (event != GMEV_ACTIVATE)
+        return 0;
+    return GMENU_Online().MenuRequestPending() ? 1 : -1;
 }

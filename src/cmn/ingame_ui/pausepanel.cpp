@@ -6,6 +6,7 @@
 #include "cmn/ai/team/offence/offcoach.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/controls.h"
+#include "cmn/ingame_ui/pauseflow.h"
 #include "cmn/ingame_ui/pauseprefs.h"
 #include "cmn/ingame_ui/pausestate.h"
 #include "cmn/overlays/overlayart.h"
@@ -319,6 +320,11 @@ void GMENU_InitPanel(GmenuControl* root, std::int32_t x, std::int32_t y, std::in
     GMENU_BuildPanel(root, 320, 220, width, height, title, subtitle, style, noStats, noFooter, 0,
                      nullptr, -0.5f);
     (void)x, (void)y;
+    // A page opens once the pause menu has given the keys back to the game:
+    // they are the menus' again.
+    GMENU_EnterMenuInput();
+    GMENU_SetDispatcher(GMENU_Dispatch);
+    GMENU_EnablePointer();
 }
 
 // ---- the clock title ----

@@ -8,6 +8,9 @@
 class GmenuOnline {
 public:
     virtual ~GmenuOnline() = default;
+    // An online-service game (the service's state bit 3): rules stay as
+    // they are and the controller set-up asks both sides to accept.
+    virtual bool OnlineServiceGame() { return false; }
     // An online-service game whose other player has left (not yet handled).
     virtual bool OpponentLeft() { return false; }
     // The leaving has been shown: the session's flag goes to 2.

@@ -3,6 +3,9 @@
 #include "cmn/ai/clockstate.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/controls.h"
+#include "cmn/ingame_ui/gmpage.h"
+#include "cmn/ingame_ui/pausepanel.h"
+#include "cmn/ingame_ui/statsmenu.h"
 #include "cmn/overlays/clockscreen.h"
 #include "lib/platform/core/lebytes.h"
 
@@ -10,6 +13,9 @@
 #include <cstring>
 
 namespace {
+
+// The page's two tables ("GMSTPER"); its rows point at them.
+PeriodTable g_tables[2];
 
 template <std::size_t N> void copy(char (&to)[N], const char* text) {
     std::snprintf(to, N, "%s", text ? text : "");
@@ -61,4 +67,29 @@ void PERIODS_InitRow(GmenuControl* control, const PeriodRow* row, std::uint32_t 
     for (int k = 0; k < 5; ++k)
         GMENU_InitText(&control->items[1 + k], 182 + 38 * k, 0, 0x01, 0x100, 1, row->cells[k], font,
                        colour, 0, 1.0f);
+}
+
+void PERIODS_Open(std::int32_t*) {
+    GmenuControl* c = GMENU_AllocControls(9, 0, 0);
+    if (!c)
+        return;
+    GMENU_InitPanel(&c[0], 0, 0, 550, 400, OVERLAY_String(71), OVERLAY_String(771), 0, 1, 1);
+    GMENU_InitControl(&c[1], 0, 0, 0, nullptr);
+    c[1].flags &= ~GMFLAG_ENABLED;
+    PERIODS_FillTable(&g_tables[0], 0);
+    PERIODS_FillTable(&g_tables[1], 1);
+    // Each table: the header, then the visitors, then the home team.
+    for (int t = 0; t < 2; ++t) {
+        const std::int32_t y = 70 + 100 * t;
+        const int order[3] = {2, 1, 0};
+        const std::int32_t ys[3] = {y, y + 30, y + 50};
+        for (int r = 0; r < 3; ++r) {
+            GmenuControl* row = &c[2 + 3 * t + r];
+            PERIODS_InitRow(row, &g_tables[t].rows[order[r]], GMCOLOUR_WHITE, 20, ys[r]);
+            row->flags &= ~GMFLAG_ENABLED;
+        }
+    }
+    GMENU_InitTextButton(&c[8], 275, 285, 0x11, 300, 20, OVERLAY_String(341), STATS_OnBackToMenu,
+                         0);
+    GMPAGE_Open(c, 9, &c[8], nullptr, true);
 }

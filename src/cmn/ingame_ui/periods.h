@@ -20,6 +20,8 @@ struct PeriodTable {
 static_assert(sizeof(PeriodRow) == 100);
 static_assert(sizeof(PeriodTable) == 300);
 
+// Deferred call of slot 0: the period page.
+void PERIODS_Open(std::int32_t* request);
 // which 0: the counter at offset 2 (per period at 58..61); which 1: the one
 // at offset 0 (per period at 54..57).
 void PERIODS_FillTable(PeriodTable* table, std::int32_t which);

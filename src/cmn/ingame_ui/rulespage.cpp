@@ -3,10 +3,16 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/controls.h"
 #include "cmn/ingame_ui/gameinput.h"
+#include "cmn/ingame_ui/gmpage.h"
+#include "cmn/ingame_ui/pausepanel.h"
+#include "cmn/ingame_ui/pauseprefs.h"
+#include "cmn/ingame_ui/pausestate.h"
+#include "cmn/ingame_ui/settingspages.h"
 #include "cmn/overlays/clockscreen.h"
 #include "lib/platform/core/lebytes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -27,11 +33,28 @@ constexpr Field kRows[RULES_ROWS] = {
 
 RulesCopy* g_copy = nullptr; // the copy the page's rows edit
 
+// The open page.
+struct Page {
+    RulesCopy copy{};
+    bool editable = false, apply = false;
+    char title[96] = {};
+};
+Page g_page;
+
+// The set-up's rules lock (flags bits 7-8): 1 locked, 2 locked but for the
+// host's machine.
+bool rulesLocked() {
+    const std::uint32_t lock = g_GameData.setupFlags >> 7 & 3;
+    return lock == 1 || (lock == 2 && g_GameData.localTerminal != 1);
+}
+
 std::int32_t rowOf(const GmenuControl* c) {
     return std::int32_t(c->flags & GMFLAG_ID);
 }
 
 int onRow(GmenuControl* c, std::int32_t event) {
+    if (event == GMEV_BACK)
+        return RULES_OnDone(c, event);
     if (!g_copy ||
         (event != GMEV_RIGHT && event != GMEV_LEFT && event != GMEV_DRAG && event != GMEV_ACTIVATE))
         return 0;
@@ -115,4 +138,48 @@ void RULES_BuildRows(GmenuControl* controls, RulesCopy* copy, std::int32_t x, st
         done->neighbour[GMEV_DOWN] = &controls[0];
         controls[0].neighbour[GMEV_UP] = done;
     }
+}
+
+const RulesCopy& RULES_Working() {
+    return g_page.copy;
+}
+
+bool RULES_Editable() {
+    return g_page.editable;
+}
+
+int RULES_OnDone(GmenuControl*, std::int32_t event) {
+    if (event != GMEV_ACTIVATE && event != GMEV_BACK)
+        return 0;
+    // The live values are the command's tick's to write.
+    if (g_page.apply)
+        RULES_PostChanges(g_page.copy);
+    GMPAGE_CloseTo(SETTINGS_OpenMenu, 0, 0, 0);
+    return 1;
+}
+
+void RULES_Open(std::int32_t* request) {
+    const bool active = request && request[1] != 0;
+    g_page = Page{};
+    g_page.apply = request && request[2] != 0;
+    g_page.editable = active && !rulesLocked();
+    g_page.copy = RULES_CopyLive();
+    if (g_page.editable)
+        std::snprintf(g_page.title, sizeof g_page.title, "%s", OVERLAY_String(374));
+    else
+        std::snprintf(g_page.title, sizeof g_page.title, "%s (%s)", OVERLAY_String(374),
+                      OVERLAY_String(739));
+    PAUSEPREFS_Load();
+    GmenuControl* c = GMPAGE_Alloc(RULES_ROWS, MainNavListX, 75);
+    if (!c)
+        return;
+    GMENU_InitPanel(&c[0], 0, 0, 550, 400, g_page.title, nullptr, 0, 1, 0);
+    GmenuControl* done = &c[1];
+    GMENU_InitTextButton(done, DoneButtonHintX, DoneButtonHintY, 0x10, 300, 20, OVERLAY_String(341),
+                         RULES_OnDone, 0);
+    GmenuControl* rows = c[2].children;
+    const bool open = g_page.editable && !GMENU_Online().OnlineServiceGame();
+    RULES_BuildRows(rows, &g_page.copy, 0, 0, open, done);
+    GMENU_SetParents(rows, RULES_ROWS, &c[2]);
+    GMPAGE_Open(c, 3, open ? &rows[0] : done, nullptr, true);
 }

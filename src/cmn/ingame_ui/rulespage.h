@@ -17,6 +17,15 @@ struct RulesCopy {
     std::uint32_t block[4]; // the rules block, little-endian words
 };
 
+// Deferred call of slot 0 {side, active, apply}: the page, editable when
+// active and the set-up's rules lock allows it, posting its changes when
+// done only with apply; back to the settings menu.
+void RULES_Open(std::int32_t* request);
+// The page's done (select, back).
+int RULES_OnDone(GmenuControl* control, std::int32_t event);
+// The copy of the open page.
+const RulesCopy& RULES_Working();
+bool RULES_Editable();
 // The live word and block as the page starts.
 RulesCopy RULES_CopyLive();
 // The row's value (0 .. its steps - 1) in the copy; 0 for other rows.

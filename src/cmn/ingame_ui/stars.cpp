@@ -2,8 +2,13 @@
 
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/controls.h"
+#include "cmn/ingame_ui/gmpage.h"
+#include "cmn/ingame_ui/listscreen.h"
+#include "cmn/ingame_ui/pauseflow.h"
+#include "cmn/ingame_ui/pausepanel.h"
 #include "cmn/ingame_ui/statcolumns.h"
 #include "cmn/overlays/clockscreen.h"
+#include "cmn/overlays/overlayart.h"
 #include "cmn/render_zqgl/r2d.h"
 #include "lib/platform/memory/mem.h"
 
@@ -20,6 +25,13 @@ char* ownText(std::size_t size) {
     if (text)
         text[0] = '\0';
     return text;
+}
+
+int onDone(GmenuControl*, std::int32_t event) {
+    if (event != GMEV_ACTIVATE && event != GMEV_BACK)
+        return 0;
+    GMENU_ReturnToPauseMenu();
+    return 1;
 }
 
 } // namespace
@@ -81,4 +93,23 @@ void STARS_BuildCard(std::int32_t team, std::int32_t player, std::int32_t x, std
     GMENU_InitText(&it[1], 0, 18, 0, 0x100, 1, clubText, font, GMCOLOUR_WHITE, 1, 1.0f);
     GMENU_InitText(&it[2], 0, 36, 0, 0x100, 1, name, font, GMCOLOUR_WHITE, 1, 1.0f);
     GMENU_InitText(&it[3], 0, 54, 0, 0x100, 1, line, font, GMCOLOUR_WHITE, 1, 1.0f);
+}
+
+void STARS_Open(std::int32_t*) {
+    GmenuControl* c = GMENU_AllocControls(8, 0, 0);
+    if (!c)
+        return;
+    GMENU_InitPanel(&c[0], 0, 0, 550, 400, OVERLAY_String(47), OVERLAY_String(428), 0, 1, 1);
+    // The second star stands out to the left.
+    const std::int32_t xs[3] = {100, 70, 100}, ys[3] = {50, 155, 260};
+    for (int i = 0; i < 3; ++i) {
+        std::int32_t team = -1, player = -1;
+        if (STARS_StarOf(g_GameData.stars[i], &team, &player))
+            OVERLAYART_SetPortrait(team, player, i);
+        GMENU_InitImage(&c[1 + i], xs[i], ys[i], 0, OVERLAYART_Get(38 + i));
+        c[1 + i].flags &= ~GMFLAG_ENABLED;
+        STARS_BuildCard(team, player, xs[i] + 164, ys[i] + 22, i, &c[4 + i]);
+    }
+    GMENU_InitTextButton(&c[7], 275, 368, 0x11, 300, 20, OVERLAY_String(341), onDone, 0);
+    GMPAGE_Open(c, 8, &c[7], nullptr, true);
 }

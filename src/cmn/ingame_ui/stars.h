@@ -8,6 +8,8 @@
 
 struct GmenuControl;
 
+// Deferred call of slot 0: the three stars page of a decided game.
+void STARS_Open(std::int32_t* request);
 // Star byte (below 20 the home team's player, 20 to 39 the visitors' player
 // + 20) to team and player; false for any other byte.
 bool STARS_StarOf(std::int32_t value, std::int32_t* team, std::int32_t* player);

@@ -1,6 +1,7 @@
 #include "cmn/ingame_ui/statcolumns.h"
 
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/ingame_ui/statsmenu.h"
 #include "cmn/ingame_ui/toolkit.h"
 #include "cmn/overlays/clockscreen.h"
 #include "lib/platform/text/strformat.h"
@@ -108,9 +109,10 @@ int GMSTAT_CompareValues(GmstatShow show, std::int32_t a, std::int32_t b) {
 }
 
 int GMSTAT_OnTableBack(GmenuControl*, std::int32_t event) {
-    if (event == GMEV_BACK)
-        GMENU_CloseSlot(0);
-    return 0;
+    if (event != GMEV_BACK)
+        return 0;
+    STATS_CloseToMenu();
+    return 1;
 }
 
 void GMSTAT_TeamTitle(std::int32_t team, char* text, std::size_t size) {

@@ -55,5 +55,5 @@ int GMSTAT_CompareValues(GmstatShow show, std::int32_t a, std::int32_t b);
 // Text 845 used as a format with the team's full name (0 home, 1 visitors):
 // the skater screen's subtitle and the statistics menu's team entries.
 void GMSTAT_TeamTitle(std::int32_t team, char* text, std::size_t size);
-// The tables' handler: back closes the home slot.
+// The tables' handler: back returns to the statistics menu.
 int GMSTAT_OnTableBack(GmenuControl* table, std::int32_t event);

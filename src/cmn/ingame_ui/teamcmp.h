@@ -12,6 +12,8 @@ using GmenuHandler = int (*)(GmenuControl* control, std::int32_t event);
 constexpr int TEAMCMP_ROWS = 18;
 constexpr std::size_t TEAMCMP_CELL = 10; // bytes of a cell with its terminator
 
+// Deferred call of slot 0: the comparison page.
+void TEAMCMP_Open(std::int32_t* request);
 // The label text of row 0..17; -1 for others.
 std::int32_t TEAMCMP_Label(std::int32_t row);
 // One comparison cell of `team` (a 92-byte team statistics record, `other`

@@ -2,7 +2,9 @@
 // value where it belongs and fires its page event, refused values change
 // nothing and still fire, and handlers may call back in.
 #include "cmn/automation/control.h"
+#include "cmn/automation/menuprefs.h"
 #include "cmn/automation/settingsobject.h"
+#include "cmn/ingame_ui/settingspages.h"
 #include "cmn/league/leaguerules.h"
 #include "cmn/shell/display.h"
 #include "cmn/shell/fehost.h"
@@ -281,6 +283,42 @@ TEST_F(SettingsObject, ResolutionListAndAHandlerThatCallsBackIn) {
     put("Fatigue", 5);
     EXPECT_TRUE(table.fired.empty()) << "the handler removed its table";
     EXPECT_EQ(table.refs, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The in-game pages' values through the front end's mapping: the camera list
+// position stored as its mode, details in steps of 17, volumes of 10, and
+// the camera-system choice as the on-play camera.
+TEST(MenuPreferences, ThePagesValuesMapOntoTheSettingsRecord) {
+    const ShellSettings saved = *SHELL_Settings();
+    ShellSettings& s = *SHELL_Settings();
+    GmenuPreferences& prefs = AUTOMATION_MenuPreferences();
+    using M = GmenuPreferences;
+    const struct {
+        M::Which which;
+        std::int32_t value;
+        std::uint32_t ShellSettings::*field;
+        std::uint32_t stored;
+    } cases[] = {
+        {M::CameraType, 2, &ShellSettings::camera, std::uint32_t(SHELL_CameraListIndexToMode(2))},
+        {M::CameraSystem, 2, &ShellSettings::onPlayCams, 2},
+        {M::ControlIndicator, 2, &ShellSettings::names, 2},
+        {M::OffArenaDetail, 3, &ShellSettings::offplayArena, 51},
+        {M::MusicVolume, 6, &ShellSettings::musicVolume, 60},
+        {M::SpeechVolume, 4, &ShellSettings::rinkSpeechVolume, 40},
+        {M::SFXVolume, 11, &ShellSettings::soundVolume, 0}, // out of range: kept
+    };
+    for (const auto& k : cases) {
+        s.*k.field = 0;
+        prefs.Put(k.which, k.value);
+        EXPECT_EQ(s.*k.field, k.stored) << int(k.which);
+        if (k.stored != 0)
+            EXPECT_EQ(prefs.Get(k.which), k.value) << int(k.which);
+    }
+    *SHELL_Settings() = saved;
 }
 
 } // namespace

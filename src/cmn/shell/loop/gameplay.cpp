@@ -10,12 +10,14 @@
 #include "cmn/ai/team/coach.h"
 #include "cmn/ai/team/linechg.h"
 #include "cmn/ai/tutorial/practice.h"
+#include "cmn/automation/menuprefs.h"
 #include "cmn/feng_support/fedraw.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/ingame_ui/linemenu.h"
 #include "cmn/ingame_ui/menucues.h"
 #include "cmn/ingame_ui/menustate.h"
+#include "cmn/ingame_ui/settingspages.h"
 #include "cmn/online/zrvcomm.h"
 #include "cmn/overlays/clockscreen.h"
 #include "cmn/overlays/overlaymgr.h"
@@ -202,6 +204,7 @@ void SHELL_ConnectMatch() {
     CTRL_SetMatch(&s_commands);
     RENDER_SetUpperPasses(&s_scenePasses);
     OVERLAY_SetMenus(&s_overlayMenus);
+    GMENU_SetPreferences(&AUTOMATION_MenuPreferences());
     DIR_SetOverlays(&s_directorOverlays);
     DIR_SetCameras(&s_directorCameras);
     OVERLAY_SetSeasonStats(&s_seasonStats);
@@ -214,6 +217,7 @@ void SHELL_DisconnectMatch() {
     CTRL_SetMatch(nullptr);
     RENDER_SetUpperPasses(nullptr);
     OVERLAY_SetMenus(nullptr);
+    GMENU_SetPreferences(nullptr);
     DIR_SetOverlays(nullptr);
     DIR_SetCameras(nullptr);
     OVERLAY_SetSeasonStats(nullptr);

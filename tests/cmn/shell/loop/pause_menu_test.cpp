@@ -8,10 +8,13 @@
 // same match played without a pause.
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/streamchan.h"
+#include "cmn/ingame_ui/gmskaters.h"
 #include "cmn/ingame_ui/pauseflow.h"
 #include "cmn/ingame_ui/popup.h"
 #include "cmn/ingame_ui/replaypanel.h"
 #include "cmn/ingame_ui/screenshot.h"
+#include "cmn/ingame_ui/settingspages.h"
+#include "cmn/ingame_ui/stattable.h"
 #include "cmn/ingame_ui/toolkit.h"
 #include "cmn/render_zqgl/r2d.h"
 #include "cmn/render_zqgl/screencam.h"
@@ -71,6 +74,13 @@ bool MenuTakesInput() {
     return GMENU_IsPauseMenuOpen() && GMENU_GetDispatcher() == GMENU_Dispatch;
 }
 
+// A page of the pause menu is up (not the menu itself) with this many
+// controls in slot 0, and takes input.
+bool PageUp(std::int32_t controls) {
+    return GMENU_PauseEntries(nullptr) == nullptr && GMENU_GetDispatcher() == GMENU_Dispatch &&
+           GMENU_GetSlotControlCount(0) == controls && GMENU_GetFocus(0) != nullptr;
+}
+
 // The person's script, one step a frame: each step waits (within a limit of
 // frames) for what the last keys should have done, then gives the next keys.
 // The quit question, answered yes in two steps: once it is up, up to "yes";
@@ -102,6 +112,14 @@ public:
     bool dragged = false;     // a drag on the orbit button moved the camera
     bool leftLive = false;    // leaving put the replay back live
     bool menuBack = false;    // and the pause menu came back, the match still paused
+    // The statistics and settings pages.
+    bool statsMenu = false;   // the statistics menu opened from the pause menu
+    bool sorted = false;      // the away skaters sorted by goals, most first
+    bool scrolled = false;    // the table scrolled sideways
+    bool cameraSet = false;   // the camera page changed the camera setting
+    bool volumeSet = false;   // the audio page changed the commentary's volume
+    bool pagesPaused = false; // no tick while the pages were up
+    std::uint32_t camera = 0; // the camera mode chosen
 
 private:
     std::string Stuck() override {
@@ -303,11 +321,132 @@ private:
                 return;
             menuBack = tick_ == pausedAt;
             Next(2);
+            GoTo(200); // the statistics and settings pages next
+            break;
+        // The statistics menu, the away skaters sorted and scrolled, then
+        // a camera and a volume changed.
+        case 200:
+            if (FocusId() != PM_ENTRY_STATS)
+                PressAndStay(SDL_SCANCODE_DOWN);
+            else
+                Press(SDL_SCANCODE_RETURN);
+            break;
+        case 201:
+            if (!Until(PageUp(9)))
+                return;
+            statsMenu = true;
+            if (FocusId() != 4) // the visitors' skaters
+                PressAndStay(SDL_SCANCODE_DOWN);
+            else
+                Press(SDL_SCANCODE_RETURN);
+            break;
+        case 202:
+            if (!Until(PageUp(3) && GMENU_GetStatTable(&GMENU_GetSlotControls(0)[1])))
+                return;
+            queued_.push_back(SDL_SCANCODE_RIGHT); // to the goals column
+            Press(SDL_SCANCODE_RIGHT);
+            break;
+        case 203:
+            if (!QueueDone() || !Until(Table()->selected == 3))
+                return;
+            Press(SDL_SCANCODE_RETURN); // its header sorts
+            break;
+        case 204: {
+            const std::int16_t* order = GMSKATERS_RowOrder();
+            sorted = true;
+            for (int i = 0; i + 1 < GMSKATERS_ROWS; ++i)
+                sorted = sorted && Goals(order[i]) >= Goals(order[i + 1]);
+            for (int i = 0; i < 6; ++i)
+                queued_.push_back(SDL_SCANCODE_RIGHT);
+            Press(SDL_SCANCODE_RIGHT);
+            break;
+        }
+        case 205:
+            if (!QueueDone() || !Until(Table()->selected == 10))
+                return;
+            scrolled = Table()->firstColumn > 1;
+            Press(SDL_SCANCODE_ESCAPE); // back: the statistics menu
+            break;
+        case 206:
+            if (!Until(PageUp(9)))
+                return;
+            Press(SDL_SCANCODE_ESCAPE); // back: the pause menu
+            break;
+        case 207:
+            if (!Until(MenuTakesInput()))
+                return;
+            if (FocusId() != PM_ENTRY_CAMERA)
+                PressAndStay(SDL_SCANCODE_DOWN);
+            else
+                Press(SDL_SCANCODE_RETURN);
+            break;
+        case 208:
+            if (!Until(PageUp(3) && SETTINGS_PageMode() == SETTINGS_CAMERA))
+                return;
+            before_[0] = float(SHELL_Settings()->camera);
+            queued_.push_back(SDL_SCANCODE_RIGHT); // done, down to the camera, and right
+            Press(SDL_SCANCODE_DOWN);
+            break;
+        case 209:
+            if (!QueueDone())
+                return;
+            camera = SHELL_Settings()->camera;
+            cameraSet = float(camera) != before_[0];
+            Press(SDL_SCANCODE_ESCAPE);
+            break;
+        case 210:
+            if (!Until(MenuTakesInput()))
+                return;
+            if (FocusId() != PM_ENTRY_SETTINGS)
+                PressAndStay(SDL_SCANCODE_DOWN);
+            else
+                Press(SDL_SCANCODE_RETURN);
+            break;
+        case 211:
+            if (!Until(PageUp(5)))
+                return;
+            if (FocusId() != 2) // audio
+                PressAndStay(SDL_SCANCODE_DOWN);
+            else
+                Press(SDL_SCANCODE_RETURN);
+            break;
+        case 212:
+            if (!Until(PageUp(3) && SETTINGS_PageMode() == SETTINGS_AUDIO))
+                return;
+            before_[1] = float(SHELL_Settings()->pbpVolume);
+            queued_.push_back(SDL_SCANCODE_UP); // done, up the ring to the commentary
+            queued_.push_back(SDL_SCANCODE_LEFT);
+            Press(SDL_SCANCODE_UP);
+            break;
+        case 213:
+            if (!QueueDone())
+                return;
+            volumeSet = float(SHELL_Settings()->pbpVolume) != before_[1];
+            Press(SDL_SCANCODE_ESCAPE); // the settings menu
+            break;
+        case 214:
+            if (!Until(PageUp(5)))
+                return;
+            Press(SDL_SCANCODE_ESCAPE); // the pause menu
+            break;
+        case 215:
+            if (!Until(MenuTakesInput() && FocusId() == PM_ENTRY_RESUME))
+                return;
+            pagesPaused = tick_ == pausedAt;
+            Next(2);
             GoTo(2);
             break;
         default:
             break;
         }
+    }
+
+    static GmenuStatTable* Table() {
+        GmenuControl* c = GMENU_GetSlotControls(0);
+        return c && GMENU_GetSlotControlCount(0) == 3 ? GMENU_GetStatTable(&c[1]) : nullptr;
+    }
+    static int Goals(int player) {
+        return reinterpret_cast<const std::uint8_t*>(&g_GameData.playerStats[1][player])[2];
     }
 
     std::vector<SDL_Scancode> queued_;
@@ -456,6 +595,13 @@ TEST_F(PauseMenuRun, EscPausesTheWindowedMatchAndTheMenuResumesAndQuitsWithoutCh
         EXPECT_TRUE(person.dragged) << "the orbit mode moves the free camera";
         EXPECT_TRUE(person.leftLive) << "leaving puts the replay back live";
         EXPECT_TRUE(person.menuBack) << "the pause menu returns over the paused match";
+        EXPECT_TRUE(person.statsMenu);
+        EXPECT_TRUE(person.sorted) << "sorted by goals";
+        EXPECT_TRUE(person.scrolled) << "the table's window moves sideways";
+        EXPECT_TRUE(person.cameraSet);
+        EXPECT_TRUE(person.volumeSet);
+        EXPECT_TRUE(person.pagesPaused) << "no tick while the pages are up";
+        EXPECT_EQ(SHELL_Settings()->camera, person.camera) << "the camera kept on resume";
         EXPECT_TRUE(person.answeredNo) << "no leaves the menu up, on quit";
         EXPECT_TRUE(person.clickedNo) << "a click on no closes the question";
         EXPECT_TRUE(person.pausedStill) << "no tick while the menu is up";

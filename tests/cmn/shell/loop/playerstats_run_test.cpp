@@ -7,6 +7,7 @@
 #include "cmn/ai/events/shotevent.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/offence/offcoach.h"
+#include "cmn/ingame_ui/gmsummary.h"
 #include "cmn/shell/loop/headless.h"
 
 #include "headless_tree.h"
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -136,6 +138,38 @@ TEST_F(PlayerStatsRun, GoalsAssistsAndShotsCountForTheirPlayers) {
         EXPECT_EQ(againstOther, result.shots[team]) << team; // no empty net here
     }
     EXPECT_GT(result.shots[0] + result.shots[1], 0);
+
+    // The pause menu's scoring summary reads the same goal from the match's
+    // log: one row of the scoring team with the scorer named first and his
+    // assistant in brackets; the skaters' goals add up to the teams'.
+    std::vector<GMSUMMARY_Row> rows(GMSUMMARY_MAXROWS);
+    const int n = GMSUMMARY_BuildRows(GMSUMMARY_GOALS, rows.data(), GMSUMMARY_MAXROWS);
+    int goalRows[2] = {};
+    const GMSUMMARY_Row* goalRow = nullptr;
+    for (int i = 0; i < n; ++i)
+        for (int t = 0; t < 2; ++t)
+            if (rows[i].team && !result.names[t].empty() && result.names[t] == rows[i].team) {
+                ++goalRows[t];
+                goalRow = &rows[i];
+            }
+    const GoalRecord& g = watch.goals[0].record;
+    for (int t = 0; t < 2; ++t) {
+        EXPECT_EQ(goalRows[t], result.goals[t]) << t;
+        int skaterGoals = 0;
+        for (int p = 0; p < 18; ++p) // a goalie's record holds his shots against there
+            skaterGoals += Byte(stats[t][p], PSTAT_GOALS);
+        EXPECT_EQ(skaterGoals, result.goals[t]) << t;
+    }
+    ASSERT_NE(goalRow, nullptr);
+    auto last = [](std::int32_t handle) {
+        const GamePlayerRecord& p = g_GameData.team[handle / 20].players[handle % 20];
+        return std::string(p.text1, strnlen(p.text1, sizeof p.text1));
+    };
+    EXPECT_NE(std::string(goalRow->first).find(last(g.scorer)), std::string::npos)
+        << goalRow->first;
+    EXPECT_NE(std::string(goalRow->second).find(last(g.assist1)), std::string::npos)
+        << goalRow->second;
+    EXPECT_EQ(goalRow->second[0], '(');
 }
 
 } // namespace
