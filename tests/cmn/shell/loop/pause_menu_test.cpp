@@ -8,6 +8,8 @@
 // same match played without a pause.
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/streamchan.h"
+#include "cmn/ingame_ui/controls.h"
+#include "cmn/ingame_ui/gameinput.h"
 #include "cmn/ingame_ui/pauseflow.h"
 #include "cmn/ingame_ui/popup.h"
 #include "cmn/ingame_ui/replaypanel.h"
@@ -18,6 +20,7 @@
 #include "cmn/replay/gamecam/camera.h"
 #include "cmn/replay/replay.h"
 #include "cmn/replay/replayplayer.h"
+#include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/math/numeric.h"
 #include "setupgen/setupgen.h"
@@ -323,6 +326,8 @@ public:
     std::vector<std::int32_t> kinds;
     std::vector<std::uint8_t> lastEntries; // the game's end's
     bool heldOn = true;                    // no answer for a second: still up, no tick
+    std::vector<std::int32_t> spinner;     // the options' spinner: at first, stepped, back
+    bool unchanged = false;                // its page left nothing to post
     int resumed = 0;                       // intermissions Esc continued
 
 private:
@@ -346,6 +351,10 @@ private:
             break;
         case 1:
             heldOn = heldOn && GMENU_IsPauseMenuOpen() && tick_ == pausedAt_;
+            if (kind_ == 2 && spinner.empty()) {
+                GoTo(200); // the home side's options first
+                return;
+            }
             Press(SDL_SCANCODE_ESCAPE);
             break;
         case 2: // an intermission's Esc resumes; the game's end stays
@@ -364,11 +373,52 @@ private:
         case 4:
             AnswerYes(step - 3);
             break;
+        // The home side's options, which its person may change: a spinner
+        // steps right and back, and back leaves the page with nothing
+        // changed, to the pause menu.
+        case 200:
+            if (FocusId() != PM_ENTRY_HOMEOPTIONS)
+                PressAndStay(SDL_SCANCODE_UP);
+            else
+                Press(SDL_SCANCODE_RETURN);
+            break;
+        case 201: {
+            // The pause menu's entries have gone with its slot.
+            const GmenuControl* f = GMENU_GetFocus(0);
+            if (!Until(!GMENU_PauseEntries(nullptr) && f &&
+                       GMENU_GetDispatcher() == GMENU_Dispatch))
+                return;
+            if (f->kind != GMKIND_SPINNER && ++downs_ < 10) {
+                PressAndStay(SDL_SCANCODE_DOWN);
+                return;
+            }
+            spinner.push_back(f->kind == GMKIND_SPINNER ? GMENU_GetValue(f) : -1);
+            Press(SDL_SCANCODE_RIGHT);
+            break;
+        }
+        case 202:
+            spinner.push_back(GMENU_GetValue(GMENU_GetFocus(0)));
+            Press(SDL_SCANCODE_LEFT);
+            break;
+        case 203:
+            spinner.push_back(GMENU_GetValue(GMENU_GetFocus(0)));
+            Press(SDL_SCANCODE_ESCAPE);
+            break;
+        case 204: {
+            if (!Until(MenuTakesInput() && GMENU_PauseEntries(nullptr)))
+                return;
+            std::uint8_t chain[CTRL_PACKETSIZE];
+            unchanged = pausedAt_ == tick_ && GMENU_LocalRing() &&
+                        CTRL_PopMessage(GMENU_LocalRing(), chain, CTRL_PACKETSIZE, false) == 0;
+            GoTo(1);
+            break;
+        }
         default:
             break;
         }
     }
 
+    int downs_ = 0;
     std::int32_t kind_ = 0;
     std::uint32_t pausedAt_ = 0;
 };
@@ -541,6 +591,11 @@ TEST_F(PauseMenuRun, AtThePeriodsEndTheMenuWaitsForThePersonWhoPlays) {
                  EXPECT_EQ(person.kinds.back(), 3);
                  EXPECT_EQ(person.resumed, int(person.kinds.size()) - 1);
                  EXPECT_TRUE(person.heldOn) << "nobody answered: the match waited";
+                 ASSERT_EQ(person.spinner.size(), 3u);
+                 EXPECT_GE(person.spinner[0], 0) << "a spinner of the home side's options";
+                 EXPECT_NE(person.spinner[1], person.spinner[0]) << "right steps it";
+                 EXPECT_EQ(person.spinner[2], person.spinner[0]) << "left steps it back";
+                 EXPECT_TRUE(person.unchanged) << "a change undone posts nothing";
                  // No resume at the end, and no restart either: quit is the way out.
                  EXPECT_EQ(std::count(person.lastEntries.begin(), person.lastEntries.end(),
                                       PM_ENTRY_RESUME),
