@@ -454,14 +454,23 @@ public:
             PushKey(SDL_SCANCODE_ESCAPE, false);
             step_ = 4;
         } else if (step_ == 4 && MenuTakesInput() && ++shown_ > 3) {
+            // The mouse over the panel: the drawn cursor follows it.
+            WindowPoint(kCursorX, kCursorY, &cursorX, &cursorY);
+            Mouse(cursorX, cursorY, false);
+            step_ = 5;
+        } else if (step_ == 5 && GMENU_Cursor().visible && ++drawn_ > 3) {
             taken = HEADLESS_WriteScreenshot(shot_);
         }
     }
+    // Where the cursor was put: a point of the menu's sprite, and the
+    // window's pixel of it.
+    static constexpr int kCursorX = 20, kCursorY = 380;
+    int cursorX = -1, cursorY = -1;
 
 private:
     std::string shot_;
     std::uint32_t tick_ = 0;
-    int frames_ = 0, step_ = 0, shown_ = 0;
+    int frames_ = 0, step_ = 0, shown_ = 0, drawn_ = 0;
 };
 
 class PauseMenuRun : public WindowTreeTest {
@@ -553,6 +562,24 @@ TEST_F(PauseMenuRun, PrintScreenSavesTheFrameAndTheMenuIsDrawnOverTheFrozenMatch
         EXPECT_EQ(std::uint8_t(tga[16]), 24);
         EXPECT_EQ(std::uint8_t(tga[17]), 0x20);
         EXPECT_NE(tga.find_first_not_of('\0', GMENU_TGAHEADER), std::string::npos) << "a picture";
+        // The cursor (a white square) is drawn where the mouse was put, over
+        // the dark band below the panel, and nowhere beside it.
+        testsupport::RgbImage image;
+        std::string why;
+        ASSERT_TRUE(testsupport::ReadRgbPng(shot, &image, &why)) << why;
+        auto whiteAround = [&](int x, int y) {
+            int n = 0;
+            for (int dy = -4; dy <= 5; ++dy)
+                for (int dx = -4; dx <= 5; ++dx) {
+                    const std::uint32_t p = image.At(x + dx, y + dy);
+                    n += p != 0xDEADBEEF && (p >> 16 & 0xFF) > 0xF0 && (p >> 8 & 0xFF) > 0xF0 &&
+                         (p & 0xFF) > 0xF0;
+                }
+            return n;
+        };
+        EXPECT_GE(whiteAround(look.cursorX, look.cursorY), 4)
+            << "the cursor at " << look.cursorX << "," << look.cursorY;
+        EXPECT_EQ(whiteAround(look.cursorX + 14, look.cursorY), 0);
     });
     if (IsSkipped() || HasFailure())
         return;
@@ -560,6 +587,7 @@ TEST_F(PauseMenuRun, PrintScreenSavesTheFrameAndTheMenuIsDrawnOverTheFrozenMatch
     testsupport::RgbImage image;
     std::string why;
     ASSERT_TRUE(testsupport::ReadRgbPng(shot, &image, &why)) << why;
+
     // The focused entry and the statistics' values are yellow, the other
     // entries white; the veil darkens the rink's white ice.
     int yellow = 0, white = 0;
