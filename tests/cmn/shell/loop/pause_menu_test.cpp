@@ -8,6 +8,7 @@
 // same match played without a pause.
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/streamchan.h"
+#include "cmn/ingame_ui/controllers.h"
 #include "cmn/ingame_ui/controls.h"
 #include "cmn/ingame_ui/gameinput.h"
 #include "cmn/ingame_ui/pauseflow.h"
@@ -29,6 +30,7 @@
 #include "window_script.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -324,11 +326,16 @@ private:
 class PeriodEnd final : public PauseScript {
 public:
     std::vector<std::int32_t> kinds;
-    std::vector<std::uint8_t> lastEntries; // the game's end's
-    bool heldOn = true;                    // no answer for a second: still up, no tick
-    std::vector<std::int32_t> spinner;     // the options' spinner: at first, stepped, back
-    bool unchanged = false;                // its page left nothing to post
-    int resumed = 0;                       // intermissions Esc continued
+    std::vector<std::uint8_t> lastEntries;  // the game's end's
+    bool heldOn = true;                     // no answer for a second: still up, no tick
+    SDL_Joystick* pad = nullptr;            // the away side's, once plugged in
+    static constexpr int padController = 1; // the first pad
+    std::uint8_t padDown = 0;               // where its stick moved the focus
+    bool padUp = false;                     // and back to resume
+    int padResumed = 0;                     // intermissions its button continued
+    std::vector<std::int32_t> spinner;      // the options' spinner: at first, stepped, back
+    bool unchanged = false;                 // its page left nothing to post
+    int resumed = 0;                        // intermissions Esc continued
 
 private:
     std::string Stuck() override { return "focus " + std::to_string(FocusId()); }
@@ -353,6 +360,10 @@ private:
             heldOn = heldOn && GMENU_IsPauseMenuOpen() && tick_ == pausedAt_;
             if (kind_ == 2 && spinner.empty()) {
                 GoTo(200); // the home side's options first
+                return;
+            }
+            if (kind_ == 2 && pad && padResumed == 0) {
+                GoTo(300); // the second intermission goes on by the pad
                 return;
             }
             Press(SDL_SCANCODE_ESCAPE);
@@ -413,6 +424,51 @@ private:
             GoTo(1);
             break;
         }
+        // The away side's pad: the stick moves the focus down and back up,
+        // its select button resumes.
+        case 300:
+            SDL_JoystickSetVirtualAxis(pad, 1, 32767);
+            Next(1);
+            break;
+        case 301:
+            if (!Until(FocusId() != PM_ENTRY_RESUME))
+                return;
+            padDown = FocusId();
+            SDL_JoystickSetVirtualAxis(pad, 1, 0);
+            Next(8); // past the stick's repeat
+            break;
+        case 302:
+            SDL_JoystickSetVirtualAxis(pad, 1, -32768);
+            Next(1);
+            break;
+        case 303:
+            if (!Until(FocusId() == PM_ENTRY_RESUME))
+                return;
+            padUp = true;
+            SDL_JoystickSetVirtualAxis(pad, 1, 0);
+            Next(8);
+            break;
+        case 304: {
+            const std::int16_t* map = GMENU_GetButtonMap(padController);
+            const int select = map ? std::countr_zero(std::uint16_t(map[4])) : 0;
+            SDL_JoystickSetVirtualButton(pad, select, SDL_PRESSED);
+            Next(4);
+            break;
+        }
+        case 305: {
+            const std::int16_t* map = GMENU_GetButtonMap(padController);
+            const int select = map ? std::countr_zero(std::uint16_t(map[4])) : 0;
+            SDL_JoystickSetVirtualButton(pad, select, SDL_RELEASED);
+            Next(0);
+            break;
+        }
+        case 306:
+            if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt_))
+                return;
+            ++padResumed;
+            ++resumed;
+            GoTo(0);
+            break;
         default:
             break;
         }
@@ -604,32 +660,58 @@ TEST_F(PauseMenuRun, PrintScreenSavesTheFrameAndTheMenuIsDrawnOverTheFrozenMatch
 // The period's end waits for the person who plays: unlike the computer's
 // match in a window (above), whose period ends go on by themselves.
 TEST_F(PauseMenuRun, AtThePeriodsEndTheMenuWaitsForThePersonWhoPlays) {
-    auto setup = KeyboardAtHome(5, 1); // periods of a clock second
-    ASSERT_TRUE(setup);
+    // Periods of a clock second; a pad plays the away side.
+    SetupGenOptions options;
+    options.seed = 5;
+    options.controller[0] = 0;
+    options.controller[1] = 1;
+    options.periodSeconds = 1;
+    auto setup = std::make_shared<GameData>();
+    ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
     // Overtime mode 5: a tie after the third period ends the game.
     std::const_pointer_cast<GameData>(setup)->optionWord =
         (setup->optionWord & ~(7u << 19)) | 5u << 19;
     PeriodEnd person;
-    InWindow(WindowTreeTest::Windowed(setup, 21, 0, false), &person,
-             [&](const HeadlessResult& result) {
-                 std::printf("%s", person.log.c_str());
-                 EXPECT_EQ(person.failedStep, -1) << "the script stopped waiting at this step";
-                 ASSERT_GE(person.kinds.size(), 3u) << "two intermissions and the end";
-                 EXPECT_EQ(person.kinds.front(), 2);
-                 EXPECT_EQ(person.kinds.back(), 3);
-                 EXPECT_EQ(person.resumed, int(person.kinds.size()) - 1);
-                 EXPECT_TRUE(person.heldOn) << "nobody answered: the match waited";
-                 ASSERT_EQ(person.spinner.size(), 3u);
-                 EXPECT_GE(person.spinner[0], 0) << "a spinner of the home side's options";
-                 EXPECT_NE(person.spinner[1], person.spinner[0]) << "right steps it";
-                 EXPECT_EQ(person.spinner[2], person.spinner[0]) << "left steps it back";
-                 EXPECT_TRUE(person.unchanged) << "a change undone posts nothing";
-                 // No resume at the end, and no restart either: quit is the way out.
-                 EXPECT_EQ(std::count(person.lastEntries.begin(), person.lastEntries.end(),
-                                      PM_ENTRY_RESUME),
-                           0);
-                 EXPECT_EQ(result.leftStatus, 0) << "left a decided game";
-             });
+    InWindow(
+        WindowTreeTest::Windowed(setup, 21, 0, false), &person,
+        [&](const HeadlessResult& result) {
+            std::printf("%s", person.log.c_str());
+            EXPECT_EQ(person.failedStep, -1) << "the script stopped waiting at this step";
+            ASSERT_GE(person.kinds.size(), 3u) << "two intermissions and the end";
+            EXPECT_EQ(person.kinds.front(), 2);
+            EXPECT_EQ(person.kinds.back(), 3);
+            EXPECT_EQ(person.resumed, int(person.kinds.size()) - 1);
+            EXPECT_TRUE(person.heldOn) << "nobody answered: the match waited";
+            ASSERT_EQ(person.spinner.size(), 3u);
+            EXPECT_GE(person.spinner[0], 0) << "a spinner of the home side's options";
+            EXPECT_NE(person.spinner[1], person.spinner[0]) << "right steps it";
+            EXPECT_EQ(person.spinner[2], person.spinner[0]) << "left steps it back";
+            EXPECT_TRUE(person.unchanged) << "a change undone posts nothing";
+            EXPECT_NE(person.padDown, 0) << "the pad's stick moved the focus";
+            EXPECT_TRUE(person.padUp) << "and back";
+            EXPECT_EQ(person.padResumed, 1) << "its button resumed";
+            // No resume at the end, and no restart either: quit is the way out.
+            EXPECT_EQ(
+                std::count(person.lastEntries.begin(), person.lastEntries.end(), PM_ENTRY_RESUME),
+                0);
+            EXPECT_EQ(result.leftStatus, 0) << "left a decided game";
+        },
+        [&] {
+            // A pad plugged in before the program starts (nothing has the
+            // focus of an offscreen window).
+            SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+            if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+                return;
+            SDL_VirtualJoystickDesc desc = {};
+            desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+            desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+            desc.naxes = 6;
+            desc.nbuttons = 12;
+            desc.nhats = 1;
+            desc.name = "Logitech Dual Action";
+            const int index = SDL_JoystickAttachVirtualEx(&desc);
+            person.pad = index < 0 ? nullptr : SDL_JoystickOpen(index);
+        });
 }
 
 } // namespace
