@@ -2,6 +2,7 @@
 
 #include "cmn/ingame_ui/controls.h"
 #include "cmn/ingame_ui/gameinput.h"
+#include "cmn/ingame_ui/inputdevices.h"
 #include "cmn/ingame_ui/pausepanel.h"
 #include "cmn/ingame_ui/scrolllist.h"
 #include "cmn/ingame_ui/toolkit_state.h"
@@ -412,6 +413,7 @@ struct ChatEditor {
     bool insert = true;
     bool caretShown = true;
     std::uint32_t caretSince = 0;
+    bool mouseHeld = false; // the left button went down while typing
     GmenuControl* control = nullptr;
 };
 ChatEditor gEdit;
@@ -633,8 +635,17 @@ void CHATEDIT_OnKeys(std::int32_t*) {
         GMENU_MarkChanged(gEdit.control);
     }
     const std::int32_t key = GMENU_ReadKeyHistory();
-    if (key == 0)
+    if (key == 0) {
+        // A click ends the typing as Enter does, once the button is let go
+        // (waited for frame by frame, never inside the frame).
+        if (GMENU_Devices().LeftMouseHeld()) {
+            gEdit.mouseHeld = true;
+        } else if (gEdit.mouseHeld) {
+            gEdit.mouseHeld = false;
+            editorEvent(gEdit.control, GMEV_ACTIVATE);
+        }
         return;
+    }
     const std::int32_t mapped = WORDAPI_filterpathchar(key);
     if (mapped == 0)
         return;

@@ -151,13 +151,22 @@ TEST_F(ChatWindow, TypingALetterOpensTheEditorEnterSendsItAndEscDropsIt) {
     EXPECT_FALSE(CHATEDIT_IsOpen());
     EXPECT_EQ(chat.sent.size(), 1u);
     EXPECT_STREQ(CInGameChat::Get()->Message(), "");
+    // A click ends the typing as Enter does, once the button is let go.
+    Type("ok");
+    dev.leftmouse = true;
+    Frames(2);
+    EXPECT_TRUE(CHATEDIT_IsOpen()) << "held";
+    dev.leftmouse = false;
+    Frames(2);
+    EXPECT_FALSE(CHATEDIT_IsOpen());
+    EXPECT_EQ(chat.sent, (std::vector<std::string>{"abc", "ok"}));
     // An emptied message sends nothing.
     Type("z");
     Type(std::string(1, char(8)));
     EXPECT_STREQ(CInGameChat::Get()->Message(), "");
     Key(13);
     Frames(2);
-    EXPECT_EQ(chat.sent.size(), 1u);
+    EXPECT_EQ(chat.sent.size(), 2u);
 }
 
 TEST_F(ChatWindow, AMessageStopsAtFiftyCharactersAndTheCursorKeysEdit) {
