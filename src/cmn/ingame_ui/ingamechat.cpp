@@ -99,9 +99,13 @@ CInGameChat::CInGameChat(GmenuControl* container, std::int32_t online, std::uint
 }
 
 CInGameChat::~CInGameChat() {
-    GMENU_RemoveFrameTask(0, OnFrame);
-    if (gWindow == this)
+    if (gWindow == this) {
+        GMENU_RemoveFrameTask(0, OnFrame);
         gWindow = nullptr;
+        // The panel freed under an open editor (the match resumed while
+        // typing): its level went without closing.
+        CHATEDIT_Abandon();
+    }
     if (m_listening)
         GMENU_Chat().Unwatch(this);
 }
@@ -651,6 +655,15 @@ void CHATEDIT_OnKeys(std::int32_t*) {
         return;
     editKey(mapped);
     GMENU_SetText(&gEdit.control->items[0], gEdit.text);
+}
+
+void CHATEDIT_Abandon() {
+    if (!gEdit.control)
+        return;
+    GMENU_RemoveFrameTask(0, CHATEDIT_OnKeys);
+    drain();
+    GMENU_EnableKeyHandlers();
+    gEdit = ChatEditor{};
 }
 
 bool CHATEDIT_IsOpen() {

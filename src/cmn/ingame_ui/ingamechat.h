@@ -163,5 +163,8 @@ const char* GMCHAT_Bar(std::int32_t value, std::uint32_t* colour);
 void CHATEDIT_Open(GmenuControl* entry, char* text);
 // The editor's per-frame key handling (a frame task).
 void CHATEDIT_OnKeys(std::int32_t* request);
+// The editor's level was freed without closing: its state goes and the
+// function keys come back.
+void CHATEDIT_Abandon();
 bool CHATEDIT_IsOpen();
 std::int32_t CHATEDIT_Cursor();

@@ -197,6 +197,9 @@ public:
         m_listener = ChatListener{};
     }
 
+    // The link goes: no window hears of the terminals any more.
+    void Detach() { Unwatch(m_listener.watcher); }
+
 private:
     static ZRVSessionChat* Chat() {
         CZRVComm* s = session();
@@ -219,6 +222,7 @@ void ONLINE_InstallMenuLink() {
 }
 
 void ONLINE_RemoveMenuLink() {
+    gChat.Detach();
     GMENU_SetOnline(nullptr);
     GMENU_SetConnection(nullptr);
     GMENU_SetChat(nullptr);

@@ -167,6 +167,18 @@ TEST_F(ChatWindow, TypingALetterOpensTheEditorEnterSendsItAndEscDropsIt) {
     Key(13);
     Frames(2);
     EXPECT_EQ(chat.sent.size(), 2u);
+    // The panel freed while typing (the match went on): the editor goes
+    // with it and a new panel types again.
+    Type("q");
+    ASSERT_TRUE(CHATEDIT_IsOpen());
+    GMENU_FreeSlot(0);
+    EXPECT_FALSE(CHATEDIT_IsOpen());
+    OpenFooter();
+    Type("r");
+    EXPECT_TRUE(CHATEDIT_IsOpen());
+    EXPECT_STREQ(CInGameChat::Get()->Message(), "r");
+    Key(18);
+    Frames(2);
 }
 
 TEST_F(ChatWindow, AMessageStopsAtFiftyCharactersAndTheCursorKeysEdit) {
