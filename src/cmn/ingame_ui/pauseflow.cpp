@@ -136,10 +136,14 @@ void appearTimeout(std::int32_t* request) {
     PM_OnPanelShown(1);
 }
 
-// The entry's page opens once the slot has closed.
+// The entry's page opens once the slot has closed. The controllers stay in
+// menu mode: the page takes the same keys and pads (put back to game mode,
+// its arrows and select never reached it).
 void openPage(GmenuTask page, std::int32_t a, std::int32_t b, std::int32_t c) {
     GMENU_SetDeferredCall(page, a, b, c, 0);
-    closeWith(PM_LEAVE_SUBSCREEN);
+    GMENU_ClearDispatcher(GMENU_Dispatch);
+    gPause.leave = PM_LEAVE_SUBSCREEN;
+    GMENU_CloseSlot(0);
 }
 
 // What every entry ignores: everything while an online menu request is

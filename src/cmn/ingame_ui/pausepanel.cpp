@@ -6,6 +6,7 @@
 #include "cmn/ai/team/offence/offcoach.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/controls.h"
+#include "cmn/ingame_ui/ingamechat.h"
 #include "cmn/ingame_ui/pauseflow.h"
 #include "cmn/ingame_ui/pauseprefs.h"
 #include "cmn/ingame_ui/pausestate.h"
@@ -271,12 +272,6 @@ void GMENU_HintBox(GmenuControl* control) {
     control->flags |= GMFLAG_VISIBLE;
 }
 
-void GMENU_ChatArea(GmenuControl* control, std::int32_t x, std::int32_t y, std::int32_t width,
-                    std::int32_t height) {
-    // The chat's lines are the chat window's to draw; the area holds its place.
-    GMENU_InitShadedBox(control, x, y, width, height);
-}
-
 // ---- the panel ----
 
 void GMENU_BuildPanel(GmenuControl* root, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
@@ -304,8 +299,8 @@ void GMENU_BuildPanel(GmenuControl* root, std::int32_t, std::int32_t, std::int32
         PMBG_ShowFooter(0);
     } else {
         PMBG_ShowFooter(1);
-        if (GMENU_IsNetworked())
-            GMENU_ChatArea(&children[4], 30, 300, 500, 88);
+        if (GMENU_IsNetworked() && GMENU_Chat().SessionActive())
+            GMENU_ChatArea(children);
         else
             GMENU_HintBox(&children[GMENU_PANELHINT]);
     }

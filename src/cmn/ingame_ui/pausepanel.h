@@ -54,9 +54,9 @@ void GMENU_StatsArea(GmenuControl* control, std::int32_t x, std::int32_t y);
 void GMENU_TeamStatsPage(GmenuControl* control);
 void GMENU_ShootoutPage(GmenuControl* control);
 void GMENU_HintBox(GmenuControl* control);
-// Online the footer holds the chat; the chat window is its own page.
-void GMENU_ChatArea(GmenuControl* control, std::int32_t x, std::int32_t y, std::int32_t width,
-                    std::int32_t height);
+// Online the footer holds the chat window (ingamechat.h) in the panel's
+// children 4, 5 and 6.
+void GMENU_ChatArea(GmenuControl* children);
 
 // A new MEM text: a copy of text, or where the match stands (replay view,
 // shoot-out, decided, the period's start or end, or the clock and period).

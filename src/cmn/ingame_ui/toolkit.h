@@ -108,6 +108,7 @@ struct GmenuControl {
         GmenuScrollData scroll;
         GmenuStatTable* table;
         GmenuLevelData level;
+        std::uint32_t edit; // an entry control's edit settings (GMEDIT_*)
         void* user;
     } data;
 };

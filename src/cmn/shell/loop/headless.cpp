@@ -120,9 +120,12 @@ class HeadlessMenus final : public CtrlMenus {
 public:
     void RequestPause(std::int32_t level) override { GMENU_RequestPause(level); }
     // Online the command is the host's to give once every side has voted for
-    // it: a side's own would be dropped, and the match would stay paused.
+    // it: a side's own would be dropped, and the match would stay paused. The
+    // pause key's pause opens the menu on every side that has a window, and
+    // the match goes on once each side's menu has voted to resume; a side
+    // without one votes at once.
     void PauseOpen(std::int32_t level) override {
-        const bool window = gRun && gRun->window && gRun->online == 0;
+        const bool window = gRun && gRun->window;
         if ((level == 1 && window) || ((level == 2 || level == 3) && PersonAtTheMenus())) {
             GMENU_PauseMenus().PauseOpen(level);
             if (GMENU_IsPauseMenuOpen())

@@ -8,6 +8,7 @@
 #include "cmn/online/gamedataserver.h"
 #include "cmn/online/gamesetup.h"
 #include "cmn/online/lockstep.h"
+#include "cmn/online/menulink.h"
 #include "cmn/online/onlinestate.h"
 #include "cmn/online/zrvcomm.h"
 #include "cmn/shell/ctrlqueue.h"
@@ -127,6 +128,7 @@ ScriptedCoach gScript;
 void ENGINE_InitComms() {
     if (!CZRVComm::IsSessionActive())
         return;
+    ONLINE_InstallMenuLink();
     if (CInputPeer* peer = ONLINE_GetInputPeer()) {
         peer->Start();
         if (auto* lockstep = dynamic_cast<CLockstepInputPeer*>(peer)) {
@@ -178,6 +180,7 @@ bool WaitFor(bool (*done)(), std::uint32_t waitms) {
 } // namespace
 
 void ENGINE_EndComms() {
+    ONLINE_RemoveMenuLink();
     CZRVComm* session = CZRVComm::Get();
     if (!session || !session->IsActive())
         return;

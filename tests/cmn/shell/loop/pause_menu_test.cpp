@@ -8,6 +8,9 @@
 // same match played without a pause.
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/streamchan.h"
+#include "cmn/ingame_ui/controllers.h"
+#include "cmn/ingame_ui/controls.h"
+#include "cmn/ingame_ui/gameinput.h"
 #include "cmn/ingame_ui/gmskaters.h"
 #include "cmn/ingame_ui/pauseflow.h"
 #include "cmn/ingame_ui/popup.h"
@@ -21,6 +24,7 @@
 #include "cmn/replay/gamecam/camera.h"
 #include "cmn/replay/replay.h"
 #include "cmn/replay/replayplayer.h"
+#include "cmn/shell/ctrlqueue.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/math/numeric.h"
 #include "setupgen/setupgen.h"
@@ -29,6 +33,7 @@
 #include "window_script.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -460,9 +465,16 @@ private:
 class PeriodEnd final : public PauseScript {
 public:
     std::vector<std::int32_t> kinds;
-    std::vector<std::uint8_t> lastEntries; // the game's end's
-    bool heldOn = true;                    // no answer for a second: still up, no tick
-    int resumed = 0;                       // intermissions Esc continued
+    std::vector<std::uint8_t> lastEntries;  // the game's end's
+    bool heldOn = true;                     // no answer for a second: still up, no tick
+    SDL_Joystick* pad = nullptr;            // the away side's, once plugged in
+    static constexpr int padController = 1; // the first pad
+    std::uint8_t padDown = 0;               // where its stick moved the focus
+    bool padUp = false;                     // and back to resume
+    int padResumed = 0;                     // intermissions its button continued
+    std::vector<std::int32_t> spinner;      // the options' spinner: at first, stepped, back
+    bool unchanged = false;                 // its page left nothing to post
+    int resumed = 0;                        // intermissions Esc continued
 
 private:
     std::string Stuck() override { return "focus " + std::to_string(FocusId()); }
@@ -485,6 +497,14 @@ private:
             break;
         case 1:
             heldOn = heldOn && GMENU_IsPauseMenuOpen() && tick_ == pausedAt_;
+            if (kind_ == 2 && spinner.empty()) {
+                GoTo(200); // the home side's options first
+                return;
+            }
+            if (kind_ == 2 && pad && padResumed == 0) {
+                GoTo(300); // the second intermission goes on by the pad
+                return;
+            }
             Press(SDL_SCANCODE_ESCAPE);
             break;
         case 2: // an intermission's Esc resumes; the game's end stays
@@ -503,11 +523,97 @@ private:
         case 4:
             AnswerYes(step - 3);
             break;
+        // The home side's options, which its person may change: a spinner
+        // steps right and back, and back leaves the page with nothing
+        // changed, to the pause menu.
+        case 200:
+            if (FocusId() != PM_ENTRY_HOMEOPTIONS)
+                PressAndStay(SDL_SCANCODE_UP);
+            else
+                Press(SDL_SCANCODE_RETURN);
+            break;
+        case 201: {
+            // The pause menu's entries have gone with its slot.
+            const GmenuControl* f = GMENU_GetFocus(0);
+            if (!Until(!GMENU_PauseEntries(nullptr) && f &&
+                       GMENU_GetDispatcher() == GMENU_Dispatch))
+                return;
+            if (f->kind != GMKIND_SPINNER && ++downs_ < 10) {
+                PressAndStay(SDL_SCANCODE_DOWN);
+                return;
+            }
+            spinner.push_back(f->kind == GMKIND_SPINNER ? GMENU_GetValue(f) : -1);
+            Press(SDL_SCANCODE_RIGHT);
+            break;
+        }
+        case 202:
+            spinner.push_back(GMENU_GetValue(GMENU_GetFocus(0)));
+            Press(SDL_SCANCODE_LEFT);
+            break;
+        case 203:
+            spinner.push_back(GMENU_GetValue(GMENU_GetFocus(0)));
+            Press(SDL_SCANCODE_ESCAPE);
+            break;
+        case 204: {
+            if (!Until(MenuTakesInput() && GMENU_PauseEntries(nullptr)))
+                return;
+            std::uint8_t chain[CTRL_PACKETSIZE];
+            unchanged = pausedAt_ == tick_ && GMENU_LocalRing() &&
+                        CTRL_PopMessage(GMENU_LocalRing(), chain, CTRL_PACKETSIZE, false) == 0;
+            GoTo(1);
+            break;
+        }
+        // The away side's pad: the stick moves the focus down and back up,
+        // its select button resumes.
+        case 300:
+            SDL_JoystickSetVirtualAxis(pad, 1, 32767);
+            Next(1);
+            break;
+        case 301:
+            if (!Until(FocusId() != PM_ENTRY_RESUME))
+                return;
+            padDown = FocusId();
+            SDL_JoystickSetVirtualAxis(pad, 1, 0);
+            Next(8); // past the stick's repeat
+            break;
+        case 302:
+            SDL_JoystickSetVirtualAxis(pad, 1, -32768);
+            Next(1);
+            break;
+        case 303:
+            if (!Until(FocusId() == PM_ENTRY_RESUME))
+                return;
+            padUp = true;
+            SDL_JoystickSetVirtualAxis(pad, 1, 0);
+            Next(8);
+            break;
+        case 304: {
+            const std::int16_t* map = GMENU_GetButtonMap(padController);
+            const int select = map ? std::countr_zero(std::uint16_t(map[4])) : 0;
+            SDL_JoystickSetVirtualButton(pad, select, SDL_PRESSED);
+            Next(4);
+            break;
+        }
+        case 305: {
+            const std::int16_t* map = GMENU_GetButtonMap(padController);
+            const int select = map ? std::countr_zero(std::uint16_t(map[4])) : 0;
+            SDL_JoystickSetVirtualButton(pad, select, SDL_RELEASED);
+            Next(0);
+            break;
+        }
+        case 306:
+            if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt_))
+                return;
+            ++padResumed;
+            ++resumed;
+            GoTo(0);
+            break;
         default:
             break;
         }
     }
 
+    int downs_ = 0;
     std::int32_t kind_ = 0;
     std::uint32_t pausedAt_ = 0;
 };
@@ -543,14 +649,23 @@ public:
             PushKey(SDL_SCANCODE_ESCAPE, false);
             step_ = 4;
         } else if (step_ == 4 && MenuTakesInput() && ++shown_ > 3) {
+            // The mouse over the panel: the drawn cursor follows it.
+            WindowPoint(kCursorX, kCursorY, &cursorX, &cursorY);
+            Mouse(cursorX, cursorY, false);
+            step_ = 5;
+        } else if (step_ == 5 && GMENU_Cursor().visible && ++drawn_ > 3) {
             taken = HEADLESS_WriteScreenshot(shot_);
         }
     }
+    // Where the cursor was put: a point of the menu's sprite, and the
+    // window's pixel of it.
+    static constexpr int kCursorX = 20, kCursorY = 380;
+    int cursorX = -1, cursorY = -1;
 
 private:
     std::string shot_;
     std::uint32_t tick_ = 0;
-    int frames_ = 0, step_ = 0, shown_ = 0;
+    int frames_ = 0, step_ = 0, shown_ = 0, drawn_ = 0;
 };
 
 class PauseMenuRun : public WindowTreeTest {
@@ -649,6 +764,24 @@ TEST_F(PauseMenuRun, PrintScreenSavesTheFrameAndTheMenuIsDrawnOverTheFrozenMatch
         EXPECT_EQ(std::uint8_t(tga[16]), 24);
         EXPECT_EQ(std::uint8_t(tga[17]), 0x20);
         EXPECT_NE(tga.find_first_not_of('\0', GMENU_TGAHEADER), std::string::npos) << "a picture";
+        // The cursor (a white square) is drawn where the mouse was put, over
+        // the dark band below the panel, and nowhere beside it.
+        testsupport::RgbImage image;
+        std::string why;
+        ASSERT_TRUE(testsupport::ReadRgbPng(shot, &image, &why)) << why;
+        auto whiteAround = [&](int x, int y) {
+            int n = 0;
+            for (int dy = -4; dy <= 5; ++dy)
+                for (int dx = -4; dx <= 5; ++dx) {
+                    const std::uint32_t p = image.At(x + dx, y + dy);
+                    n += p != 0xDEADBEEF && (p >> 16 & 0xFF) > 0xF0 && (p >> 8 & 0xFF) > 0xF0 &&
+                         (p & 0xFF) > 0xF0;
+                }
+            return n;
+        };
+        EXPECT_GE(whiteAround(look.cursorX, look.cursorY), 4)
+            << "the cursor at " << look.cursorX << "," << look.cursorY;
+        EXPECT_EQ(whiteAround(look.cursorX + 14, look.cursorY), 0);
     });
     if (IsSkipped() || HasFailure())
         return;
@@ -656,6 +789,7 @@ TEST_F(PauseMenuRun, PrintScreenSavesTheFrameAndTheMenuIsDrawnOverTheFrozenMatch
     testsupport::RgbImage image;
     std::string why;
     ASSERT_TRUE(testsupport::ReadRgbPng(shot, &image, &why)) << why;
+
     // The focused entry and the statistics' values are yellow, the other
     // entries white; the veil darkens the rink's white ice.
     int yellow = 0, white = 0;
@@ -672,27 +806,58 @@ TEST_F(PauseMenuRun, PrintScreenSavesTheFrameAndTheMenuIsDrawnOverTheFrozenMatch
 // The period's end waits for the person who plays: unlike the computer's
 // match in a window (above), whose period ends go on by themselves.
 TEST_F(PauseMenuRun, AtThePeriodsEndTheMenuWaitsForThePersonWhoPlays) {
-    auto setup = KeyboardAtHome(5, 1); // periods of a clock second
-    ASSERT_TRUE(setup);
+    // Periods of a clock second; a pad plays the away side.
+    SetupGenOptions options;
+    options.seed = 5;
+    options.controller[0] = 0;
+    options.controller[1] = 1;
+    options.periodSeconds = 1;
+    auto setup = std::make_shared<GameData>();
+    ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
     // Overtime mode 5: a tie after the third period ends the game.
     std::const_pointer_cast<GameData>(setup)->optionWord =
         (setup->optionWord & ~(7u << 19)) | 5u << 19;
     PeriodEnd person;
-    InWindow(WindowTreeTest::Windowed(setup, 21, 0, false), &person,
-             [&](const HeadlessResult& result) {
-                 std::printf("%s", person.log.c_str());
-                 EXPECT_EQ(person.failedStep, -1) << "the script stopped waiting at this step";
-                 ASSERT_GE(person.kinds.size(), 3u) << "two intermissions and the end";
-                 EXPECT_EQ(person.kinds.front(), 2);
-                 EXPECT_EQ(person.kinds.back(), 3);
-                 EXPECT_EQ(person.resumed, int(person.kinds.size()) - 1);
-                 EXPECT_TRUE(person.heldOn) << "nobody answered: the match waited";
-                 // No resume at the end, and no restart either: quit is the way out.
-                 EXPECT_EQ(std::count(person.lastEntries.begin(), person.lastEntries.end(),
-                                      PM_ENTRY_RESUME),
-                           0);
-                 EXPECT_EQ(result.leftStatus, 0) << "left a decided game";
-             });
+    InWindow(
+        WindowTreeTest::Windowed(setup, 21, 0, false), &person,
+        [&](const HeadlessResult& result) {
+            std::printf("%s", person.log.c_str());
+            EXPECT_EQ(person.failedStep, -1) << "the script stopped waiting at this step";
+            ASSERT_GE(person.kinds.size(), 3u) << "two intermissions and the end";
+            EXPECT_EQ(person.kinds.front(), 2);
+            EXPECT_EQ(person.kinds.back(), 3);
+            EXPECT_EQ(person.resumed, int(person.kinds.size()) - 1);
+            EXPECT_TRUE(person.heldOn) << "nobody answered: the match waited";
+            ASSERT_EQ(person.spinner.size(), 3u);
+            EXPECT_GE(person.spinner[0], 0) << "a spinner of the home side's options";
+            EXPECT_NE(person.spinner[1], person.spinner[0]) << "right steps it";
+            EXPECT_EQ(person.spinner[2], person.spinner[0]) << "left steps it back";
+            EXPECT_TRUE(person.unchanged) << "a change undone posts nothing";
+            EXPECT_NE(person.padDown, 0) << "the pad's stick moved the focus";
+            EXPECT_TRUE(person.padUp) << "and back";
+            EXPECT_EQ(person.padResumed, 1) << "its button resumed";
+            // No resume at the end, and no restart either: quit is the way out.
+            EXPECT_EQ(
+                std::count(person.lastEntries.begin(), person.lastEntries.end(), PM_ENTRY_RESUME),
+                0);
+            EXPECT_EQ(result.leftStatus, 0) << "left a decided game";
+        },
+        [&] {
+            // A pad plugged in before the program starts (nothing has the
+            // focus of an offscreen window).
+            SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+            if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+                return;
+            SDL_VirtualJoystickDesc desc = {};
+            desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+            desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+            desc.naxes = 6;
+            desc.nbuttons = 12;
+            desc.nhats = 1;
+            desc.name = "Logitech Dual Action";
+            const int index = SDL_JoystickAttachVirtualEx(&desc);
+            person.pad = index < 0 ? nullptr : SDL_JoystickOpen(index);
+        });
 }
 
 } // namespace

@@ -142,15 +142,21 @@ protected:
         return run;
     }
     // Plays the run in a child with observer watching, then check (result)
-    // there; skipped without an OpenGL window.
+    // there; skipped without an OpenGL window. before runs in the child
+    // before the program starts (devices a person plugged in).
     template <class Check>
     void InWindow(const HeadlessRun& run, HeadlessObserver* observer, Check check) {
+        InWindow(run, observer, check, [] {});
+    }
+    template <class Check, class Before>
+    void InWindow(const HeadlessRun& run, HeadlessObserver* observer, Check check, Before before) {
         const std::string log = user / "window.txt";
         testsupport::InGlChild([&] {
             if (!std::freopen(log.c_str(), "w", stderr))
                 return 1;
             setenv("SDL_VIDEODRIVER", "offscreen", 1);
             setenv("HOME", user.path().c_str(), 1);
+            before();
             const HeadlessResult result = PlayInTree(run, observer);
             std::ifstream in(log);
             const std::string out{std::istreambuf_iterator<char>(in), {}};

@@ -1,0 +1,317 @@
+// Two people pause one online match, each at an offscreen window in a
+// process of its own: the host's Esc pauses both sides on one tick; the
+// host's resume is a proposal (its other entries are off until it is
+// answered), pressed again it is withdrawn; a line the host types in the
+// pause panel's chat appears in the joiner's; the match goes on only once
+// both have chosen resume, and both sides play it alike.
+#include "cmn/ingame_ui/controls.h"
+#include "cmn/ingame_ui/gameinput.h"
+#include "cmn/ingame_ui/ingamechat.h"
+#include "cmn/ingame_ui/pauseflow.h"
+#include "cmn/ingame_ui/toolkit.h"
+#include "lib/platform/text/wordapi.h"
+
+#include "window_script.h"
+
+#include <chrono>
+#include <filesystem>
+#include <netinet/in.h>
+#include <random>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A port whose next two are free as well (the session uses PORT and PORT+1).
+int FreePorts() {
+    auto bindable = [](int type, int port) {
+        const int fd = ::socket(AF_INET, type, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(std::uint16_t(port));
+        const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        return ok;
+    };
+    std::mt19937 pick(std::random_device{}());
+    for (int tries = 0; tries < 1000; ++tries) {
+        const int port = 20000 + 20 * int(pick() % 1000);
+        bool free = true;
+        for (int k = 0; k < 3 && free; ++k)
+            free = bindable(SOCK_DGRAM, port + k) && bindable(SOCK_STREAM, port + k);
+        if (free)
+            return port;
+    }
+    return 20000 + 20 * int(getpid() % 1000);
+}
+
+bool MenuTakesInput() {
+    return GMENU_IsPauseMenuOpen() && GMENU_GetDispatcher() == GMENU_Dispatch;
+}
+
+const char* Text(int id) {
+    return WORDAPI_get() ? WORDAPI_getstring(0, id) : "";
+}
+
+// Frames run fast while the match waits for the network: the limits are
+// generous guards, not timing.
+constexpr int kLimit = 40000;
+constexpr std::uint32_t kTicks = 60;
+
+// What a side saw, one "key value" a line.
+class Side : public WindowScript {
+public:
+    std::ostringstream seen;
+
+    // A held key is let go once the input peer has surely read it: online
+    // the keys' state is read at the link's pace (every 33 ms), not a frame's.
+    void FrameDone(std::uint32_t tick) override {
+        if (held_ != SDL_SCANCODE_UNKNOWN) {
+            if (std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(90))
+                return;
+            PushKey(held_, false);
+            held_ = SDL_SCANCODE_UNKNOWN;
+            Next(2);
+            return;
+        }
+        WindowScript::FrameDone(tick);
+    }
+
+protected:
+    void Hold(SDL_Scancode key) {
+        PushKey(key, true);
+        held_ = key;
+        since_ = std::chrono::steady_clock::now();
+    }
+    std::string Stuck() override {
+        return "open " + std::to_string(GMENU_IsPauseMenuOpen()) + " awaiting " +
+               std::to_string(GMENU_IsPauseAwaitingPeer());
+    }
+    void Entries() {
+        std::int32_t n = 0;
+        GmenuControl* e = GMENU_PauseEntries(&n);
+        seen << "entries";
+        for (std::int32_t i = 0; e && i < n; ++i)
+            seen << ' ' << int(e[i].flags & GMFLAG_ID);
+        seen << '\n';
+    }
+    // The first entry's text and how many of the others take input.
+    void EntryState(const char* key) {
+        std::int32_t n = 0;
+        GmenuControl* e = GMENU_PauseEntries(&n);
+        int enabled = 0;
+        for (std::int32_t i = 1; e && i < n; ++i)
+            enabled += (e[i].flags & GMFLAG_ENABLED) != 0;
+        const char* first = e && n > 0 && e[0].itemCount > 0 ? GMENU_GetText(&e[0].items[0]) : "";
+        seen << key << ' ' << (std::strcmp(first ? first : "", Text(369)) == 0 ? 369 : 377) << ' '
+             << enabled << '/' << (n - 1) << '\n';
+    }
+    std::uint32_t pausedAt_ = 0;
+
+private:
+    SDL_Scancode held_ = SDL_SCANCODE_UNKNOWN;
+    std::chrono::steady_clock::time_point since_;
+};
+
+class Host final : public Side {
+    void Step(int step) override {
+        switch (step) {
+        case 0:
+            if (tick_ >= 20)
+                Hold(SDL_SCANCODE_ESCAPE);
+            break;
+        case 1:
+            if (!Until(MenuTakesInput(), kLimit))
+                return;
+            pausedAt_ = tick_;
+            seen << "paused " << tick_ << '\n';
+            Entries();
+            seen << "chat " << (CInGameChat::Get() != nullptr) << '\n';
+            Hold(SDL_SCANCODE_RETURN); // resume: a proposal
+            break;
+        case 2:
+            if (!Until(GMENU_IsPauseAwaitingPeer(), kLimit))
+                return;
+            EntryState("proposed");
+            Next(90);
+            break;
+        case 3:
+            seen << "held " << (GMENU_IsPauseMenuOpen() && tick_ == pausedAt_) << '\n';
+            // This side plays from its controller script, whose packets carry
+            // no keys: its person's Enter reaches the menu as the key's event.
+            GMENU_PostUiEvent(13);
+            Next(2); // again: withdrawn
+            break;
+        case 4:
+            if (!Until(!GMENU_IsPauseAwaitingPeer(), kLimit))
+                return;
+            EntryState("withdrawn");
+            Hold(SDL_SCANCODE_H); // typing opens the chat's editor
+            break;
+        case 5:
+            if (!Until(CHATEDIT_IsOpen(), kLimit))
+                return;
+            Hold(SDL_SCANCODE_I);
+            break;
+        case 6:
+            if (!Until(CInGameChat::Get() && std::strcmp(CInGameChat::Get()->Message(), "hi") == 0,
+                       kLimit))
+                return;
+            Hold(SDL_SCANCODE_RETURN); // sent
+            break;
+        case 7:
+            if (!Until(!CHATEDIT_IsOpen(), kLimit))
+                return;
+            seen << "sent " << (CInGameChat::Get() && !CInGameChat::Get()->Message()[0]) << '\n';
+            Hold(SDL_SCANCODE_RETURN); // resume again
+            break;
+        case 8:
+            if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt_, kLimit))
+                return;
+            seen << "resumed " << (tick_ > pausedAt_) << '\n';
+            Next(0);
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+class Joiner final : public Side {
+    void Step(int step) override {
+        switch (step) {
+        case 0:
+            if (!Until(MenuTakesInput(), kLimit * 4))
+                return;
+            pausedAt_ = tick_;
+            seen << "paused " << tick_ << '\n';
+            Entries();
+            Next(2);
+            break;
+        case 1: { // the host's line in this side's footer
+            CInGameChat* chat = CInGameChat::Get();
+            bool found = false, notice = false;
+            const std::string proposal = std::string("host ") + Text(769);
+            for (std::int32_t i = 0; chat && i < chat->MessageRows(); ++i) {
+                found = found || std::strcmp(chat->MessageRow(i), "host: hi") == 0;
+                notice = notice || chat->MessageRow(i) == proposal;
+            }
+            if (!Until(found, kLimit * 4))
+                return;
+            seen << "rows";
+            for (std::int32_t i = 0; i < chat->MessageRows(); ++i)
+                seen << " |" << chat->MessageRow(i);
+            seen << "\nnotice " << notice << '\n';
+            seen << "held " << (GMENU_IsPauseMenuOpen() && tick_ == pausedAt_) << '\n';
+            // This side plays from its controller script, whose packets carry
+            // no keys: its person's Enter reaches the menu as the key's event.
+            GMENU_PostUiEvent(13);
+            Next(2);
+            break;
+        }
+        case 2:
+            if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt_, kLimit))
+                return;
+            seen << "resumed " << (tick_ > pausedAt_) << '\n';
+            Next(0);
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+class OnlinePause : public WindowTreeTest {
+protected:
+    // One side in a child process: what it saw, its ticks and its failed
+    // step go to file (a side that cannot make a window writes "skipped").
+    pid_t Play(int online, int port, const std::string& name) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child != 0)
+            return child;
+        const std::string out = user / (name + ".txt");
+        if (!std::freopen((user / (name + ".log")).c_str(), "w", stderr))
+            _exit(4);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("HOME", user.path().c_str(), 1);
+        if (online == 2)
+            sleep(1); // the host listens first
+        std::filesystem::current_path(Tree());
+        HeadlessRun run =
+            WindowTreeTest::Windowed(testsupport::GeneratedSetup(11, false), 4, kTicks, false);
+        run.fixedFrameClock = false; // the lockstep paces the frames
+        run.online = online;
+        run.host = "127.0.0.1";
+        run.port = port;
+        run.hashPath = user / (name + ".bin");
+        Host host;
+        Joiner joiner;
+        Side& side = online == 1 ? static_cast<Side&>(host) : joiner;
+        SHELL_SetHeadlessObserver(&side);
+        const HeadlessResult& r = SHELL_PlayHeadless(run);
+        std::fflush(nullptr);
+        const std::string log = ReadAll(user / (name + ".log"));
+        if (log.find("--window: no OpenGL window can be made") != std::string::npos) {
+            std::ofstream(out) << "skipped\n";
+            _exit(0);
+        }
+        std::ofstream(out) << "ticks " << r.ticks << "\nfailed " << side.failedStep << '\n'
+                           << side.seen.str() << side.log;
+        std::fflush(nullptr);
+        _exit(0);
+    }
+};
+
+TEST_F(OnlinePause, BothSidesPauseTogetherAndGoOnOnceBothResume) {
+    const int port = FreePorts();
+    const pid_t h = Play(1, port, "host");
+    ASSERT_GT(h, 0);
+    const pid_t j = Play(2, port, "join");
+    ASSERT_GT(j, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(j, &status, 0), j);
+    ASSERT_EQ(waitpid(h, &status, 0), h);
+    const std::string host = ReadAll(user / "host.txt"), join = ReadAll(user / "join.txt");
+    if (host == "skipped\n" || join == "skipped\n")
+        GTEST_SKIP() << "no OpenGL window";
+    std::printf("host:\n%s\njoiner:\n%s\n", host.c_str(), join.c_str());
+    EXPECT_NE(host.find("failed -1\n"), std::string::npos) << ReadAll(user / "host.log");
+    EXPECT_NE(join.find("failed -1\n"), std::string::npos) << ReadAll(user / "join.log");
+    // Both played to the limit, paused on the same tick with the same menu.
+    EXPECT_NE(host.find("ticks " + std::to_string(kTicks) + "\n"), std::string::npos);
+    EXPECT_NE(join.find("ticks " + std::to_string(kTicks) + "\n"), std::string::npos);
+    auto line = [](const std::string& text, const std::string& key) {
+        const std::size_t at = text.find(key + " ");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    EXPECT_FALSE(line(host, "paused").empty());
+    EXPECT_EQ(line(host, "paused"), line(join, "paused"));
+    EXPECT_EQ(line(host, "entries"), line(join, "entries"));
+    EXPECT_EQ(line(host, "chat"), "chat 1") << "online the footer is the chat";
+    // Resume asked the other side: the first entry waits, the others are
+    // off; asked again it was withdrawn and every entry came back.
+    const std::string entries = line(host, "entries");
+    const int others = int(std::count(entries.begin(), entries.end(), ' ')) - 1;
+    EXPECT_EQ(line(host, "proposed"), "proposed 369 0/" + std::to_string(others));
+    EXPECT_EQ(line(host, "withdrawn"),
+              "withdrawn 377 " + std::to_string(others) + "/" + std::to_string(others));
+    EXPECT_EQ(line(host, "held"), "held 1") << "one side's resume does not resume";
+    EXPECT_EQ(line(host, "sent"), "sent 1");
+    EXPECT_NE(line(join, "rows").find("|host: hi"), std::string::npos) << line(join, "rows");
+    EXPECT_EQ(line(join, "notice"), "notice 1") << "the host's proposal is told in the chat";
+    EXPECT_EQ(line(join, "held"), "held 1");
+    EXPECT_EQ(line(host, "resumed"), "resumed 1");
+    EXPECT_EQ(line(join, "resumed"), "resumed 1");
+    const std::string a = ReadAll(user / "host.bin");
+    EXPECT_EQ(a.size(), std::size_t(kTicks) * HEADLESS_RECORDSIZE);
+    EXPECT_TRUE(a == ReadAll(user / "join.bin")) << "the two sides played alike";
+}
+
+} // namespace
