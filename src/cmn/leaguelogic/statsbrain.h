@@ -134,6 +134,10 @@ public:
     std::int32_t TeamFilter() const { return m_teamFilter; }
     // Draft lists (kind 0): group 1 skaters, else goalies.
     std::int32_t DraftCount(int group) const;
+    // The draft lists' rows and records for the rookie draft, which takes
+    // rows out and hides ratings.
+    std::vector<StatsPlayerRow>& DraftRows(int group) { return DraftList(group).rows; }
+    std::vector<CLeaguePlayerRecord>& DraftRecords(int group) { return DraftList(group).records; }
     const CLeagueTeamStructure& Structure() const { return m_structure; }
 
     // Visible rows, for the callers that read whole rows.
@@ -151,6 +155,7 @@ private:
         std::vector<CLeaguePlayerStats> stats;
     };
 
+    PlayerList& DraftList(int group) { return group == 1 ? m_draftSkaters : m_draftGoalies; }
     void Begin(std::int32_t kind, std::int32_t year, std::int32_t playoffs, std::int32_t team);
     void Build();
     void LoadStructure();
