@@ -147,6 +147,10 @@ public:
     // Rows a caller fills itself (the brain of the team constructor); the
     // records must outlive the brain's use.
     void AppendPlayerRow(const StatsPlayerRow& row);
+    // The team constructor's table filled with the team's roster (salary,
+    // contract, status) of the year and, with picks, the rookies of the
+    // draft picks it owns; rows of any team pass the structure filter.
+    void FillRosterAndPicks(std::int32_t year, bool picks);
 
 private:
     struct PlayerList {
@@ -166,7 +170,7 @@ private:
     void BuildRoster(bool adjusted);
     void BuildExpiring();
     void BuildStockPlayers();
-    void BuildRosterAndPicks();
+    void BuildRosterAndPicks(bool picks);
     void BuildFreeAgents();
     // Points every row at its records once the arrays no longer grow.
     void LinkRows(PlayerList* list);

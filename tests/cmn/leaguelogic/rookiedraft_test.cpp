@@ -9,8 +9,10 @@
 #include "cmn/league/leagueseason.h"
 #include "cmn/leaguelogic/leaguelogicinstall.h"
 #include "cmn/leaguelogic/linebuilder.h"
+#include "cmn/leaguelogic/negotiationstatsbrain.h"
 #include "cmn/leaguelogic/rookiedraft.h"
 #include "cmn/leaguelogic/rookiegen.h"
+#include "cmn/leaguelogic/roster.h"
 #include "lib/platform/math/random.h"
 #include "lib/platform/threads/joblist.h"
 #include "seasonrun/seasonrun.h"
@@ -25,15 +27,18 @@
 
 namespace {
 
-// A franchise of the small install's 30 teams with its first draft class of
-// 150 and the league's 150 picks; team t has 29 - t wins, so team 29 has the
+// A franchise of 30 teams of 20 players with its first draft class of 150 and
+// the league's 150 picks; team t has 29 - t wins, so team 29 has the
 // fewest points.
 class RookieDraft : public LeagueTestDb {
 protected:
     void SetUp() override {
         LeagueTestDb::SetUp();
         ROOKIEGEN_ResetTuning();
-        Start();
+        gamedbwrite::LeagueDbSize z;
+        z.stockRosters = true;
+        z.playersPerTeam = 20;
+        Start(z);
         LINEBUILDER_InstallLeaguePreparer();
         LEAGUELOGIC_Install();
         JOBQUEUE_init();
@@ -238,6 +243,53 @@ TEST_F(RookieDraft, ThePersonDraftsARookieOfTheListOnlyWithAnOpenPick) {
     d->teamOnClock = 5;
     EXPECT_FALSE(d->DraftRookie(ROOKIEDRAFT_SKATERS, skaters[0].player->playerIndex));
     EXPECT_EQ(d->PicksMade(), 0);
+}
+
+TEST_F(RookieDraft, TheContractGridHoldsTheDraftedRookiesOnlyInTheSigningPeriod) {
+    ASSERT_EQ(ROOKIEDRAFT_AutoComplete(), 150);
+    constexpr int kTeam = 4;
+    std::set<std::int32_t> drafted;
+    {
+        CLeagueRosterInfoReader picks;
+        picks.ReadDraftPicksOfOwner(kTeam);
+        for (std::int32_t i = 0; i < picks.DraftPickCount(); ++i) {
+            CLeagueDraftPick p{};
+            picks.GetDraftPick(i, &p);
+            drafted.insert(p.player);
+        }
+    }
+    ASSERT_EQ(drafted.size(), 5u);
+    const int players = CRoster(kTeam).GetPlayerCount();
+    ASSERT_GT(players, 0);
+
+    season->SetPhase(1);
+    {
+        CNegotiationStatsBrain grid(kTeam);
+        grid.ShowAll();
+        ASSERT_EQ(grid.GetRowCount(), players) << "no rookies outside the signing period";
+        for (std::int32_t r = 0; r < players; ++r)
+            EXPECT_LT(grid.VisiblePlayer(r)->status, 3);
+    }
+    season->SetPhase(6);
+    CNegotiationStatsBrain grid(kTeam);
+    for (std::int32_t r = 0; r < grid.GetRowCount(); ++r)
+        EXPECT_NE(grid.VisiblePlayer(r)->player->position, 4) << "the skaters first";
+    EXPECT_LE(grid.GetRowCount(), players + 5 - 2) << "the two goalies hidden";
+    grid.ShowAll();
+    ASSERT_EQ(grid.GetRowCount(), players + 5);
+    for (std::int32_t r = 0; r < grid.GetRowCount(); ++r) {
+        const StatsPlayerRow& row = *grid.VisiblePlayer(r);
+        EXPECT_STREQ(row.abbreviation, grid.VisiblePlayer(0)->abbreviation);
+        if (r < players)
+            continue;
+        EXPECT_EQ(row.status, 3);
+        EXPECT_EQ(row.salary, 0);
+        EXPECT_EQ(row.contractYears, 0);
+        EXPECT_EQ(drafted.count(row.player->playerIndex), 1u);
+        StatsCell cell;
+        grid.GetRow(r, 47, &cell);
+        EXPECT_EQ(cell.type == STATSCELL_INT ? cell.i : -1, 0) << "no statistics";
+    }
 }
 
 } // namespace
