@@ -50,10 +50,15 @@ public:
     }
 
     sys::HRESULT SetColumn(std::int32_t column, const char* header, std::int32_t flag) override {
-        if (column < 0 || column > std::int32_t(columns.size()))
+        // Columns may be defined in any order (the league lists define 3
+        // before 2); a grid holds at most kMaxColumns.
+        if (column < 0 || column >= kMaxColumns)
             return sys::E_INVALIDARG;
-        if (column == std::int32_t(columns.size()))
-            columns.emplace_back();
+        if (column >= std::int32_t(columns.size())) {
+            columns.resize(std::size_t(column) + 1);
+            for (auto& row : rows)
+                row.resize(columns.size());
+        }
         columns[std::size_t(column)].header = header ? header : "";
         columns[std::size_t(column)].flag = flag;
         return sys::S_OK;
@@ -165,6 +170,7 @@ public:
         return const_cast<RecordingGrid*>(this)->At(row, column);
     }
 
+    static constexpr std::int32_t kMaxColumns = 64;
     int refs = 1;
     std::vector<Column> columns;
     std::vector<std::vector<Cell>> rows;
