@@ -9,11 +9,13 @@
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
 #include "cmn/league/leaguedbimagestore.h"
+#include "cmn/league/leagueerror.h"
 #include "lib/platform/text/wordapi.h"
 
 #include <cstdio>
 #include <ctime>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -515,6 +517,27 @@ sys::HRESULT CZRVLeagueServerObject::Invoke(std::int32_t id, sys::InvokeKind,
         grid = nullptr;
         return sys::S_OK;
     }
+    case kDeleteLeagueInternal: {
+        if (count != 2 || args == nullptr)
+            return sys::DISP_E_BADPARAMCOUNT;
+        if (!COMVARIANT_ToInt(args[0], &type) || args[1].type != sys::Variant::String)
+            return sys::DISP_E_TYPEMISMATCH;
+        const std::string id = COMBSTR_ToText(args[1].text);
+        const LeagueKind* kind = LEAGUEKIND_Get(type);
+        // A refused id names no file: nothing is deleted.
+        if (kind && LEAGUE_CheckName("CZRVLeagueServerObject::DeleteLeagueInternal", id.c_str())) {
+            // The league objects' own files (an online league's); their
+            // objects are not built yet, so the server removes them.
+            LEAGUEKIND_DeleteOnlineFiles(type, id.c_str());
+            CLeagueDbImageStore().DeleteImage(
+                kind->deleteCode == 21 ? kExhibitionImages : kind->deleteCode, id.c_str());
+        }
+        if (type >= 0 && type <= 10)
+            FillLeagueList(localGrid_, type, false);
+        else if (type > 10)
+            FillLeagueList(onlineGrid_, type, true);
+        return sys::S_OK;
+    }
     case kGetLeagueGridLabel: {
         if (count < 2 || args == nullptr)
             return sys::DISP_E_BADPARAMCOUNT;
@@ -538,7 +561,7 @@ sys::HRESULT CZRVLeagueServerObject::Invoke(std::int32_t id, sys::InvokeKind,
     case kLeagueType:
         return intResult(type_, result);
     default:
-        // Deleting, creating and joining leagues.
+        // Creating and joining leagues.
         return id >= 0 && id < kServerMemberCount ? sys::E_NOTIMPL : sys::DISP_E_MEMBERNOTFOUND;
     }
 }

@@ -2,8 +2,8 @@
 // the front end needs so far: the exhibition kind's league object with its
 // manager, whose settings object the settings pages use, and its provider,
 // through which the exhibition page sets a match up, and the pages' lists of
-// saved leagues. The other kinds' league objects are not built yet: loading,
-// creating, joining and deleting them answer E_NOTIMPL.
+// saved leagues and their deletion. The other kinds' league objects are not
+// built yet: loading, creating and joining them answer E_NOTIMPL.
 #pragma once
 
 #include "cmn/automation/managerbase.h"

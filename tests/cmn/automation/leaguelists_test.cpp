@@ -2,6 +2,7 @@
 // as a page calls them, into a recording grid.
 #include "cmn/automation/leagueserver.h"
 #include "cmn/league/leaguedbimagestore.h"
+#include "lib/platform/files/fileloc.h"
 #include "lib/platform/text/wordapi.h"
 #include "support/league_testdb.h"
 #include "support/page_object.h"
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,6 +118,47 @@ TEST_F(LeagueLists, AnArgumentWithoutAGridAndLabelsByKind) {
         EXPECT_EQ(Call("GetLeagueGridLabel", {Variant::Int(type), Variant::Int(0)}, &label),
                   sys::S_FALSE)
             << type;
+}
+
+TEST_F(LeagueLists, DeletingTakesTheKindsImageAndOnlineFilesAndRefreshesItsList) {
+    std::string name;
+    FILELOC_getfolder(name, 1, false);
+    const std::filesystem::path folder = name;
+    for (const char* file : {"Host.rsn", "Host.pwn", "Host.svn"})
+        std::ofstream(folder / file) << "data";
+    auto files = [&] {
+        std::set<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            out.insert(e.path().filename().string());
+        return out;
+    };
+    RecordingGrid local, online;
+    ASSERT_EQ(Call("InitLocalLeagueGrid", {Variant::Object(&local), Variant::Int(3)}), sys::S_OK);
+    ASSERT_EQ(Call("InitOnlineLeagueGrid", {Variant::Object(&online), Variant::Int(11)}),
+              sys::S_OK);
+    const std::set<std::string> before = files();
+    auto remove = [&](int type, const char16_t* id) {
+        const std::u16string text(id);
+        Variant arg = Variant::Text(sys::bstr_alloc(text.data(), std::uint32_t(text.size())));
+        const sys::HRESULT hr = Call("DeleteLeagueInternal", {Variant::Int(type), arg});
+        sys::bstr_free(arg.text);
+        return hr;
+    };
+    for (const char16_t* refused : {u"../Host", u"a/b", u""})
+        EXPECT_EQ(remove(11, refused), sys::S_OK);
+    EXPECT_EQ(files(), before) << "refused names delete nothing";
+
+    ASSERT_EQ(remove(3, u"Alpha"), sys::S_OK);
+    EXPECT_EQ(Cells(local, 0, true), (std::vector<std::string>{"beta"})) << "the list refreshed";
+    ASSERT_EQ(remove(11, u"Host"), sys::S_OK);
+    EXPECT_EQ(Cells(online, 0, true), (std::vector<std::string>{"Guest"}));
+    std::set<std::string> expected = before;
+    for (const char* gone : {"Alpha.sea", "Host.ser", "Host.rsn", "Host.pwn"})
+        EXPECT_EQ(expected.erase(gone), 1u) << gone;
+    EXPECT_EQ(files(), expected) << "the joined league's file stays";
+    ASSERT_EQ(before.count("Exh.exh"), 1u);
+    ASSERT_EQ(remove(0, u"Exh"), sys::S_OK);
+    EXPECT_EQ(files().count("Exh.exh"), 0u);
 }
 
 } // namespace

@@ -52,7 +52,7 @@ TEST(LeagueServer, TheExhibitionKindHandsOutItsManagerWhileInUse) {
               sys::DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(sys::dispatch_call(server, "InitLocalLeagueGrid", InvokeKind::Method),
               sys::DISP_E_BADPARAMCOUNT);
-    EXPECT_EQ(sys::dispatch_call(server, "DeleteLeagueInternal", InvokeKind::Method),
+    EXPECT_EQ(sys::dispatch_call(server, "CreateLeagueInternal", InvokeKind::Method),
               sys::E_NOTIMPL)
         << "not built yet";
 
