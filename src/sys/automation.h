@@ -13,6 +13,7 @@ using HRESULT = std::int32_t;
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_NOTIMPL = HRESULT(0x80004001u);
+constexpr HRESULT E_NOINTERFACE = HRESULT(0x80004002u);
 constexpr HRESULT E_POINTER = HRESULT(0x80004003u);
 constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
@@ -27,6 +28,15 @@ constexpr bool succeeded(HRESULT hr) {
 }
 
 class IDispatch;
+
+// An interface id.
+struct Guid {
+    std::uint32_t data1;
+    std::uint16_t data2;
+    std::uint16_t data3;
+    std::uint8_t data4[8];
+    friend bool operator==(const Guid&, const Guid&) = default;
+};
 
 // An automation string: UTF-16 text with its byte length in the four bytes
 // before it and a terminating zero. A null string reads as empty.
@@ -79,6 +89,14 @@ public:
     // object carries a new reference for the caller.
     virtual HRESULT Invoke(std::int32_t id, InvokeKind kind, const Variant* args, int count,
                            Variant* result) = 0;
+    // Another interface of the object by its id, with a reference for the
+    // caller; objects that offer none answer E_NOINTERFACE.
+    virtual HRESULT QueryInterface(const Guid& iid, void** out) {
+        (void)iid;
+        if (out)
+            *out = nullptr;
+        return E_NOINTERFACE;
+    }
 
 protected:
     ~IDispatch() = default;

@@ -52,10 +52,27 @@ void OnEvent(EventNode* node) {
         g_dayDone = true;
     if (g_person < 0)
         return;
-    // What the franchise pages would do: the draft by the computer rule for
-    // every team, the person's drafted rookies signed; trade offers wait.
+    // What the franchise pages would do: the board shown with the person's
+    // scouting, the computer teams picking around the person's turns and the
+    // person's picks made automatically; the drafted rookies signed. Trade
+    // offers wait.
     if (id == LEVENT_ROOKIEDRAFT) {
-        g_drafted += ROOKIEDRAFT_AutoComplete();
+        CRookieDraftBrain* brain = ROOKIEDRAFT_GetBrain();
+        if (brain->Reset()) {
+            brain->teamOnClock = g_person;
+            brain->ApplyScouting();
+            const int before = brain->PicksMade();
+            ROOKIEDRAFT_PickUntil(brain, g_person);
+            while (brain->Round() < ROOKIEDRAFT_ROUNDS) {
+                brain->teamOnClock = g_person;
+                if (!brain->AutoDraft())
+                    break;
+                ROOKIEDRAFT_PickUntil(brain, g_person);
+            }
+            g_drafted += brain->PicksMade() - before;
+            brain->ExitDraft();
+        }
+        ROOKIEDRAFT_Release();
     } else if (id == LEVENT_UNSIGNEDPICKS) {
         CGMBrain brain;
         if (brain.Init(g_person))

@@ -1,8 +1,10 @@
 #include "cmn/automation/comutil.h"
 
+#include "cmn/league/leaguereaderwritermixin.h"
 #include "cmn/league/leagueteaminforeader.h"
 #include "cmn/shell/fehost.h"
 #include "cmn/shell/settings.h"
+#include "lib/platform/text/fehash.h"
 #include "lib/platform/text/wordapi.h"
 #include "sys/cp1252.h"
 
@@ -184,7 +186,7 @@ sys::HRESULT COMLIST_TeamList(std::int32_t selector, sys::Bstr* list, bool skipA
             (skipCustom && team.custom == 1))
             continue;
         char name[sizeof team.shortName + 1] = {};
-        std::memcpy(name, team.shortName, sizeof team.shortName);
+        COMTEXT_TeamNameOfRecord(name, sizeof name, team, false);
         if (any)
             hr = COMBSTR_AppendText(list, ",");
         if (sys::succeeded(hr))
@@ -198,6 +200,145 @@ sys::HRESULT COMLIST_TeamList(std::int32_t selector, sys::Bstr* list, bool skipA
             hr = COMLIST_AddTextItem(48, 10000, list, false);
     }
     return hr;
+}
+
+namespace {
+
+constexpr std::int32_t kFirstNationalArt = 30;
+constexpr std::int32_t kLastLocalizedArt = 53;
+constexpr std::int32_t kDraftPickText = 1665;
+
+// The word-table key of a national or all-star team's name; empty below art
+// id 30. From 34 on the full name is the only one.
+std::string TeamNameKey(std::int32_t artId, const char* name, bool full) {
+    switch (artId) {
+    case 30:
+        return full ? "ASE_FULLTEAM_NAME" : "EAS_SHORTTEAM_NAME";
+    case 31:
+        return full ? "ASW_FULLTEAM_NAME" : "WES_SHORTTEAM_NAME";
+    case 32:
+        return full ? "ASNA_FULLTEAM_NAME" : "NA_SHORTTEAM_NAME";
+    case 33:
+        return full ? "ASWORLD_FULLTEAM_NAME" : "WOR_SHORTTEAM_NAME";
+    case 37:
+        return "T_CZECH_FULLTEAM_NAME";
+    case 38:
+        return "T_ENGLAND_FULLTEAM_NAME";
+    case 51:
+        return "T_SWITZ_FULLTEAM_NAME";
+    default:
+        return artId < kFirstNationalArt ? std::string()
+                                         : "T_" + std::string(name) + "_FULLTEAM_NAME";
+    }
+}
+
+// Copies the key's text over out when the word table has one.
+bool CopyWord(const std::string& key, char* out, std::size_t size) {
+    if (key.empty())
+        return false;
+    const std::uint32_t id = FEHashUpper(key.c_str());
+    return WORDAPI_isunloaded(id) != 0 && WORDAPI_copystring(id, out, size);
+}
+
+// A fixed record field as a text.
+template <std::size_t N> std::string Field(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
+// The team's record; false when no map row names the team. The reader's
+// status also answers for the strategy row, which a team may lack.
+bool ReadTeamRecord(CLeagueTeamInfoReader& reader, std::int32_t team, CLeagueTeamRecord* out) {
+    if (LEAGUE_GetTeamSource(team).sourceTable < 0)
+        return false;
+    reader.ReadTeam(team, out);
+    return true;
+}
+
+void Copy(char* out, std::size_t size, const std::string& text) {
+    if (out && size)
+        std::snprintf(out, size, "%s", text.c_str());
+}
+
+} // namespace
+
+void COMTEXT_TeamNameOfRecord(char* out, std::size_t size, const CLeagueTeamRecord& team,
+                              bool full) {
+    const std::string name = full ? Field(team.fullName) : Field(team.shortName);
+    Copy(out, size, name);
+    if (team.custom == 1 || team.artId < kFirstNationalArt || !out)
+        return;
+    CopyWord(TeamNameKey(team.artId, Field(team.shortName).c_str(), full), out, size);
+}
+
+void COMTEXT_TeamName(std::int32_t team, char* out, std::size_t size, CLeagueTeamInfoReader& reader,
+                      bool full) {
+    CLeagueTeamRecord record{};
+    if (!ReadTeamRecord(reader, team, &record)) {
+        Copy(out, size, "");
+        return;
+    }
+    COMTEXT_TeamNameOfRecord(out, size, record, full);
+}
+
+bool COMTEXT_LocalizeTeamName(char* out, std::size_t size, const char* name, std::int32_t artId,
+                              bool full) {
+    Copy(out, size, name ? name : "");
+    if (!out || artId < kFirstNationalArt || artId > kLastLocalizedArt)
+        return false;
+    return CopyWord(TeamNameKey(artId, name ? name : "", full), out, size);
+}
+
+void COMTEXT_LocalizeTeamAbbreviation(const char* abbreviation, char* out, std::size_t size) {
+    Copy(out, size, abbreviation ? abbreviation : "");
+    if (out && abbreviation)
+        CopyWord(std::string(abbreviation) + "_ABBRTEAM_NAME", out, size);
+}
+
+void COMTEXT_TeamAbbreviation(std::int32_t team, char* out, std::size_t size,
+                              CLeagueTeamInfoReader& reader) {
+    CLeagueTeamRecord record{};
+    if (!ReadTeamRecord(reader, team, &record)) {
+        Copy(out, size, "");
+        return;
+    }
+    const std::string abbreviation = Field(record.abbreviation);
+    Copy(out, size, abbreviation);
+    if (record.custom == 1 || !out)
+        return;
+    CopyWord(record.artId == 38 ? "ENG_ABBRTEAM_NAME" : abbreviation + "_ABBRTEAM_NAME", out, size);
+}
+
+void COMTEXT_DraftPickLabel(std::int32_t team, std::int32_t round, char* out, std::size_t size) {
+    if (!out || size == 0)
+        return;
+    CLeagueTeamRecord record{};
+    {
+        CLeagueTeamInfoReader reader;
+        ReadTeamRecord(reader, team, &record);
+    }
+    const std::string abbreviation = Field(record.abbreviation);
+    const char* format = WORDAPI_getstring(0, kDraftPickText);
+    // The format comes from the word table: its first %s and %d are filled,
+    // anything else is copied as it stands.
+    std::string text;
+    bool textDone = false, numberDone = false;
+    for (const char* p = format ? format : ""; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's' && !textDone) {
+            text += abbreviation;
+            textDone = true;
+            ++p;
+        } else if (p[0] == '%' && p[1] == 'd' && !numberDone) {
+            text += std::to_string(round + 1);
+            numberDone = true;
+            ++p;
+        } else if (p[0] == '%' && p[1] == '%') {
+            text += '%';
+            ++p;
+        } else {
+            text += *p;
+        }
+    }
+    Copy(out, size, text);
 }
 
 void COMTEXT_Truncate(char* text, std::size_t length) {

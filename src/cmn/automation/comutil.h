@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <string>
 
+struct CLeagueTeamRecord;
+class CLeagueTeamInfoReader;
+
 // Texts.
 // Appends narrow text to a string holder; null text does nothing.
 // E_OUTOFMEMORY when the string cannot be made (the holder is kept).
@@ -62,6 +65,24 @@ sys::HRESULT COMLIST_AddText(const char* text, sys::Bstr* list, bool more);
 // excluded id as asked, then the free-agent pool's item; null when empty.
 sys::HRESULT COMLIST_TeamList(std::int32_t selector, sys::Bstr* list, bool skipAllStars,
                               bool skipCustom, bool withFreeAgents, std::int32_t excluded);
+
+// Team texts into out (size bytes, always ended). National and all-star
+// teams (art id 30 and up) of the stock tables show their localized names
+// when the word table has them; user-made teams keep what they are called.
+void COMTEXT_TeamNameOfRecord(char* out, std::size_t size, const CLeagueTeamRecord& team,
+                              bool full);
+// Reads the team with the caller's reader; empty when it cannot be read.
+void COMTEXT_TeamName(std::int32_t team, char* out, std::size_t size, CLeagueTeamInfoReader& reader,
+                      bool full);
+// The name, replaced by the localized full name for art ids 30..53; true when replaced.
+bool COMTEXT_LocalizeTeamName(char* out, std::size_t size, const char* name, std::int32_t artId,
+                              bool full);
+void COMTEXT_TeamAbbreviation(std::int32_t team, char* out, std::size_t size,
+                              CLeagueTeamInfoReader& reader);
+void COMTEXT_LocalizeTeamAbbreviation(const char* abbreviation, char* out, std::size_t size);
+// Text 1665 with the team's abbreviation and the round from 1; the format
+// is data, so only its first %s and %d are filled.
+void COMTEXT_DraftPickLabel(std::int32_t team, std::int32_t round, char* out, std::size_t size);
 
 // Ends the text after length - 1 bytes when it is at least length long.
 void COMTEXT_Truncate(char* text, std::size_t length);

@@ -1,13 +1,21 @@
 #include "cmn/automation/leagueserver.h"
 
 #include "cmn/automation/comutil.h"
+#include "cmn/automation/leaguekinds.h"
+#include "cmn/automation/pagegrid.h"
 #include "cmn/automation/provider.h"
 #include "cmn/automation/settingsobject.h"
 #include "cmn/db_/dbmanager.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
+#include "cmn/league/leaguedbimagestore.h"
+#include "cmn/league/leagueerror.h"
+#include "lib/platform/text/wordapi.h"
 
+#include <cstdio>
+#include <ctime>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -320,6 +328,122 @@ CZRVLeagueServerObject* CZRVLeagueServerObject::Create() {
 CZRVLeagueServerObject::~CZRVLeagueServerObject() {
     if (exhibition_)
         exhibition_->Release();
+    for (IPageGrid* grid : {localGrid_, onlineGrid_})
+        if (grid)
+            grid->Release();
+}
+
+namespace {
+
+constexpr std::int32_t kExhibitionImages = 0;
+// The save code of the kind's own local list; the exhibition's images for
+// the unscheduled and the online kinds.
+std::int32_t LocalListCode(std::int32_t type) {
+    const LeagueKind* k = LEAGUEKIND_Get(type);
+    const bool own = k && type >= 3 && type <= 10 && type != 6;
+    return own ? k->saveCode : kExhibitionImages;
+}
+
+// The joined and hosted save codes of the type's online family.
+void OnlineListCodes(std::int32_t type, std::int32_t codes[2]) {
+    static constexpr std::int32_t kFamily[][3] = {{3, 12, 11}, {4, 14, 13}, {5, 16, 15},
+                                                  {8, 18, 17}, {9, 20, 19}, {10, 22, 21}};
+    codes[0] = codes[1] = kExhibitionImages;
+    for (const auto& f : kFamily)
+        if (type == f[0] || type == f[1] || type == f[2]) {
+            codes[0] = LEAGUEKIND_Get(f[1])->saveCode;
+            codes[1] = LEAGUEKIND_Get(f[2])->saveCode;
+        }
+}
+
+// The date as the pages show it and its sortable hidden value.
+void SetDateCell(IPageGrid* grid, std::int32_t row, std::int32_t column, std::time_t when) {
+    std::tm t{};
+    if (localtime_r(&when, &t) == nullptr)
+        return;
+    char text[64];
+    WORDAPI_formatdate(text, sizeof text, t.tm_year + 1900, t.tm_mon, t.tm_mday);
+    grid->SetCell(row, column, text, PAGEGRID_VISIBLE);
+    std::snprintf(text, sizeof text, "%d", (t.tm_year * 100 + t.tm_mon) * 100 + t.tm_mday);
+    grid->SetCell(row, column, text, PAGEGRID_HIDDEN);
+}
+
+// Appends the saved leagues of a code; the next free row.
+std::int32_t AppendLeagues(IPageGrid* grid, std::int32_t row, std::int32_t code, const char* place,
+                           std::int32_t placeText) {
+    CLeagueDbImageStore store;
+    int count = 0;
+    store.CountImages(code, &count);
+    for (int i = 0; i < count; ++i, ++row) {
+        char name[64] = {};
+        if (!store.GetImageName(i, name, sizeof name))
+            break;
+        grid->SetCell(row, 0, name, PAGEGRID_VISIBLE);
+        grid->SetCell(row, 0, name, PAGEGRID_HIDDEN);
+        if (placeText >= 0)
+            grid->SetCell(row, 3, WORDAPI_getstring(0, placeText), PAGEGRID_VISIBLE);
+        grid->SetCell(row, 3, place, PAGEGRID_HIDDEN);
+        LeagueImageInfo info;
+        // The store keeps no creation time: both dates are the last change.
+        if (store.GetImageInfo(i, &info)) {
+            SetDateCell(grid, row, 1, info.modified);
+            SetDateCell(grid, row, 2, info.modified);
+        }
+    }
+    return row;
+}
+
+} // namespace
+
+void CZRVLeagueServerObject::FillLeagueList(IPageGrid* grid, std::int32_t type, bool online) {
+    if (!grid)
+        return;
+    grid->ClearRows();
+    if (!online) {
+        AppendLeagues(grid, 0, LocalListCode(type), "LOCAL", -1);
+        return;
+    }
+    std::int32_t codes[2];
+    OnlineListCodes(type, codes);
+    const std::int32_t row = AppendLeagues(grid, 0, codes[0], "CLIENT", 87);
+    AppendLeagues(grid, row, codes[1], "SERVER", 86);
+}
+
+sys::HRESULT CZRVLeagueServerObject::initGrid(IPageGrid** slot, const sys::Variant* args, int count,
+                                              bool online) {
+    if (count != 2 || args == nullptr)
+        return sys::DISP_E_BADPARAMCOUNT;
+    std::int32_t type = 0;
+    if (!COMVARIANT_ToInt(args[1], &type))
+        return sys::DISP_E_TYPEMISMATCH;
+    if (*slot)
+        (*slot)->Release();
+    *slot = args[0].type == sys::Variant::Dispatch ? COMGRID_Take(args[0].object) : nullptr;
+    if (*slot == nullptr)
+        return sys::S_FALSE;
+    IPageGrid* grid = *slot;
+    grid->ResetColumns();
+    grid->SetColumn(0, WORDAPI_getstring(0, 35), 0);
+    grid->SetColumn(1, WORDAPI_getstring(0, 60), 1);
+    grid->SetColumn(3, WORDAPI_getstring(0, 33), 1);
+    grid->SetColumn(2, WORDAPI_getstring(0, 59), 1);
+    FillLeagueList(grid, type, online);
+    return sys::S_OK;
+}
+
+sys::HRESULT CZRVLeagueServerObject::selectedId(IPageGrid* grid, sys::Variant* result) {
+    if (result == nullptr)
+        return sys::E_POINTER;
+    if (grid == nullptr)
+        return sys::S_FALSE;
+    *result = sys::Variant::Text(nullptr);
+    std::int32_t row = -1, column = -1;
+    if (!sys::succeeded(grid->GetSelection(&row, &column)) || row < 0 || column < 0)
+        return sys::S_OK;
+    char text[PAGEGRID_TEXT] = {};
+    if (sys::succeeded(grid->GetCellText(row, 0, text, PAGEGRID_HIDDEN)))
+        COMVARIANT_SetText(result, text);
+    return sys::S_OK;
 }
 
 std::uint32_t CZRVLeagueServerObject::AddRef() {
@@ -377,12 +501,67 @@ sys::HRESULT CZRVLeagueServerObject::Invoke(std::int32_t id, sys::InvokeKind,
         if (!COMVARIANT_ToInt(args[0], &type))
             return sys::DISP_E_TYPEMISMATCH;
         return LoadLeagueInternal(type);
+    case kInitLocalLeagueGrid:
+        return initGrid(&localGrid_, args, count, false);
+    case kInitOnlineLeagueGrid:
+        return initGrid(&onlineGrid_, args, count, true);
+    case kGetLocalSelectedLeagueID:
+        return selectedId(localGrid_, result);
+    case kGetOnlineSelectedLeagueID:
+        return selectedId(onlineGrid_, result);
+    case kShutdownLocalLeagueGrid:
+    case kShutdownOnlineLeagueGrid: {
+        IPageGrid*& grid = id == kShutdownLocalLeagueGrid ? localGrid_ : onlineGrid_;
+        if (grid)
+            grid->Release();
+        grid = nullptr;
+        return sys::S_OK;
+    }
+    case kDeleteLeagueInternal: {
+        if (count != 2 || args == nullptr)
+            return sys::DISP_E_BADPARAMCOUNT;
+        if (!COMVARIANT_ToInt(args[0], &type) || args[1].type != sys::Variant::String)
+            return sys::DISP_E_TYPEMISMATCH;
+        const std::string id = COMBSTR_ToText(args[1].text);
+        const LeagueKind* kind = LEAGUEKIND_Get(type);
+        // A refused id names no file: nothing is deleted.
+        if (kind && LEAGUE_CheckName("CZRVLeagueServerObject::DeleteLeagueInternal", id.c_str())) {
+            // The league objects' own files (an online league's); their
+            // objects are not built yet, so the server removes them.
+            LEAGUEKIND_DeleteOnlineFiles(type, id.c_str());
+            CLeagueDbImageStore().DeleteImage(
+                kind->deleteCode == 21 ? kExhibitionImages : kind->deleteCode, id.c_str());
+        }
+        if (type >= 0 && type <= 10)
+            FillLeagueList(localGrid_, type, false);
+        else if (type > 10)
+            FillLeagueList(onlineGrid_, type, true);
+        return sys::S_OK;
+    }
+    case kGetLeagueGridLabel: {
+        if (count < 2 || args == nullptr)
+            return sys::DISP_E_BADPARAMCOUNT;
+        std::int32_t online = 0;
+        if (!COMVARIANT_ToInt(args[0], &type) || !COMVARIANT_ToInt(args[1], &online))
+            return sys::DISP_E_TYPEMISMATCH;
+        static constexpr std::int32_t kLabels[][3] = {{3, 2939, 2940}, {4, 2087, 2941},
+                                                      {5, 2942, 2943}, {8, 2942, 4735},
+                                                      {9, 2942, 4734}, {10, 2942, 4733}};
+        for (const auto& l : kLabels)
+            if (l[0] == type) {
+                if (result == nullptr)
+                    return sys::E_POINTER;
+                COMVARIANT_SetText(result, WORDAPI_getstring(0, online ? l[2] : l[1]));
+                return sys::S_OK;
+            }
+        return sys::S_FALSE;
+    }
     case kLeagueDispatch:
         return objectResult(current_, result);
     case kLeagueType:
         return intResult(type_, result);
     default:
-        // The grids, deleting, creating and joining leagues.
+        // Creating and joining leagues.
         return id >= 0 && id < kServerMemberCount ? sys::E_NOTIMPL : sys::DISP_E_MEMBERNOTFOUND;
     }
 }

@@ -1,9 +1,9 @@
 // The league server the pages pick a league kind through, in the least form
 // the front end needs so far: the exhibition kind's league object with its
 // manager, whose settings object the settings pages use, and its provider,
-// through which the exhibition page sets a match up. The other kinds' league
-// objects and the league grids are not built yet: their members answer
-// E_NOTIMPL.
+// through which the exhibition page sets a match up, and the pages' lists of
+// saved leagues and their deletion. The other kinds' league objects are not
+// built yet: loading, creating and joining them answer E_NOTIMPL.
 #pragma once
 
 #include "cmn/automation/managerbase.h"
@@ -13,6 +13,7 @@
 
 class CZRVSettingsObject;
 class CZRVExhProvider;
+class IPageGrid;
 
 // IZRVManager of the exhibition kind: its settings object and the copy of a
 // set-up's settings into it.
@@ -87,10 +88,18 @@ public:
     sys::IDispatch* Current() const { return current_; }
     std::int32_t CurrentType() const { return type_; }
 
+    // The saved leagues of a type into a grid: the local list, or the
+    // online list (the family's joined leagues, then its hosted ones).
+    static void FillLeagueList(IPageGrid* grid, std::int32_t type, bool online);
+
 private:
     CZRVLeagueServerObject() = default;
     ~CZRVLeagueServerObject();
     void closeCurrent();
+    sys::HRESULT initGrid(IPageGrid** slot, const sys::Variant* args, int count, bool online);
+    static sys::HRESULT selectedId(IPageGrid* grid, sys::Variant* result);
+    IPageGrid* localGrid_ = nullptr;
+    IPageGrid* onlineGrid_ = nullptr;
     std::int32_t refs_ = 1;
     CZRVExhLeague* exhibition_ = nullptr;
     CZRVExhLeague* current_ = nullptr;

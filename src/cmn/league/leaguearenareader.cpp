@@ -3,7 +3,11 @@
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguereaderwritermixin.h"
 #include "cmn/league/leaguerecords.h"
+#include "lib/tdb/errors.h"
 #include "lib/tdb/query_language.h"
+
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -85,4 +89,48 @@ bool CLeagueArenaWriter::AddArena(std::int32_t arenaIndex, const CLeagueArenaRec
         return false;
     }
     return true;
+}
+
+namespace {
+
+// A custom arena's CARE id through the global map, where CARE rows are
+// mapped (a season's map names its league copies); -1 for any other arena.
+std::int32_t CustomArenaId(std::int32_t arenaIndex) {
+    CLeagueArenaReader reader;
+    const LeagueArenaSource source = reader.GetArenaIdAs(false, arenaIndex);
+    return source.sourceTable == 1 ? source.sourceId : -1;
+}
+
+} // namespace
+
+std::uint32_t CLeagueArenaWriter::UpdateCustomArena(std::int32_t arenaIndex,
+                                                    const CLeagueArenaRecord& a) {
+    const std::int32_t id = CustomArenaId(arenaIndex);
+    if (id < 0) {
+        LEAGUE_SetError("CLeagueArenaWriter::UpdateCustomArena - arena %d is not custom",
+                        arenaIndex);
+        return VRDB_ENOROWS;
+    }
+    // The insert's columns, as an update of the row.
+    std::string text = kInsertCustomArena;
+    text.replace(0, std::strlen("insert into 'ERAC' set "), "update 'ERAC' set ");
+    text.replace(text.rfind(" and 'ERAC'.'XDNI'"), std::strlen(" and"), " where");
+    VRDB_QueryResult r{};
+    VRDB_query(&r, text.c_str(), a.name, a.city, std::int32_t(a.capacity), a.avga, a.puck, a.trim,
+               a.badd, a.line, a.logo, a.door, a.ad1, a.ad2, a.ad3, a.low, a.med, a.high, a.step,
+               a.roof, a.tron, a.type, a.wall, a.rail, a.periodHorn, a.goalHorn, a.acid, a.aaid,
+               a.caid, id, VRDB_ENDMARK);
+    return r.status == 0 && r.rows == 0 ? std::uint32_t(VRDB_ENOROWS) : r.status;
+}
+
+bool CLeagueArenaWriter::DeleteCustomArena(std::int32_t arenaIndex) {
+    const std::int32_t id = CustomArenaId(arenaIndex);
+    if (id < 0) {
+        LEAGUE_SetError("CLeagueArenaWriter::DeleteCustomArena - arena %d is not custom",
+                        arenaIndex);
+        return false;
+    }
+    VRDB_QueryResult r{};
+    VRDB_query(&r, "delete from 'ERAC' where 'ERAC'.'XDNI' = %d4\n", id, VRDB_ENDMARK);
+    return LEAGUE_Found(r);
 }

@@ -36,4 +36,10 @@ public:
     // custom arena (CARE) mapped in AREN. False, with nothing mapped, when
     // the arena row cannot be written or the index is taken.
     bool AddArena(std::int32_t arenaIndex, const CLeagueArenaRecord& arena);
+    // The custom arena (CARE row) the global map gives the index; the
+    // statement's status, VRDB_ENOROWS when the index maps no custom arena.
+    std::uint32_t UpdateCustomArena(std::int32_t arenaIndex, const CLeagueArenaRecord& arena);
+    // The CARE row of the index's custom arena; its map row stays. False
+    // when the index maps no custom arena.
+    bool DeleteCustomArena(std::int32_t arenaIndex);
 };

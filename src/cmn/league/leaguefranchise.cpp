@@ -305,7 +305,7 @@ void LeagueZRVFranchiseSeason::RunCpuGMsDaily() {
 
 void LeagueZRVFranchiseSeason::SignDraftPicks(bool allTeams) {
     ILeagueFranchiseLogic& logic = LEAGUE_FranchiseLogic();
-    // Until the draft pages are built a draft nobody ran completes here.
+    // A draft no page ran (headless, or the person never opened it) completes here.
     logic.AutoDraft();
     bool person[LEAGUE_MAXTEAMS] = {};
     const int n = PersonFlags(person);

@@ -32,7 +32,8 @@ public:
     virtual void ResetGMsForNewSeason() {}
     virtual void ReloadFranchiseData() {}
     virtual void GenerateRookieClass(int) {}
-    // Every open pick used by the computer rule (nothing when none is open).
+    // A year's draft nobody ran, every team by the computer rule (nothing
+    // once a rookie of the class is drafted).
     virtual void AutoDraft() {}
     virtual void AddSeasonAccomplishments(std::int32_t /*year*/) {}
     virtual void AddPlayoffAccomplishments() {}

@@ -61,6 +61,7 @@ public:
         TUNE_LoadUpgradeEffects();
         TUNE_LoadPlayerMoralModel();
         TUNE_LoadTrading();
+        ROOKIEDRAFT_InitTables();
     }
     void MakeCpuMove(std::int32_t team) override {
         CGMBrain brain;
@@ -117,7 +118,10 @@ public:
     }
     void ResetGMsForNewSeason() override { CGMBrain::ResetGMsForNewSeason(); }
     void ReloadFranchiseData() override { ROSTER_ReloadFranchiseData(); }
-    void GenerateRookieClass(int count) override { ROOKIEGEN_GenerateDraftClass(count); }
+    void GenerateRookieClass(int count) override {
+        ROOKIEGEN_GenerateDraftClass(count);
+        ROOKIEDRAFT_InitTables();
+    }
     void AutoDraft() override { ROOKIEDRAFT_AutoComplete(); }
     void AddSeasonAccomplishments(std::int32_t year) override {
         const std::vector<std::int32_t> attendance = GMOrder(kOrderAttendance);

@@ -238,7 +238,7 @@ void CStatsBrain::Build() {
         BuildStockPlayers();
         return;
     case STATS_ROSTERPICKS:
-        BuildRosterAndPicks();
+        BuildRosterAndPicks(true);
         break;
     case STATS_FREEAGENTS:
         BuildFreeAgents();
@@ -443,7 +443,14 @@ void CStatsBrain::BuildStockPlayers() {
     LinkRows(&m_players);
 }
 
-void CStatsBrain::BuildRosterAndPicks() {
+void CStatsBrain::FillRosterAndPicks(std::int32_t year, bool picks) {
+    m_year = year;
+    BuildRosterAndPicks(picks);
+    m_filter[STATSFILTER_STRUCTURE] = -1;
+    RebuildPlayerView(m_filter[STATSFILTER_POSITION]);
+}
+
+void CStatsBrain::BuildRosterAndPicks(bool withPicks) {
     const bool playoffs = m_filter[STATSFILTER_PLAYOFFSTATS] != 0;
     AbbreviationCache abbreviations;
     const char* abbreviation = abbreviations.Get(m_teamFilter);
@@ -470,6 +477,10 @@ void CStatsBrain::BuildRosterAndPicks() {
             m_players.records.push_back(p);
             m_players.stats.push_back(s);
         }
+    }
+    if (!withPicks) {
+        LinkRows(&m_players);
+        return;
     }
     CLeagueRosterInfoReader picks;
     picks.ReadDraftPicksOfOwner(m_teamFilter);

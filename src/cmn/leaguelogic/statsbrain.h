@@ -134,6 +134,10 @@ public:
     std::int32_t TeamFilter() const { return m_teamFilter; }
     // Draft lists (kind 0): group 1 skaters, else goalies.
     std::int32_t DraftCount(int group) const;
+    // The draft lists' rows and records for the rookie draft, which takes
+    // rows out and hides ratings.
+    std::vector<StatsPlayerRow>& DraftRows(int group) { return DraftList(group).rows; }
+    std::vector<CLeaguePlayerRecord>& DraftRecords(int group) { return DraftList(group).records; }
     const CLeagueTeamStructure& Structure() const { return m_structure; }
 
     // Visible rows, for the callers that read whole rows.
@@ -143,6 +147,10 @@ public:
     // Rows a caller fills itself (the brain of the team constructor); the
     // records must outlive the brain's use.
     void AppendPlayerRow(const StatsPlayerRow& row);
+    // The team constructor's table filled with the team's roster (salary,
+    // contract, status) of the year and, with picks, the rookies of the
+    // draft picks it owns; rows of any team pass the structure filter.
+    void FillRosterAndPicks(std::int32_t year, bool picks);
 
 private:
     struct PlayerList {
@@ -151,6 +159,7 @@ private:
         std::vector<CLeaguePlayerStats> stats;
     };
 
+    PlayerList& DraftList(int group) { return group == 1 ? m_draftSkaters : m_draftGoalies; }
     void Begin(std::int32_t kind, std::int32_t year, std::int32_t playoffs, std::int32_t team);
     void Build();
     void LoadStructure();
@@ -161,7 +170,7 @@ private:
     void BuildRoster(bool adjusted);
     void BuildExpiring();
     void BuildStockPlayers();
-    void BuildRosterAndPicks();
+    void BuildRosterAndPicks(bool picks);
     void BuildFreeAgents();
     // Points every row at its records once the arrays no longer grow.
     void LinkRows(PlayerList* list);

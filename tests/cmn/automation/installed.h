@@ -7,6 +7,7 @@
 #include "cmn/automation/control.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/files/pack.h"
+#include "lib/platform/text/fehash.h"
 #include "lib/platform/text/wordapi.h"
 #include "strtabwrite/string_table_writer.h"
 #include "support/league_testdb.h"
@@ -33,7 +34,7 @@ protected:
             const std::string tag = language;
             // Front-end texts by index, with the position names and "none".
             std::vector<strtabwrite::StringEntry> front;
-            for (std::uint32_t i = 0; i < 150; ++i)
+            for (std::uint32_t i = 0; i < 1666; ++i)
                 front.push_back({i, "front-" + tag + "-" + std::to_string(i)});
             front[1].text = "MacDonald caf\xE9 %% " + tag;
             front[22].text = "none";
@@ -42,6 +43,12 @@ protected:
             front[145].text = "RW";
             front[148].text = "D";
             front[149].text = "G";
+            // The draft-pick label's format, with a conversion the label must not run.
+            front[1665].text = "%s pick %d of %x %s";
+            // Team texts by their keys' hashes.
+            front.push_back({FEHashUpper("T_CANADA_FULLTEAM_NAME"), "Kanada " + tag});
+            front.push_back({FEHashUpper("EAS_SHORTTEAM_NAME"), "Ost " + tag});
+            front.push_back({FEHashUpper("CAN_ABBRTEAM_NAME"), "KAN"});
             local.add("front." + tag, strtabwrite::packed(strtabwrite::string_table(front)));
             local.add("plat." + tag, strtabwrite::string_table({{0, "plat-" + tag}}));
         }

@@ -51,7 +51,10 @@ TEST(LeagueServer, TheExhibitionKindHandsOutItsManagerWhileInUse) {
     EXPECT_EQ(sys::dispatch_call(server, "LoadLeagueInternal", InvokeKind::Method),
               sys::DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(sys::dispatch_call(server, "InitLocalLeagueGrid", InvokeKind::Method),
-              sys::E_NOTIMPL);
+              sys::DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(sys::dispatch_call(server, "CreateLeagueInternal", InvokeKind::Method),
+              sys::E_NOTIMPL)
+        << "not built yet";
 
     sys::variant_clear(&settings);
     sys::variant_clear(&manager);

@@ -141,6 +141,7 @@ TEST_F(Franchise, AYearRunsItsCalendarAndCrossesIntoTheNextSeason) {
     EXPECT_GT(news[5], 0) << "computer trades";
     EXPECT_GT(news[3], 0) << "signings";
     EXPECT_EQ(openPicksAfterDraft, 0) << "the draft used every pick";
+    EXPECT_EQ(news[6], 3) << "the first round in items of 13, 13 and 4";
     // The person's players who stayed have one contract year less.
     int stayed = 0;
     for (auto [player, years] : before) {
