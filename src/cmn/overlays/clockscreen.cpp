@@ -212,7 +212,11 @@ void CClockScreen::HideMessage() {
 void CClockScreen::FillTexts() {
     char buffer[64];
     OVERLAY_SetText(pp_, OVERLAY_String(142));
-    const std::int32_t period = CLOCK_GetPeriod();
+    // The shoot-out's period word (255) reads as overtime, as the snapshot
+    // keeps it; only later overtimes carry a number.
+    std::int32_t period = CLOCK_GetPeriod();
+    if (period == 255)
+        period = 3;
     if (period >= 0 && period <= 2)
         std::snprintf(buffer, sizeof buffer, "%s", OVERLAY_String(134 + period));
     else if (period == 3)

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -191,6 +192,21 @@ TEST_F(Clock, AnAppearAfterAGoalShowsTheNewScore) {
     EXPECT_EQ(Text("HOME SCORE"), "1");
     EXPECT_EQ(Text("AWAY SCORE"), "0");
     std::memset(g_GameData.team[0].text1, 0, sizeof g_GameData.team[0].text1);
+}
+
+TEST_F(Clock, ThePeriodTextNamesOvertimesAndTheShootoutAsOvertime) {
+    const struct {
+        int period, string;
+        const char* number;
+    } cases[] = {{0, 134, ""}, {2, 136, ""}, {3, 137, ""}, {4, 137, "2"}, {255, 137, ""}};
+    SetClock(500);
+    for (const auto& c : cases) {
+        MATCH().period = c.period;
+        CClockScreen::SetState(CClockScreen::kAppear);
+        EXPECT_EQ(Text("PERIOD"), std::string(OVERLAY_String(c.string)) + c.number) << c.period;
+        CClockScreen::SetState(CClockScreen::kHide);
+    }
+    MATCH().period = 0;
 }
 
 TEST_F(Clock, OutsidePlayOrInAShootoutTheBoxHides) {
