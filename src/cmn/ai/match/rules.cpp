@@ -2,6 +2,7 @@
 #include "lib/platform/core/fieldtable.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/gameopt.h"
@@ -548,7 +549,10 @@ void RULES_CheckAttemptEnd() {
             float x, z;
             SKATER_FramePosition(shooter, true, &x, &z);
             const float h = shooter->heading;
-            if (z >= RINK_BLUELINE && z <= RINK_GOALLINE && !(shooter->behaviourflags & 0x400)) {
+            // A deke may swing his heading away without him giving up.
+            const SAIControl* c = AI_GetControlRecord(shooter->handle);
+            const bool deking = c && (c->flags & AICTL_DEKE);
+            if (z >= RINK_BLUELINE && z <= RINK_GOALLINE && !deking) {
                 // Turned away from the net he attacks.
                 const bool away = SKATER_AttackDirection(shooter) == 0
                                       ? h < kPi / 3 || h > 1.75f * kPi

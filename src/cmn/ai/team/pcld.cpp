@@ -133,6 +133,16 @@ bool OnIce(const CAIObject* a) {
            !(c && (c->flags & AICTL_ON_PATH));
 }
 
+// A move played against the boards takes its partner into them by its own
+// animation: the boards leave such a pair alone. A move without a board
+// frame is chosen only away from the boards, so a skater who still glides
+// into them during one is stopped by them like anyone else.
+bool PlayedAgainstBoards(const CAIObject* a) {
+    const SAIControl* c = AI_GetControlRecord(a->handle);
+    const CTwoPlayerMove* m = c ? AI_LockedMove(c) : nullptr;
+    return m && m->GetBoardFrame() >= 0;
+}
+
 // A cached pair in the whole state: the players by handle and the record's
 // age in ticks, never the boxes' addresses (they differ from run to run).
 struct PairImage {
@@ -593,10 +603,9 @@ void PCLD_Step() {
                 PCLD_CollidePair(list[i], list[j], false, false);
             }
     for (int i = 0; i < n; ++i) {
-        const SAIControl* c = AI_GetControlRecord(list[i]->handle);
         const AITrajView t = AI_Traj(list[i]);
-        if (c && c->lockedMove < 0 && RINK_Region(t.position[0], t.position[2], 384.0f) != 4 &&
-            PCLD_CollideBoards(list[i]))
+        if (!PlayedAgainstBoards(list[i]) &&
+            RINK_Region(t.position[0], t.position[2], 384.0f) != 4 && PCLD_CollideBoards(list[i]))
             blocked[i] = true;
     }
     for (int i = 0; i < n; ++i) {

@@ -1,4 +1,5 @@
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/core/aicontrol.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/core/pucktrajectory.h"
@@ -755,13 +756,15 @@ TEST_F(Rules, AttemptEnds) {
         int touches;
         std::int32_t ticks;
         bool ends;
+        bool deking = false;
     } cases[] = {
-        {3, 2000, 0, 1, 0, false},    // skating at the net
-        {3, 2000, 3.14f, 1, 0, true}, // turned back
-        {3, 2000, 1.0f, 2, 0, true},  // touched twice
-        {3, 4300, 0, 1, 0, true},     // behind the goal line
-        {38, 2000, 0, 1, 0, true},    // the goalie has it
-        {-1, 2000, 0, 1, 601, true},  // time is up
+        {3, 2000, 0, 1, 0, false},           // skating at the net
+        {3, 2000, 3.14f, 1, 0, true},        // turned back
+        {3, 2000, 3.14f, 1, 0, false, true}, // turned back in a deke
+        {3, 2000, 1.0f, 2, 0, true},         // touched twice
+        {3, 4300, 0, 1, 0, true},            // behind the goal line
+        {38, 2000, 0, 1, 0, true},           // the goalie has it
+        {-1, 2000, 0, 1, 601, true},         // time is up
         {-1, 2000, 0, 1, 600, false},
     };
     for (const auto& c : cases) {
@@ -770,11 +773,15 @@ TEST_F(Rules, AttemptEnds) {
         GAME_SetShooter(3);
         W().Place(3, 0, c.z);
         SKATER_Get(3)->heading = c.heading;
+        SAIControl* control = AI_GetControlRecord(3);
+        control->flags = c.deking ? std::uint32_t(AICTL_DEKE) : 0u;
         r.attempttouches = static_cast<std::uint8_t>(c.touches);
         PUCK_SetOwnerHandle(c.owner);
         PUCK_Get()->tickcounter = c.ticks;
         RULES_CheckAttemptEnd();
-        EXPECT_EQ(RULES_IsCallPending(), c.ends) << c.owner << " " << c.z << " " << c.heading;
+        EXPECT_EQ(RULES_IsCallPending(), c.ends)
+            << c.owner << " " << c.z << " " << c.heading << " " << c.deking;
+        control->flags = 0;
     }
 }
 
