@@ -47,7 +47,13 @@ inline bool Start() {
     if (!APP_CreateMessageQueue())
         return false;
     dbManager* manager = dbManager::Init();
-    return manager && manager->Create() && manager->LoadMaster();
+    if (!manager || !manager->Create() || !manager->LoadMaster())
+        return false;
+    // The league's statistics tables at a short league's capacity: at the
+    // full one they were nine tenths of every set's bytes, copied and
+    // mutated on every input for the same import.
+    manager->EmptyLeagueTables(1);
+    return true;
 }
 
 inline void Stop() {

@@ -4,6 +4,7 @@
 #include "lib/sound/sndrand.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -158,7 +159,9 @@ std::size_t align4(std::size_t n) {
     return (n + 3) & ~std::size_t(3);
 }
 
-LineView lineView(const std::uint8_t* p) {
+// avail: the bytes the buffer holds from p on; a line whose optional parts
+// would be read past them ends at SIZE_MAX (the bank check refuses it).
+LineView lineView(const std::uint8_t* p, std::size_t avail = SIZE_MAX) {
     LineView l;
     l.p = p;
     l.key = LE_load16(p);
@@ -176,11 +179,19 @@ LineView lineView(const std::uint8_t* p) {
     l.conds = p + at;
     at += align4(3 * std::size_t(l.condCount));
     if (l.flags & 8) {
+        if (at + 4 > avail) {
+            l.end = SIZE_MAX;
+            return l;
+        }
         l.presence = LE_load32(p + at);
         l.signatures = p + at + 4;
         at += 4 + align4(2 * std::size_t(l.variants));
     }
     if (l.flags & 16) {
+        if (at + 1 > avail) {
+            l.end = SIZE_MAX;
+            return l;
+        }
         l.followCount = p[at];
         l.follow = p + at + 2;
         at += 2 + 2 * std::size_t(l.followCount);
@@ -213,21 +224,21 @@ VariantView variantView(const std::uint8_t* p) {
 
 constexpr std::size_t kFragmentBytes = 36;
 
-// Every offset of the bank lies inside it, so it can be read in place.
+// Every offset of the bank lies inside it, so it can be read in place; the
+// lines lie past the variables, which registering and playing overwrite.
 bool validBank(const std::uint8_t* b, std::size_t size) {
     if (size < 24)
         return false;
     const std::size_t n = LE_load16(b + 16);
-    if (align4(24 + 2 * n) + b[18] > size)
+    const std::size_t fixed = align4(24 + 2 * n) + b[18];
+    if (fixed > size)
         return false;
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t at = 4 * std::size_t(LE_load16(b + 24 + 2 * i));
-        if (at + 12 > size || at + 12 + 2 * std::size_t(b[at + 6]) > size)
+        if (at < fixed || at + 12 > size || at + 12 + 2 * std::size_t(b[at + 6]) > size)
             return false;
-        const LineView l = lineView(b + at);
-        if (at + l.end + 8 > size) // room for a follow-up list's count
-            return false;
-        if (at + l.end > size)
+        const LineView l = lineView(b + at, size - at);
+        if (l.end > size - at || size - at - l.end < 8) // room for a follow-up list's count
             return false;
         for (std::int32_t v = 0; v < l.variants; ++v) {
             const std::size_t vat =
@@ -648,9 +659,14 @@ void recording(const TableView& t, std::int32_t e, std::int32_t row, std::int32_
             end = t.Position(j);
             break;
         }
-    const std::int32_t base = row > 0 ? row * unit * t.endPos : 0;
-    *start = base + pos * unit;
-    *length = std::max(end - pos, 0) * unit;
+    // A damaged table can name bytes past what an offset holds: those
+    // saturate, and the play of a stream that short fails.
+    const std::int64_t base = row > 0 ? std::int64_t(row) * unit * t.endPos : 0;
+    const auto clamp = [](std::int64_t v) {
+        return std::int32_t(std::min<std::int64_t>(v, INT32_MAX));
+    };
+    *start = clamp(base + std::int64_t(pos) * unit);
+    *length = clamp(std::int64_t(std::max(end - pos, 0)) * unit);
 }
 
 // Whether the chosen entries agree with the variant's binding words.

@@ -933,8 +933,9 @@ void RunCommand(uint32_t* c) {
         const uint64_t address =
             uint64_t(gExec.block[2 + 2 * gExec.cursor]) + uint64_t(c[2]) * gCopyIndex;
         auto* tar = address < 0xFFFFFFFFu && !(address & 3) ? At<TAR>(Addr32(address)) : nullptr;
-        // A record that names itself is a constructed one.
-        if (tar && ARENA_committed(tar, sizeof(TAR)) && tar->self.addr == Addr32(address))
+        // Only a record constructed there and not yet destroyed: the address
+        // comes from the caller's block and may name freed memory.
+        if (tar && TAR::IsLive(Addr32(address)) && tar->self.addr == Addr32(address))
             TextureSlot(int(c[1] % kTextureSlots)) = tar;
         break;
     }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 namespace ZQGL {
 
@@ -375,6 +376,20 @@ TARPrivate* FindSharedArea(const SHAPE* image) {
 
 // ---------------------------------------------------------------- TAR
 
+namespace {
+
+// The arena records constructed and not yet destroyed.
+std::unordered_set<Addr32>& LiveRecords() {
+    static std::unordered_set<Addr32> live;
+    return live;
+}
+
+} // namespace
+
+bool TAR::IsLive(Addr32 record) {
+    return record && LiveRecords().count(record) != 0;
+}
+
 void* TAR::operator new(std::size_t size) noexcept {
     return Alloc(size, nullptr);
 }
@@ -391,6 +406,8 @@ void TAR::SetDefaults() {
     mipMode = 2;
     shared = Ptr32<TARPrivate>();
     self = ARENA_contains(this) ? Ptr32<TAR>(this) : Ptr32<TAR>();
+    if (self.addr)
+        LiveRecords().insert(self.addr);
     reserved = 0;
 }
 
@@ -425,6 +442,8 @@ TAR::TAR(const SHAPE* image) {
 TAR::~TAR() {
     DropShared();
     UnlinkTargets(this);
+    if (ARENA_contains(this))
+        LiveRecords().erase(ARENA_toaddr(this));
 }
 
 void TAR::DropShared() {
@@ -576,7 +595,6 @@ int32_t ParseTARPCEnumValue(const char* text) {
 }
 
 // ---------------------------------------------------------------- render targets
-
 
 // A render or depth target's record with its one-level image described; null
 // when there is no room for it.

@@ -52,6 +52,10 @@ struct TAR {
     TAR(const TAR&) = delete;
     TAR& operator=(const TAR&) = delete;
 
+    // Whether a record in the arena was constructed there and not yet
+    // destroyed (an address read from outside data may name freed memory).
+    static bool IsLive(Addr32 record);
+
     static void* operator new(std::size_t size) noexcept;
     static void* operator new(std::size_t, void* place) noexcept { return place; }
     static void operator delete(void* memory, std::size_t size);

@@ -335,11 +335,39 @@ TEST_F(SpeechPlay, APartitionedEntryPlaysOncePerSlice) {
     EXPECT_EQ(starts, (std::vector<std::int32_t>{2, 3})) << "slice 1 of 3, each once";
 }
 
+TEST_F(SpeechPlay, ARecordingPastWhatAnOffsetHoldsSaturates) {
+    Register({Line(5)});
+    std::vector<std::uint8_t> t = Table(100, {{{0, 0}}}, 0xFFFF);
+    t[7] = 255; // units of 64 KiB: the end lies past 2 GiB
+    Add(t);
+    Say(5, 1);
+    Service();
+    ASSERT_EQ(gPlayed.size(), 1u);
+    EXPECT_EQ(gPlayed[0].start, 0);
+    EXPECT_EQ(gPlayed[0].length, INT32_MAX);
+}
+
 TEST_F(SpeechPlay, ABankWhoseOffsetsLeaveItIsRefused) {
     std::vector<std::uint8_t> bank = Bank(1, 2, {Line(5)});
     EXPECT_EQ(SPEECH_registerbank(bank.data(), 0, bank.size() - 4), 0) << "its fragment is cut";
     LE_store16(&bank[24], 0xFFFF);
     EXPECT_EQ(SPEECH_registerbank(bank.data(), 0, bank.size()), 0) << "a line past the end";
+    // A line that claims a presence word or follow-ups, in a bank that ends
+    // after its variant table: refused without reading past the end.
+    for (std::uint8_t flags : {8, 16}) {
+        std::vector<std::uint8_t> whole = Bank(1, 2, {Line(5)});
+        const std::size_t at = 4 * std::size_t(LE_load16(&whole[24]));
+        whole[at + 7] = 0; // no tags or conditions
+        whole[at + 10] |= flags;
+        const std::size_t end = at + ((12 + 2 * std::size_t(whole[at + 6]) + 3) & ~std::size_t(3));
+        std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + std::ptrdiff_t(end));
+        EXPECT_EQ(SPEECH_registerbank(cut.data(), 0, cut.size()), 0) << int(flags);
+    }
+    // Variables that cover the line: registering would overwrite its header.
+    std::vector<std::uint8_t> covered = Bank(1, 2, {Line(5)});
+    covered[18] = 12;
+    EXPECT_EQ(SPEECH_registerbank(covered.data(), 0, covered.size()), 0)
+        << "a line in the variables";
 }
 
 } // namespace

@@ -106,7 +106,12 @@ TEST_F(TarTest, TwoStaticRecordsShareOneTextureThatOutlivesEither) {
     EXPECT_EQ(b->clampV, 3u);
 
     sys::GfxTexture* texture = b->GetTexture();
-    ZQGL::TARDestructor(ARENA_toaddr(a));
+    const Addr32 first = ARENA_toaddr(a);
+    EXPECT_TRUE(TAR::IsLive(first));
+    ZQGL::TARDestructor(first);
+    // Destroyed, it is no longer live though its memory stays.
+    EXPECT_FALSE(TAR::IsLive(first));
+    EXPECT_TRUE(TAR::IsLive(ARENA_toaddr(b)));
     EXPECT_EQ(ReleasedTextures(), 0);
     EXPECT_EQ(b->GetTexture(), texture);
     ZQGL::TARDestructor(ARENA_toaddr(b));
@@ -293,8 +298,9 @@ TEST_F(TarTest, LoadedObjectsLinkTheirTexturesAndRunTimeStates) {
     w.AddTypedSymbol("ZQGL::TAR", "tarRink", data, record, 48);
     uint32_t refs = w.AppendWord(data, 0);
     w.AppendWord(data, 0);
-    w.AddRelocation(data, refs,
-                    w.AddUndefined("RUNTIME_ALLOC::SetCullEnable=true;UID=1", "ZQGL::GeoPrimState"));
+    w.AddRelocation(
+        data, refs,
+        w.AddUndefined("RUNTIME_ALLOC::SetCullEnable=true;UID=1", "ZQGL::GeoPrimState"));
     w.AddRelocation(data, refs + 4,
                     w.AddUndefined("RUNTIME_ALLOC::SHAPENAME=rink,2;UID=1", "ZQGL::TAR"));
     std::vector<uint8_t> object = w.Write();
