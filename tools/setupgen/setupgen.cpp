@@ -31,6 +31,8 @@ constexpr int kGoalieRatingsA[] = {17, 18, 19, 23};
 constexpr int kSkaterRatingsB[] = {16, 17, 18, 19, 20};
 constexpr int kSkaterTwoBitB = 26;
 constexpr int kSizeCode = 1;
+// Player value code of the jersey number.
+constexpr int kJerseyCode = 9;
 constexpr int kSkaterHandCode = 21;
 constexpr int kGoalieHandCode = 9;
 // Strategy codes in the team's strategy word: four line strategies, the
@@ -114,6 +116,9 @@ bool fillPlayer(CGameExecutor& e, int side, int p, Spread& spread) {
     // Both hands on every team: alternate by player.
     const int hand = (p + side) & 1;
     ok &= e.SetPlayerRating(1, side, goalie ? kGoalieHandCode : kSkaterHandCode, p, hand);
+    // The generated database's rosters number their players 1 to 20 in
+    // set-up order.
+    ok &= e.SetPlayerValue(side, kJerseyCode, p, p + 1);
     return ok;
 }
 

@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kLogRecords = 256;
 constexpr std::uint8_t kShootout = 255;
+// The match logs infraction codes 21 to 45 as types 0 to 24; the texts
+// after the last one's are not infraction names.
+constexpr int kInfractionTypes = 25;
 
 // The teams' short names with their terminators (the set-up's field need
 // not end in one); the rows point at them.
@@ -137,7 +140,9 @@ struct Builder {
             put(r->second, OVERLAY_String(444));
         else
             std::snprintf(r->second, sizeof r->second, "%s (%s)",
-                          OVERLAY_String((infraction & 0x1F) + 1),
+                          (infraction & 0x1F) < kInfractionTypes
+                              ? OVERLAY_String((infraction & 0x1F) + 1)
+                              : "",
                           OVERLAY_String(445 + (infraction >> 5)));
         elapsed(e, r->time);
     }

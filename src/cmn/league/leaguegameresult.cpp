@@ -140,12 +140,9 @@ std::int32_t LEAGUE_GetGoalieStat(const CGameExecutor& e, int side, int slot, in
     case 4:
         return QUICKSIM_GetGoalieByte(d, side, slot, QGOALIE_GOALSAGAINST);
     case 5:
-        // The quick simulation keeps shots against in the word where the
-        // match counts saves.
-        return QUICKSIM_GetGoalieShotsAgainst(d, side, slot) +
-               (e.GetMatchResult() == &g_simulated
-                    ? 0
-                    : QUICKSIM_GetGoalieByte(d, side, slot, QGOALIE_GOALSAGAINST));
+        // A played match and the quick simulation both keep every shot on
+        // him, the goals among them, in the word.
+        return QUICKSIM_GetGoalieShotsAgainst(d, side, slot);
     case 6:
         return QUICKSIM_GetGoalieByte(d, side, slot, QGOALIE_DECISION);
     default:

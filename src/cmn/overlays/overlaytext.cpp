@@ -49,7 +49,7 @@ void OVERLAY_LastName(int team, int player, char* out, std::size_t size) {
 int OVERLAY_PlayerNumber(int team, int player) {
     if (!OVERLAY_ValidPlayer(team, player))
         return 0;
-    return int((g_GameData.team[team].players[player].wordA >> 1) & 0x7F);
+    return int((g_GameData.team[team].players[player].wordB >> 1) & 0x7F);
 }
 
 void OVERLAY_NumberText(int number, char* out, std::size_t size) {

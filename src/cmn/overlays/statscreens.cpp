@@ -65,12 +65,13 @@ std::int32_t GameStat(int team, int player, int id) {
         return 0;
     const GamePlayerStats& s = g_GameData.playerStats[team][player];
     if (player >= 18) {
-        const std::int32_t saves = s.goals | (s.assists << 8);
         switch (id) {
         case 4:
             return s.goalsAgainst;
         case 5:
-            return saves + s.goalsAgainst;
+            // The word over goals and assists: every shot on him, the goals
+            // among them.
+            return s.goals | (s.assists << 8);
         case 6:
             return s.bytes8[0]; // 1 while he is the goalie of record
         default:

@@ -34,7 +34,7 @@ void DIR_TopIceTimes(int team, PenaltyEntry (&out)[5]) {
             }
         }
         entries[i] = {any ? seconds : kNoPenalty,
-                      std::int32_t((g_GameData.team[team & 1].players[i].wordA >> 1) & 0x7F)};
+                      std::int32_t((g_GameData.team[team & 1].players[i].wordB >> 1) & 0x7F)};
     }
     std::stable_sort(entries, entries + 18, [](const PenaltyEntry& a, const PenaltyEntry& b) {
         return a.seconds != b.seconds ? a.seconds < b.seconds : a.number < b.number;

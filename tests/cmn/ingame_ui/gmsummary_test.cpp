@@ -13,10 +13,15 @@
 #include "cmn/ingame_ui/scrolllist.h"
 #include "cmn/overlays/clockscreen.h"
 #include "lib/platform/text/strformat.h"
+#include "lib/platform/text/wordapi.h"
+#include "ovartwrite/ovartwrite.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -134,8 +139,8 @@ TEST_F(SummaryTest, BadRecordsShowBlankAndAFullLogIsCut) {
     Log({1, 0, 0, 0x20, 7, 30, 40, 255}); // a team above 1
     Log({1, 0, 0, 0x80, 0, 77, 0xFF, 0}); // a player past 39
     EXPECT_EQ(Build(GMSUMMARY_GOALS)[1], "| |()|19:00");
-    EXPECT_EQ(Build(GMSUMMARY_PENALTIES)[1],
-              "||" + (S(32) + " (" + S(452) + ")").substr(0, 41) + "|19:00");
+    // An infraction type past the match's 25 names no infraction.
+    EXPECT_EQ(Build(GMSUMMARY_PENALTIES)[1], "|| (" + S(452) + ")|19:00");
 
     // Every record a marker of a period without events: header and none
     // rows would be 512 and more; the buffer takes 256.
@@ -167,6 +172,33 @@ TEST_F(SummaryTest, TheRowsScrollAPageOfFive) {
         Key(2);
     EXPECT_EQ(list->data.scroll.first, n - 5) << "the last page";
     EXPECT_EQ(list->children[0].y, -42 * (n - 5));
+}
+
+// With the game's own string set: a penalty shot (infraction code 33, type
+// 12) is named as the summary names a penalty-shot record, and the first
+// overtime's header takes the ordinal the clock gives the first period.
+TEST_F(SummaryTest, TheStringSetNamesEachSharedTextOnce) {
+    const std::vector<std::uint8_t> archive = ovartwrite::LocalTextArchive();
+    const std::filesystem::path folder = std::filesystem::path(dir.path()) / "FE";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "local.viv", std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
+    WORDAPI_create();
+    ASSERT_TRUE(WORDAPI_holdarchive());
+    WORDAPI_loadset(0, 1); // the match's set
+    WORDAPI_releasearchive();
+    std::memset(g_GameData.log, 0, sizeof g_GameData.log);
+    g_GameData.logCount = 0;
+    Marker(0);
+    Log({12, 0, 0, 0x80, 1, 23, 12, 0}); // the penalty shot, as an infraction
+    Log({11, 0, 0, 0x80, 1, 23, 0x80, 0});
+    Marker(3);
+    const std::vector<std::string> rows = Build(GMSUMMARY_PENALTIES);
+    WORDAPI_destroy();
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[1], kBears + "|Ek|PENALTY SHOT (MINOR)|8:00");
+    EXPECT_EQ(rows[2], kBears + "|Ek|PENALTY SHOT|9:00");
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "-||1ST OVERTIME|"), rows.end());
 }
 
 } // namespace

@@ -42,7 +42,7 @@ protected:
                 GamePlayerRecord& r = g_GameData.team[t].players[p];
                 std::snprintf(r.text0, sizeof r.text0, "First%d", p);
                 std::snprintf(r.text1, sizeof r.text1, "Last%d", p);
-                r.wordA = std::uint32_t(10 + p) << 1;
+                r.wordB = std::uint32_t(10 + p) << 1;
             }
         g_GameData.logCount = 0;
         Frame(); // the permanent screens settle
@@ -332,6 +332,16 @@ TEST_F(Screens, PlayerFiguresAddTheGamesRecordsToTheLeaguesSeason) {
         Tick();
         Tick();
     }
+    // His shots against, as the match counts them, hold the goals he let in:
+    // 30 shots, 3 goals, with the season's 16 goals on 17 shots.
+    GamePlayerStats& goalie = g_GameData.playerStats[0][18];
+    goalie.goals = 30;
+    goalie.assists = 0;
+    goalie.goalsAgainst = 3;
+    PLAYERSTAT_Show(0, 18, 0);
+    EXPECT_EQ(TextOf(pkg, "STAT 04"), "0.595"); // 1 - 19 / 47
+    Tick();
+    Tick();
     // The goal caption's totals: the season's in a season game, else the
     // career's, each with the game's.
     for (int mode : {3, 0}) {

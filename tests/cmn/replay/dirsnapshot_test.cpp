@@ -21,7 +21,7 @@ protected:
         std::memset(&PENALTY_Book(), 0, sizeof(PenaltyBook));
         for (int t = 0; t < 2; ++t)
             for (int p = 0; p < 20; ++p)
-                g_GameData.team[t].players[p].wordA = std::uint32_t(p + 2) << 1;
+                g_GameData.team[t].players[p].wordB = std::uint32_t(p + 2) << 1;
     }
     void TearDown() override {
         g_GameData = GameData{};

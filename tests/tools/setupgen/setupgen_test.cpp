@@ -3,6 +3,7 @@
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/gameinterface/gameprefs.h"
 #include "support/temp_dir.h"
 
@@ -65,6 +66,14 @@ TEST(SetupGen, WrittenBlockLoadsAsAMatchSetup) {
                 ratings.insert(s->base[k]);
             }
         }
+        // Each player wears his roster number, one number to a player.
+        CGameExecutor read(&g_GameData);
+        std::set<std::int32_t> numbers;
+        for (int i = 0; i < 20; ++i)
+            numbers.insert(read.GetPlayerValue(team, 9, i));
+        EXPECT_EQ(numbers.size(), 20u);
+        EXPECT_EQ(*numbers.begin(), 1);
+        EXPECT_EQ(*numbers.rbegin(), 20);
         EXPECT_EQ(hands[0][0] + hands[0][1], 18);
         EXPECT_GT(hands[0][0], 0);
         EXPECT_GT(hands[0][1], 0);

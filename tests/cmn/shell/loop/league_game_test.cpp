@@ -158,4 +158,22 @@ TEST_F(PlayedLeagueGame, TheMatchPlaysTheGameAndTheLeagueRecordsIt) {
     EXPECT_EQ(goals[1], played.goals[1]);
     EXPECT_GT(goals[0] + goals[1], 0) << "the game's first period has a goal";
     EXPECT_GT(assists, 0);
+
+    // The goalies' lines: the shots on each net (the goals among them) and
+    // the goals let in, as the other team's shots and goals.
+    int against[2] = {}, shotsOn[2] = {};
+    for (int side = 0; side < 2; ++side)
+        for (int slot = 18; slot < 20; ++slot) {
+            if (dressed.GetPlayerValue(side, 1, slot) != 5)
+                continue;
+            CLeaguePlayerGameStats line{};
+            CLeaguePlayerGameStatReader().ReadPlayerGameStats(dressed.GetPlayerValue(side, 0, slot),
+                                                              0, &line, LSTAT_GOALIE);
+            against[side] += line.goalsAgainst;
+            shotsOn[side] += line.shotsAgainst;
+        }
+    EXPECT_EQ(against[0], played.goals[1]);
+    EXPECT_EQ(against[1], played.goals[0]);
+    EXPECT_EQ(shotsOn[0], played.shots[1]);
+    EXPECT_EQ(shotsOn[1], played.shots[0]);
 }
