@@ -32,6 +32,8 @@ constexpr std::uint32_t kArchiveFlags = 0x500;
 constexpr std::uint32_t kBlockFlags = 1282;
 constexpr int kFaceSlot = 0, kUniformSlot = 1;
 constexpr int kDefaultFace = 5004;
+// Where the figure's feet stand in the view: the eye looks down -z.
+constexpr float kStandX = 0, kStandY = -140, kStandZ = -700;
 
 const char* const kArchives[4] = {"gamedata/masks.viv", "gamedata/jerseys.viv",
                                   "gamedata/face2004.viv", "fe/CP_Art.viv"};
@@ -176,7 +178,12 @@ FEPlayerManager::FEPlayerManager(int mode)
     : CFEAnimScriptManager("db/tuning.viv", "playeranims.txt", FEANIM_PreviewList(),
                            kPreviewAnimations),
       mode_(mode), loader_(s_files, kLoaderSlots) {
+    // The front end draws the preview in its view port's perspective
+    // without a camera: the figure stands in front of the eye.
     placement_.Identity();
+    placement_.m[3][0] = kStandX;
+    placement_.m[3][1] = kStandY;
+    placement_.m[3][2] = kStandZ;
     transform_.Identity();
     autoPlay = true;
 }
@@ -523,6 +530,12 @@ void FEPlayerManager::SetSprayFloor(float height) {
 
 void FEPlayerManager::SetPlacement(const CFMatrix4& placement) {
     placement_ = placement;
+    if (!ready_)
+        return;
+    ApplyBodyScale();
+    PlaceParts(*ShownActor(), !skaterShown_);
+    if (CRenderObjFastModel* shadow = AsModel(ShownActor()->drawn[kSlotShadow]))
+        shadow->transform = transform_;
 }
 
 void FEPlayerManager::ApplyBodyScale() {
@@ -721,15 +734,13 @@ void FEPlayerManager::Update(float dt) {
     while (drawGroup_.first != nullptr)
         drawGroup_.Remove(drawGroup_.first);
     if (auto* shadow = dynamic_cast<ShadowObject*>(a.drawn[kSlotShadow])) {
-        CFMatrix4 lifted;
-        lifted.Identity();
-        lifted.m[3][1] = transform_.m[3][1];
-        shadow->transform = lifted;
-        const int root = a.body != nullptr ? 0 : -1;
-        const CFMatrix4* pose = root >= 0 ? a.body->GetPose(0, 0, 1) : nullptr;
+        // The shadow falls in the figure's frame (the page places it; its
+        // matrices go on top of this).
+        shadow->transform = transform_;
+        const CFMatrix4* pose = a.body != nullptr ? a.body->GetPose(0, 0, 1) : nullptr;
         CFVector4 at(0, 0, 0, 1);
         if (pose != nullptr) {
-            CFMatrix4 bone = pose[root];
+            CFMatrix4 bone = pose[0];
             ZQGL::TransposeMatrix(&bone);
             at = CFVector4(bone.m[3][0], bone.m[3][1], bone.m[3][2], 1);
         }

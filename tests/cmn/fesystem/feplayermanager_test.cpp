@@ -48,6 +48,11 @@ TEST_F(PreviewTest, ATeamSetTwiceLoadsOnceAndAnArchiveWithoutItsThreeMembersLeav
     p->SetTeam(1);
     EXPECT_EQ(p->LoadsStarted(), 1);
     EXPECT_TRUE(p->IsLoading());
+    // The figure draws while its uniform loads.
+    p->Update(0.1f);
+    gfx->log.clear();
+    p->Render();
+    EXPECT_GT(CountPrefix("DrawIndexedPrimitive"), 4);
     ASSERT_TRUE(previewtest::Settle(p));
     ASSERT_NE(p->UniformLibrary(), nullptr);
     EXPECT_NE(p->UniformLibrary()->FindTexture("TORS"), nullptr);

@@ -7,6 +7,7 @@
 #include "animwrite/animwrite.h"
 #include "charwrite/charwrite.h"
 #include "cmn/fesystem/feplayermanager.h"
+#include "cmn/render_zqgl/tuning.h"
 #include "lib/anim/anim.h"
 #include "lib/anim/skeleton.h"
 #include "lib/platform/files/asyncload.h"
@@ -52,11 +53,13 @@ template <class Write> void WriteContent(Write write) {
 }
 
 // The program's loader over the install folder (with its trailing '/'),
-// and the animation system as the program's start leaves it.
+// and the animation system and render tuning as the program's start leaves
+// them.
 struct Loads {
     void Start(const std::string& root) {
         ANIM_Init();
         CSkeleton::InitMaxBones(50);
+        TUNING_Create(); // the render tuning's defaults light the figure
         files.CreateSlots();
         std::snprintf(files.roots[0], sizeof files.roots[0], "%s", root.c_str());
         FEPlayerManager::SetFileLoader(&files);
@@ -65,6 +68,7 @@ struct Loads {
         FEPlayerManager::Destroy();
         FEPlayerManager::SetFileLoader(nullptr);
         files.DestroySlots();
+        TUNING_Destroy();
         CSkeleton::ReleaseBuffers();
         ANIM_Shutdown();
     }
