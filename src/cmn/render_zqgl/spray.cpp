@@ -268,10 +268,12 @@ void SPRAY_AddPuckBurst(const CFVector4& tip, const CFVector4& heel, const CFVec
 
 namespace {
 
-// A puck slower than this across the ice lands without a spray (units a
-// second); the burst spans the puck's width and throws its snow at a
-// quarter of the puck's speed.
-constexpr float kPuckSprayMinSpeed = 400.0f;
+// The puck's velocity is in units a tick (30 a second). A puck slower than
+// this across the ice lands without a spray; the burst spans the puck's
+// width and throws its snow at a quarter of the puck's speed (units a
+// second, as the particles fly).
+constexpr float kPuckSprayMinSpeed = 13.0f;
+constexpr float kTicksPerSecond = 30.0f;
 constexpr float kPuckHalfWidth = 6.0f;
 constexpr float kPuckSprayShare = 0.25f;
 
@@ -287,8 +289,9 @@ void OnPuckBounce(const MatchEvent*) {
                         1);
     const CFVector4 heel(puck->p.x - dx * kPuckHalfWidth, puck->p.y,
                          puck->p.z - dz * kPuckHalfWidth, 1);
-    const float lift = speed * kPuckSprayShare * s_system->presets[s_system->preset].lift;
-    const float vx = puck->v.x * kPuckSprayShare, vz = puck->v.z * kPuckSprayShare;
+    const float share = kPuckSprayShare * kTicksPerSecond;
+    const float lift = speed * share * s_system->presets[s_system->preset].lift;
+    const float vx = puck->v.x * share, vz = puck->v.z * share;
     SPRAY_AddPuckBurst(tip, heel, CFVector4(vx, lift, vz, 1), CFVector4(vx, -lift, vz, 1));
 }
 

@@ -194,7 +194,7 @@ TEST_F(IceEffects, APuckBouncingOnTheIceThrowsABurstAlongItsTravel) {
     const struct {
         float vx, vz;
         bool burst;
-    } cases[] = {{3000, 0, true}, {0, -1200, true}, {200, 200, false}, {0, 0, false}};
+    } cases[] = {{100, 0, true}, {0, -40, true}, {6, 6, false}, {0, 0, false}}; // a tick
     for (const auto& c : cases) {
         const int before = SPRAY_BurstCount();
         puck.p = CFVector4(100, 2, -300, 1);
@@ -216,7 +216,7 @@ TEST_F(IceEffects, APuckBouncingOnTheIceThrowsABurstAlongItsTravel) {
     // Once the scene is gone (or unsubscribed) a bounce throws nothing.
     SPRAY_SubscribePuck(false);
     const int before = SPRAY_BurstCount();
-    puck.v = CFVector4(3000, 0, 0, 1);
+    puck.v = CFVector4(100, 0, 0, 1);
     ZRVBC_BroadcastEvent(EV_EVENT97);
     EXPECT_EQ(SPRAY_BurstCount(), before);
     RENDER_SetPuckTraj(nullptr);
