@@ -93,23 +93,6 @@ template <class T> void Drop(T*& p) {
     p = nullptr;
 }
 
-// A texture file over a heap block it owns; null (the block freed) when
-// the file refuses it.
-CTextureFile* FileOver(void* data, std::uint32_t size) {
-    if (data == nullptr)
-        return nullptr;
-    auto* file = new CTextureFile(data, size, true);
-    if (file == nullptr) {
-        MEM_freebuffer(data);
-        return nullptr;
-    }
-    if (file->GetArchive() == nullptr) {
-        delete file;
-        return nullptr;
-    }
-    return file;
-}
-
 // A member of an archive image in a block of its own, unpacked.
 void* UnpackMember(const void* image, std::uint32_t size, int index, std::uint32_t* out) {
     std::uint32_t offset = 0, length = 0;
@@ -623,7 +606,7 @@ void FEPlayerManager::CompleteUniform() {
                 if (found[k] != nullptr || std::strstr(name, kParts[k]) == nullptr)
                     continue;
                 std::uint32_t bytes = 0;
-                found[k] = FileOver(UnpackMember(archive, size, i, &bytes), bytes);
+                found[k] = UNIFORM_TextureFile(UnpackMember(archive, size, i, &bytes), bytes);
                 break;
             }
         }
@@ -646,7 +629,8 @@ void FEPlayerManager::CompleteUniform() {
     std::snprintf(member, sizeof member, "|TMSK%04d%s", team_, ".fsh");
     std::uint32_t maskSize = 0;
     if (archiveOpen_[0])
-        maskFile_ = FileOver(FILELOC_loadpack(member, kArchiveFlags, &maskSize), maskSize);
+        maskFile_ =
+            UNIFORM_TextureFile(FILELOC_loadpack(member, kArchiveFlags, &maskSize), maskSize);
     if (maskFile_ != nullptr) {
         maskFile_->CreateTextures(false);
         maskLibrary_ = new CTextureLibrary(1, 0);
@@ -669,7 +653,7 @@ void FEPlayerManager::CompleteItem(int type) {
     void* data = loader_.Unpack(t.slot, &size);
     loader_.Release(t.slot);
     item.loading = false;
-    CTextureFile* file = FileOver(data, size);
+    CTextureFile* file = UNIFORM_TextureFile(data, size);
     if (file == nullptr)
         return;
     file->CreateTextures(false);
