@@ -587,8 +587,9 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
     // intro loops' stream among them), ten songs and three ditty files, the
     // nine speech files, the in-game fonts, the overlay packages, their
     // images and the string set among them, the front end's eight pages, the
-    // camera archive and the transitions' archive
-    EXPECT_EQ(unneeded, 53);
+    // camera archive, the transitions' archive and the player-creation
+    // preview's animations, their name list and its items
+    EXPECT_EQ(unneeded, 56);
 }
 
 // A damaged content file ends the run as a missing one does: status 2,
