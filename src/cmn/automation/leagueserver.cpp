@@ -1,6 +1,7 @@
 #include "cmn/automation/leagueserver.h"
 
 #include "cmn/automation/comutil.h"
+#include "cmn/automation/leaguecreate.h"
 #include "cmn/automation/leaguekinds.h"
 #include "cmn/automation/pagegrid.h"
 #include "cmn/automation/provider.h"
@@ -101,6 +102,11 @@ constexpr std::int32_t kInUse = 3;
 // The exhibition kind's league in the holder: type and fixed name.
 constexpr int kExhibitionHolderType = LEAGUE_EXHIBITION;
 constexpr const char* kExhibitionName = "ZRV 2004 Exh";
+// The kinds whose league objects are built: the exhibition and the
+// scheduled kinds.
+constexpr bool kBuilt[] = {true, false, false, true, true, true, false, true,
+                           true, true,  true,  true, true, true, true,  true,
+                           true, true,  true,  true, true, true, true};
 
 // ---- the server ----
 
@@ -217,6 +223,91 @@ sys::HRESULT CZRVExhManager::Invoke(std::int32_t id, sys::InvokeKind, const sys:
     }
 }
 
+std::uint32_t CZRVLeagueBase::AddRef() {
+    return std::uint32_t(++refs_);
+}
+
+std::uint32_t CZRVLeagueBase::Release() {
+    const std::int32_t left = --refs_;
+    if (left == 0)
+        delete this;
+    return std::uint32_t(left);
+}
+
+bool CZRVLeagueBase::Create() {
+    if (state_ != 0)
+        return false;
+    state_ = 1;
+    return true;
+}
+
+bool CZRVLeagueBase::Join() {
+    if (state_ != 0)
+        return false;
+    state_ = 2;
+    return true;
+}
+
+void CZRVLeagueBase::Restore() {
+    if (CLeagueHolder* holder = LEAGUE_GetHolder())
+        holder->CloseLeague();
+    state_ = 0;
+}
+
+void CZRVLeagueBase::Delete(const char*) {
+    Restore();
+}
+
+sys::HRESULT CZRVLeagueBase::GetIDsOfNames(const char* name, std::int32_t* id) {
+    return sys::dispatch_find(kLeagueMembers, 10, name, id);
+}
+
+sys::HRESULT CZRVLeagueBase::Invoke(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args,
+                                    int count, sys::Variant* result) {
+    switch (id) {
+    case kLoad:
+    case kDelete: {
+        // The league id, when the page gives one as text.
+        std::string league;
+        const bool named = count >= 1 && args != nullptr && args[0].type == sys::Variant::String &&
+                           args[0].text != nullptr;
+        if (named)
+            league = COMBSTR_ToText(args[0].text);
+        if (id == kLoad)
+            Load(named ? league.c_str() : nullptr);
+        else
+            Delete(named ? league.c_str() : nullptr);
+        return sys::S_OK;
+    }
+    case kCreate:
+        return Create() ? sys::S_OK : sys::S_FALSE;
+    case kJoin:
+        return Join() ? sys::S_OK : sys::S_FALSE;
+    case kRestore:
+        Restore();
+        return sys::S_OK;
+    case kManagerInterface:
+        return objectResult(state_ == kInUse ? Manager() : nullptr, result, sys::S_FALSE);
+    case kProviderInterface:
+        return objectResult(state_ == kInUse ? Provider() : nullptr, result, sys::S_FALSE);
+    case kCreateInterface:
+        return objectResult(state_ == 1 ? Creation() : nullptr, result, sys::S_FALSE);
+    case kUpdateInterface:
+        return objectResult(nullptr, result, sys::S_FALSE);
+    case kState:
+        if (kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef) {
+            if (count != 1 || args == nullptr)
+                return sys::DISP_E_BADPARAMCOUNT;
+            if (!COMVARIANT_ToInt(args[0], &state_))
+                return sys::DISP_E_TYPEMISMATCH;
+            return sys::S_OK;
+        }
+        return intResult(state_, result);
+    default:
+        return sys::DISP_E_MEMBERNOTFOUND;
+    }
+}
+
 CZRVExhLeague* CZRVExhLeague::Create() {
     auto* league = new (std::nothrow) CZRVExhLeague;
     if (league == nullptr)
@@ -239,18 +330,15 @@ CZRVExhLeague::~CZRVExhLeague() {
     }
 }
 
-std::uint32_t CZRVExhLeague::AddRef() {
-    return std::uint32_t(++refs_);
+sys::IDispatch* CZRVExhLeague::Manager() const {
+    return manager_;
 }
 
-std::uint32_t CZRVExhLeague::Release() {
-    const std::int32_t left = --refs_;
-    if (left == 0)
-        delete this;
-    return std::uint32_t(left);
+sys::IDispatch* CZRVExhLeague::Provider() const {
+    return provider_;
 }
 
-void CZRVExhLeague::Load() {
+void CZRVExhLeague::Load(const char*) {
     // Its teams are the master database's: the pages list and set them up
     // before any match has loaded it.
     if (dbManager* db = dbManager::Get(); db && !db->Loaded() && db->Create())
@@ -267,67 +355,72 @@ void CZRVExhLeague::Restore() {
     // A set-up still open goes to the match while its league is there.
     if (provider_)
         provider_->ExitSetup(0);
-    if (CLeagueHolder* holder = LEAGUE_GetHolder())
-        holder->CloseLeague();
-    state_ = 0;
+    CZRVLeagueBase::Restore();
 }
 
-sys::HRESULT CZRVExhLeague::GetIDsOfNames(const char* name, std::int32_t* id) {
-    return sys::dispatch_find(kLeagueMembers, 10, name, id);
-}
-
-sys::HRESULT CZRVExhLeague::Invoke(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args,
-                                   int count, sys::Variant* result) {
-    switch (id) {
-    case kLoad:
-        Load();
-        return sys::S_OK;
-    case kCreate:
-    case kJoin:
-        if (state_ != 0)
-            return sys::S_FALSE;
-        state_ = id == kCreate ? 1 : 2;
-        return sys::S_OK;
-    case kRestore:
-    case kDelete:
-        Restore();
-        return sys::S_OK;
-    case kManagerInterface:
-        return objectResult(state_ == kInUse ? manager_ : nullptr, result, sys::S_FALSE);
-    case kProviderInterface:
-        return objectResult(state_ == kInUse ? provider_ : nullptr, result, sys::S_FALSE);
-    case kCreateInterface:
-    case kUpdateInterface:
-        return objectResult(nullptr, result, sys::S_FALSE);
-    case kState:
-        if (kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef) {
-            if (count != 1 || args == nullptr)
-                return sys::DISP_E_BADPARAMCOUNT;
-            if (!COMVARIANT_ToInt(args[0], &state_))
-                return sys::DISP_E_TYPEMISMATCH;
-            return sys::S_OK;
-        }
-        return intResult(state_, result);
-    default:
-        return sys::DISP_E_MEMBERNOTFOUND;
+CZRVSchedLeague* CZRVSchedLeague::Create(std::int32_t kind) {
+    auto* league = new (std::nothrow) CZRVSchedLeague(kind);
+    if (league == nullptr)
+        return nullptr;
+    // The family's local kind makes the creation object.
+    static constexpr std::int32_t kFamily[LEAGUEKIND_COUNT] = {
+        -1, -1, -1, 3, 4, 5, -1, 7, 8, 9, 10, 3, 3, 4, 4, 5, 5, 8, 8, 9, 9, 10, 10};
+    league->creation_ =
+        kind >= 0 && kind < LEAGUEKIND_COUNT ? LEAGUECREATE_Make(kFamily[kind]) : nullptr;
+    if (league->creation_ == nullptr) {
+        league->Release();
+        return nullptr;
     }
+    return league;
+}
+
+CZRVSchedLeague::~CZRVSchedLeague() {
+    if (creation_)
+        creation_->Release();
+}
+
+sys::IDispatch* CZRVSchedLeague::Creation() const {
+    return creation_;
+}
+
+void CZRVSchedLeague::Load(const char* id) {
+    // A refused id loads nothing; the state still says in use, as for a
+    // league that failed to load.
+    if (CLeagueHolder* holder = LEAGUE_GetHolder()) {
+        holder->CloseLeague();
+        if (id != nullptr && LEAGUE_CheckName("CZRVSchedLeague::Load", id))
+            holder->LoadLeague(LEAGUEKIND_Get(kind_)->holderType, id);
+    }
+    state_ = kInUse;
+}
+
+void CZRVSchedLeague::Delete(const char* id) {
+    if (id != nullptr)
+        LEAGUEKIND_DeleteOnlineFiles(kind_, id);
+    Restore();
 }
 
 CZRVLeagueServerObject* CZRVLeagueServerObject::Create() {
     auto* server = new (std::nothrow) CZRVLeagueServerObject;
     if (server == nullptr)
         return nullptr;
-    server->exhibition_ = CZRVExhLeague::Create();
-    if (server->exhibition_ == nullptr) {
-        server->Release();
-        return nullptr;
+    for (std::int32_t kind = 0; kind < kNoLeague; ++kind) {
+        if (!kBuilt[kind])
+            continue;
+        server->leagues_[kind] = kind == 0 ? static_cast<CZRVLeagueBase*>(CZRVExhLeague::Create())
+                                           : CZRVSchedLeague::Create(kind);
+        if (server->leagues_[kind] == nullptr) {
+            server->Release();
+            return nullptr;
+        }
     }
     return server;
 }
 
 CZRVLeagueServerObject::~CZRVLeagueServerObject() {
-    if (exhibition_)
-        exhibition_->Release();
+    for (CZRVLeagueBase* league : leagues_)
+        if (league)
+            league->Release();
     for (IPageGrid* grid : {localGrid_, onlineGrid_})
         if (grid)
             grid->Release();
@@ -464,17 +557,47 @@ void CZRVLeagueServerObject::closeCurrent() {
     type_ = kNoLeague;
 }
 
-sys::HRESULT CZRVLeagueServerObject::LoadLeagueInternal(std::int32_t type) {
+sys::HRESULT CZRVLeagueServerObject::LoadLeagueInternal(std::int32_t type, const char* id) {
     closeCurrent();
-    if (type != 0)
-        return type >= 0 && type < kNoLeague ? sys::E_NOTIMPL : sys::S_OK;
-    current_ = exhibition_;
+    if (type < 0 || type >= kNoLeague)
+        return sys::S_OK;
+    if (leagues_[type] == nullptr)
+        return sys::E_NOTIMPL;
+    current_ = leagues_[type];
     const CLeagueHolder* holder = LEAGUE_GetHolder();
     const CLeague* held = holder ? holder->GetLeague() : nullptr;
-    if (held != nullptr && held->GetLeagueType() == kExhibitionHolderType)
+    // The league model reads the saved image when it loads the league.
+    if (held != nullptr && held->GetLeagueType() == LEAGUEKIND_Get(type)->holderType)
         current_->SetState(kInUse);
     else
-        current_->Load();
+        current_->Load(id);
+    type_ = type;
+    return sys::S_OK;
+}
+
+sys::HRESULT CZRVLeagueServerObject::CreateLeagueInternal(std::int32_t type) {
+    closeCurrent();
+    if (type >= 0 && type <= 2)
+        return sys::S_FALSE;
+    if (type == 6 || type < 0 || type >= kNoLeague)
+        return sys::S_OK;
+    current_ = leagues_[type];
+    current_->Create();
+    type_ = type;
+    return sys::S_OK;
+}
+
+sys::HRESULT CZRVLeagueServerObject::JoinLeagueInternal(std::int32_t type) {
+    closeCurrent();
+    if ((type >= 0 && type <= 2) || type == LEAGUEKIND_FRANCHISE)
+        return sys::S_FALSE;
+    if (type == 6 || type < 0 || type >= kNoLeague)
+        return sys::S_OK;
+    // An online kind joins through its family's local league object.
+    static constexpr std::int32_t kJoinObject[kNoLeague] = {
+        -1, -1, -1, 3, 4, 5, -1, -1, 8, 9, 10, 3, 3, 4, 4, 5, 5, 8, 8, 9, 9, 10, 10};
+    current_ = leagues_[kJoinObject[type]];
+    current_->Join();
     type_ = type;
     return sys::S_OK;
 }
@@ -495,12 +618,23 @@ sys::HRESULT CZRVLeagueServerObject::Invoke(std::int32_t id, sys::InvokeKind,
     case kJoinLeague: // by name: not offered
         closeCurrent();
         return sys::E_NOTIMPL;
-    case kLoadLeagueInternal:
+    case kLoadLeagueInternal: {
         if (count < 1 || count > 2 || args == nullptr)
             return sys::DISP_E_BADPARAMCOUNT;
         if (!COMVARIANT_ToInt(args[0], &type))
             return sys::DISP_E_TYPEMISMATCH;
-        return LoadLeagueInternal(type);
+        const bool named =
+            count == 2 && args[1].type == sys::Variant::String && args[1].text != nullptr;
+        const std::string league = named ? COMBSTR_ToText(args[1].text) : std::string();
+        return LoadLeagueInternal(type, named ? league.c_str() : nullptr);
+    }
+    case kCreateLeagueInternal:
+    case kJoinLeagueInternal:
+        if (count != 1 || args == nullptr)
+            return sys::DISP_E_BADPARAMCOUNT;
+        if (!COMVARIANT_ToInt(args[0], &type))
+            return sys::DISP_E_TYPEMISMATCH;
+        return id == kCreateLeagueInternal ? CreateLeagueInternal(type) : JoinLeagueInternal(type);
     case kInitLocalLeagueGrid:
         return initGrid(&localGrid_, args, count, false);
     case kInitOnlineLeagueGrid:
@@ -526,9 +660,11 @@ sys::HRESULT CZRVLeagueServerObject::Invoke(std::int32_t id, sys::InvokeKind,
         const LeagueKind* kind = LEAGUEKIND_Get(type);
         // A refused id names no file: nothing is deleted.
         if (kind && LEAGUE_CheckName("CZRVLeagueServerObject::DeleteLeagueInternal", id.c_str())) {
-            // The league objects' own files (an online league's); their
-            // objects are not built yet, so the server removes them.
-            LEAGUEKIND_DeleteOnlineFiles(type, id.c_str());
+            // The league object removes its own files (an online league's).
+            if (leagues_[type] != nullptr)
+                sys::dispatch_call(leagues_[type], "Delete", sys::InvokeKind::Method, &args[1], 1);
+            else
+                LEAGUEKIND_DeleteOnlineFiles(type, id.c_str());
             CLeagueDbImageStore().DeleteImage(
                 kind->deleteCode == 21 ? kExhibitionImages : kind->deleteCode, id.c_str());
         }
@@ -561,7 +697,6 @@ sys::HRESULT CZRVLeagueServerObject::Invoke(std::int32_t id, sys::InvokeKind,
     case kLeagueType:
         return intResult(type_, result);
     default:
-        // Creating and joining leagues.
-        return id >= 0 && id < kServerMemberCount ? sys::E_NOTIMPL : sys::DISP_E_MEMBERNOTFOUND;
+        return sys::DISP_E_MEMBERNOTFOUND;
     }
 }

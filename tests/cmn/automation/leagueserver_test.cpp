@@ -1,6 +1,6 @@
-// The league server in its least form: the exhibition kind's league object
-// hands out its manager (and through it the settings object) only while in
-// use; kinds not built yet leave no current league.
+// The league server: the exhibition kind's league object hands out its
+// manager (and through it the settings object) only while in use; kinds not
+// built yet leave no current league.
 #include "cmn/automation/leagueserver.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ TEST(LeagueServer, TheExhibitionKindHandsOutItsManagerWhileInUse) {
         << "only from idle";
 
     // Another kind closes the current one; it is not built, so none is current.
-    args[0] = Variant::Int(3);
+    args[0] = Variant::Int(1);
     EXPECT_EQ(sys::dispatch_call(server, "LoadLeagueInternal", InvokeKind::Method, args, 1),
               sys::E_NOTIMPL);
     EXPECT_EQ(get(server, "leagueType").value, 23);
@@ -53,8 +53,7 @@ TEST(LeagueServer, TheExhibitionKindHandsOutItsManagerWhileInUse) {
     EXPECT_EQ(sys::dispatch_call(server, "InitLocalLeagueGrid", InvokeKind::Method),
               sys::DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(sys::dispatch_call(server, "CreateLeagueInternal", InvokeKind::Method),
-              sys::E_NOTIMPL)
-        << "not built yet";
+              sys::DISP_E_BADPARAMCOUNT);
 
     sys::variant_clear(&settings);
     sys::variant_clear(&manager);
