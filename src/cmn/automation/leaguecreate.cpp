@@ -2,11 +2,17 @@
 
 #include "cmn/automation/comutil.h"
 #include "cmn/automation/leaguekinds.h"
+#include "cmn/automation/pagegrid.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
 #include "cmn/league/leaguedbimagestore.h"
+#include "cmn/league/leaguerecords.h"
+#include "cmn/league/leagueteaminforeader.h"
+#include "cmn/leaguelogic/teamratings.h"
 #include "cmn/shell/appmsgqueue.h"
+#include "lib/platform/text/fehash.h"
 #include "lib/platform/text/wordapi.h"
+#include "lib/platform/threads/synctask.h"
 
 #include <cstdio>
 #include <iterator>
@@ -81,6 +87,15 @@ enum Member : std::int32_t {
     kGMCreateInterface,
     kDispersalType,
     kDispersePlayers,
+    kInitTeamsGrid,
+    kFillTeamsGrid,
+    kFillHumanControlledTeamsGrid,
+    kRefreshTeamsGrid,
+    kGetTeamList,
+    kGetOriginTeamList,
+    kGetLeagueTeamList,
+    kConferenceNames,
+    kDivisionNames,
     // The lists, in kLists' order.
     kFirstList,
 };
@@ -116,7 +131,44 @@ constexpr sys::DispatchMember kMembers[] = {
     {"GMCreateInterface", kGMCreateInterface},
     {"DispersalType", kDispersalType},
     {"DispersePlayers", kDispersePlayers},
+    {"InitTeamsGrid", kInitTeamsGrid},
+    {"FillTeamsGrid", kFillTeamsGrid},
+    {"FillHumanControlledTeamsGrid", kFillHumanControlledTeamsGrid},
+    {"RefreshTeamsGrid", kRefreshTeamsGrid},
+    {"GetTeamList", kGetTeamList},
+    {"GetOriginTeamList", kGetOriginTeamList},
+    {"GetLeagueTeamList", kGetLeagueTeamList},
+    {"ConferenceNames", kConferenceNames},
+    {"DivisionNames", kDivisionNames},
 };
+
+constexpr std::int32_t kFirstAllStar = 30, kLastAllStar = 33;
+
+// One row of the teams grid: the short name, the overall rating and the
+// team id as the hidden value.
+void TeamRow(IPageGrid* grid, std::int32_t row, std::int32_t team, CLeagueTeamInfoReader& reader) {
+    char text[64] = {};
+    COMTEXT_TeamName(team, text, sizeof text, reader, false);
+    grid->SetCell(row, 1, text, PAGEGRID_VISIBLE);
+    CTeamRatings ratings;
+    ratings.Init(team);
+    ratings.Compute();
+    std::snprintf(text, sizeof text, "%d", int(ratings.overall));
+    grid->SetCell(row, 2, text, PAGEGRID_VISIBLE);
+    std::snprintf(text, sizeof text, "%d", int(team));
+    grid->SetCell(row, 0, text, PAGEGRID_HIDDEN);
+}
+
+// The texts of the nodes' names (by their hashes), each followed by ",";
+// null for none.
+void NodeNames(const std::vector<const CLeagueTeamStructure*>& nodes, sys::Variant* result) {
+    sys::Bstr out = nullptr;
+    for (const CLeagueTeamStructure* node : nodes)
+        COMLIST_AddText(
+            WORDAPI_getstring(0, std::int32_t(FEHashUpper(node->Name() ? node->Name() : ""))), &out,
+            true);
+    *result = sys::Variant::Text(out);
+}
 
 // Lists of (value, front-end text) items; which families offer which
 // variant is decided in list().
@@ -149,6 +201,8 @@ const List kLists[] = {
 };
 constexpr std::int32_t kListCount = std::int32_t(std::size(kLists));
 
+// The team reader's selector of the user-made teams.
+constexpr std::int32_t kCustomTeams = 5;
 // The application event that reloads the roster tables.
 constexpr std::uint32_t kReloadRosters = 8;
 
@@ -287,6 +341,13 @@ void CZRVLeagueCreateBase::EnterCreate(bool online) {
     name_ = WORDAPI_getstring(0, 2877);
     named_ = true;
     custom_.clear();
+    CLeagueTeamInfoReader reader;
+    reader.ReadAllTeams(kCustomTeams, false);
+    for (std::int32_t i = 0; i < reader.Count(); ++i) {
+        CLeagueTeamRecord team{};
+        reader.GetTeam(i, &team);
+        custom_.push_back(team.teamIndex);
+    }
     if (family_ != 8 && family_ != 9 && family_ != 7)
         managerMode_ = 0;
     if (family_ == 7) {
@@ -369,6 +430,58 @@ void CZRVLeagueCreateBase::CreateLeague() {
     record_.options[LOPT_PLAYOFFTIEBREAK] = fixedPlayoffTieBreak(type) ? 2 : tie < 3 ? tie : 0;
     // A refused name is the holder's to report; the pages see no league.
     holder->NewLeague(type, named_ ? name_.c_str() : nullptr, &record_);
+}
+
+void CZRVLeagueCreateBase::teamsGrid(std::int32_t id, IPageGrid* grid, sys::IDispatch* page) {
+    if (id == kInitTeamsGrid) {
+        grid->SetColumn(0, WORDAPI_getstring(0, 107), 1);
+        grid->SetColumn(1, WORDAPI_getstring(0, 3432), 0);
+        grid->SetColumn(2, WORDAPI_getstring(0, 1095), 1);
+        grid->SetColumnOption(0, 1);
+        return;
+    }
+    if (id == kFillTeamsGrid || id == kFillHumanControlledTeamsGrid) {
+        grid->ClearRows();
+        CLeagueTeamInfoReader names;
+        std::int32_t row = 0;
+        if (id == kFillHumanControlledTeamsGrid) {
+            for (std::int32_t s = 0; s < record_.teams.count; ++s)
+                if (record_.teams.cpu[s] == 0)
+                    TeamRow(grid, row++, record_.teams.teams[s], names);
+        } else {
+            const std::int32_t selector = teamSelector();
+            CLeagueTeamInfoReader reader;
+            reader.ReadAllTeams(selector, false);
+            for (std::int32_t i = 0; i < reader.Count(); ++i) {
+                CLeagueTeamRecord team{};
+                reader.GetTeam(i, &team);
+                if (team.teamIndex < kFirstAllStar || team.teamIndex > kLastAllStar)
+                    TeamRow(grid, row++, team.teamIndex, names);
+            }
+            if (selector != 0)
+                for (std::int32_t team : custom_)
+                    TeamRow(grid, row++, team, names);
+        }
+    }
+    COMGRID_NumberRows(page, 0);
+    if (id != kRefreshTeamsGrid)
+        SYNCTASK_service(0);
+}
+
+// The team reader's selector of the teams a creation offers.
+std::int32_t CZRVLeagueCreateBase::teamSelector() const {
+    switch (family_) {
+    case 5:
+        return 1;
+    case 8:
+        return 2;
+    case 9:
+        return 3;
+    case 10:
+        return 4;
+    default:
+        return 0;
+    }
 }
 
 sys::HRESULT CZRVLeagueCreateBase::list(std::int32_t id, sys::Variant* result) const {
@@ -638,6 +751,64 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
                     strcasecmp(saved, wanted.c_str()) == 0;
         }
         return intOut(found, result);
+    }
+    case kInitTeamsGrid:
+    case kFillTeamsGrid:
+    case kFillHumanControlledTeamsGrid:
+    case kRefreshTeamsGrid: {
+        if (args == nullptr || count < 1 || args[0].type != sys::Variant::Dispatch)
+            return sys::DISP_E_TYPEMISMATCH;
+        IPageGrid* grid = COMGRID_Take(args[0].object);
+        if (grid == nullptr)
+            return sys::S_FALSE;
+        teamsGrid(id, grid, args[0].object);
+        grid->Release();
+        return sys::S_OK;
+    }
+    case kGetTeamList:
+    case kGetOriginTeamList: {
+        if (result == nullptr)
+            return sys::E_POINTER;
+        CLeagueTeamInfoReader reader;
+        sys::Bstr out = nullptr;
+        for (std::int32_t s = 0; s < record_.teams.count; ++s) {
+            const std::int32_t team = id == kGetTeamList ? slotTeam(s) : record_.teams.teams[s];
+            char text[64] = {};
+            COMTEXT_TeamName(team, text, sizeof text, reader, false);
+            COMLIST_AddItem(text, team, &out, s + 1 < record_.teams.count);
+        }
+        *result = sys::Variant::Text(out);
+        return sys::S_OK;
+    }
+    case kGetLeagueTeamList: {
+        if (!ints(args, count, 1, v))
+            return sys::DISP_E_TYPEMISMATCH;
+        if (result == nullptr)
+            return sys::E_POINTER;
+        // Only the readers' league selectors 0..5 are lists of teams.
+        if (v[0] < 0 || v[0] > kCustomTeams)
+            return sys::E_INVALIDARG;
+        sys::Bstr out = nullptr;
+        const sys::HRESULT hr = COMLIST_TeamList(
+            v[0], &out, v[0] == 0, structureType() == 4 && v[0] != kCustomTeams, false, -1);
+        *result = sys::Variant::Text(out);
+        return hr;
+    }
+    case kConferenceNames:
+    case kDivisionNames: {
+        if (result == nullptr)
+            return sys::E_POINTER;
+        std::vector<const CLeagueTeamStructure*> nodes;
+        for (int c = 0; c < record_.structure.ChildCount(); ++c) {
+            const CLeagueTeamStructure* conference = record_.structure.Child(c);
+            if (id == kConferenceNames)
+                nodes.push_back(conference);
+            else
+                for (int d = 0; d < conference->ChildCount(); ++d)
+                    nodes.push_back(conference->Child(d));
+        }
+        NodeNames(nodes, result);
+        return sys::S_OK;
     }
     case kGMCreateInterface:
         if (result == nullptr)

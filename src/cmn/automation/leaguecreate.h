@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class IPageGrid;
+
 class CZRVLeagueCreateBase : public sys::IDispatch {
 public:
     std::uint32_t AddRef() override;
@@ -39,6 +41,8 @@ private:
     std::int32_t structureType() const;
     void keepHumanTeam();
     sys::HRESULT list(std::int32_t id, sys::Variant* result) const;
+    void teamsGrid(std::int32_t id, IPageGrid* grid, sys::IDispatch* page);
+    std::int32_t teamSelector() const;
 
     std::int32_t refs_ = 1;
     const std::int32_t family_;

@@ -8,6 +8,7 @@
 #include "cmn/league/leagueerror.h"
 #include "lib/platform/files/fileloc.h"
 #include "support/league_testdb.h"
+#include "support/page_object.h"
 #include "support/recording_grid.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,48 @@ TEST_F(LeagueCreation, RulesOptionsUsersAndSlotsAsThePagesSetThem) {
     sys::variant_clear(&id);
     EXPECT_EQ(GetInt(c, "IsLeagueNameExist", {Text("HOSTED")}), 1);
     EXPECT_EQ(GetInt(c, "IsLeagueNameExist", {Text("Other")}), 0);
+    sys::variant_clear(&creation);
+}
+
+TEST_F(LeagueCreation, TheTeamsGridsShowTheOfferedAndThePeoplesTeams) {
+    Variant creation = Creation(3);
+    ASSERT_NE(creation.object, nullptr);
+    sys::IDispatch* c = creation.object;
+    ASSERT_EQ(Call(c, "EnterCreate", {Variant::Int(0)}), sys::S_OK);
+    testsupport::PageObject page;
+    EXPECT_EQ(Call(c, "FillTeamsGrid", {Variant::Object(&page)}), sys::S_FALSE) << "no grid";
+
+    RecordingGrid grid;
+    ASSERT_EQ(Call(c, "InitTeamsGrid", {Variant::Object(&grid)}), sys::S_OK);
+    ASSERT_EQ(grid.columns.size(), 3u);
+    ASSERT_EQ(Call(c, "FillTeamsGrid", {Variant::Object(&grid)}), sys::S_OK);
+    ASSERT_GE(grid.rows.size(), 30u) << "the clubs but the all-star teams";
+    std::set<std::string> ids;
+    for (std::size_t r = 0; r < grid.rows.size(); ++r) {
+        ids.insert(grid.CellAt(std::int32_t(r), 0)->hidden);
+        EXPECT_EQ(grid.CellAt(std::int32_t(r), 0)->shown, std::to_string(r + 1)) << "numbered";
+    }
+    for (const char* allStar : {"30", "31", "32", "33"})
+        EXPECT_EQ(ids.count(allStar), 0u) << allStar;
+
+    // The people's teams in slot order.
+    const std::int32_t a = GetInt(c, "TeamInSlot", {Variant::Int(1), Variant::Int(2)});
+    const std::int32_t b = GetInt(c, "TeamInSlot", {Variant::Int(0), Variant::Int(0)});
+    Put(c, "HumanControlled", {Variant::Int(a), Variant::Int(1)});
+    Put(c, "HumanControlled", {Variant::Int(b), Variant::Int(1)});
+    ASSERT_EQ(Call(c, "FillHumanControlledTeamsGrid", {Variant::Object(&grid)}), sys::S_OK);
+    ASSERT_EQ(grid.rows.size(), 2u);
+    std::set<std::string> people = {grid.CellAt(0, 0)->hidden, grid.CellAt(1, 0)->hidden};
+    EXPECT_EQ(people, (std::set<std::string>{std::to_string(a), std::to_string(b)}));
+    EXPECT_FALSE(grid.CellAt(0, 1)->shown.empty()) << "the team's name";
+
+    Variant list;
+    ASSERT_EQ(Call(c, "GetTeamList", {}, &list), sys::S_OK);
+    const std::string teams = Narrow(list);
+    sys::variant_clear(&list);
+    EXPECT_EQ(teams.substr(0, teams.find(',')), "0");
+    EXPECT_NE(teams.back(), ',');
+    EXPECT_EQ(Call(c, "GetLeagueTeamList", {Variant::Int(9)}, &list), sys::E_INVALIDARG);
     sys::variant_clear(&creation);
 }
 
