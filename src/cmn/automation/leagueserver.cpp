@@ -11,6 +11,7 @@
 #include "cmn/league/league.h"
 #include "cmn/league/leaguedbimagestore.h"
 #include "cmn/league/leagueerror.h"
+#include "cmn/shell/appmsgqueue.h"
 #include "lib/platform/text/wordapi.h"
 
 #include <cstdio>
@@ -102,11 +103,9 @@ constexpr std::int32_t kInUse = 3;
 // The exhibition kind's league in the holder: type and fixed name.
 constexpr int kExhibitionHolderType = LEAGUE_EXHIBITION;
 constexpr const char* kExhibitionName = "ZRV 2004 Exh";
-// The kinds whose league objects are built: the exhibition and the
-// scheduled kinds.
-constexpr bool kBuilt[] = {true, false, false, true, true, true, false, true,
-                           true, true,  true,  true, true, true, true,  true,
-                           true, true,  true,  true, true, true, true};
+constexpr const char* kOnlineExhibitionName = "ZRV 2004 OLExh";
+// The application event that reloads the roster tables.
+constexpr std::uint32_t kReloadRosters = 8;
 
 // ---- the server ----
 
@@ -308,13 +307,21 @@ sys::HRESULT CZRVLeagueBase::Invoke(std::int32_t id, sys::InvokeKind kind, const
     }
 }
 
-CZRVExhLeague* CZRVExhLeague::Create() {
-    auto* league = new (std::nothrow) CZRVExhLeague;
+CZRVExhLeague* CZRVExhLeague::Create(std::int32_t kind) {
+    auto* league = new (std::nothrow) CZRVExhLeague(kind);
     if (league == nullptr)
         return nullptr;
-    league->manager_ = CZRVExhManager::Create();
-    league->provider_ = CZRVExhProvider::Create();
-    if (league->manager_ == nullptr || league->provider_ == nullptr) {
+    const bool exhibition = kind == 0 || kind == 1;
+    if (exhibition)
+        league->manager_ = CZRVExhManager::Create();
+    if (kind == 0)
+        league->provider_ = CZRVExhProvider::Create();
+    else if (kind == 2)
+        league->provider_ = CZRVMatchProvider::Create();
+    else if (kind == 6)
+        league->provider_ = CZRVEliteTeamProvider::Create();
+    if ((exhibition && league->manager_ == nullptr) ||
+        (kind != 1 && league->provider_ == nullptr)) {
         league->Release();
         return nullptr;
     }
@@ -339,6 +346,9 @@ sys::IDispatch* CZRVExhLeague::Provider() const {
 }
 
 void CZRVExhLeague::Load(const char*) {
+    // The elite team has no league of its own in the holder.
+    if (kind_ == 6)
+        return;
     // Its teams are the master database's: the pages list and set them up
     // before any match has loaded it.
     if (dbManager* db = dbManager::Get(); db && !db->Loaded() && db->Create())
@@ -346,8 +356,15 @@ void CZRVExhLeague::Load(const char*) {
     // Whether it loaded is not examined: the pages use the kind either way.
     if (CLeagueHolder* holder = LEAGUE_GetHolder()) {
         holder->CloseLeague();
-        holder->LoadLeague(kExhibitionHolderType, kExhibitionName);
+        holder->LoadLeague(kExhibitionHolderType, kind_ == 0   ? kExhibitionName
+                                                  : kind_ == 1 ? kOnlineExhibitionName
+                                                               : "");
     }
+    // The online exhibition and the match reload the roster tables, the
+    // match at once.
+    if (kind_ == 1 || kind_ == 2)
+        if (CAppMessageQueue* queue = APP_GetMessageQueue())
+            queue->Post(kReloadRosters, kind_ == 2);
     state_ = kInUse;
 }
 
@@ -405,10 +422,10 @@ CZRVLeagueServerObject* CZRVLeagueServerObject::Create() {
     if (server == nullptr)
         return nullptr;
     for (std::int32_t kind = 0; kind < kNoLeague; ++kind) {
-        if (!kBuilt[kind])
-            continue;
-        server->leagues_[kind] = kind == 0 ? static_cast<CZRVLeagueBase*>(CZRVExhLeague::Create())
-                                           : CZRVSchedLeague::Create(kind);
+        const bool unscheduled = kind <= 2 || kind == 6;
+        server->leagues_[kind] = unscheduled
+                                     ? static_cast<CZRVLeagueBase*>(CZRVExhLeague::Create(kind))
+                                     : CZRVSchedLeague::Create(kind);
         if (server->leagues_[kind] == nullptr) {
             server->Release();
             return nullptr;
@@ -561,8 +578,6 @@ sys::HRESULT CZRVLeagueServerObject::LoadLeagueInternal(std::int32_t type, const
     closeCurrent();
     if (type < 0 || type >= kNoLeague)
         return sys::S_OK;
-    if (leagues_[type] == nullptr)
-        return sys::E_NOTIMPL;
     current_ = leagues_[type];
     const CLeagueHolder* holder = LEAGUE_GetHolder();
     const CLeague* held = holder ? holder->GetLeague() : nullptr;
@@ -658,16 +673,14 @@ sys::HRESULT CZRVLeagueServerObject::Invoke(std::int32_t id, sys::InvokeKind,
             return sys::DISP_E_TYPEMISMATCH;
         const std::string id = COMBSTR_ToText(args[1].text);
         const LeagueKind* kind = LEAGUEKIND_Get(type);
+        // The league object removes its own files (an online league's) and
+        // closes the holder's league; it refuses an id that is no plain name.
+        if (kind)
+            sys::dispatch_call(leagues_[type], "Delete", sys::InvokeKind::Method, &args[1], 1);
         // A refused id names no file: nothing is deleted.
-        if (kind && LEAGUE_CheckName("CZRVLeagueServerObject::DeleteLeagueInternal", id.c_str())) {
-            // The league object removes its own files (an online league's).
-            if (leagues_[type] != nullptr)
-                sys::dispatch_call(leagues_[type], "Delete", sys::InvokeKind::Method, &args[1], 1);
-            else
-                LEAGUEKIND_DeleteOnlineFiles(type, id.c_str());
+        if (kind && LEAGUE_CheckName("CZRVLeagueServerObject::DeleteLeagueInternal", id.c_str()))
             CLeagueDbImageStore().DeleteImage(
                 kind->deleteCode == 21 ? kExhibitionImages : kind->deleteCode, id.c_str());
-        }
         if (type >= 0 && type <= 10)
             FillLeagueList(localGrid_, type, false);
         else if (type > 10)

@@ -1,10 +1,9 @@
 // The league server the pages pick a league kind through: the exhibition
 // kind's league object with its manager, whose settings object the settings
 // pages use, and its provider, through which the exhibition page sets a
-// match up; the scheduled kinds' league objects with their creation
-// objects; the pages' lists of saved leagues and their deletion. The
-// scheduled kinds' managers and providers, and the online exhibition, match
-// and elite-team kinds, are not built yet (their loads answer E_NOTIMPL).
+// match up; the other kinds' league objects, the scheduled ones with their
+// creation objects; the pages' lists of saved leagues and their deletion.
+// The scheduled kinds' managers and providers are not built yet.
 #pragma once
 
 #include "cmn/automation/managerbase.h"
@@ -13,7 +12,7 @@
 #include <cstdint>
 
 class CZRVSettingsObject;
-class CZRVExhProvider;
+class CZRVProviderBase;
 class IPageGrid;
 
 // IZRVManager of the exhibition kind: its settings object and the copy of a
@@ -74,20 +73,24 @@ private:
     std::int32_t refs_ = 1;
 };
 
-// The exhibition kind (0): "ZRV 2004 Exh" in the holder.
+// The unscheduled kinds: 0 exhibition ("ZRV 2004 Exh" in the holder), 1
+// online exhibition ("ZRV 2004 OLExh"), 2 match (no name), 6 elite team
+// (nothing in the holder). The managers of the match and elite-team kinds
+// and the online exhibition's provider are not built yet.
 class CZRVExhLeague final : public CZRVLeagueBase {
 public:
-    static CZRVExhLeague* Create();
+    static CZRVExhLeague* Create(std::int32_t kind = 0);
     void Load(const char* id) override;
     void Restore() override;
 
 private:
-    CZRVExhLeague() = default;
+    explicit CZRVExhLeague(std::int32_t kind) : kind_(kind) {}
     ~CZRVExhLeague() override;
     sys::IDispatch* Manager() const override;
     sys::IDispatch* Provider() const override;
+    std::int32_t kind_;
     CZRVExhManager* manager_ = nullptr;
-    CZRVExhProvider* provider_ = nullptr;
+    CZRVProviderBase* provider_ = nullptr;
 };
 
 class CZRVLeagueCreateBase;
@@ -122,8 +125,8 @@ public:
                         sys::Variant* result) override;
 
     // Closes the current league, then makes the kind's league current and in
-    // use (loading it unless the holder holds one of its kind); E_NOTIMPL for
-    // a kind not built yet, which leaves no current league.
+    // use (loading it unless the holder holds one of its kind); a kind
+    // outside 0..22 leaves no current league.
     sys::HRESULT LoadLeagueInternal(std::int32_t type, const char* id = nullptr);
     sys::HRESULT CreateLeagueInternal(std::int32_t type);
     sys::HRESULT JoinLeagueInternal(std::int32_t type);
@@ -143,7 +146,7 @@ private:
     IPageGrid* localGrid_ = nullptr;
     IPageGrid* onlineGrid_ = nullptr;
     std::int32_t refs_ = 1;
-    // One per kind; null for the kinds not built yet (1, 2 and 6).
+    // One per kind.
     CZRVLeagueBase* leagues_[kNoLeague] = {};
     CZRVLeagueBase* current_ = nullptr;
     std::int32_t type_ = kNoLeague;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -258,6 +259,54 @@ TEST_F(LeagueCreation, TheTeamsGridsShowTheOfferedAndThePeoplesTeams) {
     EXPECT_NE(teams.back(), ',');
     EXPECT_EQ(Call(c, "GetLeagueTeamList", {Variant::Int(9)}, &list), sys::E_INVALIDARG);
     sys::variant_clear(&creation);
+}
+
+TEST_F(LeagueCreation, LeagueObjectsHandOutTheirObjectsByState) {
+    // Creation objects in state 1 of the scheduled kinds only.
+    for (int kind : {0, 1, 2, 3, 6, 7, 12}) {
+        SCOPED_TRACE(kind);
+        const bool scheduled = kind != 0 && kind != 1 && kind != 2 && kind != 6;
+        if (kind <= 2) {
+            EXPECT_EQ(Call(server, "CreateLeagueInternal", {Variant::Int(kind)}), sys::S_FALSE);
+            EXPECT_EQ(GetInt(server, "leagueType"), 23);
+            continue;
+        }
+        Variant creation = Creation(kind);
+        EXPECT_EQ(creation.object != nullptr, scheduled);
+        sys::variant_clear(&creation);
+    }
+    ASSERT_EQ(Call(server, "CreateLeagueInternal", {Variant::Int(4)}), sys::S_OK);
+    Variant league;
+    ASSERT_EQ(Call(server, "LeagueDispatch", {}, &league, InvokeKind::PropertyGet), sys::S_OK);
+    sys::IDispatch* l = league.object;
+    EXPECT_EQ(Call(l, "Create", {}), sys::S_FALSE) << "twice";
+    EXPECT_EQ(GetInt(l, "State"), 1);
+    Put(l, "State", {Variant::Int(7)});
+    EXPECT_EQ(GetInt(l, "State"), 7);
+    for (const char* getter :
+         {"ManagerInterface", "ProviderInterface", "CreateInterface", "UpdateInterface"}) {
+        Variant none;
+        EXPECT_EQ(Call(l, getter, {}, &none, InvokeKind::PropertyGet), sys::S_FALSE) << getter;
+        EXPECT_EQ(none.object, nullptr);
+    }
+    sys::variant_clear(&league);
+
+    // Deleting a hosted online league removes its two files and closes the
+    // holder's league, whichever kind it is.
+    OpenSeason();
+    ASSERT_NE(LEAGUE_GetHolder()->GetLeague(), nullptr);
+    const std::set<std::string> before = Files();
+    for (const char* file : {"Club.rsn", "Club.pwn", "Club.svn"})
+        std::ofstream(folder / file) << "data";
+    ASSERT_EQ(Call(server, "DeleteLeagueInternal", {Variant::Int(11), Text("Club")}), sys::S_OK);
+    EXPECT_EQ(LEAGUE_GetHolder()->GetLeague(), nullptr);
+    std::set<std::string> after = before;
+    after.insert("Club.svn");
+    EXPECT_EQ(Files(), after);
+    // The elite team's load puts nothing into the holder.
+    ASSERT_EQ(Call(server, "LoadLeagueInternal", {Variant::Int(6)}), sys::S_OK);
+    EXPECT_EQ(LEAGUE_GetHolder()->GetLeague(), nullptr);
+    EXPECT_EQ(GetInt(server, "leagueType"), 6);
 }
 
 TEST_F(LeagueCreation, RefusedNamesAndKindsWithoutCreation) {

@@ -1,6 +1,5 @@
 // The league server: the exhibition kind's league object hands out its
-// manager (and through it the settings object) only while in use; kinds not
-// built yet leave no current league.
+// manager (and through it the settings object) only while in use.
 #include "cmn/automation/leagueserver.h"
 
 #include <gtest/gtest.h>
@@ -40,10 +39,10 @@ TEST(LeagueServer, TheExhibitionKindHandsOutItsManagerWhileInUse) {
     EXPECT_EQ(sys::dispatch_call(league.object, "Create", InvokeKind::Method), sys::S_FALSE)
         << "only from idle";
 
-    // Another kind closes the current one; it is not built, so none is current.
-    args[0] = Variant::Int(1);
+    // Another kind closes the current one; one outside the kinds leaves none.
+    args[0] = Variant::Int(23);
     EXPECT_EQ(sys::dispatch_call(server, "LoadLeagueInternal", InvokeKind::Method, args, 1),
-              sys::E_NOTIMPL);
+              sys::S_OK);
     EXPECT_EQ(get(server, "leagueType").value, 23);
     EXPECT_EQ(get(league.object, "State").value, 0) << "restored";
     Variant none = get(league.object, "ManagerInterface", sys::S_FALSE);
