@@ -96,6 +96,7 @@ enum Member : std::int32_t {
     kGetLeagueTeamList,
     kConferenceNames,
     kDivisionNames,
+    kGetTeamRecord,
     // The lists, in kLists' order.
     kFirstList,
 };
@@ -140,6 +141,7 @@ constexpr sys::DispatchMember kMembers[] = {
     {"GetLeagueTeamList", kGetLeagueTeamList},
     {"ConferenceNames", kConferenceNames},
     {"DivisionNames", kDivisionNames},
+    {"GetTeamRecord", kGetTeamRecord},
 };
 
 constexpr std::int32_t kFirstAllStar = 30, kLastAllStar = 33;
@@ -808,6 +810,17 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
                     nodes.push_back(conference->Child(d));
         }
         NodeNames(nodes, result);
+        return sys::S_OK;
+    }
+    case kGetTeamRecord: {
+        if (!ints(args, count, 1, v) || count < 2 || args[1].type != sys::Variant::Dispatch)
+            return sys::DISP_E_TYPEMISMATCH;
+        CTeamRatings ratings;
+        ratings.Init(v[0]);
+        ratings.Compute();
+        COMDISP_PutPropertyByName(args[1].object, "nOverallRating",
+                                  sys::Variant::Int(ratings.overall));
+        SYNCTASK_service(0);
         return sys::S_OK;
     }
     case kGMCreateInterface:

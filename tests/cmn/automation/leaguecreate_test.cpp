@@ -250,6 +250,12 @@ TEST_F(LeagueCreation, TheTeamsGridsShowTheOfferedAndThePeoplesTeams) {
     std::set<std::string> people = {grid.CellAt(0, 0)->hidden, grid.CellAt(1, 0)->hidden};
     EXPECT_EQ(people, (std::set<std::string>{std::to_string(a), std::to_string(b)}));
     EXPECT_FALSE(grid.CellAt(0, 1)->shown.empty()) << "the team's name";
+    // The team's record gives the page the rating the grid shows.
+    page.props["nOverallRating"] = Variant::Int(-1);
+    ASSERT_EQ(Call(c, "GetTeamRecord", {Variant::Int(a), Variant::Object(&page)}), sys::S_OK);
+    const int row = grid.CellAt(0, 0)->hidden == std::to_string(a) ? 0 : 1;
+    EXPECT_EQ(std::to_string(page.props["nOverallRating"].value), grid.CellAt(row, 2)->shown);
+    EXPECT_GE(page.props["nOverallRating"].value, 0);
 
     Variant list;
     ASSERT_EQ(Call(c, "GetTeamList", {}, &list), sys::S_OK);
