@@ -123,6 +123,10 @@ TEST_F(LeagueCreation, EachLocalKindIsCreatedListedLoadedAndDeleted) {
         }
         Put(creation.object, "LeagueName", {Text(name.c_str())});
         ASSERT_EQ(Call(creation.object, "CreateLeague", {}), sys::S_OK);
+        // The franchise's manager runs the favourite team (none stored: team 0).
+        EXPECT_EQ(GetInt(creation.object, "NumHumanTeams"), kind == 7 ? 1 : 0);
+        if (kind == 7)
+            EXPECT_EQ(GetInt(creation.object, "HumanControlled", {Variant::Int(0)}), 1);
         Variant id;
         ASSERT_EQ(Call(creation.object, "SaveCreatedLeague", {}, &id), sys::S_OK)
             << LEAGUE_LastError();
