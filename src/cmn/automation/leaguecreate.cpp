@@ -236,10 +236,10 @@ bool ints(const sys::Variant* args, int count, int need, std::int32_t* out) {
     return true;
 }
 
-// The holder's league types 6, 7 and 8 (elite, liiga, group) and their
-// online forms play off with tie-breaker 2.
+// The holder's league types 6, 7 and 8 (elite, liiga, group) play off with
+// tie-breaker 2.
 bool fixedPlayoffTieBreak(std::int32_t holderType) {
-    return (holderType >= 6 && holderType <= 8) || holderType >= 15;
+    return holderType >= 6 && holderType <= 8;
 }
 
 class CZRVSeasonLeagueCreate final : public CZRVLeagueCreateBase {

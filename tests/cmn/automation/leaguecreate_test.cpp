@@ -327,6 +327,19 @@ TEST_F(LeagueCreation, RefusedNamesAndKindsWithoutCreation) {
         ASSERT_EQ(Call(server, "DeleteLeagueInternal", {Variant::Int(11), Text(name)}), sys::S_OK);
         EXPECT_EQ(Files(), before) << name;
     }
+    // A refused name creates no league, and saving it reports failure.
+    Variant creation = Creation(3);
+    ASSERT_NE(creation.object, nullptr);
+    ASSERT_EQ(Call(creation.object, "EnterCreate", {Variant::Int(0)}), sys::S_OK);
+    Put(creation.object, "LeagueName", {Text("../x")});
+    ASSERT_EQ(Call(creation.object, "CreateLeague", {}), sys::S_OK);
+    EXPECT_EQ(LEAGUE_GetHolder()->GetLeague(), nullptr);
+    Variant id;
+    EXPECT_EQ(Call(creation.object, "SaveCreatedLeague", {}, &id), sys::E_UNEXPECTED);
+    EXPECT_EQ(id.text, nullptr);
+    EXPECT_EQ(Files(), before);
+    sys::variant_clear(&creation);
+
     // The exhibition kinds have no creation; the franchise joins nothing.
     EXPECT_EQ(Call(server, "CreateLeagueInternal", {Variant::Int(1)}), sys::S_FALSE);
     EXPECT_EQ(GetInt(server, "leagueType"), 23);
