@@ -516,18 +516,13 @@ sys::HRESULT CZRVLeagueCreateBase::list(std::int32_t id, sys::Variant* result) c
 }
 
 sys::HRESULT CZRVLeagueCreateBase::GetIDsOfNames(const char* name, std::int32_t* id) {
-    if (name == nullptr || id == nullptr)
-        return sys::E_POINTER;
-    for (std::int32_t i = 0; i < kSettingCount; ++i)
-        if (std::string(kSettings[i].name) == name) {
-            *id = i;
-            return sys::S_OK;
-        }
-    for (std::int32_t i = 0; i < kListCount; ++i)
-        if (std::string(kLists[i].name) == name) {
-            *id = kFirstList + i;
-            return sys::S_OK;
-        }
+    // Names without regard to letter case, as every member table.
+    if (sys::dispatch_position(kSettings, kSettingCount, name, id) == sys::S_OK)
+        return sys::S_OK;
+    if (sys::dispatch_position(kLists, kListCount, name, id) == sys::S_OK) {
+        *id += kFirstList;
+        return sys::S_OK;
+    }
     return sys::dispatch_find(kMembers, std::int32_t(std::size(kMembers)), name, id);
 }
 

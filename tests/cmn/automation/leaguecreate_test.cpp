@@ -170,6 +170,7 @@ TEST_F(LeagueCreation, RulesOptionsUsersAndSlotsAsThePagesSetThem) {
 
     Put(c, "ClockSpeed", {Variant::Int(7)});
     EXPECT_EQ(GetInt(c, "ClockSpeed"), 7);
+    EXPECT_EQ(GetInt(c, "clockspeed"), 7) << "names without regard to case";
     Put(c, "RoundRobinLength", {Variant::Int(2)});
     EXPECT_EQ(GetInt(c, "RoundRobinLength"), 2);
 
