@@ -224,6 +224,32 @@ TEST_F(LeagueCreation, RulesOptionsUsersAndSlotsAsThePagesSetThem) {
     sys::variant_clear(&creation);
 }
 
+TEST_F(LeagueCreation, AnOnlinePlayoffsCreationHostsItsLeagueAndTheFranchiseStaysLocal) {
+    Variant creation = Creation(13);
+    ASSERT_NE(creation.object, nullptr);
+    ASSERT_EQ(Call(creation.object, "EnterCreate", {Variant::Int(1)}), sys::S_OK);
+    Put(creation.object, "LeagueName", {Text("Cup")});
+    ASSERT_EQ(Call(creation.object, "CreateLeague", {}), sys::S_OK);
+    ASSERT_NE(LEAGUE_GetHolder()->GetLeague(), nullptr) << LEAGUE_LastError();
+    EXPECT_EQ(LEAGUE_GetHolder()->GetLeague()->GetLeagueType(), 12);
+    Variant id;
+    ASSERT_EQ(Call(creation.object, "SaveCreatedLeague", {}, &id), sys::S_OK);
+    sys::variant_clear(&id);
+    EXPECT_TRUE(std::filesystem::exists(folder / "Cup.pse"));
+    EXPECT_EQ(GetInt(creation.object, "IsLeagueNameExist", {Text("cup")}), 1);
+    sys::variant_clear(&creation);
+
+    creation = Creation(7);
+    ASSERT_NE(creation.object, nullptr);
+    ASSERT_EQ(Call(creation.object, "EnterCreate", {Variant::Int(1)}), sys::S_OK);
+    EXPECT_EQ(GetInt(creation.object, "isOnline"), 1);
+    Put(creation.object, "LeagueName", {Text("Dynasty")});
+    ASSERT_EQ(Call(creation.object, "CreateLeague", {}), sys::S_OK);
+    ASSERT_NE(LEAGUE_GetHolder()->GetLeague(), nullptr) << LEAGUE_LastError();
+    EXPECT_EQ(LEAGUE_GetHolder()->GetLeague()->GetLeagueType(), LEAGUEKIND_Get(7)->holderType);
+    sys::variant_clear(&creation);
+}
+
 TEST_F(LeagueCreation, TheTeamsGridsShowTheOfferedAndThePeoplesTeams) {
     Variant creation = Creation(3);
     ASSERT_NE(creation.object, nullptr);
