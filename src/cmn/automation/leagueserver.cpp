@@ -1,6 +1,7 @@
 #include "cmn/automation/leagueserver.h"
 
 #include "cmn/automation/comutil.h"
+#include "cmn/automation/leaguecreate.h"
 #include "cmn/automation/leaguekinds.h"
 #include "cmn/automation/pagegrid.h"
 #include "cmn/automation/provider.h"
@@ -10,6 +11,7 @@
 #include "cmn/league/league.h"
 #include "cmn/league/leaguedbimagestore.h"
 #include "cmn/league/leagueerror.h"
+#include "cmn/shell/appmsgqueue.h"
 #include "lib/platform/text/wordapi.h"
 
 #include <cstdio>
@@ -101,6 +103,9 @@ constexpr std::int32_t kInUse = 3;
 // The exhibition kind's league in the holder: type and fixed name.
 constexpr int kExhibitionHolderType = LEAGUE_EXHIBITION;
 constexpr const char* kExhibitionName = "ZRV 2004 Exh";
+constexpr const char* kOnlineExhibitionName = "ZRV 2004 OLExh";
+// The application event that reloads the roster tables.
+constexpr std::uint32_t kReloadRosters = 8;
 
 // ---- the server ----
 
@@ -217,86 +222,75 @@ sys::HRESULT CZRVExhManager::Invoke(std::int32_t id, sys::InvokeKind, const sys:
     }
 }
 
-CZRVExhLeague* CZRVExhLeague::Create() {
-    auto* league = new (std::nothrow) CZRVExhLeague;
-    if (league == nullptr)
-        return nullptr;
-    league->manager_ = CZRVExhManager::Create();
-    league->provider_ = CZRVExhProvider::Create();
-    if (league->manager_ == nullptr || league->provider_ == nullptr) {
-        league->Release();
-        return nullptr;
-    }
-    return league;
-}
-
-CZRVExhLeague::~CZRVExhLeague() {
-    if (manager_)
-        manager_->Release();
-    if (provider_) {
-        provider_->ExitSetup(0);
-        provider_->Release();
-    }
-}
-
-std::uint32_t CZRVExhLeague::AddRef() {
+std::uint32_t CZRVLeagueBase::AddRef() {
     return std::uint32_t(++refs_);
 }
 
-std::uint32_t CZRVExhLeague::Release() {
+std::uint32_t CZRVLeagueBase::Release() {
     const std::int32_t left = --refs_;
     if (left == 0)
         delete this;
     return std::uint32_t(left);
 }
 
-void CZRVExhLeague::Load() {
-    // Its teams are the master database's: the pages list and set them up
-    // before any match has loaded it.
-    if (dbManager* db = dbManager::Get(); db && !db->Loaded() && db->Create())
-        db->LoadMaster();
-    // Whether it loaded is not examined: the pages use the kind either way.
-    if (CLeagueHolder* holder = LEAGUE_GetHolder()) {
-        holder->CloseLeague();
-        holder->LoadLeague(kExhibitionHolderType, kExhibitionName);
-    }
-    state_ = kInUse;
+bool CZRVLeagueBase::Create() {
+    if (state_ != 0)
+        return false;
+    state_ = 1;
+    return true;
 }
 
-void CZRVExhLeague::Restore() {
-    // A set-up still open goes to the match while its league is there.
-    if (provider_)
-        provider_->ExitSetup(0);
+bool CZRVLeagueBase::Join() {
+    if (state_ != 0)
+        return false;
+    state_ = 2;
+    return true;
+}
+
+void CZRVLeagueBase::Restore() {
     if (CLeagueHolder* holder = LEAGUE_GetHolder())
         holder->CloseLeague();
     state_ = 0;
 }
 
-sys::HRESULT CZRVExhLeague::GetIDsOfNames(const char* name, std::int32_t* id) {
+void CZRVLeagueBase::Delete(const char*) {
+    Restore();
+}
+
+sys::HRESULT CZRVLeagueBase::GetIDsOfNames(const char* name, std::int32_t* id) {
     return sys::dispatch_find(kLeagueMembers, 10, name, id);
 }
 
-sys::HRESULT CZRVExhLeague::Invoke(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args,
-                                   int count, sys::Variant* result) {
+sys::HRESULT CZRVLeagueBase::Invoke(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args,
+                                    int count, sys::Variant* result) {
     switch (id) {
     case kLoad:
-        Load();
+    case kDelete: {
+        // The league id, when the page gives one as text.
+        std::string league;
+        const bool named = count >= 1 && args != nullptr && args[0].type == sys::Variant::String &&
+                           args[0].text != nullptr;
+        if (named)
+            league = COMBSTR_ToText(args[0].text);
+        if (id == kLoad)
+            Load(named ? league.c_str() : nullptr);
+        else
+            Delete(named ? league.c_str() : nullptr);
         return sys::S_OK;
+    }
     case kCreate:
+        return Create() ? sys::S_OK : sys::S_FALSE;
     case kJoin:
-        if (state_ != 0)
-            return sys::S_FALSE;
-        state_ = id == kCreate ? 1 : 2;
-        return sys::S_OK;
+        return Join() ? sys::S_OK : sys::S_FALSE;
     case kRestore:
-    case kDelete:
         Restore();
         return sys::S_OK;
     case kManagerInterface:
-        return objectResult(state_ == kInUse ? manager_ : nullptr, result, sys::S_FALSE);
+        return objectResult(state_ == kInUse ? Manager() : nullptr, result, sys::S_FALSE);
     case kProviderInterface:
-        return objectResult(state_ == kInUse ? provider_ : nullptr, result, sys::S_FALSE);
+        return objectResult(state_ == kInUse ? Provider() : nullptr, result, sys::S_FALSE);
     case kCreateInterface:
+        return objectResult(state_ == 1 ? Creation() : nullptr, result, sys::S_FALSE);
     case kUpdateInterface:
         return objectResult(nullptr, result, sys::S_FALSE);
     case kState:
@@ -313,21 +307,137 @@ sys::HRESULT CZRVExhLeague::Invoke(std::int32_t id, sys::InvokeKind kind, const 
     }
 }
 
+CZRVExhLeague* CZRVExhLeague::Create(std::int32_t kind) {
+    auto* league = new (std::nothrow) CZRVExhLeague(kind);
+    if (league == nullptr)
+        return nullptr;
+    const bool exhibition = kind == 0 || kind == 1;
+    if (exhibition)
+        league->manager_ = CZRVExhManager::Create();
+    if (kind == 0)
+        league->provider_ = CZRVExhProvider::Create();
+    else if (kind == 2)
+        league->provider_ = CZRVMatchProvider::Create();
+    else if (kind == 6)
+        league->provider_ = CZRVEliteTeamProvider::Create();
+    if ((exhibition && league->manager_ == nullptr) ||
+        (kind != 1 && league->provider_ == nullptr)) {
+        league->Release();
+        return nullptr;
+    }
+    return league;
+}
+
+CZRVExhLeague::~CZRVExhLeague() {
+    if (manager_)
+        manager_->Release();
+    if (provider_) {
+        provider_->ExitSetup(0);
+        provider_->Release();
+    }
+}
+
+sys::IDispatch* CZRVExhLeague::Manager() const {
+    return manager_;
+}
+
+sys::IDispatch* CZRVExhLeague::Provider() const {
+    return provider_;
+}
+
+void CZRVExhLeague::Load(const char*) {
+    // The elite team has no league of its own in the holder.
+    if (kind_ == 6)
+        return;
+    // Its teams are the master database's: the pages list and set them up
+    // before any match has loaded it.
+    if (dbManager* db = dbManager::Get(); db && !db->Loaded() && db->Create())
+        db->LoadMaster();
+    // Whether it loaded is not examined: the pages use the kind either way.
+    if (CLeagueHolder* holder = LEAGUE_GetHolder()) {
+        holder->CloseLeague();
+        holder->LoadLeague(kExhibitionHolderType, kind_ == 0   ? kExhibitionName
+                                                  : kind_ == 1 ? kOnlineExhibitionName
+                                                               : "");
+    }
+    // The online exhibition and the match reload the roster tables, the
+    // match at once.
+    if (kind_ == 1 || kind_ == 2)
+        if (CAppMessageQueue* queue = APP_GetMessageQueue())
+            queue->Post(kReloadRosters, kind_ == 2);
+    state_ = kInUse;
+}
+
+void CZRVExhLeague::Restore() {
+    // A set-up still open goes to the match while its league is there.
+    if (provider_)
+        provider_->ExitSetup(0);
+    CZRVLeagueBase::Restore();
+}
+
+CZRVSchedLeague* CZRVSchedLeague::Create(std::int32_t kind) {
+    auto* league = new (std::nothrow) CZRVSchedLeague(kind);
+    if (league == nullptr)
+        return nullptr;
+    // The family's local kind makes the creation object.
+    static constexpr std::int32_t kFamily[LEAGUEKIND_COUNT] = {
+        -1, -1, -1, 3, 4, 5, -1, 7, 8, 9, 10, 3, 3, 4, 4, 5, 5, 8, 8, 9, 9, 10, 10};
+    league->creation_ =
+        kind >= 0 && kind < LEAGUEKIND_COUNT ? LEAGUECREATE_Make(kFamily[kind]) : nullptr;
+    if (league->creation_ == nullptr) {
+        league->Release();
+        return nullptr;
+    }
+    return league;
+}
+
+CZRVSchedLeague::~CZRVSchedLeague() {
+    if (creation_)
+        creation_->Release();
+}
+
+sys::IDispatch* CZRVSchedLeague::Creation() const {
+    return creation_;
+}
+
+void CZRVSchedLeague::Load(const char* id) {
+    // A refused id loads nothing; the state still says in use, as for a
+    // league that failed to load.
+    if (CLeagueHolder* holder = LEAGUE_GetHolder()) {
+        holder->CloseLeague();
+        if (id != nullptr && LEAGUE_CheckName("CZRVSchedLeague::Load", id))
+            holder->LoadLeague(LEAGUEKIND_Get(kind_)->holderType, id);
+    }
+    state_ = kInUse;
+}
+
+void CZRVSchedLeague::Delete(const char* id) {
+    if (id != nullptr)
+        LEAGUEKIND_DeleteOnlineFiles(kind_, id);
+    Restore();
+}
+
 CZRVLeagueServerObject* CZRVLeagueServerObject::Create() {
     auto* server = new (std::nothrow) CZRVLeagueServerObject;
     if (server == nullptr)
         return nullptr;
-    server->exhibition_ = CZRVExhLeague::Create();
-    if (server->exhibition_ == nullptr) {
-        server->Release();
-        return nullptr;
+    for (std::int32_t kind = 0; kind < kNoLeague; ++kind) {
+        const bool unscheduled = kind <= 2 || kind == 6;
+        server->leagues_[kind] = unscheduled
+                                     ? static_cast<CZRVLeagueBase*>(CZRVExhLeague::Create(kind))
+                                     : CZRVSchedLeague::Create(kind);
+        if (server->leagues_[kind] == nullptr) {
+            server->Release();
+            return nullptr;
+        }
     }
     return server;
 }
 
 CZRVLeagueServerObject::~CZRVLeagueServerObject() {
-    if (exhibition_)
-        exhibition_->Release();
+    for (CZRVLeagueBase* league : leagues_)
+        if (league)
+            league->Release();
     for (IPageGrid* grid : {localGrid_, onlineGrid_})
         if (grid)
             grid->Release();
@@ -464,17 +574,45 @@ void CZRVLeagueServerObject::closeCurrent() {
     type_ = kNoLeague;
 }
 
-sys::HRESULT CZRVLeagueServerObject::LoadLeagueInternal(std::int32_t type) {
+sys::HRESULT CZRVLeagueServerObject::LoadLeagueInternal(std::int32_t type, const char* id) {
     closeCurrent();
-    if (type != 0)
-        return type >= 0 && type < kNoLeague ? sys::E_NOTIMPL : sys::S_OK;
-    current_ = exhibition_;
+    if (type < 0 || type >= kNoLeague)
+        return sys::S_OK;
+    current_ = leagues_[type];
     const CLeagueHolder* holder = LEAGUE_GetHolder();
     const CLeague* held = holder ? holder->GetLeague() : nullptr;
-    if (held != nullptr && held->GetLeagueType() == kExhibitionHolderType)
+    // The league model reads the saved image when it loads the league.
+    if (held != nullptr && held->GetLeagueType() == LEAGUEKIND_Get(type)->holderType)
         current_->SetState(kInUse);
     else
-        current_->Load();
+        current_->Load(id);
+    type_ = type;
+    return sys::S_OK;
+}
+
+sys::HRESULT CZRVLeagueServerObject::CreateLeagueInternal(std::int32_t type) {
+    closeCurrent();
+    if (type >= 0 && type <= 2)
+        return sys::S_FALSE;
+    if (type == 6 || type < 0 || type >= kNoLeague)
+        return sys::S_OK;
+    current_ = leagues_[type];
+    current_->Create();
+    type_ = type;
+    return sys::S_OK;
+}
+
+sys::HRESULT CZRVLeagueServerObject::JoinLeagueInternal(std::int32_t type) {
+    closeCurrent();
+    if ((type >= 0 && type <= 2) || type == LEAGUEKIND_FRANCHISE)
+        return sys::S_FALSE;
+    if (type == 6 || type < 0 || type >= kNoLeague)
+        return sys::S_OK;
+    // An online kind joins through its family's local league object.
+    static constexpr std::int32_t kJoinObject[kNoLeague] = {
+        -1, -1, -1, 3, 4, 5, -1, -1, 8, 9, 10, 3, 3, 4, 4, 5, 5, 8, 8, 9, 9, 10, 10};
+    current_ = leagues_[kJoinObject[type]];
+    current_->Join();
     type_ = type;
     return sys::S_OK;
 }
@@ -495,12 +633,23 @@ sys::HRESULT CZRVLeagueServerObject::Invoke(std::int32_t id, sys::InvokeKind,
     case kJoinLeague: // by name: not offered
         closeCurrent();
         return sys::E_NOTIMPL;
-    case kLoadLeagueInternal:
+    case kLoadLeagueInternal: {
         if (count < 1 || count > 2 || args == nullptr)
             return sys::DISP_E_BADPARAMCOUNT;
         if (!COMVARIANT_ToInt(args[0], &type))
             return sys::DISP_E_TYPEMISMATCH;
-        return LoadLeagueInternal(type);
+        const bool named =
+            count == 2 && args[1].type == sys::Variant::String && args[1].text != nullptr;
+        const std::string league = named ? COMBSTR_ToText(args[1].text) : std::string();
+        return LoadLeagueInternal(type, named ? league.c_str() : nullptr);
+    }
+    case kCreateLeagueInternal:
+    case kJoinLeagueInternal:
+        if (count != 1 || args == nullptr)
+            return sys::DISP_E_BADPARAMCOUNT;
+        if (!COMVARIANT_ToInt(args[0], &type))
+            return sys::DISP_E_TYPEMISMATCH;
+        return id == kCreateLeagueInternal ? CreateLeagueInternal(type) : JoinLeagueInternal(type);
     case kInitLocalLeagueGrid:
         return initGrid(&localGrid_, args, count, false);
     case kInitOnlineLeagueGrid:
@@ -524,14 +673,14 @@ sys::HRESULT CZRVLeagueServerObject::Invoke(std::int32_t id, sys::InvokeKind,
             return sys::DISP_E_TYPEMISMATCH;
         const std::string id = COMBSTR_ToText(args[1].text);
         const LeagueKind* kind = LEAGUEKIND_Get(type);
+        // The league object removes its own files (an online league's) and
+        // closes the holder's league; it refuses an id that is no plain name.
+        if (kind)
+            sys::dispatch_call(leagues_[type], "Delete", sys::InvokeKind::Method, &args[1], 1);
         // A refused id names no file: nothing is deleted.
-        if (kind && LEAGUE_CheckName("CZRVLeagueServerObject::DeleteLeagueInternal", id.c_str())) {
-            // The league objects' own files (an online league's); their
-            // objects are not built yet, so the server removes them.
-            LEAGUEKIND_DeleteOnlineFiles(type, id.c_str());
+        if (kind && LEAGUE_CheckName("CZRVLeagueServerObject::DeleteLeagueInternal", id.c_str()))
             CLeagueDbImageStore().DeleteImage(
                 kind->deleteCode == 21 ? kExhibitionImages : kind->deleteCode, id.c_str());
-        }
         if (type >= 0 && type <= 10)
             FillLeagueList(localGrid_, type, false);
         else if (type > 10)
@@ -561,7 +710,6 @@ sys::HRESULT CZRVLeagueServerObject::Invoke(std::int32_t id, sys::InvokeKind,
     case kLeagueType:
         return intResult(type_, result);
     default:
-        // Creating and joining leagues.
-        return id >= 0 && id < kServerMemberCount ? sys::E_NOTIMPL : sys::DISP_E_MEMBERNOTFOUND;
+        return sys::DISP_E_MEMBERNOTFOUND;
     }
 }

@@ -1,9 +1,9 @@
-// The league server the pages pick a league kind through, in the least form
-// the front end needs so far: the exhibition kind's league object with its
-// manager, whose settings object the settings pages use, and its provider,
-// through which the exhibition page sets a match up, and the pages' lists of
-// saved leagues and their deletion. The other kinds' league objects are not
-// built yet: loading, creating and joining them answer E_NOTIMPL.
+// The league server the pages pick a league kind through: the exhibition
+// kind's league object with its manager, whose settings object the settings
+// pages use, and its provider, through which the exhibition page sets a
+// match up; the other kinds' league objects, the scheduled ones with their
+// creation objects; the pages' lists of saved leagues and their deletion.
+// The scheduled kinds' managers and providers are not built yet.
 #pragma once
 
 #include "cmn/automation/managerbase.h"
@@ -12,7 +12,7 @@
 #include <cstdint>
 
 class CZRVSettingsObject;
-class CZRVExhProvider;
+class CZRVProviderBase;
 class IPageGrid;
 
 // IZRVManager of the exhibition kind: its settings object and the copy of a
@@ -38,34 +38,77 @@ private:
     CZRVSettingsObject* settings_ = nullptr;
 };
 
-// IZRVLeague of the exhibition kind (0): states 0 idle, 1 creating, 2
-// joining, 3 in use; the manager and the provider are handed out in state 3
-// only.
-class CZRVExhLeague final : public sys::IDispatch {
+// IZRVLeague: states 0 idle, 1 creating, 2 joining, 3 in use; the manager
+// and the provider are handed out in state 3 only, a scheduled kind's
+// creation object in state 1.
+class CZRVLeagueBase : public sys::IDispatch {
 public:
-    static CZRVExhLeague* Create();
-
     std::uint32_t AddRef() override;
     std::uint32_t Release() override;
     sys::HRESULT GetIDsOfNames(const char* name, std::int32_t* id) override;
     sys::HRESULT Invoke(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args, int count,
                         sys::Variant* result) override;
 
-    // Loads the kind's league ("ZRV 2004 Exh") into the holder; in use
-    // whether or not it loaded.
-    void Load();
+    // Loads the kind's league into the holder; in use whether or not it
+    // loaded.
+    virtual void Load(const char* id) = 0;
     // Closes the holder's league; idle.
-    void Restore();
+    virtual void Restore();
+    // Idle to creating (or joining); false, changing nothing, from another state.
+    bool Create();
+    bool Join();
     std::int32_t State() const { return state_; }
     void SetState(std::int32_t state) { state_ = state; }
 
-private:
-    CZRVExhLeague() = default;
-    ~CZRVExhLeague();
-    std::int32_t refs_ = 1;
+protected:
+    CZRVLeagueBase() = default;
+    virtual ~CZRVLeagueBase() = default;
+    virtual void Delete(const char* id);
+    virtual sys::IDispatch* Manager() const { return nullptr; }
+    virtual sys::IDispatch* Provider() const { return nullptr; }
+    virtual sys::IDispatch* Creation() const { return nullptr; }
     std::int32_t state_ = 0;
+
+private:
+    std::int32_t refs_ = 1;
+};
+
+// The unscheduled kinds: 0 exhibition ("ZRV 2004 Exh" in the holder), 1
+// online exhibition ("ZRV 2004 OLExh"), 2 match (no name), 6 elite team
+// (nothing in the holder). The managers of the match and elite-team kinds
+// and the online exhibition's provider are not built yet.
+class CZRVExhLeague final : public CZRVLeagueBase {
+public:
+    static CZRVExhLeague* Create(std::int32_t kind = 0);
+    void Load(const char* id) override;
+    void Restore() override;
+
+private:
+    explicit CZRVExhLeague(std::int32_t kind) : kind_(kind) {}
+    ~CZRVExhLeague() override;
+    sys::IDispatch* Manager() const override;
+    sys::IDispatch* Provider() const override;
+    std::int32_t kind_;
     CZRVExhManager* manager_ = nullptr;
-    CZRVExhProvider* provider_ = nullptr;
+    CZRVProviderBase* provider_ = nullptr;
+};
+
+class CZRVLeagueCreateBase;
+
+// A scheduled kind (3-5, 7-22): its league by id in the holder, its own
+// creation object; an online kind's delete removes its online files.
+class CZRVSchedLeague final : public CZRVLeagueBase {
+public:
+    static CZRVSchedLeague* Create(std::int32_t kind);
+    void Load(const char* id) override;
+
+private:
+    explicit CZRVSchedLeague(std::int32_t kind) : kind_(kind) {}
+    ~CZRVSchedLeague() override;
+    void Delete(const char* id) override;
+    sys::IDispatch* Creation() const override;
+    std::int32_t kind_;
+    CZRVLeagueCreateBase* creation_ = nullptr;
 };
 
 // IZRVLeagueServer.
@@ -82,9 +125,11 @@ public:
                         sys::Variant* result) override;
 
     // Closes the current league, then makes the kind's league current and in
-    // use (loading it unless the holder holds one of its kind); E_NOTIMPL for
-    // a kind not built yet, which leaves no current league.
-    sys::HRESULT LoadLeagueInternal(std::int32_t type);
+    // use (loading it unless the holder holds one of its kind); a kind
+    // outside 0..22 leaves no current league.
+    sys::HRESULT LoadLeagueInternal(std::int32_t type, const char* id = nullptr);
+    sys::HRESULT CreateLeagueInternal(std::int32_t type);
+    sys::HRESULT JoinLeagueInternal(std::int32_t type);
     sys::IDispatch* Current() const { return current_; }
     std::int32_t CurrentType() const { return type_; }
 
@@ -101,7 +146,8 @@ private:
     IPageGrid* localGrid_ = nullptr;
     IPageGrid* onlineGrid_ = nullptr;
     std::int32_t refs_ = 1;
-    CZRVExhLeague* exhibition_ = nullptr;
-    CZRVExhLeague* current_ = nullptr;
+    // One per kind.
+    CZRVLeagueBase* leagues_[kNoLeague] = {};
+    CZRVLeagueBase* current_ = nullptr;
     std::int32_t type_ = kNoLeague;
 };

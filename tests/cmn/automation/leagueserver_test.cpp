@@ -1,6 +1,5 @@
-// The league server in its least form: the exhibition kind's league object
-// hands out its manager (and through it the settings object) only while in
-// use; kinds not built yet leave no current league.
+// The league server: the exhibition kind's league object hands out its
+// manager (and through it the settings object) only while in use.
 #include "cmn/automation/leagueserver.h"
 
 #include <gtest/gtest.h>
@@ -40,10 +39,10 @@ TEST(LeagueServer, TheExhibitionKindHandsOutItsManagerWhileInUse) {
     EXPECT_EQ(sys::dispatch_call(league.object, "Create", InvokeKind::Method), sys::S_FALSE)
         << "only from idle";
 
-    // Another kind closes the current one; it is not built, so none is current.
-    args[0] = Variant::Int(3);
+    // Another kind closes the current one; one outside the kinds leaves none.
+    args[0] = Variant::Int(23);
     EXPECT_EQ(sys::dispatch_call(server, "LoadLeagueInternal", InvokeKind::Method, args, 1),
-              sys::E_NOTIMPL);
+              sys::S_OK);
     EXPECT_EQ(get(server, "leagueType").value, 23);
     EXPECT_EQ(get(league.object, "State").value, 0) << "restored";
     Variant none = get(league.object, "ManagerInterface", sys::S_FALSE);
@@ -53,8 +52,7 @@ TEST(LeagueServer, TheExhibitionKindHandsOutItsManagerWhileInUse) {
     EXPECT_EQ(sys::dispatch_call(server, "InitLocalLeagueGrid", InvokeKind::Method),
               sys::DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(sys::dispatch_call(server, "CreateLeagueInternal", InvokeKind::Method),
-              sys::E_NOTIMPL)
-        << "not built yet";
+              sys::DISP_E_BADPARAMCOUNT);
 
     sys::variant_clear(&settings);
     sys::variant_clear(&manager);
