@@ -565,31 +565,40 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
         R"re(\{"path": "([^"]+)", "size": [0-9]+, "reader": "[^"]*", "headless": (true|false)\})re");
     const std::string copy = dir / "partial";
     ASSERT_EQ(std::system(("cp -r " + tree() + " " + copy).c_str()), 0);
-    int files = 0, unneeded = 0;
+    const std::string match =
+        "--headless --unpaced --setup " + setup() + " --seed 1 --max-ticks 30";
+    int files = 0;
+    std::vector<std::string> unneeded;
+    // Each needed file alone ends the run naming it.
     for (auto it = std::sregex_iterator(manifest.begin(), manifest.end(), entry);
          it != std::sregex_iterator(); ++it) {
         const std::string path = (*it)[1];
-        const bool needed = (*it)[2] == "true";
         ++files;
-        unneeded += !needed;
+        if ((*it)[2] != "true") {
+            unneeded.push_back(path);
+            continue;
+        }
         ASSERT_EQ(std::rename((copy + "/" + path).c_str(), (dir / "aside").c_str()), 0) << path;
         std::string out;
-        const int status =
-            Run("--headless --unpaced --setup " + setup() + " --seed 1 --max-ticks 30", &out, copy);
+        const int status = Run(match, &out, copy);
         ASSERT_EQ(std::rename((dir / "aside").c_str(), (copy + "/" + path).c_str()), 0) << path;
-        EXPECT_EQ(status, needed ? 2 : 3) << path << ": " << out;
-        if (needed) {
-            EXPECT_NE(out.find(path + "\" cannot be loaded"), std::string::npos) << out;
-        }
+        EXPECT_EQ(status, 2) << path << ": " << out;
+        EXPECT_NE(out.find(path + "\" cannot be loaded"), std::string::npos) << out;
     }
     EXPECT_GE(files, 20);
+    // The others all at once: the match plays without any of them.
+    for (const std::string& path : unneeded)
+        ASSERT_EQ(std::remove((copy + "/" + path).c_str()), 0) << path;
+    std::string out;
+    EXPECT_EQ(Run(match, &out, copy), 3) << out;
     // the manifest itself, the scripts archive, the nine audio files (the
     // intro loops' stream among them), ten songs and three ditty files, the
     // nine speech files, the in-game fonts, the overlay packages, their
     // images and the string set among them, the front end's eight pages, the
-    // camera archive, the transitions' archive and the player-creation
-    // preview's animations, their name list and its items
-    EXPECT_EQ(unneeded, 56);
+    // camera archive, the transitions' archive, the clubs' 31 logo archives
+    // and the player-creation preview's animations, their name list and its
+    // items
+    EXPECT_EQ(unneeded.size(), 87u);
 }
 
 // A damaged content file ends the run as a missing one does: status 2,

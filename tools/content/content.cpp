@@ -746,8 +746,11 @@ struct Manifest {
     // 2D layer's own, without the packages' images or the string set they
     // draw no images and read their texts as not loaded, without the camera
     // archive the presentation cameras do not run (the game camera films),
-    // without the transitions' archive every replay transition fades.
+    // without the transitions' archive every replay transition fades, and
+    // without a club's logo archive its transitions show no logo.
     static bool HeadlessNeeds(const std::string& path) {
+        if (path.rfind("trspot_", 0) == 0)
+            return false;
         static const std::set<std::string> unneeded = {"db/db.viv",
                                                        "db/tuning.viv",
                                                        "fe/loadbar.fsh",
