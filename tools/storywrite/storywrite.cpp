@@ -41,6 +41,7 @@ constexpr CueSpec kBigHit{3, 58, 0, -1};
 constexpr CueSpec kInjury{4, 37, 0, -1};
 constexpr CueSpec kFightOver{3, 33, 0, -1};
 constexpr CueSpec kGoalieStand{2, 10, 0, -1};
+constexpr CueSpec kPenaltyReplay{4, 14, 0, 3};
 
 } // namespace
 
@@ -91,10 +92,12 @@ std::vector<StorySpec> GameStories() {
     s[5] = {5, "unused", {State("idle")}};
     s[6] = {
         6, "fights", {State("no fight", {To(79, 1)}), State("fight", {To(80, 0, 0, kFightOver)})}};
-    // A penalty's call is told at once, a second one too.
+    // A penalty's call is told at once, a second one too; the first is
+    // replayed at the stoppage.
     s[7] = {7,
             "penalties",
-            {State("even", {To(30, 1, 64)}), State("penalty", {To(31, 0), To(30, -1, 65)})}};
+            {State("even", {To(30, 1, 64, kPenaltyReplay)}),
+             State("penalty", {To(31, 0), To(30, -1, 65)})}};
     s[8] = {8,
             "score line",
             {State("in it", {To(89, 1), To(1, 2)}), State("far behind", {To(88, 0)}),

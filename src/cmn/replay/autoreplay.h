@@ -203,6 +203,9 @@ public:
         return reinterpret_cast<const std::uint8_t*>(record);
     }
 
+    // The request the presented cue's "REPLAY" step submits, or none.
+    std::unique_ptr<AutoReplayRequest> StepRequest() const;
+
 private:
     bool Advance(); // true when the script ended
     void SubmitStepReplay();

@@ -2,7 +2,11 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/clockstate.h"
+#include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventrecords.h"
+#include "cmn/ai/events/shotevent.h"
+#include "cmn/ai/match/injury.h"
+#include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/audio/commentary.h"
 #include "cmn/audio/pbphandlers.h"
@@ -15,6 +19,8 @@
 #include "lib/platform/threads/timer.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -335,8 +341,26 @@ void STORY_DispatchCue(const StoryCueContext& c, std::int32_t cue, const StoryEv
 void STORY_OnReplayStart(const StoryCue&) {}
 
 void STORY_OnGoalReplay(std::int32_t type, const std::uint8_t* record, std::int32_t length) {
-    if (type == 0)
+    const StoryEventRecord r = StoryEventRecord::Of(record, length);
+    switch (type) {
+    case 0:
         STORY_SayGoalReplay(record, length);
+        break;
+    case 1: {
+        GoalRecord latest;
+        std::memcpy(&latest, EVENT_GetLast22(), sizeof latest);
+        PBP_SayLine167(r.Byte(offsetof(SaveEvent, shooter)), latest);
+        break;
+    }
+    case 3:
+        PBP_SayPenaltyKind(r.Word(offsetof(InfractionRecord, reason) / 4));
+        break;
+    case 5:
+        PBP_SayStoryLine202(r.Word(offsetof(InjuryEvent, victim) / 4));
+        break;
+    default:
+        break;
+    }
 }
 
 void STORY_SayGoalReplay(const std::uint8_t* record, std::int32_t length) {

@@ -8,6 +8,7 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventrecords.h"
 #include "cmn/ai/events/shotevent.h"
+#include "cmn/ai/match/injury.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -15,6 +16,7 @@
 #include "cmn/shell/gametimer.h"
 #include "cmn/storyteller2/storyteller.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -111,8 +113,9 @@ void OnInjury(const MatchEvent* e) { // 45
     CStoryteller& s = S();
     if (!s.active || !e || !e->args)
         return;
-    StoryEventRecord r = Record(e, 68);
-    const std::int32_t subject = Subject(r.Byte(29));
+    StoryEventRecord r = Record(e, sizeof(InjuryEvent));
+    // The player hurt (the record's victim word, not a byte of its hit copy).
+    const std::int32_t subject = Subject(r.Word(offsetof(InjuryEvent, victim) / 4));
     if (subject < 0)
         return;
     if (!s.engine.Runs(subject, 14))
