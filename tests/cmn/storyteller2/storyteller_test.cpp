@@ -473,6 +473,34 @@ TEST_F(StoryHooks, ASixNilGoalToldToBothTeams) {
     EXPECT_EQ(s.phase, 2);
 }
 
+// The goal record's milestone bytes, empty in the match's record, carry the
+// scorer's milestone in the story's copy, which mark A reads in a league game.
+TEST_F(StoryHooks, AGoalsCopyCarriesTheScorersMilestone) {
+    SKATER_Get(3)->stats->goals = 1; // his first goal: the career's first milestone
+    GoalRecord goal{};
+    goal.team = 0;
+    goal.scorerhandle8 = 3;
+    goal.goaliehandle8 = 38;
+    goal.scorer = 3;
+    goal.assist1 = goal.assist2 = -1;
+    goal.goalie = 38;
+    ZRVBC_DispatchPayload(EV_GOAL, &goal);
+    const std::uint8_t* m = CStoryteller::Get().lastgoal + 92;
+    EXPECT_EQ(m[0] | m[1] << 8 | m[2] << 16 | m[3] << 24, 3);
+    EXPECT_EQ(m[4], 0); // goals
+    EXPECT_EQ(m[5], 2); // the career's first goal
+    EXPECT_EQ(m[6] | m[7] << 8, 0);
+    EXPECT_EQ(std::memcmp(&goal, CStoryteller::Get().lastgoal, 92), 0);
+    const GameData saved = g_GameData;
+    g_GameData.gameType = 1;
+    g_GameData.gameMode = 4;
+    StoryEventRecord r = StoryEventRecord::Of(CStoryteller::Get().lastgoal, 100);
+    STORY_DispatchCue({}, 37, &r);
+    EXPECT_EQ(PBP_StoryMarks().a.kind, 1);
+    EXPECT_EQ(PBP_StoryMarks().a.player, 3);
+    g_GameData = saved;
+}
+
 TEST_F(StoryHooks, AGoalieChangeTellsTheGoalieHisForm) {
     struct Case {
         int goals, shots;
