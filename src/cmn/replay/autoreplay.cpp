@@ -460,6 +460,8 @@ void CAutoReplayDirector::SetSlot(std::int32_t n, std::int32_t cue, const std::u
     slot = Slot();
     slot.words[0] = cue;
     slot.side = side;
+    if (n == 0)
+        interlude = false;
     if (cue < 0)
         return;
     recordLength = rec && length > 0 ? std::min(length, kRecordMax) : 0;
@@ -492,11 +494,47 @@ void CAutoReplayDirector::StartSlot(std::int32_t n) {
 
 void CAutoReplayDirector::StopScript() {
     running = 0;
+    interlude = false;
     for (Slot& slot : slots)
         if (slot.handle >= 0) {
             DIR_ReleaseCue(slot.handle);
             slot.handle = -1;
         }
+}
+
+void CAutoReplayDirector::StartInterlude() {
+    Slot& slot = slots[0];
+    if (slot.handle >= 0)
+        DIR_ReleaseCue(slot.handle);
+    slot = Slot();
+    slot.words[0] = 21;
+    slot.words[2] = RAND_NextPresentation() % 1000 >= 500 ? 2 : 1;
+    replayType = clipId = -1;
+    cueClip = nullptr;
+    recordLength = 0;
+    activeSlot = 0;
+    slot.handle = DIR_LoadCue(21, slot.words + 2, -1);
+    if (slot.handle < 0) {
+        slot.words[0] = -1;
+        running = 0;
+        return;
+    }
+    DIR_StartCue(slot.handle);
+    step = 0;
+    DIR_RunStep(0);
+    running = 1;
+    interlude = true;
+}
+
+void CAutoReplayDirector::StopInterlude() {
+    if (!interlude)
+        return;
+    interlude = false;
+    running = 0;
+    Slot& slot = slots[0];
+    if (slot.handle >= 0)
+        DIR_ReleaseCue(slot.handle);
+    slot.handle = -1;
 }
 
 bool CAutoReplayDirector::Update() {

@@ -24,6 +24,7 @@
 namespace {
 
 std::int32_t gLastCheckCue = -1; // kind 58's last choice
+bool gInterlude = false;         // an interlude was started in this wait
 
 CStoryteller& S() {
     return CStoryteller::Get();
@@ -361,6 +362,7 @@ StoryDirectorChoice STORY_ChooseDirectorCue(const StoryCue* cue) {
 void STORY_DirectorReset() {
     D().Reset();
     gLastCheckCue = -1;
+    gInterlude = false;
     STORY_ResetNatives();
     AUTOREPLAY_SetStory(&gStory);
 }
@@ -412,6 +414,22 @@ void STORY_DirectorStop() {
 
 bool STORY_DirectorUpdate() {
     return !S().active || D().Update();
+}
+
+void STORY_DirectorInterlude() {
+    CAutoReplayDirector& d = D();
+    if (d.running)
+        return; // a story's presentation, or the interlude's steps, go on
+    d.StopInterlude();
+    d.StartInterlude();
+    gInterlude = true;
+}
+
+void STORY_DirectorEndInterlude() {
+    if (!gInterlude)
+        return;
+    gInterlude = false;
+    D().StopInterlude();
 }
 
 bool STORY_DirectorRunning() {

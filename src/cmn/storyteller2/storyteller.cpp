@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/flowstate.h"
 #include "cmn/ai/presentation.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -210,9 +211,16 @@ void CStoryteller::StopStory() {
 void CStoryteller::PresentStep() {}
 void CStoryteller::FinishPresentation() {}
 
+// Each tick: the director's steps, and the interlude while the match waits
+// between periods.
 void CStoryteller::Tick() {
-    if (active)
-        STORY_DirectorUpdate();
+    if (!active)
+        return;
+    if (g_GameFlow.intermissionwait)
+        STORY_DirectorInterlude();
+    else
+        STORY_DirectorEndInterlude();
+    STORY_DirectorUpdate();
 }
 
 bool CStoryteller::IsIdle() const {
