@@ -395,11 +395,17 @@ void STORY_DirectorStartReplay() {
 void STORY_DirectorPrepareFaceoff() {
     if (!S().active || GAME_IsShootout())
         return;
-    std::int32_t cue = -1;
-    // A period's opening draw is introduced; the first period's as the game's.
-    if (CLOCK_GetSecondsLeft() == 1200)
+    std::int32_t cue = -1, side = -1;
+    const std::int32_t shooter = GAME_GetShooter();
+    if (CLOCK_IsStopped() && SKATER_Get(shooter)) {
+        // A penalty shot: the match introduced its shooter (event 52).
+        cue = 83;
+        side = shooter < 20 ? 1 : 0;
+    } else if (CLOCK_GetSecondsLeft() == 1200) {
+        // A period's opening draw is introduced; the first period's as the game's.
         cue = CLOCK_GetPeriod() == 0 ? 10 : 9;
-    D().SetSlot(1, cue, nullptr, 0, -1, -1);
+    }
+    D().SetSlot(1, cue, nullptr, 0, side, -1);
 }
 
 void STORY_DirectorStartFaceoff() {
