@@ -190,7 +190,7 @@ void IntroduceShooter() {
     if (!CLOCK_IsStopped() || GAME_IsShootout() || !shooter)
         return;
     const std::int32_t side = shooter->handle < AI_SKATERS_PER_TEAM ? 0 : 1;
-    ZRVBC_BroadcastEvent(EV_SHOOTER_INTRODUCED, shooter->handle,
+    ZRVBC_BroadcastEvent(EV_SHOOTER_INTRO, shooter->handle,
                          COACH_GoalieInNetHandle(COACH_Get(1 - side)));
 }
 
