@@ -41,6 +41,7 @@ constexpr CueSpec kBigHit{3, 58, 0, -1};
 constexpr CueSpec kInjury{4, 37, 0, -1};
 constexpr CueSpec kFightOver{3, 33, 0, -1};
 constexpr CueSpec kGoalieStand{2, 10, 0, -1};
+constexpr CueSpec kPenaltyReplay{4, 14, 0, 3};
 
 } // namespace
 
@@ -91,7 +92,12 @@ std::vector<StorySpec> GameStories() {
     s[5] = {5, "unused", {State("idle")}};
     s[6] = {
         6, "fights", {State("no fight", {To(79, 1)}), State("fight", {To(80, 0, 0, kFightOver)})}};
-    s[7] = {7, "penalties", {State("even", {To(30, 1)}), State("penalty", {To(31, 0)})}};
+    // A penalty's call is told at once, a second one too; the first is
+    // replayed at the stoppage.
+    s[7] = {7,
+            "penalties",
+            {State("even", {To(30, 1, 64, kPenaltyReplay)}),
+             State("penalty", {To(31, 0), To(30, -1, 65)})}};
     s[8] = {8,
             "score line",
             {State("in it", {To(89, 1), To(1, 2)}), State("far behind", {To(88, 0)}),
@@ -119,7 +125,7 @@ std::vector<StorySpec> GameStories() {
               State("down", {To(0, 0, 0, kInjury)})}};
     s[15] = {15,
              "periods",
-             {State("playing", {To(76, 1), To(77, 2)}), State("between", {To(31, 0)}),
+             {State("playing", {To(76, 1, 68), To(77, 2, 69)}), State("between", {To(31, 0)}),
               State("decided")}};
     s[16] = {
         16, "advantage", {State("even", {To(42, 1), To(43, 0)}), State("awarded", {To(43, 0)})}};

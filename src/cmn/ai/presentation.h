@@ -26,6 +26,10 @@ public:
         (void)offside, (void)carrier;
         return false;
     }
+    // An in-game save's story block (602 bytes): what a save writes (zeros
+    // by default) and what a load gives back (dropped by default).
+    virtual void SaveBlock(std::uint8_t* block) { (void)block; }
+    virtual void LoadBlock(const std::uint8_t* block) { (void)block; }
 };
 MatchStory& MATCH_Story();
 void MATCH_SetStory(MatchStory* story); // nullptr restores the default

@@ -107,6 +107,19 @@ void PBP_SayScoreRecap();
 void PBP_SayPeriodSummary();
 // The crowd and line 68 when a paused match resumes.
 void PBP_SayResumeLine();
+// The story's and the replay director's lines.
+// The bit of an infraction kind 0..45 (0 past the table).
+std::int32_t PBP_InfractionBit(std::int32_t kind);
+// Line 158 of a replayed penalty's kind (8192 for a kind it does not name).
+void PBP_SayPenaltyKind(std::int32_t kind);
+// Line 7 (and 163 with colour) of a penalty's record (event 49's 72 bytes).
+void PBP_SayStoryLine7(const std::uint8_t* record, std::int32_t length);
+// Line 167 of a replayed save's shooter, against the latest goal.
+void PBP_SayLine167(std::int32_t shooter, const GoalRecord& latest);
+// Line 202 of a replayed injury's player and his team's penalty state.
+void PBP_SayStoryLine202(std::int32_t handle);
+// Line 208: a player's count (goals, points) as a bit, heard at once.
+void PBP_SayStoryLine208(std::int32_t count, std::int32_t handle);
 // 1 or 2 as the last goal detail wrote it, 0 before any.
 std::int32_t PBP_GetRecapKind();
 // 1 above 184, 2 below 20, 4 below 76.8, else 8.

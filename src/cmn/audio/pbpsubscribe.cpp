@@ -13,6 +13,7 @@
 #include "cmn/ai/events/eventids.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/tutorial/streamhold.h"
+#include "cmn/overlays/stoppage.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/threads/timer.h"
 #include "lib/sound/speech.h"
@@ -23,6 +24,16 @@
 namespace {
 
 PbpMemory gMemory;
+
+// The stoppage picker's statistics screens are commented: a team's by line
+// 205 (its value 1: the team's figures shown), a skater's by his once-a-game
+// line.
+class PickerAudio final : public StoppageAudio {
+public:
+    void TeamStatsShown(int team) override { PBP_SayLine205(1, team); }
+    void SkaterStatsShown(int team, int player) override { PBP_SayOncePerGameLine(team, player); }
+};
+PickerAudio gPickerAudio;
 
 struct Handler {
     std::int32_t id;
@@ -170,6 +181,7 @@ bool PBP_SubscribeHandlers() {
         ZRVBC_Subscribe(h.id, h.callback);
     // Without it the hold never sees a held line play and gives it up.
     STREAMHOLD_SetSpeech(&gHoldSpeech);
+    STOPPAGE_SetAudio(&gPickerAudio);
     gSubscribed = true;
     return true;
 }
@@ -180,6 +192,7 @@ void PBP_UnsubscribeHandlers() {
     for (const Handler& h : kHandlers)
         ZRVBC_Unsubscribe(h.id, h.callback);
     STREAMHOLD_SetSpeech(nullptr);
+    STOPPAGE_SetAudio(nullptr);
     gSubscribed = false;
     gDelayed.clear();
 }

@@ -22,6 +22,8 @@ struct EndCaptions {
     std::int32_t wait = 0;
 };
 EndCaptions gEnd;
+StoppageAudio gSilent;
+StoppageAudio* gAudio = &gSilent;
 
 void Queue(std::int32_t kind) {
     COverlayManager::Get().QueueEvent(kind, 0, 0);
@@ -44,6 +46,7 @@ void ShowSituation(std::int32_t value) {
         OVERLAY_Lazy(LAZY_TEAM_STAT).EnsureLoaded();
         if (CTeamStatScreen* t = CTeamStatScreen::Get())
             t->Show(s - 42);
+        gAudio->TeamStatsShown(s - 42);
         return;
     }
     const int team = s / 20, player = s % 20;
@@ -58,6 +61,7 @@ void ShowSituation(std::int32_t value) {
         UGI_ShowGoalieStats(team, player - 18);
     } else {
         UGI_ShowSkaterStats(team, player);
+        gAudio->SkaterStatsShown(team, player);
     }
 }
 
@@ -72,6 +76,10 @@ void OnShootoutAttempt(const MatchEvent*) {
 }
 
 } // namespace
+
+void STOPPAGE_SetAudio(StoppageAudio* audio) {
+    gAudio = audio ? audio : &gSilent;
+}
 
 int UGI_ShowGoalieStats(int team, int goalie) {
     if (g_GameData.gameMode >= 3)

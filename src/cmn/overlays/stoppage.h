@@ -18,6 +18,19 @@ void STOPPAGE_Reset();
 // each shoot-out attempt.
 void STOPPAGE_Subscribe(bool on);
 
+// What the picker's screens ask of the commentary, which sits above the
+// overlays: the commentary installs its answer while it runs; the default
+// says nothing.
+class StoppageAudio {
+public:
+    virtual ~StoppageAudio() = default;
+    // A team's statistics screen shows (line 205 of the team).
+    virtual void TeamStatsShown(int team) { (void)team; }
+    // A skater's figures show (his once-a-game line).
+    virtual void SkaterStatsShown(int team, int player) { (void)team, (void)player; }
+};
+void STOPPAGE_SetAudio(StoppageAudio* audio); // null: the default
+
 // Shown by the statistics menus too: the goalie's (index 0..1) and the
 // skater's figures; both answer 1.
 int UGI_ShowGoalieStats(int team, int goalie);

@@ -2,7 +2,10 @@
 
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventrecords.h"
+#include "cmn/ai/events/shotevent.h"
 #include "cmn/ai/flowstate.h"
+#include "cmn/ai/match/injury.h"
+#include "cmn/ai/match/rules.h"
 #include "cmn/ai/presentation.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/replay/camdetail.h"
@@ -457,6 +460,8 @@ void CAutoReplayDirector::SetSlot(std::int32_t n, std::int32_t cue, const std::u
     slot = Slot();
     slot.words[0] = cue;
     slot.side = side;
+    if (n == 0)
+        interlude = false;
     if (cue < 0)
         return;
     recordLength = rec && length > 0 ? std::min(length, kRecordMax) : 0;
@@ -489,11 +494,47 @@ void CAutoReplayDirector::StartSlot(std::int32_t n) {
 
 void CAutoReplayDirector::StopScript() {
     running = 0;
+    interlude = false;
     for (Slot& slot : slots)
         if (slot.handle >= 0) {
             DIR_ReleaseCue(slot.handle);
             slot.handle = -1;
         }
+}
+
+void CAutoReplayDirector::StartInterlude() {
+    Slot& slot = slots[0];
+    if (slot.handle >= 0)
+        DIR_ReleaseCue(slot.handle);
+    slot = Slot();
+    slot.words[0] = 21;
+    slot.words[2] = RAND_NextPresentation() % 1000 >= 500 ? 2 : 1;
+    replayType = clipId = -1;
+    cueClip = nullptr;
+    recordLength = 0;
+    activeSlot = 0;
+    slot.handle = DIR_LoadCue(21, slot.words + 2, -1);
+    if (slot.handle < 0) {
+        slot.words[0] = -1;
+        running = 0;
+        return;
+    }
+    DIR_StartCue(slot.handle);
+    step = 0;
+    DIR_RunStep(0);
+    running = 1;
+    interlude = true;
+}
+
+void CAutoReplayDirector::StopInterlude() {
+    if (!interlude)
+        return;
+    interlude = false;
+    running = 0;
+    Slot& slot = slots[0];
+    if (slot.handle >= 0)
+        DIR_ReleaseCue(slot.handle);
+    slot.handle = -1;
 }
 
 bool CAutoReplayDirector::Update() {
@@ -535,31 +576,110 @@ bool CAutoReplayDirector::Advance() {
     return false;
 }
 
-// Type 0 (a goal): kind 5 over the goal's stretch, for the 100-byte goal
-// record of the goal the match still holds as its latest, unless the cue is a
-// game-end scene (36, 33).
-void CAutoReplayDirector::SubmitStepReplay() {
+// The request a presented cue's replay type asks for, built from the cue's
+// record (its length is the record's own, else nothing) and timed by its
+// record or, without a time there, by the moment its clip was pinned:
+// 0 a goal (kind 5 over the goal's stretch, unless the cue is a game-end
+// scene, 36 or 33, or a later goal has been scored), 1 a save (kind 2 on
+// the shooter and the goalie, after the latest goal), 3 a penalty (kind 3
+// on the offender and the player he hit, unless its kind is 22, 28 or 29),
+// 5 an injury (kind 4 on the player hurt and the checker), 11 a hit (kind 1
+// on the hitter and the player hit).
+std::unique_ptr<AutoReplayRequest> CAutoReplayDirector::StepRequest() const {
     const std::uint8_t* rec = RecordBytes();
     const std::int32_t cue = slots[activeSlot].words[0];
-    if (replayType != 0 || recordLength != 100 || cue == 36 || cue == 33)
-        return;
+    GoalRecord latest;
+    std::memcpy(&latest, EVENT_GetLast22(), sizeof latest);
+    const CReplay::Clip span = CReplay::ClipSpan(cueClip);
+    const std::int32_t pinned = span.valid ? span.to - kAfter : -1;
+    std::unique_ptr<AutoReplayRequest> r;
+    switch (replayType) {
+    case 0: {
+        GoalRecord goal;
+        if (recordLength != std::int32_t(sizeof goal) || cue == 36 || cue == 33)
+            return nullptr;
+        std::memcpy(&goal, rec, sizeof goal);
+        if (latest.time > goal.time)
+            return nullptr;
+        r = std::make_unique<AutoReplayRequest>(5);
+        r->eventTime = goal.time;
+        r->startBase = latest.time;
+        r->actors[0] = goal.scorerhandle8;
+        r->actors[1] = goal.goaliehandle8 == 0xFF ? -1 : goal.goaliehandle8;
+        break;
+    }
+    case 1: {
+        SaveEvent save;
+        if (recordLength != std::int32_t(sizeof save) || pinned < 0 || latest.time >= pinned)
+            return nullptr;
+        std::memcpy(&save, rec, sizeof save);
+        if (save.shooter >= 40 || save.goalie < 0 || save.goalie >= 40)
+            return nullptr;
+        r = std::make_unique<AutoReplayRequest>(2);
+        r->eventTime = r->startBase = pinned;
+        r->actors[0] = save.shooter;
+        r->actors[1] = save.goalie;
+        break;
+    }
+    case 3: {
+        InfractionRecord penalty;
+        if (recordLength != std::int32_t(sizeof penalty) || pinned < 0)
+            return nullptr;
+        std::memcpy(&penalty, rec, sizeof penalty);
+        if (penalty.reason == 22 || penalty.reason == 28 || penalty.reason == 29)
+            return nullptr;
+        HitRecord hit;
+        std::memcpy(&hit, penalty.lasthit, sizeof hit);
+        const std::int32_t offender = std::int32_t((penalty.bits >> 1) & 0x3F);
+        r = std::make_unique<AutoReplayRequest>(3);
+        r->eventTime = pinned;
+        r->actors[0] = offender;
+        r->actors[1] = hit.hitter == offender && hit.hit >= 0 && hit.hit < 40 ? hit.hit : -1;
+        break;
+    }
+    case 5: {
+        InjuryEvent injury;
+        if (recordLength != std::int32_t(sizeof injury) || pinned < 0)
+            return nullptr;
+        std::memcpy(&injury, rec, sizeof injury);
+        if (injury.victim < 0 || injury.victim >= 40)
+            return nullptr;
+        r = std::make_unique<AutoReplayRequest>(4);
+        r->eventTime = pinned;
+        r->actors[0] = injury.victim;
+        r->actors[1] = injury.checker >= 0 && injury.checker < 40 ? injury.checker : -1;
+        break;
+    }
+    case 11: {
+        HitRecord hit;
+        if (recordLength != std::int32_t(sizeof hit))
+            return nullptr;
+        std::memcpy(&hit, rec, sizeof hit);
+        if (hit.hitter < 0 || hit.hitter >= 40)
+            return nullptr;
+        r = std::make_unique<AutoReplayRequest>(1);
+        r->eventTime = hit.time;
+        r->actors[0] = hit.hitter;
+        r->actors[1] = hit.hit >= 0 && hit.hit < 40 ? hit.hit : -1;
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    r->clip = cueClip;
+    r->flags |= 1u; // the gameplay camera's coverage comes back at the end
+    return r;
+}
+
+void CAutoReplayDirector::SubmitStepReplay() {
     if (g_GameData.connectionMode != 0 || request || gManager.playing)
         return;
-    GoalRecord goal, latest;
-    std::memcpy(&goal, rec, sizeof goal);
-    std::memcpy(&latest, EVENT_GetLast22(), sizeof latest);
-    if (latest.time > goal.time)
+    request = StepRequest();
+    if (!request)
         return;
-    request = std::make_unique<AutoReplayRequest>(5);
-    request->clip = cueClip;
-    request->eventTime = goal.time;
-    request->startBase = latest.time;
-    request->actors[0] = goal.scorerhandle8;
-    request->actors[1] = goal.goaliehandle8 == 0xFF ? -1 : goal.goaliehandle8;
-    request->flags |= 1u;
     Transition(1);
     startIn = 2;
     replayPending = 1;
     ++stepReplays;
-    gStory->ReplaySubmitted(replayType, rec, recordLength);
+    gStory->ReplaySubmitted(replayType, RecordBytes(), recordLength);
 }

@@ -177,6 +177,7 @@ public:
     std::uint8_t scoreFlag = 0, faceoffFlag = 0; // read while running
     std::int32_t stepReplays = 0;                // replays submitted at a "REPLAY" step this match
     bool ownsClip = true;                        // `clip` is its own (not a story's)
+    bool interlude = false;                      // slot 0 holds the interlude
 
     static CAutoReplayDirector& Get();
     void Reset();
@@ -199,9 +200,17 @@ public:
     // True when the running script is over (or none runs).
     bool Update();
     void StopScript(); // the running script ends, no replay is touched
+    // The interlude: slot 0's cue 21 with a drawn variant (1 or 2), loaded,
+    // started and at its first step; no replay comes of it. Stop ends it, and
+    // leaves a story's presentation that took the slot since alone.
+    void StartInterlude();
+    void StopInterlude();
     const std::uint8_t* RecordBytes() const {
         return reinterpret_cast<const std::uint8_t*>(record);
     }
+
+    // The request the presented cue's "REPLAY" step submits, or none.
+    std::unique_ptr<AutoReplayRequest> StepRequest() const;
 
 private:
     bool Advance(); // true when the script ended

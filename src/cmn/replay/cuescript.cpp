@@ -2,7 +2,7 @@
 
 #include "cmn/replay/director.h"
 #include "lib/animscript/bank_data.h"
-#include "lib/animscript/script_format.h"
+#include "lib/animscript/dir_script.h"
 
 #include <cstring>
 
@@ -17,34 +17,20 @@ struct CueScript {
 };
 CueScript gCue;
 
-// The category's sequence count, and the name of sequence n (null past it);
-// the bank checked every category's sizes when it loaded.
-const std::uint8_t* Category(std::int32_t cue) {
+// The name of step n of the cue's script (null past its steps).
+const char* StepName(std::int32_t cue, std::int32_t step) {
     CAnimBankData* bank = DIR_GetBank();
-    if (!bank || cue < 0 || cue > 96 || cue >= bank->DirCategoryCount())
-        return nullptr;
-    return bank->DirCategory(cue);
-}
-
-std::int32_t Steps(const std::uint8_t* category) {
-    return category ? animscript::Read16(category + animscript::kCategorySequences,
-                                         animscript::Reversed(category + 2))
-                    : 0;
-}
-
-const char* StepName(const std::uint8_t* category, std::int32_t step) {
-    if (step < 0 || step >= Steps(category))
-        return nullptr;
-    const std::uint8_t* cs = category + animscript::kCategoryHead;
-    for (std::int32_t i = 0; i < step; ++i)
-        cs += animscript::Read16(cs, animscript::Reversed(cs + 2));
-    return reinterpret_cast<const char*>(cs + animscript::kCatSeqName);
+    const std::uint8_t* category =
+        bank && step >= 0 && DIR_CategoryArgCount(cue) > 0 ? bank->DirCategory(cue) : nullptr;
+    const std::uint8_t* cs =
+        category ? animscript::CategorySequence(category, unsigned(step)) : nullptr;
+    return cs ? reinterpret_cast<const char*>(cs + animscript::kCatSeqName) : nullptr;
 }
 
 } // namespace
 
 std::int32_t DIR_GetCueSteps(std::int32_t cue) {
-    return Steps(Category(cue));
+    return DIR_CategoryArgCount(cue);
 }
 
 std::int32_t DIR_LoadCue(std::int32_t cue, const std::int32_t* words, std::int32_t side) {
@@ -74,7 +60,7 @@ bool DIR_IsStepDone() {
 }
 
 bool DIR_IsReplayStep() {
-    const char* name = StepName(Category(gCue.running), gCue.step);
+    const char* name = StepName(gCue.running, gCue.step);
     return name && std::strncmp(name, "REPLAY", animscript::kNameSize) == 0;
 }
 

@@ -2,9 +2,14 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/clockstate.h"
+#include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventrecords.h"
+#include "cmn/ai/events/shotevent.h"
+#include "cmn/ai/match/injury.h"
+#include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/audio/commentary.h"
+#include "cmn/audio/pbphandlers.h"
 #include "cmn/audio/pbpmemory.h"
 #include "cmn/audio/soundevent.h"
 #include "cmn/audio/storymarks.h"
@@ -13,6 +18,9 @@
 #include "cmn/storyteller2/storyteller.h"
 #include "lib/platform/threads/timer.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -161,6 +169,32 @@ void SayShootoutGoal(const StoryEventRecord& r) {
     Queue(226, {0, code, HS(r.Word(22)), 0});
 }
 
+// A shoot-out attempt missed (cue 88): the shooting team's standing and the
+// attempts left to each side, against the other team's goalie.
+void SayShootoutMiss() {
+    const std::int32_t phase = S().phase;
+    if (phase == 2)
+        return;
+    const MatchState& match = MATCH();
+    const int t = match.shootingside & 1;
+    const Coach* own = COACH_Get(t);
+    const Coach* other = COACH_Get(1 - t);
+    const std::int32_t g =
+        (own ? own->shootoutgoals & 0xFF : 0) - (other ? other->shootoutgoals & 0xFF : 0);
+    const std::int32_t n = match.attempts;
+    const std::int32_t left[2] = {std::max(0, (9 - n) / 2), std::max(0, (10 - n) / 2)};
+    std::int32_t code = 0;
+    if (phase == 0)
+        code = g == -1 ? (left[t] > 0 ? 1 : 2) : g == 0 ? (left[1 - t] == 0 ? 4 : 8) : 8;
+    else if (phase == 1)
+        code = g == -1  ? (left[t] >= 1 ? 16 : 128)
+               : g == 0 ? (left[t] == 1 ? 64 : 128)
+               : g > 0  ? (left[1 - t] == 0 ? 32 : 128)
+                        : 128;
+    const Skater* goalie = other ? other->goalieInNet : nullptr;
+    Queue(226, {code, 0, HS(goalie ? goalie->handle : -1), 0});
+}
+
 } // namespace
 
 std::int32_t STORY_StateCode(std::int32_t state) {
@@ -281,8 +315,21 @@ void STORY_DispatchCue(const StoryCueContext& c, std::int32_t cue, const StoryEv
     case 61:
         m.d = {r.Word(13), cue == 54 ? 4096 : cue == 57 ? 256 : 8};
         break;
+    case 64:
+    case 65:
+        PBP_SayStoryLine7(r.data, r.length);
+        break;
+    case 68:
+        PBP_SayPeriodSummary();
+        break;
+    case 69:
+        PBP_SayGameSummary();
+        break;
     case 87:
         SayShootoutGoal(r);
+        break;
+    case 88:
+        SayShootoutMiss();
         break;
     default:
         if (cue >= 70 && cue <= 85)
@@ -294,8 +341,26 @@ void STORY_DispatchCue(const StoryCueContext& c, std::int32_t cue, const StoryEv
 void STORY_OnReplayStart(const StoryCue&) {}
 
 void STORY_OnGoalReplay(std::int32_t type, const std::uint8_t* record, std::int32_t length) {
-    if (type == 0)
+    const StoryEventRecord r = StoryEventRecord::Of(record, length);
+    switch (type) {
+    case 0:
         STORY_SayGoalReplay(record, length);
+        break;
+    case 1: {
+        GoalRecord latest;
+        std::memcpy(&latest, EVENT_GetLast22(), sizeof latest);
+        PBP_SayLine167(r.Byte(offsetof(SaveEvent, shooter)), latest);
+        break;
+    }
+    case 3:
+        PBP_SayPenaltyKind(r.Word(offsetof(InfractionRecord, reason) / 4));
+        break;
+    case 5:
+        PBP_SayStoryLine202(r.Word(offsetof(InjuryEvent, victim) / 4));
+        break;
+    default:
+        break;
+    }
 }
 
 void STORY_SayGoalReplay(const std::uint8_t* record, std::int32_t length) {

@@ -4,11 +4,16 @@
 #include "cmn/ai/clockstate.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventrecords.h"
+#include "cmn/ai/match/matchend.h"
+#include "cmn/ai/match/penalty.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/online.h"
 #include "cmn/audio/ditty.h"
+#include "cmn/audio/pbphandlers.h"
 #include "cmn/audio/soundevent.h"
+#include "cmn/gameinterface/gamedata.h"
 #include "cmn/replay/autoreplay.h"
+#include "cmn/shell/ctrlqueue.h"
 #include "cmn/storyteller2/storycues.h"
 #include "cmn/storyteller2/storynatives.h"
 #include "cmn/storyteller2/storyteller.h"
@@ -19,6 +24,7 @@
 namespace {
 
 std::int32_t gLastCheckCue = -1; // kind 58's last choice
+bool gInterlude = false;         // an interlude was started in this wait
 
 CStoryteller& S() {
     return CStoryteller::Get();
@@ -86,6 +92,38 @@ std::int32_t GoalCue(const StoryEventRecord& r) {
     return cue;
 }
 
+// Line 208 of a presented goal (kinds 11, 13): the scorer's goals in this
+// match.
+void SayGoalCount(const StoryEventRecord& r) {
+    if (r.length != std::int32_t(sizeof(GoalRecord)))
+        return;
+    const std::int32_t scorer = r.Byte(28);
+    const Skater* s = SKATER_Get(scorer);
+    PBP_SayStoryLine208(s && s->stats ? s->stats->goals : 0, scorer);
+}
+
+// The first penalty-list entry with flag 0x10 (a penalty shot), or any.
+const PenaltyRecord* FirstPenalty(bool shot) {
+    const PenaltyList& list = PENALTY_GetList();
+    for (int i = 0; i < list.count && i < PenaltyList::kCapacity; ++i)
+        if (!shot || (list.records[i].flags & 0x10))
+            return &list.records[i];
+    return nullptr;
+}
+
+// The game's end: 32 without a winner named, else 33 when the winner (the
+// side whose shoot-out goals are the more, on a tie the second) has a person
+// at its controls, 36 when the computer won it.
+std::int32_t GameEndCue(bool named, std::int32_t* side) {
+    const Coach* c0 = COACH_Get(0);
+    const Coach* c1 = COACH_Get(1);
+    const std::int32_t g0 = c0 ? c0->score : 0, g1 = c1 ? c1->score : 0;
+    *side = g1 >= g0 ? 1 : 0;
+    if (!named)
+        return 32;
+    return CTRL_GetSideControllerCount(*side) > 0 ? 33 : 36;
+}
+
 } // namespace
 
 StoryDirectorChoice STORY_ChooseDirectorCue(const StoryCue* cue) {
@@ -127,9 +165,29 @@ StoryDirectorChoice STORY_ChooseDirectorCue(const StoryCue* cue) {
         c.cue = 77;
         c.scoreflag = true;
         break;
+    case 11:
+    case 13:
+        c.cue = kind == 11 ? 75 : 74;
+        SayGoalCount(r);
+        c.scoreflag = true;
+        break;
     case 12:
         c.cue = 76;
         c.scoreflag = true;
+        break;
+    case 14:
+        if (const PenaltyRecord* p = FirstPenalty(true)) {
+            c.cue = 29;
+            c.side = p->team & 1;
+            c.player = c.side * 20 + p->player;
+        } else {
+            c.cue = 79;
+            const bool h0 = CTRL_GetSideControllerCount(0) > 0;
+            const bool h1 = CTRL_GetSideControllerCount(1) > 0;
+            c.side = h0 && h1 ? RAND_NextPresentation() & 1 : h1 ? 1 : h0 ? 0 : c.side;
+            const PenaltyRecord* first = FirstPenalty(false);
+            c.player = first ? (first->team & 1) * 20 + first->player : -1;
+        }
         break;
     case 16:
     case 18:
@@ -264,6 +322,31 @@ StoryDirectorChoice STORY_ChooseDirectorCue(const StoryCue* cue) {
         c.cue = 52;
         c.scoreflag = true;
         break;
+    case 35: {
+        std::int32_t side;
+        c.cue = GameEndCue(r.SignedByte(0) >= 0, &side);
+        c.side = -1;
+        break;
+    }
+    case 55: {
+        GoalRecord latest;
+        std::memcpy(&latest, EVENT_GetLast22(), sizeof latest);
+        c.cue = 15;
+        c.side = latest.scorer < 20 ? 1 : 0;
+        break;
+    }
+    case 56:
+    case 57:
+        if (GAMEFLOW_CheckPeriodEnd(1) != 0) {
+            c.cue = 87;
+        } else {
+            const Coach* c0 = COACH_Get(0);
+            const Coach* c1 = COACH_Get(1);
+            std::int32_t side;
+            c.cue = GameEndCue(true, &side);
+            c.side = (c1 ? c1->shootoutgoals & 0xFF : 0) >= (c0 ? c0->shootoutgoals & 0xFF : 0);
+        }
+        break;
     case 58:
         c.cue = gLastCheckCue == 66 ? 67 : 66;
         gLastCheckCue = c.cue;
@@ -279,6 +362,7 @@ StoryDirectorChoice STORY_ChooseDirectorCue(const StoryCue* cue) {
 void STORY_DirectorReset() {
     D().Reset();
     gLastCheckCue = -1;
+    gInterlude = false;
     STORY_ResetNatives();
     AUTOREPLAY_SetStory(&gStory);
 }
@@ -311,11 +395,17 @@ void STORY_DirectorStartReplay() {
 void STORY_DirectorPrepareFaceoff() {
     if (!S().active || GAME_IsShootout())
         return;
-    std::int32_t cue = -1;
-    // A period's opening draw is introduced; the first period's as the game's.
-    if (CLOCK_GetSecondsLeft() == 1200)
+    std::int32_t cue = -1, side = -1;
+    const std::int32_t shooter = GAME_GetShooter();
+    if (CLOCK_IsStopped() && SKATER_Get(shooter)) {
+        // A penalty shot: the match introduced its shooter (event 52).
+        cue = 83;
+        side = shooter < 20 ? 1 : 0;
+    } else if (CLOCK_GetSecondsLeft() == 1200) {
+        // A period's opening draw is introduced; the first period's as the game's.
         cue = CLOCK_GetPeriod() == 0 ? 10 : 9;
-    D().SetSlot(1, cue, nullptr, 0, -1, -1);
+    }
+    D().SetSlot(1, cue, nullptr, 0, side, -1);
 }
 
 void STORY_DirectorStartFaceoff() {
@@ -330,6 +420,22 @@ void STORY_DirectorStop() {
 
 bool STORY_DirectorUpdate() {
     return !S().active || D().Update();
+}
+
+void STORY_DirectorInterlude() {
+    CAutoReplayDirector& d = D();
+    if (d.running)
+        return; // a story's presentation, or the interlude's steps, go on
+    d.StopInterlude();
+    d.StartInterlude();
+    gInterlude = true;
+}
+
+void STORY_DirectorEndInterlude() {
+    if (!gInterlude)
+        return;
+    gInterlude = false;
+    D().StopInterlude();
 }
 
 bool STORY_DirectorRunning() {

@@ -28,3 +28,7 @@ void STORY_DirectorStartFaceoff();
 void STORY_DirectorStop();
 bool STORY_DirectorUpdate(); // true when finished
 bool STORY_DirectorRunning();
+// The interlude while the match waits between periods: started at the first
+// call, started again whenever the last one has run its steps; ended once.
+void STORY_DirectorInterlude();
+void STORY_DirectorEndInterlude();

@@ -8,13 +8,16 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventrecords.h"
 #include "cmn/ai/events/shotevent.h"
+#include "cmn/ai/match/injury.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/gametimer.h"
 #include "cmn/storyteller2/storyteller.h"
+#include "lib/platform/core/lebytes.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -61,17 +64,33 @@ float SavedShare(std::int32_t goals, std::int32_t shots) {
     return shots > 0 ? 1.0f - float(goals) / float(shots) : 1.0f;
 }
 
+// The goal record's milestone bytes (92..99: handle, statistic, entry,
+// distance), which the match leaves empty: the storyteller fills its own copy
+// with the scorer's nearest goal milestone, or his points' when nearer.
+void FillMilestone(StoryEventRecord& r, std::int32_t scorer) {
+    StoryMilestone m = STORY_MilestoneDistance(scorer, 0);
+    const StoryMilestone points = STORY_MilestoneDistance(scorer, 2);
+    if (points.distance >= 0 && (m.distance < 0 || points.distance < m.distance))
+        m = points;
+    std::uint8_t* at = r.data + offsetof(GoalRecord, zero92);
+    LE_store32(at, std::uint32_t(m.handle));
+    at[4] = std::uint8_t(m.statistic);
+    at[5] = std::uint8_t(m.entry);
+    LE_store16(at + 6, std::uint16_t(m.distance));
+}
+
 void OnGoal(const MatchEvent* e) { // 22
     CStoryteller& s = S();
     if (!s.active || !e || !e->args)
         return;
-    const StoryEventRecord r = Record(e, sizeof(GoalRecord));
+    StoryEventRecord r = Record(e, sizeof(GoalRecord));
     GoalRecord g;
     std::memcpy(&g, e->args, sizeof g);
+    FillMilestone(r, g.scorerhandle8);
     const int S_ = g.team & 1, C = 1 - S_;
     s.engine.ReleaseClips();
     s.phase = 2;
-    std::memcpy(s.lastgoal, e->args, sizeof s.lastgoal);
+    std::memcpy(s.lastgoal, r.data, sizeof s.lastgoal);
     s.engine.ResetBurst();
     s.engine.SetBurstLimit(1);
     Post(GoalieOf(C), 6, r);
@@ -111,8 +130,9 @@ void OnInjury(const MatchEvent* e) { // 45
     CStoryteller& s = S();
     if (!s.active || !e || !e->args)
         return;
-    StoryEventRecord r = Record(e, 68);
-    const std::int32_t subject = Subject(r.Byte(29));
+    StoryEventRecord r = Record(e, sizeof(InjuryEvent));
+    // The player hurt (the record's victim word, not a byte of its hit copy).
+    const std::int32_t subject = Subject(r.Word(offsetof(InjuryEvent, victim) / 4));
     if (subject < 0)
         return;
     if (!s.engine.Runs(subject, 14))

@@ -1,16 +1,20 @@
 #include "cmn/storyteller2/storynatives.h"
 
 #include "cmn/ai/airecords.h"
+#include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/penalty.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/online.h"
 #include "cmn/audio/commentary.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/replay/cuescript.h"
+#include "cmn/shell/ctrlqueue.h"
 #include "cmn/storyteller2/storyengine.h"
 #include "cmn/storyteller2/storyteller.h"
 #include "lib/platform/math/random.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -21,6 +25,7 @@ struct Remembered {
     std::int32_t last13 = 0;
     std::int32_t last44 = -1;
     std::int32_t checkside = 0;
+    std::int32_t side82 = 0; // the side cue 82 took, for cue 81
 };
 Remembered gNat;
 
@@ -127,6 +132,168 @@ void GameEnd(std::int32_t* w, StoryEventRecord& r) {
         w[4] = level ? 1 : shootout ? 5 : 0;
 }
 
+bool Ctrl(int side) {
+    return CTRL_GetSideControllerCount(side) > 0;
+}
+
+bool GoalieIn(int side) {
+    const Coach* c = COACH_Get(side);
+    return c && c->goalieInNet;
+}
+
+// 0 for none or one in the box, 1 for two, 2 for three, 0 for more.
+std::int32_t Pb(std::int32_t n) {
+    return n == 2 ? 1 : n == 3 ? 2 : 0;
+}
+
+std::int32_t PairCode(std::int32_t x, std::int32_t y) {
+    const std::int32_t v = 4 * x + y - 1;
+    return v < 0 ? 0 : v;
+}
+
+std::int32_t ShotCode(std::int32_t kind) {
+    static constexpr std::int32_t kCodes[18] = {0, 4,  0, 8, 9,  5, 7,  10, 10,
+                                                2, 11, 1, 3, 12, 6, 15, 14, 13};
+    return kind >= 0 && kind < 18 ? kCodes[kind] : 0;
+}
+
+// A player's place off the ice: 0 on it, 1-2 the bench, 3 the box; -1 for
+// no player.
+std::int32_t PlaceOf(std::int32_t handle) {
+    const Skater* s = SKATER_Get(handle);
+    return s ? s->place : -1;
+}
+std::int32_t SideOf(std::int32_t handle) {
+    return handle >= 20 ? 1 : 0;
+}
+
+// The status of a player's strength: 0 while nobody sits in either box.
+std::int32_t StrengthCode(std::int32_t handle) {
+    if (PB(0) + PB(1) == 0)
+        return 4;
+    return PB(SideOf(handle)) == 1 ? 1 : 2;
+}
+
+// The side the match state names: the shooting side of a shoot-out or a
+// penalty shot, else the first.
+std::int32_t StateSide() {
+    const std::int32_t side = MATCH().shootingside;
+    return side == 1 ? 1 : 0;
+}
+
+// Cues 81, 82, 87: the phase told from a side's point of view.
+std::int32_t PhaseWord(std::int32_t side, const std::int32_t (&withCtrl)[3],
+                       const std::int32_t (&without)[3]) {
+    const std::int32_t phase = CStoryteller::Get().phase;
+    const int i = phase == 0 ? 0 : phase == 1 ? 1 : 2;
+    return Ctrl(side) ? withCtrl[i] : without[i];
+}
+
+// Cues 33 and 36: the side that leads the shoot-out (the second on a tie).
+std::int32_t ShootoutSide() {
+    const Coach* c0 = COACH_Get(0);
+    const Coach* c1 = COACH_Get(1);
+    return (c0 ? c0->shootoutgoals & 0xFF : 0) <= (c1 ? c1->shootoutgoals & 0xFF : 0) ? 1 : 0;
+}
+
+std::int32_t TeamContext(int side, int value) {
+    const CGameExecutorManager* m = GAMEEXEC_GetManager();
+    const CGameExecutor* e = m ? m->GetActiveExecutor() : nullptr;
+    return e ? e->GetContext().GetTeamContext(side, value) : 0;
+}
+
+void Cue33(std::int32_t* w) {
+    const std::int32_t s = ShootoutSide();
+    w[2] = GoalieIn(s) ? 0 : 1;
+    w[3] = GAME_IsShootout() ? 1 : 0;
+    const int k = Ctrl(1) ? 1 : 0;
+    const std::int32_t v = TeamContext(k, 11);
+    w[4] = w[3];
+    if (v == 6)
+        w[4] = Score(k) > Score(1 - k) ? 3 : 2;
+    else if (v == 5)
+        w[4] = Score(k) > Score(1 - k) ? 1 : 0;
+    if (Ctrl(0) && Ctrl(1))
+        w[4] = 3;
+    const std::int32_t team = std::int32_t(g_GameData.team[k].code2) - 34;
+    if (team < 0 || team > 19)
+        w[4] = 4;
+}
+
+// Cues 59 and 61: each side's box, or 3 for the side the record flags; the
+// first branch when byte 2 is `first`.
+void BoxWords(std::int32_t* w, const StoryEventRecord& r, std::int32_t first) {
+    w[2] = 0;
+    const std::int32_t b3 = r.Byte(3), b4 = r.Byte(4);
+    if (r.Byte(2) == first) {
+        w[3] = b4 ? 3 : Pb(PB(1));
+        w[4] = b3 ? 3 : Pb(PB(0));
+    } else {
+        w[3] = b3 ? 3 : Pb(PB(0));
+        w[4] = b4 ? 3 : Pb(PB(0));
+    }
+}
+
+// Cue 78: the milestone's statistic (byte 96) and entry (byte 97).
+std::int32_t MilestoneWord(const StoryEventRecord& r) {
+    const std::int32_t a = r.Byte(96), b = r.Byte(97);
+    if (a == 0) {
+        static constexpr std::int32_t kGoals[9] = {1, 2, -1, 6, 7, 8, 9, 10, 11};
+        return b >= 0 && b <= 8 && kGoals[b] > 0 ? kGoals[b] : 0;
+    }
+    if (a == 1)
+        return b == 9 ? 3 : b == 10 ? 5 : b >= 11 && b <= 14 ? b + 1 : 0;
+    return b == 15 ? 4 : b >= 16 && b <= 19 ? b : 0;
+}
+
+std::int32_t StoppageWord() {
+    switch (GAMEFLOW_GetStoppageDetail()) {
+    case 21:
+        return 1;
+    case 22:
+        return 9;
+    case 23:
+        return 8;
+    case 24:
+        return 2;
+    case 25:
+        return 6;
+    case 26:
+        return 10;
+    case 27:
+        return 7;
+    case 28:
+        return 4;
+    case 29:
+        return 3;
+    case 32:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+// Cue 80: the penalties of the side the check choice told (x) against the
+// other's, each player once.
+void Cue80(std::int32_t* w, std::int32_t x) {
+    const PenaltyList& list = PENALTY_GetList();
+    std::int32_t i = 0, j = 0;
+    for (int a = 0; a < list.count && a < PenaltyList::kCapacity; ++a) {
+        const PenaltyRecord& p = list.records[a];
+        bool seen = false;
+        for (int b = 0; b < a; ++b)
+            seen = seen || (list.records[b].team == p.team && list.records[b].player == p.player);
+        if (seen)
+            continue;
+        (p.team == x ? i : j) += 1;
+    }
+    w[2] = i <= 3 && j <= 3 ? PairCode(i, j) : 0;
+    w[3] = i + j == 1 ? 0 : 1;
+    const PenaltyBook& book = PENALTY_Book();
+    const std::int32_t m = PB(x) + book.stack[x & 1], n = PB(1 - x) + book.stack[(1 - x) & 1];
+    w[4] = PairCode(std::min(3, m), std::min(3, n));
+}
+
 } // namespace
 
 void STORY_ResetNatives() {
@@ -184,9 +351,106 @@ void STORY_RunCueNative(std::int32_t* w, std::uint8_t* record, std::int32_t* len
     case 10: {
         const Coach* c0 = COACH_Get(0);
         const Coach* c1 = COACH_Get(1);
-        w[2] = c0 && c1 && c0->goalieInNet && c1->goalieInNet ? 0 : 1;
+        w[2] = GoalieIn(0) && GoalieIn(1) ? 0 : 1;
+        w[3] = c0 && c1 && c0->skatersAllowed == 5 && c1->skatersAllowed == 5 ? 0 : 1;
         break;
     }
+    case 0: {
+        w[2] = w[3] = 0;
+        const std::int32_t place = PlaceOf(r.Word(19));
+        const std::int32_t n = place == 3 ? PB(SideOf(r.Word(19))) : 0;
+        w[4] = place == 1 || place == 2 ? 1 : place == 3 && n >= 1 && n <= 3 ? n + 1 : 0;
+        break;
+    }
+    case 1: {
+        w[2] = 0;
+        const std::int32_t place = PlaceOf(r.Word(19));
+        const std::int32_t n = place == 3 ? PB(SideOf(r.Word(19))) : 0;
+        w[3] = place == 1 || place == 2 ? 1 : n == 1 ? 2 : n == 2 || n == 3 ? 3 : 0;
+        break;
+    }
+    case 33:
+        Cue33(w);
+        break;
+    case 34:
+        w[2] = ((g_GameData.sideSettings[0] | g_GameData.sideSettings[1]) & 0x800) ? 2
+               : R() >= 500                                                        ? 1
+                                                                                   : 0;
+        break;
+    case 36:
+        w[2] = GoalieIn(ShootoutSide()) ? 0 : 1;
+        w[3] = GAME_IsShootout() ? 1 : 0;
+        w[4] = 0;
+        break;
+    case 42: {
+        // The situation's flag the original sets here is the match's: the
+        // storyteller leaves it alone.
+        w[2] = Relation(r);
+        const std::int32_t n = PB(1 - (r.Byte(26) & 1));
+        w[3] = CStoryteller::Get().periodphase == 2 ? 3 : n == 0 ? 0 : n == 1 ? 1 : 2;
+        w[4] = 0;
+        break;
+    }
+    case 59:
+        BoxWords(w, r, 1);
+        break;
+    case 60:
+        w[2] = 0;
+        if (r.Byte(2) != 2) {
+            w[3] = r.Byte(3) ? 3 : Pb(PB(0));
+            w[4] = r.Byte(4) ? 3 : Pb(PB(1));
+        } else {
+            w[4] = r.Byte(3) ? 3 : Pb(PB(0));
+            w[3] = r.Byte(4) ? 3 : Pb(PB(0));
+        }
+        break;
+    case 61:
+        BoxWords(w, r, 2);
+        break;
+    case 66:
+    case 67: {
+        const std::int32_t first = PlaceOf(r.Byte(0)), second = PlaceOf(r.Byte(1));
+        w[4] = (first > 0 ? 2 : 0) + (second == 0 ? 1 : 0);
+        break;
+    }
+    case 70:
+    case 72:
+        w[2] = ShotCode(r.Word(1));
+        w[3] = 0;
+        w[4] = StrengthCode(r.Byte(28));
+        break;
+    case 74:
+    case 75: {
+        w[2] = w[3] = 0;
+        const std::int32_t place = PlaceOf(r.Word(19));
+        w[4] = place == 1 || place == 2 ? 1 : 0;
+        break;
+    }
+    case 78:
+        w[2] = MilestoneWord(r);
+        w[3] = w[4] = 0;
+        break;
+    case 79:
+        w[2] = StoppageWord();
+        break;
+    case 80:
+        Cue80(w, gNat.checkside & 1);
+        break;
+    case 81:
+        w[2] = PhaseWord(gNat.side82, {2, 1, 0}, {5, 4, 3});
+        break;
+    case 82:
+        gNat.side82 = StateSide();
+        w[2] = PhaseWord(gNat.side82, {2, 1, 0}, {5, 4, 3});
+        break;
+    case 87:
+        w[2] = PhaseWord(StateSide(), {2, 1, 0}, {5, 4, 3});
+        break;
+    case 95:
+        w[2] = w[5] = ShotCode(r.Word(1));
+        w[3] = StrengthCode(r.Byte(28));
+        w[4] = 0;
+        break;
     case 11:
         w[2] = MATCH_Online().SessionActive() ? 0 : Count(R(), {125, 250, 375, 500, 625, 750, 875});
         break;
@@ -296,16 +560,20 @@ void STORY_RunCueNative(std::int32_t* w, std::uint8_t* record, std::int32_t* len
         w[2] = r.Byte(4) ? 1 : 0;
         break;
     case 76:
-    case 77: {
-        w[2] = r.Word(19) >= 20 ? 1 : 0;
+    case 77:
+        w[2] = SideOf(r.Word(19));
         w[3] = w[4] = 0;
         break;
-    }
     case 92:
     case 93:
-    case 94:
+    case 94: {
         w[2] = w[3] = 0;
+        const PenaltyList& list = PENALTY_GetList();
+        w[4] = 0;
+        for (int i = 0; i < list.count && i < PenaltyList::kCapacity; ++i)
+            w[4] |= (list.records[i].flags & 0x10) ? 1 : 0;
         break;
+    }
     default:
         Default(w);
         break;

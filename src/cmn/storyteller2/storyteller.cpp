@@ -2,6 +2,7 @@
 
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/cues.h"
+#include "cmn/ai/flowstate.h"
 #include "cmn/ai/presentation.h"
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -24,7 +25,12 @@ constexpr std::uint32_t kLoadFlags = 256;
 
 // The storyteller's presentation runs beside the match and never holds it:
 // its answers are the defaults, so the match is the same with or without it.
-class StoryAnswers final : public MatchStory {};
+// Its one exchange with the match's files: the block of an in-game save.
+class StoryAnswers final : public MatchStory {
+public:
+    void SaveBlock(std::uint8_t* block) override { CStoryteller::Get().PrepareSave(block); }
+    void LoadBlock(const std::uint8_t* block) override { CStoryteller::Get().RestoreSave(block); }
+};
 StoryAnswers gAnswers;
 
 bool HumanSide(std::int32_t side) {
@@ -205,9 +211,16 @@ void CStoryteller::StopStory() {
 void CStoryteller::PresentStep() {}
 void CStoryteller::FinishPresentation() {}
 
+// Each tick: the director's steps, and the interlude while the match waits
+// between periods.
 void CStoryteller::Tick() {
-    if (active)
-        STORY_DirectorUpdate();
+    if (!active)
+        return;
+    if (g_GameFlow.intermissionwait)
+        STORY_DirectorInterlude();
+    else
+        STORY_DirectorEndInterlude();
+    STORY_DirectorUpdate();
 }
 
 bool CStoryteller::IsIdle() const {
@@ -302,22 +315,4 @@ void STORY_TakeCues(const TickCues& cues) {
     for (const CueSnapshot& c : cues.Of<CueSnapshot>())
         if (c.call == MSC_STORY_RESET)
             s.Restart();
-}
-
-bool STORY_SaveGame(const char* path) {
-    CMilestone* milestone = CMilestone::Get();
-    if (!milestone)
-        return false;
-    std::uint8_t state[CStoryteller::kSaveSize];
-    CStoryteller::Get().PrepareSave(state);
-    return milestone->SaveGame(path, state);
-}
-
-bool STORY_LoadGame(const char* path) {
-    CMilestone* milestone = CMilestone::Get();
-    std::uint8_t state[CStoryteller::kSaveSize];
-    if (!milestone || !milestone->LoadGame(path, state))
-        return false;
-    CStoryteller::Get().RestoreSave(state);
-    return true;
 }

@@ -87,6 +87,3 @@ void STORY_PostCueEvent(std::int32_t handle, std::int32_t side, std::int32_t cue
 
 // The storyteller's reader of each tick's cues.
 void STORY_TakeCues(const TickCues& cues);
-// An in-game save and load with the storyteller's bytes.
-bool STORY_SaveGame(const char* path);
-bool STORY_LoadGame(const char* path);

@@ -9,9 +9,14 @@
 
 namespace animscript {
 
+// Through the category's flag: a category is converted only when a script of
+// it plays, and its count is read before that too.
 inline unsigned SequenceCount(const std::uint8_t* category) {
-    return Read16(category + kCategorySequences);
+    return Read16(category + kCategorySequences, Reversed(category + 2));
 }
+// The category's sequence record `n` (each through its own flag), null past
+// the count.
+const std::uint8_t* CategorySequence(const std::uint8_t* category, unsigned n);
 inline unsigned SlotCount(const std::uint8_t* category) {
     return Read16(category + kCategorySlots);
 }

@@ -11,6 +11,7 @@
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/match/faceoff.h"
 #include "cmn/ai/match/secondevents.h"
+#include "cmn/ai/match/situation.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/offence/cpass.h"
 #include "cmn/ai/tutorial/streamhold.h"
@@ -21,6 +22,7 @@
 #include "cmn/audio/streamchan.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
+#include "cmn/overlays/stoppage.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/math/random.h"
 #include "lib/platform/threads/timer.h"
@@ -632,6 +634,32 @@ TEST_F(CommentaryHandlers, APlayersOnceAGameLineIsSaidOnceAndTheGeneralLinesNeed
     }
     EXPECT_EQ(Said(46, 10), (std::vector<std::int32_t>{7, 8, 1, 2, 1, 1, 0, 1, 1, 0}));
     EXPECT_EQ(Said(45, 4), (std::vector<std::int32_t>{0, 2, 16, 4}));
+}
+
+} // namespace
+
+namespace {
+
+// The stoppage picker's figures are commented while the handlers run: a
+// skater's figures bring his once-a-game line; unsubscribed, the picker is
+// silent again.
+TEST_F(CommentaryHandlers, TheStoppagePickersSkaterFiguresBringHisLine) {
+    SHELL_Settings()->colour = 1;
+    PBP_ResetOncePerGameFlags();
+    MATCH().shooter = -1; // no penalty shot to introduce instead
+    SITUATION_SetLastInjured(4);
+    SITUATION_Evaluate(0, -1, -1);
+    ASSERT_EQ(SITUATION_GetValue(242), 4);
+    Mark();
+    STOPPAGE_OnCue(0, 242);
+    EXPECT_EQ(Said(76, 1), (std::vector<std::int32_t>{104}));
+    PBP_UnsubscribeHandlers();
+    PBP_ResetOncePerGameFlags();
+    timer_->ticks(100);
+    Mark();
+    STOPPAGE_OnCue(0, 242);
+    EXPECT_TRUE(Said(76, 1).empty());
+    SITUATION_SetLastInjured(-1);
 }
 
 } // namespace

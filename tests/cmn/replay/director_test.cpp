@@ -10,7 +10,9 @@
 #include "cmn/render_zqgl/scenetraj.h"
 #include "cmn/render_zqgl/scripts/entities.h"
 #include "cmn/render_zqgl/scripts/scriptbank.h"
+#include "cmn/replay/autoreplay.h"
 #include "cmn/replay/cameras/scriptcams.h"
+#include "cmn/replay/cuescript.h"
 #include "cmn/replay/dirbuffers.h"
 #include "cmn/replay/dircue.h"
 #include "lib/animscript/bank_data.h"
@@ -479,6 +481,39 @@ TEST_F(Director, TheCueStatePlaysASetStepByStepAndShowsItInTheDcatBox) {
     DIR_Tick();
     EXPECT_EQ(DIR_State().dcatSprite, -1) << "the box goes with the state";
     EXPECT_STREQ(DIR_DcatText(0), "");
+}
+
+// The story's cue scripts read the bank's steps (cue 21 of three, the others
+// of one); the interlude plays cue 21 with a drawn variant through its steps,
+// its "REPLAY" step submitting nothing, and a stop ends it at once.
+TEST_F(Director, TheInterludePlaysCue21ThroughItsStepsWithoutAReplay) {
+    std::vector<scriptwrite::DirCategorySpec> cats(22, Steps({"only"}, 0));
+    cats[21] = Steps({"LIGHTS", "REPLAY", "LIGHTS"}, 0);
+    Install(Scripted(cats, 3, 3));
+    DIR_Init();
+    DIR_Init2();
+    EXPECT_EQ(DIR_GetCueSteps(21), 3);
+    EXPECT_EQ(DIR_GetCueSteps(20), 1);
+    EXPECT_EQ(DIR_GetCueSteps(22), 0);
+    CAutoReplayDirector& d = CAutoReplayDirector::Get();
+    d.Release();
+    d.replayType = 0; // a story's earlier cue: the interlude forgets it
+    d.StartInterlude();
+    ASSERT_EQ(d.running, 1);
+    EXPECT_EQ(d.slots[0].words[0], 21);
+    EXPECT_TRUE(d.slots[0].words[2] == 1 || d.slots[0].words[2] == 2);
+    EXPECT_EQ(DIR_CurrentCue(), 21);
+    std::vector<std::int32_t> steps = {DIR_CurrentStep()};
+    while (!d.Update())
+        steps.push_back(DIR_CurrentStep());
+    EXPECT_EQ(steps, (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(d.stepReplays, 0);
+    EXPECT_EQ(d.request, nullptr);
+    d.StartInterlude();
+    d.StopInterlude();
+    EXPECT_EQ(d.running, 0);
+    EXPECT_EQ(DIR_CurrentCue(), -1);
+    d.Release();
 }
 
 // A step whose bundle the archive does not hold is reported and stopped at

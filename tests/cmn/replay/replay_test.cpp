@@ -1,6 +1,9 @@
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventrecords.h"
+#include "cmn/ai/events/shotevent.h"
 #include "cmn/ai/flowstate.h"
+#include "cmn/ai/match/injury.h"
+#include "cmn/ai/match/rules.h"
 #include "cmn/replay/autoreplay.h"
 #include "cmn/replay/replay.h"
 #include "cmn/replay/transition.h"
@@ -519,6 +522,80 @@ TEST_F(AutoReplay, AGoalIsPinnedAndReplayedAtTheStoppageThenLetGo) {
     EXPECT_EQ(manager.playing, 0);
     ZRVBC_Destroy();
     EVShutdown();
+}
+
+} // namespace
+
+namespace {
+
+// The "REPLAY" step's request for each replay type, from a record of that
+// type's own length, timed by the record or by the cue's pinned clip.
+TEST_F(AutoReplay, StepRequestsFollowTheReplayTypeAndItsRecord) {
+    CAutoReplayDirector& d = CAutoReplayDirector::Get();
+    PinnedClip* clip =
+        CReplay::PinClip(100 * REPLAY_TICKTIME, 160 * REPLAY_TICKTIME, nullptr, 1, 0);
+    ASSERT_NE(clip, nullptr);
+    const std::int32_t pinned = 160 * REPLAY_TICKTIME - CAutoReplayDirector::kAfter;
+    GoalRecord goal{};
+    goal.time = 150 * REPLAY_TICKTIME;
+    goal.scorerhandle8 = 4;
+    goal.goaliehandle8 = 38;
+    SaveEvent save{};
+    save.goalie = 38;
+    save.shooter = 4;
+    InfractionRecord penalty{};
+    penalty.bits = 5u << 1;
+    penalty.reason = 24;
+    const HitRecord hit{5, 30, 0, 120 * REPLAY_TICKTIME, {}, 0, 0, 0, 0, 0, {}};
+    std::memcpy(penalty.lasthit, &hit, sizeof hit);
+    InfractionRecord unshown = penalty;
+    unshown.reason = 22;
+    InjuryEvent injury{};
+    injury.victim = 7;
+    injury.checker = 25;
+    SaveEvent noshooter = save;
+    noshooter.shooter = 255;
+    struct Case {
+        std::int32_t type;
+        const void* record;
+        std::int32_t length;
+        std::int32_t cue;
+        bool withClip;
+        std::int32_t kind; // 0: no request
+        std::int32_t time, first, second;
+    } cases[] = {
+        {0, &goal, 100, 40, true, 5, goal.time, 4, 38},
+        {0, &goal, 99, 40, true, 0, 0, 0, 0},  // not a goal's record
+        {0, &goal, 100, 36, true, 0, 0, 0, 0}, // a game-end scene
+        {1, &save, sizeof save, 40, true, 2, pinned, 4, 38},
+        {1, &noshooter, sizeof save, 40, true, 0, 0, 0, 0},
+        {1, &save, sizeof save, 40, false, 0, 0, 0, 0}, // no clip to time it by
+        {3, &penalty, sizeof penalty, 40, true, 3, pinned, 5, 30},
+        {3, &unshown, sizeof penalty, 40, true, 0, 0, 0, 0},
+        {5, &injury, sizeof injury, 40, true, 4, pinned, 7, 25},
+        {5, &injury, sizeof injury - 1, 40, true, 0, 0, 0, 0},
+        {11, &hit, sizeof hit, 40, false, 1, hit.time, 5, 30},
+        {7, &hit, sizeof hit, 40, true, 0, 0, 0, 0}, // no such type
+    };
+    for (const Case& c : cases) {
+        d.replayType = c.type;
+        d.cueClip = c.withClip ? clip : nullptr;
+        d.slots[0].words[0] = c.cue;
+        d.activeSlot = 0;
+        std::memset(d.record, 0, sizeof d.record);
+        std::memcpy(d.record, c.record, std::size_t(c.length));
+        d.recordLength = c.length;
+        const std::unique_ptr<AutoReplayRequest> r = d.StepRequest();
+        ASSERT_EQ(r != nullptr, c.kind != 0) << "type " << c.type << " length " << c.length;
+        if (!r)
+            continue;
+        EXPECT_EQ(r->kind, c.kind);
+        EXPECT_EQ(r->eventTime, c.time) << "type " << c.type;
+        EXPECT_EQ(r->actors[0], c.first);
+        EXPECT_EQ(r->actors[1], c.second);
+        EXPECT_EQ(r->clip, d.cueClip);
+    }
+    d.Release();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "cmn/ai/events/cues.h"
 #include "cmn/ai/events/eventrecords.h"
 #include "cmn/ai/match/gameflow.h"
+#include "cmn/ai/match/penalty.h"
 #include "cmn/ai/presentation.h"
 #include "cmn/audio/storymarks.h"
 #include "cmn/gameinterface/gamedata.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -310,6 +312,84 @@ TEST(StoryNatives, Cue44NeverRepeatsAndCue13Cycles) {
     }
 }
 
+// Natives that read the match: places off the ice, the penalty list (each
+// player once) and a milestone's entry.
+TEST(StoryNatives, WordsFollowTheMatchTheyRead) {
+    FakeAIWorld world;
+    world.DressLineups();
+    STORY_ResetNatives();
+    SKATER_Get(3)->place = 1;  // on the bench
+    SKATER_Get(24)->place = 0; // on the ice
+    PenaltyList& list = PENALTY_GetList();
+    list = PenaltyList{};
+    list.Add(0, 3, 24, 2);
+    list.Add(0, 3, 25, 2); // the same player: counted once
+    list.Add(1, 4, 26, 0x10);
+    struct Case {
+        std::int32_t cue;
+        std::vector<std::pair<int, std::uint8_t>> bytes; // record bytes set
+        int word;                                        // the word checked
+        std::int32_t expected;
+    } cases[] = {
+        {0, {{76, 3}}, 4, 1},                 // the scorer (word 19) on the bench
+        {1, {{76, 3}}, 3, 1},                 //
+        {74, {{76, 3}}, 4, 1},                //
+        {76, {{76, 24}}, 2, 1},               // his side
+        {66, {{0, 3}, {1, 24}}, 4, 3},        // the first off, the second on the ice
+        {66, {{0, 24}, {1, 3}}, 4, 0},        //
+        {78, {{96, 1}, {97, 10}}, 2, 5},      // the second assist milestone
+        {78, {{96, 0}, {97, 2}}, 2, 0},       // the career's first goal has no word
+        {70, {{4, 3}}, 2, 8},                 // shot kind 3
+        {80, {}, 2, 4},                       // one penalised player a side
+        {80, {}, 3, 1},                       //
+        {92, {}, 4, 1},                       // a penalty shot is listed
+        {61, {{2, 2}, {3, 1}}, 4, 3},         // the flagged side's word
+        {61, {{2, 2}, {3, 1}, {4, 1}}, 3, 3}, //
+    };
+    for (const Case& c : cases) {
+        StoryEventRecord r;
+        r.length = 100;
+        for (const auto& [at, v] : c.bytes)
+            r.data[at] = v;
+        std::int32_t w[7] = {c.cue, 0, 9, 9, 9, 9, 9};
+        STORY_RunCueNative(w, r.data, &r.length);
+        EXPECT_EQ(w[c.word], c.expected) << "cue " << c.cue;
+    }
+    list = PenaltyList{};
+}
+
+// Kinds the director chooses from the match: a penalty shot in the list
+// names its shooter (kind 14), the shoot-out's attempt (kind 56) while the
+// game goes on, a goal's count (kind 11) and the last goal's side (kind 55).
+TEST(StoryDirector, KindsReadThePenaltyListAndTheGame) {
+    FakeAIWorld world;
+    world.DressLineups();
+    STORY_DirectorReset();
+    PenaltyList& list = PENALTY_GetList();
+    list = PenaltyList{};
+    StoryCue cue;
+    cue.params.kind = 14;
+    EXPECT_EQ(STORY_ChooseDirectorCue(&cue).cue, 79);
+    list.Add(1, 4, 26, 2);
+    list.Add(1, 7, 26, 0x10);
+    StoryDirectorChoice c = STORY_ChooseDirectorCue(&cue);
+    EXPECT_EQ(c.cue, 29);
+    EXPECT_EQ(c.side, 1);
+    EXPECT_EQ(c.player, 27);
+    list = PenaltyList{};
+    cue.params.kind = 56;
+    EXPECT_EQ(STORY_ChooseDirectorCue(&cue).cue, 87); // the first period goes on
+    cue.params.kind = 11;
+    cue.record.length = 100;
+    cue.record.data[28] = 3;
+    c = STORY_ChooseDirectorCue(&cue);
+    EXPECT_EQ(c.cue, 75);
+    EXPECT_TRUE(c.scoreflag);
+    cue.params.kind = 13;
+    EXPECT_EQ(STORY_ChooseDirectorCue(&cue).cue, 74);
+    STORY_DirectorRelease();
+}
+
 // The director's choice: kind 58 alternates 66 and 67; a goal (kind 9)
 // with no goalie in net is 37, else 38 or 43 by the scoring side.
 TEST(StoryDirector, CheckCuesAlternateAndGoalCuesFollowTheGoalie) {
@@ -391,6 +471,34 @@ TEST_F(StoryHooks, ASixNilGoalToldToBothTeams) {
     EXPECT_TRUE(Told(s.teamsubject[1], 5));
     EXPECT_FALSE(Told(s.teamsubject[1], 88));
     EXPECT_EQ(s.phase, 2);
+}
+
+// The goal record's milestone bytes, empty in the match's record, carry the
+// scorer's milestone in the story's copy, which mark A reads in a league game.
+TEST_F(StoryHooks, AGoalsCopyCarriesTheScorersMilestone) {
+    SKATER_Get(3)->stats->goals = 1; // his first goal: the career's first milestone
+    GoalRecord goal{};
+    goal.team = 0;
+    goal.scorerhandle8 = 3;
+    goal.goaliehandle8 = 38;
+    goal.scorer = 3;
+    goal.assist1 = goal.assist2 = -1;
+    goal.goalie = 38;
+    ZRVBC_DispatchPayload(EV_GOAL, &goal);
+    const std::uint8_t* m = CStoryteller::Get().lastgoal + 92;
+    EXPECT_EQ(m[0] | m[1] << 8 | m[2] << 16 | m[3] << 24, 3);
+    EXPECT_EQ(m[4], 0); // goals
+    EXPECT_EQ(m[5], 2); // the career's first goal
+    EXPECT_EQ(m[6] | m[7] << 8, 0);
+    EXPECT_EQ(std::memcmp(&goal, CStoryteller::Get().lastgoal, 92), 0);
+    const GameData saved = g_GameData;
+    g_GameData.gameType = 1;
+    g_GameData.gameMode = 4;
+    StoryEventRecord r = StoryEventRecord::Of(CStoryteller::Get().lastgoal, 100);
+    STORY_DispatchCue({}, 37, &r);
+    EXPECT_EQ(PBP_StoryMarks().a.kind, 1);
+    EXPECT_EQ(PBP_StoryMarks().a.player, 3);
+    g_GameData = saved;
 }
 
 TEST_F(StoryHooks, AGoalieChangeTellsTheGoalieHisForm) {

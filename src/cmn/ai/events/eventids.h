@@ -58,6 +58,7 @@ enum MatchEventId : std::int32_t {
     EV_PENALTY = 49,         // payload: the penalty record (72 bytes)
     EV_PENALTY_CALLED = 50,  // reason
     EV_PENALTY_SECOND = 51,  // penalised player's handle, seconds left
+    EV_SHOOTER_INTRO = 52,   // a penalty shot's shooter, the goalie he faces
     EV_PERIOD_END = 53,      // payload: {period-end decision, period}
     EV_GAME_TIED = 54,
     EV_GAME_DECIDED = 55,

@@ -183,11 +183,23 @@ void ExitNewGame() {
     }
 }
 
+// A penalty shot's face-off (the clock stopped, not a shoot-out) introduces
+// its shooter and the goalie he faces; only presentation listens.
+void IntroduceShooter() {
+    const Skater* shooter = SKATER_Get(GAME_GetShooter());
+    if (!CLOCK_IsStopped() || GAME_IsShootout() || !shooter)
+        return;
+    const std::int32_t side = shooter->handle < AI_SKATERS_PER_TEAM ? 0 : 1;
+    ZRVBC_BroadcastEvent(EV_SHOOTER_INTRO, shooter->handle,
+                         COACH_GoalieInNetHandle(COACH_Get(1 - side)));
+}
+
 void EnterFaceoffSetup() {
     CUE_Post(CueOverlay{2, 0, 0});
     CTRLASSIGN_LoadFromSetup(); // the controllers take their turns afresh at every draw
     AI_FaceoffPrepare();
     BothWindowEvents();
+    IntroduceShooter();
     CUE_Post(CueStoryCall{StoryCall::FaceoffIntro});
 }
 void UpdateFaceoffSetup() {

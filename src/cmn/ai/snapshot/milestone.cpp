@@ -13,6 +13,7 @@
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/online.h"
+#include "cmn/ai/presentation.h"
 #include "cmn/ai/snapshot/restore.h"
 #include "cmn/ai/team/offence/offcoach.h"
 #include "cmn/ai/tutorial/lessonmgr.h"
@@ -496,6 +497,8 @@ bool CMilestone::SaveGame(const char* path, const std::uint8_t* story) {
     std::memcpy(file.data() + GAMEFILE_PRACTICE, &PRACTICE_Get(), sizeof(CPracticeState));
     if (story)
         std::memcpy(file.data() + GAMEFILE_STORY, story, GAMEFILE_STORYSIZE);
+    else
+        MATCH_Story().SaveBlock(file.data() + GAMEFILE_STORY);
     if (withWhole) {
         std::uint8_t* block = file.data() + GAMEFILE_WHOLE;
         std::uint8_t* image = block + GAMEFILE_WHOLEHEADER;
@@ -593,6 +596,8 @@ bool CMilestone::LoadGame(const char* path, std::uint8_t* story) {
     std::memcpy(&PRACTICE_Get(), file.data() + GAMEFILE_PRACTICE, sizeof(CPracticeState));
     if (story)
         std::memcpy(story, file.data() + GAMEFILE_STORY, GAMEFILE_STORYSIZE);
+    else
+        MATCH_Story().LoadBlock(file.data() + GAMEFILE_STORY);
     return true;
 }
 

@@ -145,13 +145,14 @@ public:
     void VisitAll(CStateVisitor* visitor);
     // False while the match was resumed from an in-game save.
     bool RestartMatch();
-    // Writes an in-game save; the caller (the in-game save screen) hands the
-    // storyteller's 602 bytes, or none (left zero).
+    // Writes an in-game save with the given story block, or without one
+    // with the storyteller's own (MATCH_Story).
     bool SaveGame(const char* path, const std::uint8_t* story = nullptr);
     // Reads an in-game save: the settings block, the snapshot (as the current
     // one, restored at the next face-off), the practice state, and the
-    // storyteller's 602 bytes into story when given. A file that is not whole
-    // and sound is refused, nothing changed.
+    // storyteller's 602 bytes into story when given, else to the storyteller
+    // (MATCH_Story). A file that is not whole and sound is refused, nothing
+    // changed.
     // A file with the whole state appended (GAMEFILE_WHOLE) is taken up as it
     // says; one without it loads as the snapshot alone.
     bool LoadGame(const char* path, std::uint8_t* story = nullptr);

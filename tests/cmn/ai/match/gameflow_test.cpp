@@ -455,3 +455,24 @@ TEST(GameFlow, ComputerLineChangeHoldsTheWhistle) {
 }
 
 } // namespace
+
+namespace {
+
+// A penalty shot's face-off (clock stopped) introduces its shooter and the
+// goalie he faces (event 52); an ordinary face-off and a shoot-out's do not.
+TEST(GameFlow, APenaltyShotsFaceoffIntroducesItsShooter) {
+    FakeAIWorld world;
+    world.DressLineups();
+    GAMEFLOW_NewGame();
+    GAMESTATE_Set(GAME_STATE_FACEOFF_SETUP);
+    EXPECT_TRUE(world.recorder.Of(52).empty());
+    GAME_SetShooter(25);
+    MATCH().clockstopped = 1;
+    GAMESTATE_Set(GAME_STATE_FACEOFF_SETUP);
+    EXPECT_EQ(ArgsOf(world.recorder, 52), (std::vector<std::vector<std::int32_t>>{
+                                              {25, COACH_GoalieInNetHandle(COACH_Get(0))}}));
+    EXPECT_GE(COACH_GoalieInNetHandle(COACH_Get(0)), 0);
+    GAMESTATE_Set(GAME_STATE_NONE);
+}
+
+} // namespace

@@ -2,9 +2,11 @@
 // process, into a new match of the same set-up and seed: the loaded match
 // restores the saved face-off and plays on from it as the unbroken match did,
 // tick for tick (the whole match state, the per-tick hash stream's, hashes
-// alike from the restore on).
+// alike from the restore on). The save carries the storyteller's block of
+// its stories' states, which the load gives back to the new match's.
 #include "cmn/ai/snapshot/milestone.h"
 #include "cmn/shell/loop/headless.h"
+#include "cmn/storyteller2/storyteller.h"
 #include "lib/platform/core/lebytes.h"
 
 #include "headless_tree.h"
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,13 +49,17 @@ public:
             return;
         // A take sets the restores back to 0 until its face-off's restore.
         const std::int32_t restores = milestone->RestoreCount();
+        if (tick == 1)
+            CStoryteller::Get().PrepareSave(fresh);
         if (m_saveAt == 0 && tick == 1) {
             failed = failed || !milestone->LoadGame(m_path.c_str());
             m_wanted = milestone->SnapshotTime();
+            CStoryteller::Get().PrepareSave(story);
         } else if (m_saveAt != 0 && m_wanted < 0 && tick >= m_saveAt &&
                    (restores == 0) == (m_at == At::Stoppage)) {
             failed = failed || !milestone->SaveGame(m_path.c_str());
             m_wanted = milestone->SnapshotTime();
+            CStoryteller::Get().PrepareSave(story);
         }
         const bool restored = restores > m_restores;
         m_restores = restores;
@@ -76,6 +83,9 @@ public:
         return std::vector<std::uint64_t>(m_hashes.begin() + (m_first - 1), m_hashes.end());
     }
     bool failed = false;
+    // The story block of a new match, and as saved or loaded.
+    std::uint8_t fresh[CStoryteller::kSaveSize] = {};
+    std::uint8_t story[CStoryteller::kSaveSize] = {};
 
 private:
     struct Restore {
@@ -121,6 +131,9 @@ protected:
             std::ofstream(out, std::ios::binary)
                 .write(reinterpret_cast<const char*>(hashes.data()),
                        std::streamsize(hashes.size() * sizeof hashes[0]));
+            std::ofstream(out + ".story", std::ios::binary)
+                .write(reinterpret_cast<const char*>(watch.fresh), sizeof watch.fresh)
+                .write(reinterpret_cast<const char*>(watch.story), sizeof watch.story);
             _exit(setup && ended && !watch.failed && !hashes.empty() ? 0 : 3);
         }
         int status = -1;
@@ -142,6 +155,22 @@ protected:
             return 0;
         return LE_load16(bytes.data() + GAMEFILE_WHOLE + 6);
     }
+    // A child's story blocks: the new match's, then the saved or loaded one.
+    std::pair<std::string, std::string> StoryBlocks(const char* name) const {
+        std::ifstream in(user / name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        if (bytes.size() != 2 * CStoryteller::kSaveSize)
+            return {};
+        return {bytes.substr(0, CStoryteller::kSaveSize), bytes.substr(CStoryteller::kSaveSize)};
+    }
+    std::string SavedStoryBlock() const {
+        std::ifstream in(save, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        return bytes.size() >= GAMEFILE_SIZE ? bytes.substr(GAMEFILE_STORY, GAMEFILE_STORYSIZE)
+                                             : std::string();
+    }
     const std::string save = user / "ZRV2K001.GAM";
 };
 
@@ -150,6 +179,15 @@ TEST_P(SaveResume, ALoadedSavePlaysOnAsTheUnbrokenMatch) {
     EXPECT_EQ(SavedKind(),
               GetParam().at == At::Play ? GAMEFILE_WHOLE_RESTORED : GAMEFILE_WHOLE_SAVED);
     const std::vector<std::uint64_t> resumed = PlayInChild(0);
+    // The stories moved on before the save; the file holds their states and
+    // the loaded match takes them up byte for byte.
+    const auto [fresh, saved] = StoryBlocks("unbroken.bin.story");
+    const auto [newmatch, loaded] = StoryBlocks("resumed.bin.story");
+    ASSERT_FALSE(saved.empty());
+    EXPECT_NE(saved, fresh);
+    EXPECT_EQ(SavedStoryBlock(), saved);
+    EXPECT_EQ(newmatch, fresh);
+    EXPECT_EQ(loaded, saved);
     if (GetParam().toTheEnd) {
         ASSERT_FALSE(unbroken.empty());
         EXPECT_EQ(unbroken.size(), resumed.size()) << "the resumed match ends at another tick";
