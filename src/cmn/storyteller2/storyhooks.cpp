@@ -351,7 +351,7 @@ std::int32_t Total(std::int32_t handle, int group, int statistic) {
     const CLeagueContext& c = ex->GetContext();
     auto get = [&](int code) {
         return slot < 18 ? c.GetSkaterContext(side, slot, group, code)
-                         : c.GetGoalieContext(side, slot - 18, group, code);
+                         : c.GetGoalieContext(side, slot, group, code);
     };
     return statistic == 2 ? get(3) + get(4) : get(statistic == 0 ? 3 : 4);
 }
