@@ -128,7 +128,10 @@ ScriptedCoach gScript;
 void ENGINE_InitComms() {
     if (!CZRVComm::IsSessionActive())
         return;
-    ONLINE_InstallMenuLink();
+    // The menus' online answers are for a person at a window: a headless
+    // side's lost link must end its run, not open a menu nobody closes.
+    if (const HeadlessRun* run = SHELL_GetHeadlessRun(); !run || run->window)
+        ONLINE_InstallMenuLink();
     if (CInputPeer* peer = ONLINE_GetInputPeer()) {
         peer->Start();
         if (auto* lockstep = dynamic_cast<CLockstepInputPeer*>(peer)) {
