@@ -10,12 +10,7 @@
 namespace {
 
 std::vector<std::uint8_t> Seed(const sndwrite::Bytes& bank, const sndwrite::Bytes& index) {
-    const std::uint32_t n = std::uint32_t(bank.size());
-    std::vector<std::uint8_t> bytes = {std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16),
-                                       std::uint8_t(n >> 24)};
-    bytes.insert(bytes.end(), bank.begin(), bank.end());
-    bytes.insert(bytes.end(), index.begin(), index.end());
-    return bytes;
+    return SEED_Pair(bank, index);
 }
 
 } // namespace
