@@ -37,6 +37,7 @@ enum OpState : std::uint32_t { OP_FREE, OP_PENDING, OP_CURRENT, OP_COMPLETED };
 struct RunningCallback {
     std::uint32_t handle;
     std::thread::id thread;
+    bool underlock; // called at once for a finished record, the queue lock held
 };
 
 struct FileOp {
@@ -124,9 +125,9 @@ bool in_flight(std::uint32_t handle) {
 // Marks handle's callback as running on this thread; called under the queue
 // lock before the record shows as completed, so that no wait sees the one
 // without the other.
-void enter_callback(Device& d, std::uint32_t handle) {
+void enter_callback(Device& d, std::uint32_t handle, bool underlock = false) {
     std::lock_guard<std::mutex> guard(d.donelock);
-    d.incallback.push_back({handle, std::this_thread::get_id()});
+    d.incallback.push_back({handle, std::this_thread::get_id(), underlock});
 }
 
 void leave_callback(Device& d, std::uint32_t handle) {
@@ -155,6 +156,18 @@ bool callback_elsewhere(Device& d, std::uint32_t handle) {
     return false;
 }
 
+// True on a thread that runs a callback called at once for a finished
+// record: it holds the device's queue lock, which the device thread needs
+// before it can run anything more.
+bool holds_queue(Device& d) {
+    std::lock_guard<std::mutex> guard(d.donelock);
+    const auto me = std::this_thread::get_id();
+    for (const RunningCallback& c : d.incallback)
+        if (c.underlock && c.thread == me)
+            return true;
+    return false;
+}
+
 void notify_done(Device& d) {
     {
         std::lock_guard<std::mutex> guard(d.donelock);
@@ -168,8 +181,9 @@ void notify_done(Device& d) {
 // done() runs without any lock held, so it may itself use the file system.
 template <class Pred> void wait_device(Device& d, Pred done) {
     // The device's own thread (a callback, or the exit functions of a fatal
-    // error raised there) would wait for itself for ever: it looks once.
-    if (d.thread.handle && THREAD_iscurrent(&d.thread)) {
+    // error raised there) would wait for itself for ever, and so would a
+    // thread that holds the device's queue lock: they look once.
+    if ((d.thread.handle && THREAD_iscurrent(&d.thread)) || holds_queue(d)) {
         done();
         return;
     }
@@ -499,9 +513,10 @@ void FILESYS_shutdown() {
         // stop flag early has already left, and its record still needs closing.
         if (!d.thread.handle)
             continue;
-        if (THREAD_iscurrent(&d.thread)) {
+        if (THREAD_iscurrent(&d.thread) || holds_queue(d)) {
             // Called from one of this device's callbacks (a fatal error, say):
-            // it is not reading, and cannot wait for itself.
+            // it is not reading, and cannot wait for itself, nor for a device
+            // thread that waits for the queue lock this thread holds.
             ondevice = true;
             continue;
         }
@@ -746,7 +761,7 @@ void FILESYS_callbackop(std::uint32_t handle, FileOpCallback callback) {
     if (state == OP_COMPLETED) {
         op->flags |= OPF_CALLBACK | OPF_CALLED;
         // Called at once, under the (re-entrant) queue lock.
-        enter_callback(d, handle);
+        enter_callback(d, handle, true);
         callback(handle, reported_status(op), op->userdata);
         leave_callback(d, handle);
     } else {

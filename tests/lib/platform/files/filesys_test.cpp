@@ -438,23 +438,35 @@ void waitForDeviceZero() {
 
 } // namespace
 
-// A fatal error raised on a device thread ends the program: an exit function
-// that waits for that device does not wait for the thread that runs it.
-TEST(FileSysDeathTest, AFatalErrorOnADeviceThreadEndsTheProgram) {
-    EXPECT_EXIT(
-        {
-            alarm(60); // a wait for itself ends here, failing the test
-            ASSERT_TRUE(FILESYS_init(16, 0, 64));
-            EXITFUNC_add(waitForDeviceZero);
-            FILESYS_callbackop(FILESYS_queuemarker(0, 100, 0),
-                               [](std::uint32_t, std::int32_t, FileUserData) {
-                                   DEBUG_fatal("FILE_test - fatal on the device thread");
-                               });
-            for (;;)
-                THREAD_sleep(10);
-        },
-        testing::ExitedWithCode(1),
-        "DEBUG_fatal - FILE_test - fatal on the device thread\n.*the exit function returned");
+// A fatal error raised in a callback ends the program: an exit function that
+// waits for that device waits neither for the thread that runs it (a
+// callback on the device thread) nor for a device that needs the queue lock
+// its thread holds (a callback attached to a finished record, called at once).
+TEST(FileSysDeathTest, AFatalErrorInACallbackEndsTheProgram) {
+    for (const bool finished : {false, true}) {
+        SCOPED_TRACE(finished ? "attached to a finished record" : "run on the device thread");
+        EXPECT_EXIT(
+            {
+                alarm(60); // a wait for itself ends here, failing the test
+                ASSERT_TRUE(FILESYS_init(16, 0, 64));
+                EXITFUNC_add(waitForDeviceZero);
+                const FileOpCallback fatal = [](std::uint32_t, std::int32_t, FileUserData) {
+                    DEBUG_fatal("FILE_test - fatal in a callback");
+                };
+                if (finished) {
+                    const std::uint32_t h = FILESYS_queuemarker(0, 100, 0);
+                    FILESYS_waitop(h);
+                    FILESYS_callbackop(h, fatal);
+                } else {
+                    DeviceHold hold(0); // attached before the marker runs
+                    FILESYS_callbackop(FILESYS_queuemarker(0, 100, 0), fatal);
+                }
+                for (;;)
+                    THREAD_sleep(10);
+            },
+            testing::ExitedWithCode(1),
+            "DEBUG_fatal - FILE_test - fatal in a callback\n.*the exit function returned");
+    }
 }
 
 namespace {
