@@ -317,16 +317,12 @@ void ApproachGlide(CAIObject* a) {
         }
         return;
     }
-    // After the approach: a coasting attacker goes where his animation takes
-    // him; otherwise he keeps his own motion and slows.
-    const auto after = [&] {
+    if (!c || !b || c->actionStep != 4) {
         if (c && c->check.coast)
-            return AIMOTION_AnimDriven(a);
+            return t.Step();
         *t.speed *= *t.speed > top ? 0.9f : 0.99f;
-        t.Step();
-    };
-    if (!c || !b || c->actionStep != 4)
-        return after();
+        return t.Step();
+    }
     const CheckRow* row = CCHECK_GetRow(c->check.row);
     const float contact = row && row->contactFrame > 5 ? static_cast<float>(row->contactFrame) : 5;
     const float n = playing ? contact - f.frame : 0.0f;
@@ -337,7 +333,7 @@ void ApproachGlide(CAIObject* a) {
         c->actionStep = 0;
         if (hit || (away && *t.speed < 10.0f))
             c->check.coast = 1;
-        return after();
+        return t.Step();
     }
     AITrajView bt = AI_Traj(b);
     float ahead = n * *bt.speed;
@@ -362,9 +358,6 @@ void ApproachGlide(CAIObject* a) {
     *t.speed = speed;
     if (CAIStateMachine* m = AI_GetStateMachine(a->handle))
         m->desiredHeading = theta;
-    // Of his animation's drive only its turn of the facing applies meanwhile.
-    if (const AICurrentAnim cur = AI_GetCurrentAnim(a); cur.has)
-        t.SetFacing(t.Facing() + CAngle(cur.driveTurn));
     t.Step();
 }
 
