@@ -1,5 +1,6 @@
-// Creating leagues through the pages' path: the league server and the
-// creation objects called by member name, as a page calls them.
+// Creating leagues through the pages' path: the root object's league server
+// and the creation objects called by member name, as a page calls them.
+#include "cmn/automation/control.h"
 #include "cmn/automation/leaguekinds.h"
 #include "cmn/automation/leagueserver.h"
 #include "cmn/automation/seasoncentral.h"
@@ -45,14 +46,22 @@ protected:
         LeagueTestDb::SetUp();
         Start();
         LEAGUE_ResetImageStore();
-        server = CZRVLeagueServerObject::Create();
+        control = CZRVControlObject::Create();
+        ASSERT_NE(control, nullptr);
+        Variant got;
+        ASSERT_EQ(Call(control, "LeagueServerInterface", {}, &got, InvokeKind::PropertyGet),
+                  sys::S_OK);
+        server = got.object;
         ASSERT_NE(server, nullptr);
         std::string name;
         FILELOC_getfolder(name, 1, false);
         folder = name;
     }
     void TearDown() override {
-        server->Release();
+        if (server)
+            server->Release();
+        if (control)
+            control->Release();
         LEAGUE_ResetImageStore();
         LeagueTestDb::TearDown();
     }
@@ -93,7 +102,8 @@ protected:
             out.insert(e.path().filename().string());
         return out;
     }
-    CZRVLeagueServerObject* server = nullptr;
+    IFrontEndControl* control = nullptr;
+    sys::IDispatch* server = nullptr;
     std::filesystem::path folder;
 };
 
