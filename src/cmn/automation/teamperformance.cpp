@@ -232,8 +232,12 @@ void CZRVTeamPerformance::FillPlayerStatus() {
         CLeaguePlayerRecord record{};
         if (!players.ReadPlayer(player, &record))
             continue;
+        // A player without a first name is shown by his last name alone.
         char name[300];
-        std::snprintf(name, sizeof name, "%c. %s", record.firstName[0], record.lastName);
+        if (record.firstName[0] != '\0')
+            std::snprintf(name, sizeof name, "%c. %s", record.firstName[0], record.lastName);
+        else
+            std::snprintf(name, sizeof name, "%s", record.lastName);
         char line[600];
         switch (status) {
         case 1:
