@@ -200,6 +200,8 @@ const char* errorName(HRESULT hr) {
         return "E_NOTIMPL";
     case E_POINTER:
         return "E_POINTER";
+    case E_FAIL:
+        return "E_FAIL";
     case E_OUTOFMEMORY:
         return "E_OUTOFMEMORY";
     case E_INVALIDARG:

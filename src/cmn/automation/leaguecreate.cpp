@@ -3,6 +3,7 @@
 #include "cmn/automation/comutil.h"
 #include "cmn/automation/leaguekinds.h"
 #include "cmn/automation/pagegrid.h"
+#include "cmn/automation/seasoncentral.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
 #include "cmn/league/leaguedbimagestore.h"
@@ -432,6 +433,7 @@ void CZRVLeagueCreateBase::CreateLeague() {
     record_.options[LOPT_PLAYOFFTIEBREAK] = fixedPlayoffTieBreak(type) ? 2 : tie < 3 ? tie : 0;
     // A refused name is the holder's to report; the pages see no league.
     holder->NewLeague(type, named_ ? name_.c_str() : nullptr, &record_);
+    g_JustCreatedLeague = true;
 }
 
 void CZRVLeagueCreateBase::teamsGrid(std::int32_t id, IPageGrid* grid, sys::IDispatch* page) {

@@ -5,6 +5,7 @@
 #include "cmn/automation/leaguekinds.h"
 #include "cmn/automation/pagegrid.h"
 #include "cmn/automation/provider.h"
+#include "cmn/automation/seasoncentral.h"
 #include "cmn/automation/settingsobject.h"
 #include "cmn/db_/dbmanager.h"
 #include "cmn/league/holder.h"
@@ -581,12 +582,22 @@ sys::HRESULT CZRVLeagueServerObject::LoadLeagueInternal(std::int32_t type, const
     current_ = leagues_[type];
     const CLeagueHolder* holder = LEAGUE_GetHolder();
     const CLeague* held = holder ? holder->GetLeague() : nullptr;
+    const std::int32_t holderType = LEAGUEKIND_Get(type)->holderType;
+    if (held == nullptr && type == LEAGUEKIND_FRANCHISE)
+        g_JustLoadedLeague = true;
     // The league model reads the saved image when it loads the league.
-    if (held != nullptr && held->GetLeagueType() == LEAGUEKIND_Get(type)->holderType)
+    if (held != nullptr && held->GetLeagueType() == holderType)
         current_->SetState(kInUse);
     else
         current_->Load(id);
     type_ = type;
+    // A scheduled league that did not load (an unreadable or refused file)
+    // is reported: the pages would otherwise work on no league. The kind
+    // stays current, in use, as its league object has it.
+    const bool unscheduled = type <= 2 || type == 6;
+    held = holder ? holder->GetLeague() : nullptr;
+    if (!unscheduled && (held == nullptr || held->GetLeagueType() != holderType))
+        return sys::E_FAIL;
     return sys::S_OK;
 }
 
@@ -632,6 +643,8 @@ sys::HRESULT CZRVLeagueServerObject::Invoke(std::int32_t id, sys::InvokeKind,
     case kCreateLeague:
     case kJoinLeague: // by name: not offered
         closeCurrent();
+        return sys::E_NOTIMPL;
+    case kDeleteLeague:
         return sys::E_NOTIMPL;
     case kLoadLeagueInternal: {
         if (count < 1 || count > 2 || args == nullptr)

@@ -1,8 +1,14 @@
 // Season central's program-wide values. Least form: the league game the
-// season page chose last, which names an online league game's login.
+// season page chose last, which names an online league game's login, and the
+// flags of a league just created or (a franchise) just loaded, which season
+// central turns into its greeting once.
 #pragma once
 
 #include <cstdint>
 
 // The schedule index of the chosen game; 0 before any choice.
 extern std::int32_t g_SelectedGameIndex;
+// Raised by league creation and by the league server's load; cleared by
+// season central when it greets.
+extern bool g_JustCreatedLeague;
+extern bool g_JustLoadedLeague;

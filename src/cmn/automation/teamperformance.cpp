@@ -3,12 +3,16 @@
 #include "cmn/automation/comutil.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
+#include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguerosterinforeader.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/leaguelogic/statsbrain.h"
+#include "lib/platform/text/wordapi.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -66,6 +70,40 @@ void PutPercent(sys::IDispatch* object, const char* name, const CStatsBrain& tab
     sys::variant_clear(&v);
 }
 
+const char* Text(std::int32_t id) {
+    const char* text = WORDAPI_getstring(0, id);
+    return text ? text : "";
+}
+
+// A text of the word table used as a format with one text: its first "%s"
+// takes the name; nothing else in it is run as a conversion.
+std::string FormatName(std::int32_t id, const std::string& name) {
+    std::string out = Text(id);
+    if (const std::size_t at = out.find("%s"); at != std::string::npos)
+        out.replace(at, 2, name);
+    return out;
+}
+
+// The injury descriptions of conditions 7-23: first text id, how many.
+constexpr std::int32_t kFirstInjury = 7;
+constexpr std::int32_t kInjuryTexts[][2] = {{1168, 6}, {1174, 4}, {1178, 12}, {1190, 11}, {1201, 3},
+                                            {1204, 6}, {1210, 5}, {1215, 5},  {1220, 9},  {1229, 7},
+                                            {1236, 6}, {1242, 4}, {1246, 6},  {1252, 16}, {1268, 6},
+                                            {1274, 7}, {1281, 4}};
+constexpr std::int32_t kLastInjury = kFirstInjury + std::int32_t(std::size(kInjuryTexts)) - 1;
+
+// The lines of one of the page's status arrays.
+struct StatusLines {
+    const char* array;
+    std::int32_t count = 0;
+    void Add(sys::IDispatch* page, const std::string& line) {
+        sys::Variant v;
+        COMVARIANT_SetText(&v, line.c_str());
+        COMDISP_SetArrayElement(page, array, count++, v);
+        sys::variant_clear(&v);
+    }
+};
+
 } // namespace
 
 CZRVTeamPerformance::CZRVTeamPerformance(std::int32_t team, sys::IDispatch* page, std::int32_t mode)
@@ -97,8 +135,10 @@ void CZRVTeamPerformance::FillBasic() {
 }
 
 void CZRVTeamPerformance::FillExtended() {
-    if (Season())
-        FillRecentForm();
+    if (!Season())
+        return;
+    FillRecentForm();
+    FillPlayerStatus();
 }
 
 void CZRVTeamPerformance::FillRecord() {
@@ -174,4 +214,69 @@ bool CZRVTeamPerformance::IsOnRoster(std::int32_t player) const {
         return false;
     const int n = std::clamp<int>(roster.playerCount, 0, LEAGUE_ROSTERPLAYERS);
     return std::find(roster.players, roster.players + n, player) != roster.players + n;
+}
+
+void CZRVTeamPerformance::FillPlayerStatus() {
+    const CLeagueSeason* season = Season();
+    if (!season || !m_page)
+        return;
+    StatusLines injured{"InjuredPlayers"}, streaks{"StreakPlayers"}, suspended{"SuspendedPlayers"};
+    CLeaguePlayerInfoReader conditions;
+    conditions.ReadInjuredPlayers(false);
+    CLeaguePlayerInfoReader players;
+    for (std::int32_t i = 0; i < conditions.InjuredCount(); ++i) {
+        std::int32_t player = 0, status = 0, value = 0;
+        if (!conditions.GetInjury(i, &player, &status, &value) || status == 0 ||
+            !IsOnRoster(player))
+            continue;
+        CLeaguePlayerRecord record{};
+        if (!players.ReadPlayer(player, &record))
+            continue;
+        // A player without a first name is shown by his last name alone.
+        char name[300];
+        if (record.firstName[0] != '\0')
+            std::snprintf(name, sizeof name, "%c. %s", record.firstName[0], record.lastName);
+        else
+            std::snprintf(name, sizeof name, "%s", record.lastName);
+        char line[600];
+        switch (status) {
+        case 1:
+            std::snprintf(line, sizeof line, "%s %s %s", name, Text(954), Text(1285));
+            injured.Add(m_page, line);
+            break;
+        case 2:
+        case 3:
+            streaks.Add(m_page, FormatName(status == 2 ? 646 : 647, name));
+            break;
+        case 4:
+        case 5:
+            std::snprintf(line, sizeof line, "%s %s", name, Text(status == 4 ? 1288 : 959));
+            injured.Add(m_page, line);
+            break;
+        case 6: // the value is the games left to sit out
+            std::snprintf(line, sizeof line, "%s %s %d %s", name, Text(960), int(value), Text(334));
+            suspended.Add(m_page, line);
+            break;
+        default: {
+            if (status < kFirstInjury || status > kLastInjury)
+                break;
+            // The value is the day he returns.
+            const std::int32_t days = value - std::int32_t(season->CurrentDay());
+            const std::int32_t weeks = days / 7 + 1;
+            if (weeks > 1)
+                std::snprintf(line, sizeof line, "%s (%d %s)", name, int(weeks), Text(952));
+            else
+                std::snprintf(line, sizeof line, "%s (%d %s)", name, int(days), Text(334));
+            injured.Add(m_page, line);
+            const std::int32_t* kind = kInjuryTexts[status - kFirstInjury];
+            const std::int32_t description = kind[0] + (player % kind[1] + kind[1]) % kind[1];
+            std::snprintf(line, sizeof line, "&nbsp &nbsp %s %s", Text(954), Text(description));
+            injured.Add(m_page, line);
+            break;
+        }
+        }
+    }
+    COMDISP_PutPropertyByName(m_page, "StreakPlayersNum", sys::Variant::Int(streaks.count));
+    COMDISP_PutPropertyByName(m_page, "InjuredPlayersNum", sys::Variant::Int(injured.count));
+    COMDISP_PutPropertyByName(m_page, "SuspendedPlayersNum", sys::Variant::Int(suspended.count));
 }

@@ -19,12 +19,16 @@ public:
 
     // The record, the stars and the top scorers.
     void FillBasic();
-    // With a season: the recent form.
+    // With a season: the recent form and the player status.
     void FillExtended();
     void FillRecord();
     void FillRecentForm();
     void FillStars();
     void FillTopScorers();
+    // The team's players with a condition, as lines of the page's
+    // "InjuredPlayers", "StreakPlayers" and "SuspendedPlayers" arrays and
+    // their counts.
+    void FillPlayerStatus();
     bool IsOnRoster(std::int32_t player) const;
 
     // The statistics mode of the season for the team table: 0 in a

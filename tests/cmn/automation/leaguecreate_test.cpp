@@ -1,7 +1,9 @@
-// Creating leagues through the pages' path: the league server and the
-// creation objects called by member name, as a page calls them.
+// Creating leagues through the pages' path: the root object's league server
+// and the creation objects called by member name, as a page calls them.
+#include "cmn/automation/control.h"
 #include "cmn/automation/leaguekinds.h"
 #include "cmn/automation/leagueserver.h"
+#include "cmn/automation/seasoncentral.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
 #include "cmn/league/leaguedbimagestore.h"
@@ -44,14 +46,22 @@ protected:
         LeagueTestDb::SetUp();
         Start();
         LEAGUE_ResetImageStore();
-        server = CZRVLeagueServerObject::Create();
+        control = CZRVControlObject::Create();
+        ASSERT_NE(control, nullptr);
+        Variant got;
+        ASSERT_EQ(Call(control, "LeagueServerInterface", {}, &got, InvokeKind::PropertyGet),
+                  sys::S_OK);
+        server = got.object;
         ASSERT_NE(server, nullptr);
         std::string name;
         FILELOC_getfolder(name, 1, false);
         folder = name;
     }
     void TearDown() override {
-        server->Release();
+        if (server)
+            server->Release();
+        if (control)
+            control->Release();
         LEAGUE_ResetImageStore();
         LeagueTestDb::TearDown();
     }
@@ -92,7 +102,8 @@ protected:
             out.insert(e.path().filename().string());
         return out;
     }
-    CZRVLeagueServerObject* server = nullptr;
+    IFrontEndControl* control = nullptr;
+    sys::IDispatch* server = nullptr;
     std::filesystem::path folder;
 };
 
@@ -122,7 +133,9 @@ TEST_F(LeagueCreation, EachLocalKindIsCreatedListedLoadedAndDeleted) {
             EXPECT_EQ(GetInt(creation.object, "IsTeamInLeague", {Variant::Int(teams - 1)}), 1);
         }
         Put(creation.object, "LeagueName", {Text(name.c_str())});
+        g_JustCreatedLeague = false;
         ASSERT_EQ(Call(creation.object, "CreateLeague", {}), sys::S_OK);
+        EXPECT_TRUE(g_JustCreatedLeague) << "season central greets the new league";
         // The franchise's manager runs the favourite team (none stored: team 0).
         EXPECT_EQ(GetInt(creation.object, "NumHumanTeams"), kind == 7 ? 1 : 0);
         if (kind == 7)
@@ -146,8 +159,10 @@ TEST_F(LeagueCreation, EachLocalKindIsCreatedListedLoadedAndDeleted) {
 
         // Loading from the saved image once the holder holds no league.
         LEAGUE_GetHolder()->CloseLeague();
+        g_JustLoadedLeague = false;
         ASSERT_EQ(Call(server, "LoadLeagueInternal", {Variant::Int(kind), Text(name.c_str())}),
                   sys::S_OK);
+        EXPECT_EQ(g_JustLoadedLeague, kind == 7) << "a franchise is greeted when loaded";
         EXPECT_EQ(GetInt(server, "leagueType"), kind);
         const CLeague* held = LEAGUE_GetHolder()->GetLeague();
         ASSERT_NE(held, nullptr) << "the saved league loads";
@@ -349,7 +364,8 @@ TEST_F(LeagueCreation, LeagueObjectsHandOutTheirObjectsByState) {
 TEST_F(LeagueCreation, RefusedNamesAndKindsWithoutCreation) {
     const std::set<std::string> before = Files();
     for (const char* name : {"../x", "a/b", "0123456789012345678901234567890123456789"}) {
-        ASSERT_EQ(Call(server, "LoadLeagueInternal", {Variant::Int(3), Text(name)}), sys::S_OK);
+        EXPECT_EQ(Call(server, "LoadLeagueInternal", {Variant::Int(3), Text(name)}), sys::E_FAIL)
+            << "a refused name loads nothing";
         EXPECT_EQ(LEAGUE_GetHolder()->GetLeague(), nullptr) << name;
         ASSERT_EQ(Call(server, "DeleteLeagueInternal", {Variant::Int(11), Text(name)}), sys::S_OK);
         EXPECT_EQ(Files(), before) << name;

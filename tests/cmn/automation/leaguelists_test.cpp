@@ -1,6 +1,7 @@
 // The league server's lists of saved leagues, through its members by name
 // as a page calls them, into a recording grid.
 #include "cmn/automation/leagueserver.h"
+#include "cmn/league/holder.h"
 #include "cmn/league/leaguedbimagestore.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/text/wordapi.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -159,6 +161,27 @@ TEST_F(LeagueLists, DeletingTakesTheKindsImageAndOnlineFilesAndRefreshesItsList)
     ASSERT_EQ(before.count("Exh.exh"), 1u);
     ASSERT_EQ(remove(0, u"Exh"), sys::S_OK);
     EXPECT_EQ(files().count("Exh.exh"), 0u);
+}
+
+TEST_F(LeagueLists, AnUnreadableSavedLeagueIsListedAndItsLoadFails) {
+    std::string name;
+    FILELOC_getfolder(name, 1, false);
+    const std::filesystem::path folder = name;
+    std::ofstream(folder / "Broken.sea") << "not a table image";
+    std::ofstream(folder / "Empty.sea");
+    RecordingGrid grid;
+    ASSERT_EQ(Call("InitLocalLeagueGrid", {Variant::Object(&grid), Variant::Int(3)}), sys::S_OK);
+    std::vector<std::string> listed = Cells(grid, 0, true);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Alpha", "Broken", "Empty", "beta"}));
+    for (const char16_t* id : {u"Broken", u"Empty", u"Missing"}) {
+        const std::u16string text(id);
+        Variant arg = Variant::Text(sys::bstr_alloc(text.data(), std::uint32_t(text.size())));
+        EXPECT_EQ(Call("LoadLeagueInternal", {Variant::Int(3), arg}), sys::E_FAIL)
+            << "reported, never success";
+        sys::bstr_free(arg.text);
+        EXPECT_EQ(LEAGUE_GetHolder()->GetLeague(), nullptr);
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using sys::InvokeKind;
@@ -47,6 +49,16 @@ TEST(LeagueServer, TheExhibitionKindHandsOutItsManagerWhileInUse) {
     EXPECT_EQ(get(league.object, "State").value, 0) << "restored";
     Variant none = get(league.object, "ManagerInterface", sys::S_FALSE);
     EXPECT_EQ(none.object, nullptr);
+    // The text-typed members are not offered; those that load, create or
+    // join close the current league first.
+    args[0] = Variant::Int(0);
+    ASSERT_EQ(sys::dispatch_call(server, "LoadLeagueInternal", InvokeKind::Method, args, 1),
+              sys::S_OK);
+    for (const char* member : {"DeleteLeague", "LoadLeague", "CreateLeague", "JoinLeague"}) {
+        EXPECT_EQ(sys::dispatch_call(server, member, InvokeKind::Method), sys::E_NOTIMPL) << member;
+        EXPECT_EQ(get(server, "leagueType").value, std::string(member) == "DeleteLeague" ? 0 : 23)
+            << member;
+    }
     EXPECT_EQ(sys::dispatch_call(server, "LoadLeagueInternal", InvokeKind::Method),
               sys::DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(sys::dispatch_call(server, "InitLocalLeagueGrid", InvokeKind::Method),

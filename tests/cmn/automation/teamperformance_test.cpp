@@ -3,18 +3,28 @@
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguelinepreparer.h"
 #include "cmn/league/leaguelogicapi.h"
+#include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguerosterinforeader.h"
+#include "cmn/league/leaguerosterwriter.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/leaguelogic/leaguelogicinstall.h"
 #include "cmn/leaguelogic/linebuilder.h"
 #include "lib/platform/math/random.h"
+#include "lib/platform/text/wordapi.h"
 #include "lib/platform/threads/joblist.h"
 #include "seasonrun/seasonrun.h"
+#include "strtabwrite/string_table_writer.h"
+#include "vivwrite/archive_writer.h"
 
 #include "support/league_testdb.h"
 #include "support/page_object.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -138,6 +148,105 @@ TEST_F(TeamPerformance, APageWithoutTheNamesAndATeamWithoutARowGetNothing) {
     EXPECT_TRUE(team.IsOnRoster(roster.players[0]));
     EXPECT_FALSE(CZRVTeamPerformance(2, nullptr, 0).IsOnRoster(roster.players[0]));
     EXPECT_FALSE(team.IsOnRoster(-1));
+}
+
+// The word table's text i reads "t<i>"; the two streak texts are formats.
+void InstallWordTable(const testsupport::TempDir& install) {
+    std::vector<strtabwrite::StringEntry> texts;
+    for (std::uint32_t i = 0; i < 1300; ++i)
+        texts.push_back({i, "t" + std::to_string(i)});
+    texts[646].text = "%s is hot";
+    texts[647].text = "%d %s is cold"; // only the name is put in
+    vivwrite::ArchiveWriter local;
+    local.add("front.eng", strtabwrite::string_table(texts));
+    std::filesystem::create_directories(install / "FE");
+    install.put("FE/local.viv", local.build());
+    WORDAPI_create();
+    WORDAPI_setslot(0, 0);
+    WORDAPI_setlanguage(0);
+}
+
+TEST_F(TeamPerformance, ThePlayerStatusListsTheRostersConditionsByKind) {
+    InstallWordTable(install);
+    struct Unload {
+        ~Unload() { WORDAPI_destroy(); }
+    } unload;
+    ASSERT_STREQ(WORDAPI_getstring(0, 954), "t954");
+    CLeaguePlayerWriter writer;
+    {
+        // Only the conditions set here.
+        CLeaguePlayerInfoReader conditions;
+        conditions.ReadInjuredPlayers(false);
+        for (std::int32_t i = 0; i < conditions.InjuredCount(); ++i) {
+            std::int32_t player = 0;
+            ASSERT_TRUE(conditions.GetInjury(i, &player, nullptr, nullptr));
+            ASSERT_TRUE(writer.SetInjury(player, 0, 0));
+        }
+    }
+    CLeagueRosterRecord roster{}, other{};
+    roster.state = other.state = 2;
+    ASSERT_TRUE(CLeagueRosterInfoReader().ReadTeamRoster(1, &roster));
+    ASSERT_TRUE(CLeagueRosterInfoReader().ReadTeamRoster(2, &other));
+    const std::int32_t today = season->CurrentDay();
+    // Condition and its value (the return day of an injury, the games of a
+    // suspension) for roster players 0-9.
+    const std::int32_t set[][2] = {
+        {1, 0}, {2, 0},         {3, 0},         {4, 0},           {5, 0},
+        {6, 3}, {7, today + 6}, {9, today + 7}, {10, today + 14}, {23, today + 27}};
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(writer.SetInjury(roster.players[i], set[i][0], set[i][1]));
+    ASSERT_TRUE(writer.SetInjury(other.players[0], 1, 0)) << "another team's player";
+
+    PageObject arrays[3], page; // the page goes first: it holds the arrays
+    const char* const names[] = {"InjuredPlayers", "StreakPlayers", "SuspendedPlayers"};
+    for (int a = 0; a < 3; ++a) {
+        for (int i = 0; i < 12; ++i)
+            arrays[a].SetText(std::to_string(i), u"");
+        page.SetObject(names[a], &arrays[a]);
+        page.SetInt(std::string(names[a]) + "Num", -1);
+    }
+    CZRVTeamPerformance(1, &page, 0).FillPlayerStatus();
+
+    auto name = [](std::int32_t player) {
+        CLeaguePlayerRecord r{};
+        EXPECT_TRUE(CLeaguePlayerInfoReader().ReadPlayer(player, &r));
+        return std::string(1, r.firstName[0]) + ". " + r.lastName;
+    };
+    auto lines = [&](int a) {
+        std::vector<std::string> out;
+        for (int i = 0; i < Int(page, (std::string(names[a]) + "Num").c_str()); ++i) {
+            std::string line;
+            for (char16_t c : arrays[a].Text(std::to_string(i)))
+                line += char(c);
+            out.push_back(line);
+        }
+        return out;
+    };
+    const std::vector<std::string> injured = lines(0), streaks = lines(1), suspended = lines(2);
+    auto p = [&](int i) { return name(roster.players[i]); };
+    // Injuries: the time left (weeks from 7 days on), then the description,
+    // one of the kind's texts picked by the player id.
+    auto injury = [&](int i, const std::string& left, int first, int count) {
+        const std::string description =
+            "&nbsp &nbsp t954 t" + std::to_string(first + roster.players[i] % count);
+        const auto at = std::find(injured.begin(), injured.end(), p(i) + " (" + left + ")");
+        ASSERT_NE(at, injured.end()) << p(i) << " " << left;
+        ASSERT_NE(at + 1, injured.end());
+        EXPECT_EQ(*(at + 1), description);
+    };
+    EXPECT_EQ(injured.size(), 11u) << "the other team's player is not listed";
+    for (const std::string& line : {p(0) + " t954 t1285", p(3) + " t1288", p(4) + " t959"})
+        EXPECT_NE(std::find(injured.begin(), injured.end(), line), injured.end()) << line;
+    injury(6, "6 t334", 1168, 6);
+    injury(7, "2 t952", 1178, 12);
+    injury(8, "3 t952", 1190, 11);
+    injury(9, "4 t952", 1281, 4);
+    std::vector<std::string> sorted = streaks;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::string> expected = {p(1) + " is hot", "%d " + p(2) + " is cold"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(suspended, std::vector<std::string>{p(5) + " t960 3 t334"});
 }
 
 } // namespace
