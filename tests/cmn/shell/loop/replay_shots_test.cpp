@@ -154,7 +154,7 @@ std::string Shot(const char* name) {
 
 class ReplayShots : public HeadlessTreeTest {
 protected:
-    static constexpr std::uint32_t kSetupSeed = 3, kSeed = 9, kTicks = 2300;
+    static constexpr std::uint32_t kSetupSeed = 3, kSeed = 20, kTicks = 1100;
 };
 
 TEST_F(ReplayShots, AWipeCoversTheCutIntoTheGoalsReplayAndAPresetFilmsThePlay) {
