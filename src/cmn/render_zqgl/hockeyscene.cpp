@@ -135,8 +135,12 @@ void HockeyRenderScene::RenderViewPort(CRenderViewPort* vp) {
         camera->SetTransform(RENDER_DeviceCameraTransform(view.transform));
     // The cameras' field of view is the half angle.
     const float fov = view.fov * 57.29578f * 2;
-    if (fov != vp->GetFov()) {
-        const float aspect = vp->GetHeight() > 0 ? vp->GetWidth() / vp->GetHeight() : 1.0f;
+    // The square snapshot target is shown stretched over the screen: drawn
+    // in the screen's shape, the stretched picture is the screen's.
+    const bool snapshot = vp == reflection && viewPort;
+    if (fov != vp->GetFov() || snapshot) {
+        const CRenderViewPort* shape = snapshot ? viewPort : vp;
+        const float aspect = shape->GetHeight() > 0 ? shape->GetWidth() / shape->GetHeight() : 1.0f;
         vp->SetProjection(fov, aspect, vp->GetNear(), vp->GetFar());
         const CHRInterface* hr = CHRInterface::Get();
         vp->UpdateNearPlane(hr && hr->livePlay);
