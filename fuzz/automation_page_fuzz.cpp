@@ -6,9 +6,14 @@
 // reference and string handed out is given back at the end.
 #include "automation_page_script.h"
 #include "cmn/automation/control.h"
+#include "cmn/automation/seasoncentral.h"
 #include "cmn/automation/settingsobject.h"
 #include "cmn/gameinterface/gameexecutor.h"
+#include "cmn/online/leagueserver.h"
+#include "cmn/online/onlinestate.h"
+#include "cmn/online/zrvcomm.h"
 #include "cmn/shell/fehost.h"
+#include "cmn/shell/settings.h"
 #include "sys/automation.h"
 #include "sys/settings_store.h"
 
@@ -50,6 +55,19 @@ struct Reader {
     }
 };
 
+// The online session, the league's server and client and the game reporter
+// are process-wide: what one script started would meet the next script's
+// objects (a comm object listening on a session an earlier input made).
+void EndOnlineState() {
+    CZRVLeagueClient::Destroy();
+    CZRVLeagueServer::Destroy();
+    if (CZRVComm* session = CZRVComm::Get()) {
+        session->Disconnect();
+        CZRVComm::Destroy();
+    }
+    ZRVGameReporter::Delete();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)memoryStore;
+    // The settings the pages change start each input as the first found them.
+    static const ShellSettings initial = *SHELL_Settings();
+    *SHELL_Settings() = initial;
+    g_SelectedGameIndex = 0;
     GAMEEXEC_ResetManager();
     IFrontEndControl* root = CZRVControlObject::Create();
     if (!root)
@@ -132,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Event tables the root kept go back when it is destroyed.
     if (settings->Release() != 0 || root->Release() != 0 || table.refs != 1)
         std::abort();
+    EndOnlineState();
     GAMEEXEC_ResetManager();
     return 0;
 }

@@ -71,6 +71,19 @@ void CallText(bytewrite::Bytes& out, const char* name, int kind, const std::stri
     bytewrite::Append8(out, 0);
 }
 
+// One call without arguments by its name spelled out (op bit 0 clear) on
+// pool object `object`, for members outside the numbered list (the comm
+// object's).
+void Named(bytewrite::Bytes& out, unsigned object, const char* name, int kind) {
+    bytewrite::Append8(out, 0);
+    bytewrite::Append8(out, object);
+    for (const char* c = name; *c; ++c)
+        bytewrite::Append8(out, std::uint8_t(*c));
+    bytewrite::Append8(out, 0);
+    bytewrite::Append8(out, std::uint32_t(kind));
+    bytewrite::Append8(out, 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -122,5 +135,16 @@ int main(int argc, char** argv) {
     Call(texts, 0, "GetLocalizedText", 1, {0, 4739, 1});
     Call(texts, 0, "ActiveLanguage", 4, {5});
     bytewrite::WriteFile(dir + "/seed_texts", texts);
+
+    // A script that shows the chat of whatever session there is: a session
+    // an earlier input left was listened on by the next input's comm object,
+    // freed with it and written into by the one after. (No seed hosts or
+    // joins: those open sockets on the machine's own addresses.)
+    bytewrite::Bytes chat;
+    Call(chat, 0, "CommInterface", 2, {});
+    Named(chat, 1, "InitGameChat", 1);
+    Named(chat, 1, "GetGameChatUsers", 1);
+    Named(chat, 1, "GetGameChat", 1);
+    bytewrite::WriteFile(dir + "/seed_chat_on_any_session", chat);
     return 0;
 }

@@ -6,6 +6,7 @@
 // loads is played from its first frame to its last.
 #include "cmn/replay/replay.h"
 #include "cmn/shell/savegame.h"
+#include "fuzz_folder.h"
 #include "ingame_match.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/filesys.h"
@@ -23,11 +24,11 @@ namespace {
 
 std::string Folder() {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/ingamesavefuzz-XXXXXX";
-        const char* root = mkdtemp(pattern);
-        if (!root || !MEM_init() || !FILESYS_init(16, 0, 64))
+        // On the memory file system: the saves' durable writes cost nothing.
+        const std::string root = fuzzfolder::Make("ingamesavefuzz");
+        if (root.empty() || !MEM_init() || !FILESYS_init(16, 0, 64))
             std::abort();
-        FILELOC_setuserroot(root);
+        FILELOC_setuserroot(root.c_str());
         FILELOC_makeuserfolders();
         std::string user;
         FILELOC_getfolder(user, 3, false);

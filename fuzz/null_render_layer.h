@@ -1,7 +1,7 @@
 // The render layer on the null graphics device for targets that load game
 // content through it: memory with the program's pools, a file system rooted
 // in a scratch folder holding "gamedata/" and the render-method set, the
-// first mode set, reports silenced.
+// first mode set, no call log kept, reports silenced.
 #pragma once
 
 #include "cmn/render_zqgl/actors/renderactor.h"
@@ -28,7 +28,11 @@ inline std::string Ready(const char* folder) {
     const auto methods = rmwrite::BuildRenderMethodSet().Write();
     if (!Put(root + "/gamedata/zqglrm.o", methods.data(), methods.size()))
         return {};
-    CRender::InstallSystem(new sys::NullGfxSystem);
+    // No call log: nothing reads it, and kept it grows by every call of
+    // every input.
+    auto* gfx = new sys::NullGfxSystem;
+    gfx->keepLog = false;
+    CRender::InstallSystem(gfx);
     if (!CRender::Init(false) || !CRender::InitMode(800, 600, 7, false, 0))
         return {};
     return root;

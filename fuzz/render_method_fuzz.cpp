@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,7 +63,11 @@ void Run(DynamicLoader& loader) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ZQGL::SetPrintCallback(Quiet);
     gTemplate = RenderMethodSample();
-    ZQGL::InstallGfxSystem(std::make_unique<sys::NullGfxSystem>());
+    // No call log: nothing reads it, and kept it grew by every draw of every
+    // input, most of each input's time.
+    auto gfx = std::make_unique<sys::NullGfxSystem>();
+    gfx->keepLog = false;
+    ZQGL::InstallGfxSystem(std::move(gfx));
     auto* record = new ZQGL::DeviceRecord();
     ZQGL::InitDevice();
     ZQGL::Device* device = record->CreateDevice();

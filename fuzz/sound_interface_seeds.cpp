@@ -49,6 +49,32 @@ int main(int argc, char** argv) {
     watch.code = Code({Insn(36, 1, 0, 0, 0), Insn(8, 1, 0, 0, 60), Insn(36, 2, 0, 0, 4), Insn(0)});
     SEED_Write(dir + "/seed_bank", WriteAbk(AbkBank{"game", {play, watch}, WriteBank(samples), {}}),
                2);
+    // An entry on Start whose logic starts the event Save through a
+    // sub-event node and copies the started instance's reference into a
+    // second sub slot, and a watcher of Save with a release and an update
+    // listener: the unload must release that instance once (it was released
+    // twice, and the watcher's listener removal then ran on freed memory).
+    AbkEntry starter;
+    starter.reacts = "Start";
+    starter.templ = Bytes(88, 0);
+    bytewrite::Put32(starter.templ, 40, 1); // the node's start word
+    starter.subs = {32, 64};
+    starter.bindings = {{24, 1, "Save"}};
+    starter.bookkeeping = 72;
+    starter.code =
+        Code({Insn(36, 1, 0, 0, 38), Insn(3, 2, 0, 0, 8), Insn(8, 2, 0, 0, 40), Insn(0)});
+    AbkEntry saves;
+    saves.reacts = "Save";
+    saves.kind = 1;
+    saves.limit = 2;
+    saves.watch = 1;
+    saves.copy = 1;
+    saves.templ = Bytes(88, 0);
+    saves.templ[44 + 16] = 2;
+    saves.bookkeeping = 72;
+    saves.code = Code({Insn(0)});
+    SEED_Write(dir + "/seed_bank_sub_in_two_slots",
+               WriteAbk(AbkBank{"game", {starter, saves}, WriteBank(samples), {}}), 2);
     SEED_Write(
         dir + "/seed_program_mixed",
         WriteA1c("game",

@@ -182,6 +182,46 @@ TEST_F(SoundBankTest, AWatchedReleaseEndsTheInstanceAndItsSound) {
     EXPECT_EQ(heap.live(), 0) << "the registry instance went with the last reference";
 }
 
+// Logic that starts the event "Goal" through a sub-event node and copies the
+// started instance's reference into a second sub slot, and a watcher of
+// "Goal" with both a release and an update listener on it: when the bank
+// goes, the starter's end must release that instance once, or the watcher's
+// second listener removal runs on freed memory.
+TEST_F(SoundBankTest, ASubInstanceInTwoSlotsIsReleasedOnceWhenItsBankGoes) {
+    AbkEntry starter = Player();
+    starter.limit = 1; // the started "Goal" plays "Play" again: no second starter
+    starter.templ = Bytes(88, 0);
+    // Sub-event node at 24: handle, running reference (32), no clamp, no
+    // values, start word (40) set; a second node's reference slot at 64.
+    bytewrite::Put32(starter.templ, 40, 1);
+    starter.targets = {};
+    starter.subs = {32, 64};
+    starter.bindings = {{24, 1, "Goal"}};
+    starter.bookkeeping = 72;
+    starter.code = Code({Insn(BC_CALL, 1, 0, 0, 38), // start "Goal" (node 24)
+                         Insn(BC_LD32, 2, 0, 0, 8),  // its reference (24 + 8)
+                         Insn(BC_ST32, 2, 0, 0, 40), // into the second slot (24 + 40)
+                         Insn(BC_END)});
+    AbkEntry watcher = Watcher();
+    watcher.limit = 2; // the test's "Goal" and the starter's
+    watcher.copy = 1;
+    watcher.templ = Bytes(100, 0);
+    watcher.templ[44 + 16] = 2; // the update listener's two payload words
+    watcher.targets = {};
+    watcher.bookkeeping = 84;
+    watcher.code = Code({Insn(BC_END)});
+    const int key = Load(AbkBank{"game", {starter, watcher}, Samples(), {}});
+    ASSERT_GT(key, 0);
+    PlinInstance* goal = Goal(); // its program starts the starter through "Play"
+    ASSERT_EQ(SND_bankinstances(), 2);
+    Tick();
+    ASSERT_EQ(SND_bankinstances(), 3) << "the started event has its watcher";
+    EXPECT_EQ(SND_unloadbank(key), 0);
+    EXPECT_EQ(SND_bankinstances(), 0);
+    PLIN_releaseinstance(goal);
+    EXPECT_EQ(heap.live(), 0) << "every registry instance went with its last reference";
+}
+
 TEST_F(SoundBankTest, ABadBankIsRefusedWholeAndAFaultEndsOnlyItsInstance) {
     auto with = [](auto change) {
         AbkBank b{"game", {Player()}, Samples(), {}};

@@ -347,6 +347,33 @@ TEST_F(RenderMethodTest, ExecuteRunsTheSlotsSectionThroughEveryPass) {
     EXPECT_EQ(CountPrefix("Draw"), 0);
 }
 
+// A texture-slot command takes a record from the caller's block for the
+// method's run only: afterwards the slot is empty, so an effect applied
+// later cannot reach a record its owner has freed since.
+TEST_F(RenderMethodTest, ATextureSlotNamesTheCallersRecordOnlyWhileItsMethodRuns) {
+    rmwrite::Effect effect;
+    effect.slots = 1;
+    effect.techniques = {FixedTechnique(0, {rmwrite::TextureBind(0, 2)})};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(9, {2, 0}); // slot 2 from entry 1
+    p.Draw(16);
+    p.End();
+    rmwrite::MethodObject object;
+    object.AddMethod("textured", &p, rmwrite::Serialise(effect), {});
+    RenderMethod* m = Link(object);
+    ASSERT_NE(m, nullptr) << Printed();
+    ZQGL::TAR* target = ZQGL::TAR::CreateRenderTarget(64, 32, 32);
+    ASSERT_NE(target, nullptr);
+    const uint32_t header = ARENA_toaddr(ArenaWords(Header(0, 3, 1)));
+    uint32_t* block = ArenaWords({0, 1, header, 1, ARENA_toaddr(target)});
+    gfx->log.clear();
+    m->Execute(block, 2);
+    EXPECT_EQ(CountPrefix("SetTexture 0 texture#"), 1) << "bound while the method ran";
+    EXPECT_EQ(ZQGL::TextureSlot(2), nullptr);
+    delete target;
+}
+
 TEST_F(RenderMethodTest, StaticStreamCopiesShareOrOwnTheirBuffers) {
     float vertices[3 * 4 * 3] = {};
     for (int32_t copies : {-3, 3}) {
