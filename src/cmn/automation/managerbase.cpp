@@ -4,6 +4,7 @@
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
+#include "cmn/league/leaguegameresult.h"
 #include "cmn/shell/fehost.h"
 
 namespace {
@@ -19,15 +20,20 @@ sys::HRESULT CZRVManagerBase::ReportGame(sys::IDispatch*) {
     // The recording and the save are one batch of queries.
     dbQueryGuard session;
     CGameExecutorManager* manager = GAMEEXEC_GetManager();
+    bool unfinished = false;
     if (CGameExecutor* executor = manager->GetActiveExecutor()) {
-        if (CLeague* league = CurrentLeague()) {
+        // A match that never handed over a result is not recorded: the page
+        // hears of the failure and the league stays as it was.
+        unfinished = LEAGUE_HasNoResult(*executor) != 0;
+        if (CLeague* league = CurrentLeague(); league && !unfinished) {
             league->OnGameFinished(executor);
             FEHOST_FireEvent("NextGameChanged");
             FEHOST_FireEvent("LeagueStatsChanged");
         }
         manager->ReleaseExecutor();
     }
-    return Save();
+    const sys::HRESULT saved = Save();
+    return unfinished ? sys::S_FALSE : saved;
 }
 
 sys::HRESULT CZRVManagerBase::Save() {

@@ -10,7 +10,8 @@ class CZRVManagerBase {
 public:
     virtual ~CZRVManagerBase() = default;
 
-    // gameStat is not used (the executor's own result is). Save's answer.
+    // gameStat is not used (the executor's own result is). S_FALSE when the
+    // active executor holds no result (nothing recorded) or the save fails.
     virtual sys::HRESULT ReportGame(sys::IDispatch* gameStat);
     // Saves the current league; S_OK also without one, S_FALSE when the
     // league cannot be written.

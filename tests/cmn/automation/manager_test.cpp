@@ -1,0 +1,133 @@
+// The manager's report of a played league game, called by member name as the
+// page does when the match returns: a finished game is recorded and the
+// league saved; a game without a result, or a league that cannot be written,
+// answers failure and leaves the saved league as it was.
+#include "cmn/automation/leagueserver.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
+#include "cmn/league/holder.h"
+#include "cmn/league/leaguecreatesettings.h"
+#include "cmn/league/leaguedefaults.h"
+#include "cmn/league/leagueerror.h"
+#include "cmn/league/leaguegamestatreader.h"
+#include "cmn/league/leaguelinepreparer.h"
+#include "cmn/league/leagueseason.h"
+#include "cmn/league/quicksim.h"
+#include "cmn/leaguelogic/linebuilder.h"
+#include "lib/platform/core/lebytes.h"
+#include "lib/platform/files/fileloc.h"
+#include "support/league_testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A match's end-of-game report; the score itself stays in the executor's
+// block, where the match counts it.
+class Played final : public IExecutorMatchResult {
+public:
+    std::int32_t GetEndReason() const override { return 0; }
+    std::int32_t GetResultFlag(int) const override { return 0; }
+    std::int32_t GetStatistic(int, int) const override { return 0; }
+    std::int32_t GetPeriodIndex() const override { return 0; }
+};
+
+class ManagerReport : public LeagueTestDb {
+protected:
+    void SetUp() override {
+        LeagueTestDb::SetUp();
+        gamedbwrite::LeagueDbSize z = gamedbwrite::LeagueInstallSize();
+        z.teams = 4;
+        Start(z);
+        LINEBUILDER_InstallLeaguePreparer();
+        CLeagueCreateSettings settings;
+        settings.teams.count = 4;
+        for (int t = 0; t < 4; ++t) {
+            settings.teams.teams[t] = t;
+            settings.teams.cpu[t] = 1;
+        }
+        LEAGUE_GetDefaultRules(LEAGUE_SEASON, settings.rules);
+        LEAGUE_GetDefaultOptions(LEAGUE_SEASON, settings.options);
+        ASSERT_TRUE(LEAGUE_GetHolder()->NewLeague(LEAGUE_SEASON, "Ice", &settings))
+            << LEAGUE_LastError();
+        ASSERT_TRUE(LEAGUE_GetHolder()->CloseLeague());
+        manager = CZRVExhManager::Create();
+        ASSERT_NE(manager, nullptr);
+    }
+    void TearDown() override {
+        if (manager)
+            manager->Release();
+        GAMEEXEC_ResetManager();
+        FILELOC_setuserroot(user.path().c_str());
+        LEAGUE_SetLinePreparer(nullptr);
+        LeagueTestDb::TearDown();
+    }
+    // Loads the league and sets its first game up in a front-end match
+    // executor, as the season's provider does.
+    void SetUpFirstGame() {
+        ASSERT_TRUE(LEAGUE_GetHolder()->LoadLeague(LEAGUE_SEASON, "Ice")) << LEAGUE_LastError();
+        GAMEDATA_Reset(&g_GameData);
+        CGameExecutor* executor = GAMEEXEC_GetManager()->CreateExecutor(2);
+        ASSERT_NE(executor, nullptr);
+        ASSERT_TRUE(LEAGUE_GetHolder()->GetSeason()->SetUpGame(executor, 0));
+        ASSERT_TRUE(LEAGUE_GetHolder()->GetSeason()->SetUpTeamsAndArena(executor, false));
+    }
+    // The match ends 3-1 and hands its report over.
+    void Finish() {
+        LE_store16(g_GameData.teamStats[0] + QSTAT_GOALSFOR, 3);
+        LE_store16(g_GameData.teamStats[1] + QSTAT_GOALSFOR, 1);
+        GAMEEXEC_GetManager()->GetActiveExecutor()->SetMatchResult(&played);
+    }
+    sys::HRESULT Report() {
+        return sys::dispatch_call(manager, "ReportGame", sys::InvokeKind::Method);
+    }
+    // The first game's box score as the saved league holds it; false when
+    // the game is not recorded there.
+    bool SavedBoxScore(CLeagueBoxScore* box) {
+        LEAGUE_GetHolder()->CloseLeague();
+        EXPECT_TRUE(LEAGUE_GetHolder()->LoadLeague(LEAGUE_SEASON, "Ice")) << LEAGUE_LastError();
+        const bool recorded = CLeagueGameStatReader().ReadGameStats(0, box);
+        LEAGUE_GetHolder()->CloseLeague();
+        return recorded;
+    }
+
+    CZRVExhManager* manager = nullptr;
+    Played played;
+};
+
+TEST_F(ManagerReport, AGameWithoutAResultIsNotRecorded) {
+    SetUpFirstGame();
+    EXPECT_EQ(Report(), sys::S_FALSE);
+    EXPECT_EQ(GAMEEXEC_GetManager()->GetActiveExecutor(), nullptr) << "the executor goes anyway";
+    CLeagueBoxScore box{};
+    EXPECT_FALSE(SavedBoxScore(&box));
+}
+
+// The league's folder runs through a regular file: the save fails with the
+// system's reason, the page hears of it and the saved league is unchanged;
+// once the folder is there again the same report is recorded.
+TEST_F(ManagerReport, ALeagueThatCannotBeSavedAnswersFailureAndKeepsItsSavedState) {
+    const std::string blocked = user.path() + "/blocked";
+    std::ofstream(blocked) << "a file, not a folder";
+    SetUpFirstGame();
+    Finish();
+    FILELOC_setuserroot(blocked.c_str());
+    EXPECT_EQ(Report(), sys::S_FALSE);
+    EXPECT_NE(std::string(LEAGUE_LastError()).find("Not a directory"), std::string::npos)
+        << LEAGUE_LastError();
+    FILELOC_setuserroot(user.path().c_str());
+    CLeagueBoxScore box{};
+    EXPECT_FALSE(SavedBoxScore(&box));
+
+    SetUpFirstGame();
+    Finish();
+    EXPECT_EQ(Report(), sys::S_OK) << LEAGUE_LastError();
+    ASSERT_TRUE(SavedBoxScore(&box));
+    EXPECT_EQ(box.home.score, 3);
+    EXPECT_EQ(box.away.score, 1);
+}
+
+} // namespace
