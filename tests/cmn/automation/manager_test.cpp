@@ -3,6 +3,7 @@
 // league saved; a game without a result, or a league that cannot be written,
 // answers failure and leaves the saved league as it was.
 #include "cmn/automation/leagueserver.h"
+#include "cmn/automation/provider.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/holder.h"
@@ -14,6 +15,7 @@
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/quicksim.h"
 #include "cmn/leaguelogic/linebuilder.h"
+#include "cmn/online/gamesetup.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/files/fileloc.h"
 #include "support/league_testdb.h"
@@ -43,17 +45,6 @@ protected:
         z.teams = 4;
         Start(z);
         LINEBUILDER_InstallLeaguePreparer();
-        CLeagueCreateSettings settings;
-        settings.teams.count = 4;
-        for (int t = 0; t < 4; ++t) {
-            settings.teams.teams[t] = t;
-            settings.teams.cpu[t] = 1;
-        }
-        LEAGUE_GetDefaultRules(LEAGUE_SEASON, settings.rules);
-        LEAGUE_GetDefaultOptions(LEAGUE_SEASON, settings.options);
-        ASSERT_TRUE(LEAGUE_GetHolder()->NewLeague(LEAGUE_SEASON, "Ice", &settings))
-            << LEAGUE_LastError();
-        ASSERT_TRUE(LEAGUE_GetHolder()->CloseLeague());
         manager = CZRVExhManager::Create();
         ASSERT_NE(manager, nullptr);
     }
@@ -64,6 +55,22 @@ protected:
         FILELOC_setuserroot(user.path().c_str());
         LEAGUE_SetLinePreparer(nullptr);
         LeagueTestDb::TearDown();
+    }
+    // The league "Ice" of four teams, saved and closed; a person plays the
+    // team `person` (none: -1). Its first day holds game 0, team 0 at home
+    // to team 1.
+    void CreateLeague(int person) {
+        CLeagueCreateSettings settings;
+        settings.teams.count = 4;
+        for (int t = 0; t < 4; ++t) {
+            settings.teams.teams[t] = t;
+            settings.teams.cpu[t] = t == person ? 0 : 1;
+        }
+        LEAGUE_GetDefaultRules(LEAGUE_SEASON, settings.rules);
+        LEAGUE_GetDefaultOptions(LEAGUE_SEASON, settings.options);
+        ASSERT_TRUE(LEAGUE_GetHolder()->NewLeague(LEAGUE_SEASON, "Ice", &settings))
+            << LEAGUE_LastError();
+        ASSERT_TRUE(LEAGUE_GetHolder()->CloseLeague());
     }
     // Loads the league and sets its first game up in a front-end match
     // executor, as the season's provider does.
@@ -99,6 +106,7 @@ protected:
 };
 
 TEST_F(ManagerReport, AGameWithoutAResultIsNotRecorded) {
+    CreateLeague(-1);
     SetUpFirstGame();
     EXPECT_EQ(Report(), sys::S_FALSE);
     EXPECT_EQ(GAMEEXEC_GetManager()->GetActiveExecutor(), nullptr) << "the executor goes anyway";
@@ -112,6 +120,7 @@ TEST_F(ManagerReport, AGameWithoutAResultIsNotRecorded) {
 TEST_F(ManagerReport, ALeagueThatCannotBeSavedAnswersFailureAndKeepsItsSavedState) {
     const std::string blocked = user.path() + "/blocked";
     std::ofstream(blocked) << "a file, not a folder";
+    CreateLeague(-1);
     SetUpFirstGame();
     Finish();
     FILELOC_setuserroot(blocked.c_str());
@@ -126,6 +135,80 @@ TEST_F(ManagerReport, ALeagueThatCannotBeSavedAnswersFailureAndKeepsItsSavedStat
     Finish();
     EXPECT_EQ(Report(), sys::S_OK) << LEAGUE_LastError();
     ASSERT_TRUE(SavedBoxScore(&box));
+    EXPECT_EQ(box.home.score, 3);
+    EXPECT_EQ(box.away.score, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The season's provider, by member name as the season page calls it: today's
+// game of a person, set up in a new front-end match executor with the sides
+// this machine plays.
+TEST_F(ManagerReport, TheSeasonProviderSetsUpTodaysGameOfAPerson) {
+    struct Case {
+        int person;
+        sys::HRESULT entered;
+        std::uint8_t here[2];
+    };
+    for (const Case c :
+         {Case{-1, sys::S_FALSE, {0, 0}}, Case{0, sys::S_OK, {1, 0}}, Case{1, sys::S_OK, {0, 1}}}) {
+        CreateLeague(c.person);
+        ASSERT_TRUE(LEAGUE_GetHolder()->LoadLeague(LEAGUE_SEASON, "Ice")) << LEAGUE_LastError();
+        CZRVSchedProvider* provider = CZRVSchedProvider::Create();
+        ASSERT_NE(provider, nullptr);
+        EXPECT_EQ(sys::dispatch_call(provider, "EnterSetup", sys::InvokeKind::Method), c.entered)
+            << c.person;
+        EXPECT_NE(GAMEEXEC_GetManager()->GetActiveExecutor(), nullptr) << c.person;
+        EXPECT_EQ(g_GameData.playedHere[0], c.here[0]) << c.person;
+        EXPECT_EQ(g_GameData.playedHere[1], c.here[1]) << c.person;
+        if (c.entered == sys::S_OK) {
+            EXPECT_EQ(g_GameData.teamIndex[0], 0);
+            EXPECT_EQ(g_GameData.teamIndex[1], 1);
+        }
+        sys::Variant online;
+        sys::dispatch_call(provider, "IsOnlineSetup", sys::InvokeKind::PropertyGet, nullptr, 0,
+                           &online);
+        EXPECT_EQ(online.value, 0) << "no session";
+        sys::Variant purge = sys::Variant::Int(0);
+        EXPECT_EQ(sys::dispatch_call(provider, "ExitSetup", sys::InvokeKind::Method, &purge, 1),
+                  sys::S_OK);
+        EXPECT_EQ(COnlineGameSetup::Get(), nullptr);
+        provider->Release();
+        GAMEEXEC_GetManager()->ReleaseExecutor();
+        LEAGUE_GetHolder()->CloseLeague();
+    }
+}
+
+// A person's game of the season from set-up to record: the provider sets it
+// up, its game data readies it, the match ends and the manager records it.
+TEST_F(ManagerReport, ASeasonGameSetUpThroughTheProviderIsRecorded) {
+    CreateLeague(0);
+    ASSERT_TRUE(LEAGUE_GetHolder()->LoadLeague(LEAGUE_SEASON, "Ice")) << LEAGUE_LastError();
+    CZRVSchedProvider* provider = CZRVSchedProvider::Create();
+    ASSERT_NE(provider, nullptr);
+    ASSERT_EQ(sys::dispatch_call(provider, "EnterSetup", sys::InvokeKind::Method), sys::S_OK);
+    sys::Variant data;
+    ASSERT_EQ(sys::dispatch_call(provider, "GameDataInterface", sys::InvokeKind::PropertyGet,
+                                 nullptr, 0, &data),
+              sys::S_OK);
+    sys::Variant team;
+    EXPECT_EQ(sys::dispatch_call(data.object, "HomeTeam", sys::InvokeKind::PropertyGet, nullptr, 0,
+                                 &team),
+              sys::S_OK);
+    EXPECT_EQ(team.value, 0);
+    EXPECT_EQ(sys::dispatch_call(data.object, "ReadyGame", sys::InvokeKind::Method), sys::S_OK);
+    sys::Variant purge = sys::Variant::Int(0);
+    ASSERT_EQ(sys::dispatch_call(provider, "ExitSetup", sys::InvokeKind::Method, &purge, 1),
+              sys::S_OK);
+    sys::variant_clear(&data);
+    provider->Release();
+    Finish();
+    EXPECT_EQ(Report(), sys::S_OK) << LEAGUE_LastError();
+    CLeagueBoxScore box{};
+    ASSERT_TRUE(SavedBoxScore(&box));
+    EXPECT_EQ(box.game, 0);
     EXPECT_EQ(box.home.score, 3);
     EXPECT_EQ(box.away.score, 1);
 }
