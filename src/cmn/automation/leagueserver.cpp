@@ -316,12 +316,13 @@ CZRVExhLeague* CZRVExhLeague::Create(std::int32_t kind) {
         league->manager_ = CZRVExhManager::Create();
     if (kind == 0)
         league->provider_ = CZRVExhProvider::Create();
+    else if (kind == 1)
+        league->provider_ = CZRVOnlineExhProvider::Create();
     else if (kind == 2)
         league->provider_ = CZRVMatchProvider::Create();
     else if (kind == 6)
         league->provider_ = CZRVEliteTeamProvider::Create();
-    if ((exhibition && league->manager_ == nullptr) ||
-        (kind != 1 && league->provider_ == nullptr)) {
+    if ((exhibition && league->manager_ == nullptr) || league->provider_ == nullptr) {
         league->Release();
         return nullptr;
     }
@@ -384,7 +385,10 @@ CZRVSchedLeague* CZRVSchedLeague::Create(std::int32_t kind) {
         -1, -1, -1, 3, 4, 5, -1, 7, 8, 9, 10, 3, 3, 4, 4, 5, 5, 8, 8, 9, 9, 10, 10};
     league->creation_ =
         kind >= 0 && kind < LEAGUEKIND_COUNT ? LEAGUECREATE_Make(kFamily[kind]) : nullptr;
-    if (league->creation_ == nullptr) {
+    league->manager_ = CZRVSchedManager::Create();
+    league->provider_ = CZRVSchedProvider::Create();
+    if (league->creation_ == nullptr || league->manager_ == nullptr ||
+        league->provider_ == nullptr) {
         league->Release();
         return nullptr;
     }
@@ -394,13 +398,38 @@ CZRVSchedLeague* CZRVSchedLeague::Create(std::int32_t kind) {
 CZRVSchedLeague::~CZRVSchedLeague() {
     if (creation_)
         creation_->Release();
+    if (manager_)
+        manager_->Release();
+    if (provider_) {
+        provider_->ExitSetup(0);
+        provider_->Release();
+    }
 }
 
 sys::IDispatch* CZRVSchedLeague::Creation() const {
     return creation_;
 }
 
+sys::IDispatch* CZRVSchedLeague::Manager() const {
+    return manager_;
+}
+
+sys::IDispatch* CZRVSchedLeague::Provider() const {
+    return provider_;
+}
+
+void CZRVSchedLeague::Restore() {
+    // A set-up still open goes to the match while its league is there.
+    if (provider_)
+        provider_->ExitSetup(0);
+    CZRVLeagueBase::Restore();
+}
+
 void CZRVSchedLeague::Load(const char* id) {
+    // A saved league goes into the master database: the front end may not
+    // have loaded it yet.
+    if (dbManager* db = dbManager::Get(); db && !db->Loaded() && db->Create())
+        db->LoadMaster();
     // A refused id loads nothing; the state still says in use, as for a
     // league that failed to load.
     if (CLeagueHolder* holder = LEAGUE_GetHolder()) {

@@ -6,6 +6,8 @@
 
 #include "sys/automation.h"
 
+#include <cstdint>
+
 class CZRVManagerBase {
 public:
     virtual ~CZRVManagerBase() = default;
@@ -16,4 +18,26 @@ public:
     // Saves the current league; S_OK also without one, S_FALSE when the
     // league cannot be written.
     virtual sys::HRESULT Save();
+};
+
+class CZRVSettingsObject;
+
+// IZRVManager of the scheduled kinds, so far with the members every manager
+// shares: the league's settings object, the save and the report of a played
+// game. The season's own members (teams, lines, statistics) come later.
+class CZRVSchedManager final : public CZRVManagerBase, public sys::IDispatch {
+public:
+    static CZRVSchedManager* Create(); // one reference; null when it cannot be made
+
+    std::uint32_t AddRef() override;
+    std::uint32_t Release() override;
+    sys::HRESULT GetIDsOfNames(const char* name, std::int32_t* id) override;
+    sys::HRESULT Invoke(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args, int count,
+                        sys::Variant* result) override;
+
+private:
+    CZRVSchedManager() = default;
+    ~CZRVSchedManager() override;
+    std::int32_t refs_ = 1;
+    CZRVSettingsObject* settings_ = nullptr;
 };
