@@ -182,7 +182,8 @@ std::uint32_t CZRVExhManager::Release() {
 }
 
 sys::HRESULT CZRVExhManager::GetIDsOfNames(const char* name, std::int32_t* id) {
-    return sys::dispatch_find(kManagerMembers, kManagerMemberCount, name, id);
+    const sys::HRESULT hr = sys::dispatch_find(kManagerMembers, kManagerMemberCount, name, id);
+    return sys::succeeded(hr) ? hr : FindShared(name, id);
 }
 
 sys::HRESULT CZRVExhManager::SaveGameSettings(sys::IDispatch* gameData) {
@@ -200,7 +201,7 @@ sys::HRESULT CZRVExhManager::SaveGameSettings(sys::IDispatch* gameData) {
     return Save();
 }
 
-sys::HRESULT CZRVExhManager::Invoke(std::int32_t id, sys::InvokeKind, const sys::Variant* args,
+sys::HRESULT CZRVExhManager::Invoke(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args,
                                     int count, sys::Variant* result) {
     switch (id) {
     case kSaveGameSettings:
@@ -218,7 +219,7 @@ sys::HRESULT CZRVExhManager::Invoke(std::int32_t id, sys::InvokeKind, const sys:
     case kReportGame:
         return ReportGame(nullptr);
     default:
-        return sys::DISP_E_MEMBERNOTFOUND;
+        return InvokeShared(id, kind, args, count, result);
     }
 }
 

@@ -1,13 +1,17 @@
 #include "cmn/automation/managerbase.h"
 
+#include "cmn/automation/comutil.h"
 #include "cmn/automation/settingsobject.h"
 #include "cmn/db_/dbsession.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
 #include "cmn/league/leaguegameresult.h"
+#include "cmn/league/leagueteaminforeader.h"
 #include "cmn/shell/fehost.h"
 
+#include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <new>
 
@@ -19,6 +23,211 @@ CLeague* CurrentLeague() {
 }
 
 } // namespace
+
+namespace {
+
+enum SharedMember {
+    kCurrentTeam,
+    kIsInPlayoffsShared,
+    kIsEliteShared,
+    kIsZQSOShared,
+    kOffensivePressure,
+    kOffensiveStrategy,
+    kDefensivePressure,
+    kDefensiveStrategy,
+    kDefensiveForecheck,
+    kPPStrategy,
+    kPKStrategy,
+    kResetTeamStrategy,
+    kGetAttributeList,
+    kGetConfDivList,
+    kFirstList, // the fixed option lists from here on, as in kLists
+};
+
+// A fixed option list: its member name and its (value, text id) items.
+struct Item {
+    std::int32_t value, text;
+};
+struct OptionList {
+    const char* name;
+    std::initializer_list<Item> items;
+};
+const OptionList kLists[] = {
+    {"GetOffensiveStrategyList", {{0, 168}, {1, 548}, {2, 549}}},
+    {"GetOffensiveQuickPlayList", {{0, 4073}, {1, 4072}, {2, 4071}, {3, 4070}, {4, 4069}}},
+    {"GetPPStrategyList", {{0, 171}, {2, 168}, {1, 172}}},
+    {"GetPKStrategyList", {{0, 173}, {1, 174}, {2, 175}}},
+    {"GetDefensiveStrategyList", {{0, 1784}, {1, 1783}, {2, 1782}}},
+    {"GetDefensiveQuickPlayList", {{0, 4078}, {1, 4077}, {2, 4076}, {3, 4075}, {4, 4074}}},
+    {"GetDefensiveForecheckList", {{0, 75}, {1, 1488}, {2, 1489}, {3, 1490}, {4, 1491}, {5, 1492}}},
+    {"GetStrategyTypeList", {{0, 567}, {1, 92}, {2, 93}, {3, 166}}},
+    {"GetPlayerStatsTypeList", {{0, 399}, {1, 402}}},
+    {"GetRefTypeList", {{0, 484}, {1, 3469}, {2, 75}}},
+    {"GetRinkTypeList", {{0, 484}, {1, 3469}, {2, 75}}},
+    {"GetSimLevelList", {{0, 1289}, {1, 524}, {2, 1290}, {3, 1291}}},
+    {"GetTieBreakList", {{0, 575}, {1, 576}, {2, 577}, {3, 1493}, {4, 1494}, {5, 121}}},
+    {"GetMinorPenaltyList", {{0, 712}, {1, 713}}},
+    {"GetSkillLevelList", {{0, 2275}, {1, 2276}, {2, 2277}, {3, 2278}}},
+    {"GetControlIndicatorList", {{0, 2257}, {1, 35}, {2, 105}, {3, 133}}},
+    {"GetPlayerTypeList", {{0, 1129}, {1, 157}}},
+    {"GetPlayerPositionList", {{0, 460}, {1, 401}, {2, 400}, {3, 157}}},
+    {"GetSkaterAttributeList",
+     {{0, 90},   {1, 123}, {2, 125},  {3, 132},   {4, 2042},  {5, 129},   {6, 1708},
+      {7, 131},  {8, 124}, {9, 126},  {10, 127},  {11, 128},  {12, 1723}, {13, 554},
+      {14, 599}, {15, 94}, {16, 587}, {17, 1438}, {18, 2068}, {19, 2086}}},
+    {"GetGoalieAttributeList",
+     {{0, 90},
+      {1, 123},
+      {2, 125},
+      {3, 132},
+      {4, 129},
+      {5, 1708},
+      {6, 137},
+      {7, 138},
+      {8, 1718},
+      {9, 1719},
+      {10, 1720},
+      {11, 1721},
+      {12, 1722},
+      {13, 139},
+      {14, 2932},
+      {15, 2086}}},
+    // Lists the base leaves empty.
+    {"GetAggregateTeamOptionsList", {}},
+    {"GetPlayoffFormatList", {}},
+    {"GetAllstarFormatList", {}},
+};
+constexpr int kSkaterList = 18, kGoalieList = 19;
+
+const sys::DispatchMember kSharedMembers[] = {
+    {"CurrentTeam", kCurrentTeam},
+    {"IsInPlayoffs", kIsInPlayoffsShared},
+    {"IsElite", kIsEliteShared},
+    {"IsZQSO", kIsZQSOShared},
+    {"OffensivePressure", kOffensivePressure},
+    {"OffensiveStrategy", kOffensiveStrategy},
+    {"DefensivePressure", kDefensivePressure},
+    {"DefensiveStrategy", kDefensiveStrategy},
+    {"DefensiveForecheck", kDefensiveForecheck},
+    {"PPStrategy", kPPStrategy},
+    {"PKStrategy", kPKStrategy},
+    {"ResetTeamStrategy", kResetTeamStrategy},
+    {"GetAttributeList", kGetAttributeList},
+    {"GetConfDivList", kGetConfDivList},
+};
+
+sys::HRESULT intOut(std::int32_t value, sys::Variant* result) {
+    if (result == nullptr)
+        return sys::E_POINTER;
+    *result = sys::Variant::Int(value);
+    return sys::S_OK;
+}
+
+// The items as a list, the last one without its comma.
+sys::HRESULT listOut(std::initializer_list<Item> items, sys::Variant* result) {
+    if (result == nullptr)
+        return sys::E_POINTER;
+    sys::Bstr list = nullptr;
+    sys::HRESULT hr = sys::S_OK;
+    std::size_t left = items.size();
+    for (const Item& item : items) {
+        hr = COMLIST_AddTextItem(item.text, item.value, &list, --left > 0);
+        if (!sys::succeeded(hr)) {
+            sys::bstr_free(list);
+            return hr;
+        }
+    }
+    *result = sys::Variant::Text(list);
+    return sys::S_OK;
+}
+
+bool isPut(sys::InvokeKind kind) {
+    return kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef;
+}
+
+} // namespace
+
+sys::HRESULT CZRVManagerBase::FindShared(const char* name, std::int32_t* id) {
+    if (name == nullptr || id == nullptr)
+        return sys::E_POINTER;
+    if (sys::succeeded(
+            sys::dispatch_find(kSharedMembers, int(std::size(kSharedMembers)), name, id))) {
+        *id += kSharedFirst;
+        return sys::S_OK;
+    }
+    for (std::size_t i = 0; i < std::size(kLists); ++i)
+        if (std::strcmp(kLists[i].name, name) == 0) {
+            *id = kSharedFirst + kFirstList + std::int32_t(i);
+            return sys::S_OK;
+        }
+    return sys::DISP_E_UNKNOWNNAME;
+}
+
+sys::HRESULT CZRVManagerBase::InvokeShared(std::int32_t id, sys::InvokeKind kind,
+                                           const sys::Variant* args, int count,
+                                           sys::Variant* result) {
+    const std::int32_t member = id - kSharedFirst;
+    auto arg = [&](int i, std::int32_t* v) {
+        return args != nullptr && i < count && COMVARIANT_ToInt(args[i], v);
+    };
+    if (member >= kFirstList && member < kFirstList + std::int32_t(std::size(kLists)))
+        return listOut(kLists[member - kFirstList].items, result);
+    const bool put = isPut(kind);
+    switch (member) {
+    case kCurrentTeam:
+        return put ? sys::E_NOTIMPL : intOut(0, result);
+    case kIsInPlayoffsShared:
+        return intOut(IsInPlayoffs(), result);
+    case kIsEliteShared:
+        return intOut(IsElite(), result);
+    case kIsZQSOShared:
+        return intOut(IsZQSO(), result);
+    case kResetTeamStrategy:
+        return sys::S_OK;
+    case kGetAttributeList: {
+        std::int32_t filter = 0;
+        arg(0, &filter);
+        return listOut(kLists[filter == 3 ? kGoalieList : kSkaterList].items, result);
+    }
+    case kGetConfDivList: {
+        std::int32_t view = 0;
+        arg(0, &view);
+        if (view == 1)
+            return listOut({{0, 84}, {1, 83}}, result);
+        if (view == 2)
+            return listOut({{0, 543}, {1, 542}, {2, 544}, {3, 546}, {4, 545}, {5, 547}}, result);
+        return listOut({}, result);
+    }
+    case kOffensivePressure:
+    case kOffensiveStrategy:
+    case kDefensivePressure:
+    case kDefensiveStrategy:
+    case kDefensiveForecheck:
+    case kPPStrategy:
+    case kPKStrategy: {
+        // The byte of the team's strategies; an offensive strategy per line 1-4.
+        std::int32_t team = 0, line = 1, value = 0;
+        const bool perLine = member == kOffensiveStrategy;
+        const int needed = (perLine ? 2 : 1) + (put ? 1 : 0);
+        if (!arg(0, &team) || (perLine && !arg(1, &line)) || (put && !arg(needed - 1, &value)))
+            return count < needed ? sys::DISP_E_BADPARAMCOUNT : sys::DISP_E_TYPEMISMATCH;
+        if (line < 1 || line > 4)
+            return sys::E_INVALIDARG;
+        static constexpr int kByte[] = {9, 0, 8, 4, 7, 5, 6};
+        const int byte = perLine ? line - 1 : kByte[member - kOffensivePressure];
+        CLeagueTeamRecord record{};
+        // A team the league does not know has no strategies to show or keep.
+        if (CLeagueTeamInfoReader().ReadTeam(team, &record) != 0)
+            return sys::E_INVALIDARG;
+        if (!put)
+            return intOut(record.strategies[byte], result);
+        record.strategies[byte] = value & 0xFF;
+        return CLeagueTeamWriter().UpdateStrategies(record) ? sys::S_OK : sys::S_FALSE;
+    }
+    default:
+        return sys::DISP_E_MEMBERNOTFOUND;
+    }
+}
 
 sys::HRESULT CZRVManagerBase::ReportGame(sys::IDispatch*) {
     // The recording and the save are one batch of queries.
@@ -91,11 +300,13 @@ std::uint32_t CZRVSchedManager::Release() {
 }
 
 sys::HRESULT CZRVSchedManager::GetIDsOfNames(const char* name, std::int32_t* id) {
-    return sys::dispatch_find(kSchedMembers, int(std::size(kSchedMembers)), name, id);
+    const sys::HRESULT hr =
+        sys::dispatch_find(kSchedMembers, int(std::size(kSchedMembers)), name, id);
+    return sys::succeeded(hr) ? hr : FindShared(name, id);
 }
 
-sys::HRESULT CZRVSchedManager::Invoke(std::int32_t id, sys::InvokeKind, const sys::Variant*, int,
-                                      sys::Variant* result) {
+sys::HRESULT CZRVSchedManager::Invoke(std::int32_t id, sys::InvokeKind kind,
+                                      const sys::Variant* args, int count, sys::Variant* result) {
     switch (id) {
     case kSave:
         return Save();
@@ -107,14 +318,7 @@ sys::HRESULT CZRVSchedManager::Invoke(std::int32_t id, sys::InvokeKind, const sy
         settings_->AddRef();
         *result = sys::Variant::Object(settings_);
         return sys::S_OK;
-    case kIsInPlayoffs:
-    case kIsElite:
-    case kIsZQSO:
-        if (result == nullptr)
-            return sys::E_POINTER;
-        *result = sys::Variant::Int(0);
-        return sys::S_OK;
     default:
-        return sys::DISP_E_MEMBERNOTFOUND;
+        return InvokeShared(id, kind, args, count, result);
     }
 }

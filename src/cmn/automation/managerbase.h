@@ -12,6 +12,17 @@ class CZRVManagerBase {
 public:
     virtual ~CZRVManagerBase() = default;
 
+    // The members every manager answers alike (strategies, option lists, the
+    // kind flags), for a manager's own dispatch: their ids lie from
+    // kSharedFirst on; DISP_E_UNKNOWNNAME for another name.
+    static constexpr std::int32_t kSharedFirst = 1000;
+    static sys::HRESULT FindShared(const char* name, std::int32_t* id);
+    sys::HRESULT InvokeShared(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args,
+                              int count, sys::Variant* result);
+    virtual std::int32_t IsInPlayoffs() const { return 0; }
+    virtual std::int32_t IsElite() const { return 0; }
+    virtual std::int32_t IsZQSO() const { return 0; }
+
     // gameStat is not used (the executor's own result is). S_FALSE when the
     // active executor holds no result (nothing recorded) or the save fails.
     virtual sys::HRESULT ReportGame(sys::IDispatch* gameStat);

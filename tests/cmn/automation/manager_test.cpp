@@ -13,6 +13,7 @@
 #include "cmn/league/leaguegamestatreader.h"
 #include "cmn/league/leaguelinepreparer.h"
 #include "cmn/league/leagueseason.h"
+#include "cmn/league/leagueteaminforeader.h"
 #include "cmn/league/quicksim.h"
 #include "cmn/leaguelogic/linebuilder.h"
 #include "cmn/online/gamesetup.h"
@@ -22,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -211,6 +214,107 @@ TEST_F(ManagerReport, ASeasonGameSetUpThroughTheProviderIsRecorded) {
     EXPECT_EQ(box.game, 0);
     EXPECT_EQ(box.home.score, 3);
     EXPECT_EQ(box.away.score, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The members every manager answers alike, by name through a manager over a
+// season's teams.
+class ManagerMembers : public LeagueTestDb {
+protected:
+    void SetUp() override {
+        LeagueTestDb::SetUp();
+        gamedbwrite::LeagueDbSize z = gamedbwrite::LeagueInstallSize();
+        z.teams = 4;
+        Start(z);
+        // The strategies of a season's teams, as the league keeps them.
+        CLeagueCreateSettings settings;
+        settings.teams.count = 4;
+        for (int t = 0; t < 4; ++t)
+            settings.teams.teams[t] = t;
+        LEAGUE_GetDefaultRules(LEAGUE_SEASON, settings.rules);
+        LEAGUE_GetDefaultOptions(LEAGUE_SEASON, settings.options);
+        ASSERT_TRUE(LEAGUE_GetHolder()->NewLeague(LEAGUE_SEASON, "Ice", &settings))
+            << LEAGUE_LastError();
+        manager = CZRVExhManager::Create();
+        ASSERT_NE(manager, nullptr);
+    }
+    void TearDown() override {
+        if (manager)
+            manager->Release();
+        LeagueTestDb::TearDown();
+    }
+    sys::HRESULT call(const char* name, std::vector<sys::Variant> args, sys::Variant* result,
+                      sys::InvokeKind kind = sys::InvokeKind::PropertyGet) {
+        return sys::dispatch_call(manager, name, kind, args.data(), int(args.size()), result);
+    }
+    // The values of a list's items, in order.
+    std::vector<int> values(const char* name, std::vector<sys::Variant> args = {}) {
+        sys::Variant list;
+        EXPECT_EQ(call(name, std::move(args), &list, sys::InvokeKind::Method), sys::S_OK) << name;
+        const std::u16string text =
+            list.text ? std::u16string(list.text, sys::bstr_length(list.text)) : u"";
+        sys::variant_clear(&list);
+        std::vector<int> out;
+        std::size_t at = 0;
+        for (bool value = true; at < text.size(); value = !value) {
+            const std::size_t end = std::min(text.find(u',', at), text.size());
+            if (value)
+                out.push_back(std::stoi(std::string(text.begin() + at, text.begin() + end)));
+            at = end + 1;
+        }
+        return out;
+    }
+    std::int32_t strategy(const char* name, std::vector<sys::Variant> args) {
+        sys::Variant v;
+        EXPECT_EQ(call(name, std::move(args), &v), sys::S_OK) << name;
+        return v.value;
+    }
+    CZRVExhManager* manager = nullptr;
+};
+
+TEST_F(ManagerMembers, OptionListsGiveTheirValuesInOrder) {
+    using V = std::vector<int>;
+    EXPECT_EQ(values("GetPPStrategyList"), (V{0, 2, 1}));
+    EXPECT_EQ(values("GetDefensiveForecheckList"), (V{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(values("GetRinkTypeList"), values("GetRefTypeList"));
+    EXPECT_EQ(values("GetConfDivList", {sys::Variant::Int(2)}).size(), 6u);
+    EXPECT_TRUE(values("GetConfDivList", {sys::Variant::Int(3)}).empty());
+    // The goalies' rating columns for filter 3, the skaters' for any other;
+    // each ends with the line-icons column.
+    EXPECT_EQ(values("GetAttributeList", {sys::Variant::Int(3)}).size(), 16u);
+    EXPECT_EQ(values("GetAttributeList", {sys::Variant::Int(0)}).size(), 20u);
+    EXPECT_TRUE(values("GetPlayoffFormatList").empty());
+}
+
+// A team's strategy bytes: each member its own byte, a line's offensive
+// strategy its line's; puts keep the low byte; a bad line or an unknown
+// team answers an error and changes nothing.
+TEST_F(ManagerMembers, StrategiesAreTheTeamsOwnBytes) {
+    const auto put = [&](const char* name, std::vector<sys::Variant> args) {
+        return call(name, std::move(args), nullptr, sys::InvokeKind::PropertyPut);
+    };
+    const sys::Variant team = sys::Variant::Int(1);
+    const std::int32_t line1 = strategy("OffensiveStrategy", {team, sys::Variant::Int(1)});
+    const std::int32_t forecheck = strategy("DefensiveForecheck", {team});
+    ASSERT_EQ(put("OffensiveStrategy", {team, sys::Variant::Int(2), sys::Variant::Int(2)}),
+              sys::S_OK);
+    ASSERT_EQ(put("PPStrategy", {team, sys::Variant::Int(256 + 1)}), sys::S_OK);
+    EXPECT_EQ(strategy("OffensiveStrategy", {team, sys::Variant::Int(2)}), 2);
+    EXPECT_EQ(strategy("OffensiveStrategy", {team, sys::Variant::Int(1)}), line1);
+    EXPECT_EQ(strategy("PPStrategy", {team}), 1);
+    EXPECT_EQ(strategy("DefensiveForecheck", {team}), forecheck);
+    // In the league's own record: line 2 is byte 1, the power play byte 5.
+    CLeagueTeamRecord record{};
+    ASSERT_EQ(CLeagueTeamInfoReader().ReadTeam(1, &record), 0u);
+    EXPECT_EQ(record.strategies[1], 2);
+    EXPECT_EQ(record.strategies[5], 1);
+    EXPECT_EQ(put("OffensiveStrategy", {team, sys::Variant::Int(5), sys::Variant::Int(1)}),
+              sys::E_INVALIDARG);
+    EXPECT_EQ(put("PKStrategy", {sys::Variant::Int(999), sys::Variant::Int(1)}), sys::E_INVALIDARG);
+    EXPECT_EQ(put("CurrentTeam", {sys::Variant::Int(1)}), sys::E_NOTIMPL);
 }
 
 } // namespace
