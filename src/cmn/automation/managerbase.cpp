@@ -8,7 +8,10 @@
 #include "cmn/league/league.h"
 #include "cmn/league/leaguegameresult.h"
 #include "cmn/league/leagueteaminforeader.h"
+#include "cmn/leaguelogic/linebuilder.h"
+#include "cmn/leaguelogic/roster.h"
 #include "cmn/shell/fehost.h"
+#include "lib/platform/text/wordapi.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -41,6 +44,17 @@ enum SharedMember {
     kResetTeamStrategy,
     kGetAttributeList,
     kGetConfDivList,
+    kCheckLinesAreValid,
+    kLineEntry,
+    kChangeLineEntry,
+    kClearLineEntry,
+    kSwapLineEntry,
+    kClearAllLines,
+    kBestLines,
+    kAutoFillLines,
+    kEditLinesSetDressed,
+    kEditLinesSetJerseyNumber,
+    kGetRosterID,
     kFirstList, // the fixed option lists from here on, as in kLists
 };
 
@@ -114,7 +128,50 @@ const sys::DispatchMember kSharedMembers[] = {
     {"ResetTeamStrategy", kResetTeamStrategy},
     {"GetAttributeList", kGetAttributeList},
     {"GetConfDivList", kGetConfDivList},
+    {"CheckLinesAreValid", kCheckLinesAreValid},
+    {"LineEntry", kLineEntry},
+    {"ChangeLineEntry", kChangeLineEntry},
+    {"ClearLineEntry", kClearLineEntry},
+    {"SwapLineEntry", kSwapLineEntry},
+    {"ClearAllLines", kClearAllLines},
+    {"BestLines", kBestLines},
+    {"AutoFillLines", kAutoFillLines},
+    {"EditLinesSetDressed", kEditLinesSetDressed},
+    {"EditLinesSetJerseyNumber", kEditLinesSetJerseyNumber},
+    {"GetRosterID", kGetRosterID},
 };
+
+// A page's line slot: the roster's line kind and the slot in it.
+struct LineSlot {
+    int kind, slot;
+};
+
+// (type, number, position), all from 1, as the pages address a slot; false
+// for one the team's lines do not have. Goalies (type 9) swap the two: the
+// number orders them and the position is 1.
+bool lineSlot(std::int32_t type, std::int32_t number, std::int32_t position, LineSlot* out) {
+    struct Type {
+        int first, lines, positions;
+    };
+    static constexpr Type kTypes[] = {{0, 4, 3},  {4, 3, 2},  {7, 2, 5},  {9, 2, 4},  {11, 2, 4},
+                                      {13, 2, 3}, {15, 1, 1}, {18, 1, 5}, {16, 2, 1}, {17, 1, 5}};
+    if (type < 1 || type > 10)
+        return false;
+    const Type& t = kTypes[type - 1];
+    if (number < 1 || number > t.lines || position < 1 || position > t.positions)
+        return false;
+    if (type == 9)
+        *out = {16 + position - 1, number - 1};
+    else
+        *out = {t.first + number - 1, position - 1};
+    return true;
+}
+
+// The text of a front-end word as a page's error text.
+void errorText(int id, sys::Variant* out) {
+    if (out != nullptr)
+        COMVARIANT_SetText(out, WORDAPI_getstring(0, id) ? WORDAPI_getstring(0, id) : "");
+}
 
 sys::HRESULT intOut(std::int32_t value, sys::Variant* result) {
     if (result == nullptr)
@@ -197,6 +254,123 @@ sys::HRESULT CZRVManagerBase::InvokeShared(std::int32_t id, sys::InvokeKind kind
         if (view == 2)
             return listOut({{0, 543}, {1, 542}, {2, 544}, {3, 546}, {4, 545}, {5, 547}}, result);
         return listOut({}, result);
+    }
+    case kCheckLinesAreValid:
+    case kClearAllLines:
+    case kBestLines:
+    case kAutoFillLines: {
+        std::int32_t team = 0;
+        if (!arg(0, &team))
+            return sys::DISP_E_BADPARAMCOUNT;
+        if (member == kClearAllLines) {
+            CRoster roster(team);
+            roster.ClearAllLines();
+            roster.Refresh();
+        } else {
+            CLineBuilder builder;
+            builder.Init(team);
+            if (member == kCheckLinesAreValid) {
+                const std::int32_t code = builder.CheckLines();
+                builder.Release();
+                return intOut(code, result);
+            }
+            if (member == kBestLines)
+                builder.ClearLines(true);
+            // The lines stay as they are when they already pass the check.
+            if (member == kBestLines || builder.CheckLines() != ROSTER_STATUS_READY)
+                builder.AutoFillLines();
+            builder.Release();
+        }
+        FEHOST_FireEvent("AllLinesChanged");
+        return sys::S_OK;
+    }
+    case kLineEntry:
+    case kChangeLineEntry:
+    case kClearLineEntry: {
+        std::int32_t team = 0, type = 0, number = 0, position = 0, rosterId = -1;
+        if (!arg(0, &team) || !arg(1, &type) || !arg(2, &number) || !arg(3, &position) ||
+            (member == kChangeLineEntry && !arg(4, &rosterId)))
+            return sys::DISP_E_BADPARAMCOUNT;
+        LineSlot at{};
+        if (!lineSlot(type, number, position, &at))
+            return sys::E_INVALIDARG;
+        CRoster roster(team);
+        if (member == kLineEntry)
+            return intOut(roster.GetLinePlayer(at.kind, at.slot), result);
+        if (member == kClearLineEntry) {
+            roster.ClearLineSlot(at.kind, at.slot);
+            roster.Refresh();
+            return sys::S_OK;
+        }
+        if (rosterId < 0 || rosterId >= roster.GetPlayerCount())
+            return sys::E_INVALIDARG;
+        // The refusal's text is the error string; none when it is done.
+        if (!roster.IsDressed(rosterId)) {
+            errorText(688, result);
+            return sys::S_OK;
+        }
+        if (roster.IsInLine(at.kind, rosterId)) {
+            errorText(704, result);
+            return sys::S_OK;
+        }
+        roster.ClearLineSlot(at.kind, at.slot);
+        roster.AddToLine(at.kind, at.slot, rosterId);
+        roster.Refresh();
+        return sys::S_OK;
+    }
+    case kSwapLineEntry: {
+        // The team, then (type, number, position) of A and of B.
+        std::int32_t v[7] = {};
+        for (int i = 0; i < 7; ++i)
+            if (!arg(i, &v[i]))
+                return sys::DISP_E_BADPARAMCOUNT;
+        LineSlot a{}, b{};
+        if (!lineSlot(v[1], v[2], v[3], &a) || !lineSlot(v[4], v[5], v[6], &b))
+            return sys::E_INVALIDARG;
+        CRoster roster(v[0]);
+        const int pa = roster.GetLinePlayer(a.kind, a.slot);
+        const int pb = roster.GetLinePlayer(b.kind, b.slot);
+        // An empty slot holds a player who is on no line.
+        const bool sameLine = a.kind == b.kind;
+        if (!sameLine && ((pa >= 0 && roster.IsInLine(b.kind, pa)) ||
+                          (pb >= 0 && roster.IsInLine(a.kind, pb)))) {
+            errorText(704, result);
+            return sys::S_OK;
+        }
+        roster.ClearLineSlot(a.kind, a.slot);
+        roster.ClearLineSlot(b.kind, b.slot);
+        if (pa >= 0)
+            roster.AddToLine(b.kind, b.slot, pa);
+        if (pb >= 0)
+            roster.AddToLine(a.kind, a.slot, pb);
+        roster.Refresh();
+        return sys::S_OK;
+    }
+    case kEditLinesSetDressed:
+    case kEditLinesSetJerseyNumber: {
+        std::int32_t team = 0, rosterId = 0, value = 0;
+        if (!arg(0, &team) || !arg(1, &rosterId) || !arg(2, &value))
+            return sys::DISP_E_BADPARAMCOUNT;
+        CRoster roster(team);
+        if (rosterId < 0 || rosterId >= roster.GetPlayerCount())
+            return sys::E_INVALIDARG;
+        if (member == kEditLinesSetDressed) {
+            roster.SetDressed(rosterId, value != 0 ? 1 : 0);
+        } else {
+            // Jerseys 1-98: 99 is never offered.
+            if (value < 1 || value > 98)
+                return sys::E_INVALIDARG;
+            roster.SetJerseyNumber(rosterId, value);
+        }
+        roster.Refresh();
+        return sys::S_OK;
+    }
+    case kGetRosterID: {
+        std::int32_t team = 0, player = 0;
+        if (!arg(0, &team) || !arg(1, &player))
+            return sys::DISP_E_BADPARAMCOUNT;
+        CRoster roster(team);
+        return intOut(roster.FindPlayer(player), result);
     }
     case kOffensivePressure:
     case kOffensiveStrategy:

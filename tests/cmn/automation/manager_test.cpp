@@ -16,6 +16,7 @@
 #include "cmn/league/leagueteaminforeader.h"
 #include "cmn/league/quicksim.h"
 #include "cmn/leaguelogic/linebuilder.h"
+#include "cmn/leaguelogic/roster.h"
 #include "cmn/online/gamesetup.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/files/fileloc.h"
@@ -315,6 +316,88 @@ TEST_F(ManagerMembers, StrategiesAreTheTeamsOwnBytes) {
               sys::E_INVALIDARG);
     EXPECT_EQ(put("PKStrategy", {sys::Variant::Int(999), sys::Variant::Int(1)}), sys::E_INVALIDARG);
     EXPECT_EQ(put("CurrentTeam", {sys::Variant::Int(1)}), sys::E_NOTIMPL);
+}
+
+} // namespace
+
+namespace {
+
+// A team's lines as the edit-lines page changes them, by slot (type, number,
+// position); the roster read back shows each change, refusals change nothing.
+TEST_F(ManagerMembers, LineSlotsChangeSwapAndRefuseAsThePageAsks) {
+    using V = sys::Variant;
+    const V team = V::Int(1);
+    ASSERT_EQ(call("BestLines", {team}, nullptr, sys::InvokeKind::Method), sys::S_OK);
+    V code;
+    ASSERT_EQ(call("CheckLinesAreValid", {team}, &code, sys::InvokeKind::Method), sys::S_OK);
+    EXPECT_EQ(code.value, 6) << "the best lines are valid";
+    const auto entry = [&](int type, int number, int position) {
+        V v;
+        EXPECT_EQ(call("LineEntry", {team, V::Int(type), V::Int(number), V::Int(position)}, &v),
+                  sys::S_OK);
+        return v.value;
+    };
+    // Goalies: the number orders them, the position is 1.
+    EXPECT_EQ(entry(9, 2, 1), CRoster(1).GetLinePlayer(16, 1));
+    EXPECT_EQ(entry(1, 4, 3), CRoster(1).GetLinePlayer(3, 2));
+    // Two slots of one line always swap.
+    const int left = entry(1, 1, 1), centre = entry(1, 1, 2);
+    ASSERT_GE(left, 0);
+    ASSERT_GE(centre, 0);
+    ASSERT_EQ(call("SwapLineEntry",
+                   {team, V::Int(1), V::Int(1), V::Int(1), V::Int(1), V::Int(1), V::Int(2)},
+                   nullptr, sys::InvokeKind::Method),
+              sys::S_OK);
+    EXPECT_EQ(entry(1, 1, 1), centre);
+    EXPECT_EQ(entry(1, 1, 2), left);
+    // A player already on the line is refused with a text; the line stays.
+    V error;
+    ASSERT_EQ(call("ChangeLineEntry", {team, V::Int(1), V::Int(1), V::Int(3), V::Int(left)}, &error,
+                   sys::InvokeKind::Method),
+              sys::S_OK);
+    EXPECT_EQ(error.type, V::String);
+    sys::variant_clear(&error);
+    EXPECT_EQ(entry(1, 1, 2), left);
+    // Cleared, the slot is empty; filled again, it holds the player.
+    const int right = entry(1, 1, 3);
+    ASSERT_EQ(call("ClearLineEntry", {team, V::Int(1), V::Int(1), V::Int(3)}, nullptr,
+                   sys::InvokeKind::Method),
+              sys::S_OK);
+    EXPECT_EQ(entry(1, 1, 3), -1);
+    ASSERT_EQ(call("ChangeLineEntry", {team, V::Int(1), V::Int(1), V::Int(3), V::Int(right)},
+                   &error, sys::InvokeKind::Method),
+              sys::S_OK);
+    EXPECT_EQ(error.type, V::Empty) << "done: no error text";
+    EXPECT_EQ(entry(1, 1, 3), right);
+
+    // Slots the lines do not have and players the roster does not hold.
+    struct Bad {
+        const char* member;
+        std::vector<int> args;
+    };
+    const Bad bad[] = {
+        {"LineEntry", {1, 0, 1, 1}},
+        {"LineEntry", {1, 11, 1, 1}},
+        {"LineEntry", {1, 1, 5, 1}},
+        {"LineEntry", {1, 2, 1, 3}},
+        {"LineEntry", {1, 9, 1, 2}},
+        {"LineEntry", {1, 7, 1, 2}},
+        {"ChangeLineEntry", {1, 1, 1, 1, 40}},
+        {"ChangeLineEntry", {1, 1, 1, 1, -1}},
+        {"EditLinesSetJerseyNumber", {1, 0, 99}},
+        {"EditLinesSetDressed", {1, 40, 1}},
+    };
+    const std::string before = std::to_string(entry(1, 1, 1)) + std::to_string(entry(9, 1, 1));
+    for (const Bad& b : bad) {
+        std::vector<V> args;
+        for (int a : b.args)
+            args.push_back(V::Int(a));
+        V out;
+        EXPECT_EQ(call(b.member, args, &out, sys::InvokeKind::Method), sys::E_INVALIDARG)
+            << b.member << " " << b.args[1] << " " << b.args[2] << " " << b.args.back();
+        sys::variant_clear(&out);
+    }
+    EXPECT_EQ(std::to_string(entry(1, 1, 1)) + std::to_string(entry(9, 1, 1)), before);
 }
 
 } // namespace
