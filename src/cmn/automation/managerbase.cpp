@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -55,6 +56,9 @@ enum SharedMember {
     kEditLinesSetDressed,
     kEditLinesSetJerseyNumber,
     kGetRosterID,
+    kGetIsDressedList,
+    kGetAvailableJerseyNumberList,
+    kEditLinesSetCaptaincy,
     kFirstList, // the fixed option lists from here on, as in kLists
 };
 
@@ -139,6 +143,9 @@ const sys::DispatchMember kSharedMembers[] = {
     {"EditLinesSetDressed", kEditLinesSetDressed},
     {"EditLinesSetJerseyNumber", kEditLinesSetJerseyNumber},
     {"GetRosterID", kGetRosterID},
+    {"GetIsDressedList", kGetIsDressedList},
+    {"GetAvailableJerseyNumberList", kGetAvailableJerseyNumberList},
+    {"EditLinesSetCaptaincy", kEditLinesSetCaptaincy},
 };
 
 // A page's line slot: the roster's line kind and the slot in it.
@@ -361,6 +368,56 @@ sys::HRESULT CZRVManagerBase::InvokeShared(std::int32_t id, sys::InvokeKind kind
             if (value < 1 || value > 98)
                 return sys::E_INVALIDARG;
             roster.SetJerseyNumber(rosterId, value);
+        }
+        roster.Refresh();
+        return sys::S_OK;
+    }
+    case kGetIsDressedList:
+    case kGetAvailableJerseyNumberList:
+    case kEditLinesSetCaptaincy: {
+        std::int32_t team = 0, rosterId = 0, captaincy = 0;
+        if (!arg(0, &team) || !arg(1, &rosterId) ||
+            (member == kEditLinesSetCaptaincy && !arg(2, &captaincy)))
+            return sys::DISP_E_BADPARAMCOUNT;
+        CRoster roster(team);
+        if (rosterId < 0 || rosterId >= roster.GetPlayerCount())
+            return sys::E_INVALIDARG;
+        if (member == kGetIsDressedList)
+            return roster.IsDressed(rosterId) ? listOut({{1, 698}, {0, 697}}, result)
+                                              : listOut({{1, 696}, {0, 699}}, result);
+        if (member == kGetAvailableJerseyNumberList) {
+            if (result == nullptr)
+                return sys::E_POINTER;
+            // Every number no one wears, and his own; each item ends in a comma.
+            const int own = roster.GetJerseyNumber(rosterId);
+            std::string list;
+            for (int n = 1; n <= 98; ++n)
+                if (n == own || !roster.IsJerseyNumberUsed(n))
+                    list += std::to_string(n) + ',' + std::to_string(n) + ',';
+            COMVARIANT_SetText(result, list.c_str());
+            return sys::S_OK;
+        }
+        if (captaincy < 0 || captaincy > 2)
+            return sys::E_INVALIDARG;
+        if (captaincy == 0) {
+            roster.SetCaptainFlag(rosterId, 0);
+            roster.SetAlternateFlag(rosterId, 0);
+        } else if (captaincy == 2) {
+            roster.SetAlternateFlag(rosterId, 0);
+            for (int i = 0; i < roster.GetPlayerCount(); ++i)
+                roster.SetCaptainFlag(i, i == rosterId ? 1 : 0);
+        } else {
+            // He and one present alternate: the second, or the first when
+            // there is no second or he is the second.
+            roster.SetCaptainFlag(rosterId, 0);
+            int alternates[2] = {-1, -1}, found = 0;
+            for (int i = 0; i < roster.GetPlayerCount() && found < 2; ++i)
+                if (roster.IsAlternateCaptain(i))
+                    alternates[found++] = i;
+            const int kept =
+                found == 2 && alternates[1] != rosterId ? alternates[1] : alternates[0];
+            for (int i = 0; i < roster.GetPlayerCount(); ++i)
+                roster.SetAlternateFlag(i, i == rosterId || i == kept ? 1 : 0);
         }
         roster.Refresh();
         return sys::S_OK;

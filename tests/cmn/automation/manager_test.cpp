@@ -401,3 +401,49 @@ TEST_F(ManagerMembers, LineSlotsChangeSwapAndRefuseAsThePageAsks) {
 }
 
 } // namespace
+
+namespace {
+
+// Captains: one captain; a new alternate takes the place of the first of two.
+// Jerseys: every free number and the player's own, never 99.
+TEST_F(ManagerMembers, CaptaincyAndJerseyChoicesFollowTheTeam) {
+    using V = sys::Variant;
+    const auto set = [&](int player, int captaincy) {
+        return call("EditLinesSetCaptaincy", {V::Int(1), V::Int(player), V::Int(captaincy)},
+                    nullptr, sys::InvokeKind::Method);
+    };
+    ASSERT_GE(CRoster(1).GetPlayerCount(), 5);
+    for (int p = 0; p < 5; ++p)
+        ASSERT_EQ(set(p, 0), sys::S_OK);
+    struct Step {
+        int player, captaincy;
+        std::vector<int> captains, alternates;
+    };
+    const Step steps[] = {
+        {0, 2, {0}, {}},     {1, 2, {1}, {}},    {2, 1, {1}, {2}}, {3, 1, {1}, {2, 3}},
+        {4, 1, {1}, {3, 4}}, {1, 1, {}, {1, 4}}, {4, 0, {}, {1}},
+    };
+    for (const Step& step : steps) {
+        ASSERT_EQ(set(step.player, step.captaincy), sys::S_OK);
+        CRoster roster(1);
+        std::vector<int> captains, alternates;
+        for (int p = 0; p < roster.GetPlayerCount(); ++p) {
+            if (roster.IsCaptain(p))
+                captains.push_back(p);
+            if (roster.IsAlternateCaptain(p))
+                alternates.push_back(p);
+        }
+        EXPECT_EQ(captains, step.captains) << step.player << " " << step.captaincy;
+        EXPECT_EQ(alternates, step.alternates) << step.player << " " << step.captaincy;
+    }
+    EXPECT_EQ(set(0, 3), sys::E_INVALIDARG);
+
+    CRoster roster(1);
+    const int own = roster.GetJerseyNumber(0), other = roster.GetJerseyNumber(1);
+    const std::vector<int> offered = values("GetAvailableJerseyNumberList", {V::Int(1), V::Int(0)});
+    EXPECT_NE(std::find(offered.begin(), offered.end(), own), offered.end());
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), other), offered.end());
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), 99), offered.end());
+}
+
+} // namespace
