@@ -10,9 +10,11 @@
 #include "cmn/league/leagueteaminforeader.h"
 #include "cmn/leaguelogic/linebuilder.h"
 #include "cmn/leaguelogic/roster.h"
+#include "cmn/leaguelogic/teamratings.h"
 #include "cmn/shell/fehost.h"
 #include "lib/platform/text/wordapi.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -59,6 +61,10 @@ enum SharedMember {
     kGetIsDressedList,
     kGetAvailableJerseyNumberList,
     kEditLinesSetCaptaincy,
+    kGetTeamFullName,
+    kGetTeamShortName,
+    kGetTeamAbbreviation,
+    kGetTeamOverall,
     kFirstList, // the fixed option lists from here on, as in kLists
 };
 
@@ -146,6 +152,10 @@ const sys::DispatchMember kSharedMembers[] = {
     {"GetIsDressedList", kGetIsDressedList},
     {"GetAvailableJerseyNumberList", kGetAvailableJerseyNumberList},
     {"EditLinesSetCaptaincy", kEditLinesSetCaptaincy},
+    {"GetTeamFullName", kGetTeamFullName},
+    {"GetTeamShortName", kGetTeamShortName},
+    {"GetTeamAbbreviation", kGetTeamAbbreviation},
+    {"GetTeamOverall", kGetTeamOverall},
 };
 
 // A page's line slot: the roster's line kind and the slot in it.
@@ -420,6 +430,35 @@ sys::HRESULT CZRVManagerBase::InvokeShared(std::int32_t id, sys::InvokeKind kind
                 roster.SetAlternateFlag(i, i == rosterId || i == kept ? 1 : 0);
         }
         roster.Refresh();
+        return sys::S_OK;
+    }
+    case kGetTeamFullName:
+    case kGetTeamShortName:
+    case kGetTeamAbbreviation:
+    case kGetTeamOverall: {
+        std::int32_t team = 0;
+        if (!arg(0, &team))
+            return sys::DISP_E_BADPARAMCOUNT;
+        CLeagueTeamInfoReader reader;
+        CLeagueTeamRecord record{};
+        if (reader.ReadTeam(team, &record) != 0 && record.fullName[0] == 0)
+            return sys::S_FALSE; // no such team
+        if (member == kGetTeamOverall) {
+            CTeamRatings ratings;
+            ratings.Init(team);
+            ratings.Compute();
+            return intOut(ratings.overall, result);
+        }
+        if (result == nullptr)
+            return sys::E_POINTER;
+        char text[64] = "";
+        if (member == kGetTeamAbbreviation)
+            COMTEXT_TeamAbbreviation(team, text, sizeof text, reader);
+        else if (member == kGetTeamShortName || (record.artId >= 35 && record.artId <= 55))
+            COMTEXT_TeamName(team, text, sizeof text, reader, false);
+        else
+            std::snprintf(text, sizeof text, "%.*s", int(sizeof record.fullName), record.fullName);
+        COMVARIANT_SetText(result, text);
         return sys::S_OK;
     }
     case kGetRosterID: {

@@ -447,3 +447,29 @@ TEST_F(ManagerMembers, CaptaincyAndJerseyChoicesFollowTheTeam) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ManagerMembers, TeamTextsComeFromTheLeaguesTeamAndAnUnknownTeamHasNone) {
+    using V = sys::Variant;
+    CLeagueTeamRecord record{};
+    CLeagueTeamInfoReader().ReadTeam(2, &record);
+    ASSERT_NE(record.fullName[0], 0);
+    const auto text = [&](const char* member, int team, sys::HRESULT expected) {
+        V v;
+        EXPECT_EQ(call(member, {V::Int(team)}, &v, sys::InvokeKind::Method), expected)
+            << member << " " << team;
+        const std::u16string t = v.type == V::String && v.text
+                                     ? std::u16string(v.text, sys::bstr_length(v.text))
+                                     : u"(none)";
+        sys::variant_clear(&v);
+        return std::string(t.begin(), t.end());
+    };
+    EXPECT_EQ(text("GetTeamFullName", 2, sys::S_OK), record.fullName);
+    EXPECT_FALSE(text("GetTeamShortName", 2, sys::S_OK).empty());
+    EXPECT_FALSE(text("GetTeamAbbreviation", 2, sys::S_OK).empty());
+    for (const char* member : {"GetTeamFullName", "GetTeamAbbreviation", "GetTeamOverall"})
+        EXPECT_EQ(text(member, 200, sys::S_FALSE), "(none)") << member;
+}
+
+} // namespace
