@@ -315,6 +315,10 @@ CZRVExhLeague* CZRVExhLeague::Create(std::int32_t kind) {
     const bool exhibition = kind == 0 || kind == 1;
     if (exhibition)
         league->manager_ = CZRVExhManager::Create();
+    else if (kind == 2)
+        league->manager_ = CZRVMatchManager::Create();
+    else if (kind == 6)
+        league->manager_ = CZRVEliteTeamManager::Create();
     if (kind == 0)
         league->provider_ = CZRVExhProvider::Create();
     else if (kind == 1)
@@ -323,7 +327,7 @@ CZRVExhLeague* CZRVExhLeague::Create(std::int32_t kind) {
         league->provider_ = CZRVMatchProvider::Create();
     else if (kind == 6)
         league->provider_ = CZRVEliteTeamProvider::Create();
-    if ((exhibition && league->manager_ == nullptr) || league->provider_ == nullptr) {
+    if (league->manager_ == nullptr || league->provider_ == nullptr) {
         league->Release();
         return nullptr;
     }

@@ -75,8 +75,7 @@ private:
 
 // The unscheduled kinds: 0 exhibition ("ZRV 2004 Exh" in the holder), 1
 // online exhibition ("ZRV 2004 OLExh"), 2 match (no name), 6 elite team
-// (nothing in the holder). The managers of the match and elite-team kinds
-// are not built yet.
+// (nothing in the holder).
 class CZRVExhLeague final : public CZRVLeagueBase {
 public:
     static CZRVExhLeague* Create(std::int32_t kind = 0);
@@ -89,7 +88,7 @@ private:
     sys::IDispatch* Manager() const override;
     sys::IDispatch* Provider() const override;
     std::int32_t kind_;
-    CZRVExhManager* manager_ = nullptr;
+    sys::IDispatch* manager_ = nullptr; // the kind's own manager
     CZRVProviderBase* provider_ = nullptr;
 };
 

@@ -221,6 +221,21 @@ bool isPut(sys::InvokeKind kind) {
 
 } // namespace
 
+bool CZRVManagerBase::SharedMemberDoesNothingForEliteTeam(std::int32_t member) {
+    switch (member) {
+    case kCurrentTeam:
+    case kIsInPlayoffsShared:
+    case kIsEliteShared:
+    case kIsZQSOShared:
+    case kGetAttributeList:
+    case kGetConfDivList:
+        return false; // the flags and lists stay
+
+    default:
+        return member < kFirstList;
+    }
+}
+
 sys::HRESULT CZRVManagerBase::FindShared(const char* name, std::int32_t* id) {
     if (name == nullptr || id == nullptr)
         return sys::E_POINTER;
@@ -529,54 +544,67 @@ sys::HRESULT CZRVManagerBase::Save() {
 
 namespace {
 
-enum SchedMember { kSave, kSettingsInterface, kReportGame, kIsInPlayoffs, kIsElite, kIsZQSO };
-constexpr sys::DispatchMember kSchedMembers[] = {
+enum OwnMember {
+    kSave,
+    kSettingsInterface,
+    kReportGame,
+    kSaveGameSettings,
+    kLoadGameSettings,
+    kGetTeamList,
+    kGetManageableTeamList,
+    kSetEliteTeam,
+    kGetEliteTeam,
+    kGetEliteTeamError,
+    kIsEliteTeamValid,
+    kInvalidateEliteTeam,
+};
+constexpr sys::DispatchMember kOwnMembers[] = {
     {"Save", kSave},
     {"SettingsInterface", kSettingsInterface},
     {"ReportGame", kReportGame},
-    {"IsInPlayoffs", kIsInPlayoffs},
-    {"IsElite", kIsElite},
-    {"IsZQSO", kIsZQSO},
+    {"SaveGameSettings", kSaveGameSettings},
+    {"LoadGameSettings", kLoadGameSettings},
+    {"GetTeamList", kGetTeamList},
+    {"GetManageableTeamList", kGetManageableTeamList},
+    {"SetEliteTeam", kSetEliteTeam},
+    {"GetEliteTeam", kGetEliteTeam},
+    {"GetEliteTeamError", kGetEliteTeamError},
+    {"IsEliteTeamValid", kIsEliteTeamValid},
+    {"InvalidateEliteTeam", kInvalidateEliteTeam},
 };
+constexpr int kOwnCommon = kSetEliteTeam; // the elite team's own members after
 
 } // namespace
 
-CZRVSchedManager* CZRVSchedManager::Create() {
-    auto* manager = new (std::nothrow) CZRVSchedManager;
-    if (manager == nullptr)
-        return nullptr;
-    manager->settings_ = CZRVSettingsObject::Create();
-    if (manager->settings_ == nullptr) {
-        manager->Release();
-        return nullptr;
-    }
-    return manager;
+bool CZRVManagerObject::Init() {
+    settings_ = CZRVSettingsObject::Create();
+    return settings_ != nullptr;
 }
 
-CZRVSchedManager::~CZRVSchedManager() {
+CZRVManagerObject::~CZRVManagerObject() {
     if (settings_)
         settings_->Release();
 }
 
-std::uint32_t CZRVSchedManager::AddRef() {
+std::uint32_t CZRVManagerObject::AddRef() {
     return std::uint32_t(++refs_);
 }
 
-std::uint32_t CZRVSchedManager::Release() {
+std::uint32_t CZRVManagerObject::Release() {
     const std::int32_t left = --refs_;
     if (left == 0)
         delete this;
     return std::uint32_t(left);
 }
 
-sys::HRESULT CZRVSchedManager::GetIDsOfNames(const char* name, std::int32_t* id) {
-    const sys::HRESULT hr =
-        sys::dispatch_find(kSchedMembers, int(std::size(kSchedMembers)), name, id);
+sys::HRESULT CZRVManagerObject::GetIDsOfNames(const char* name, std::int32_t* id) {
+    const int own = OwnsEliteTeam() ? int(std::size(kOwnMembers)) : kOwnCommon;
+    const sys::HRESULT hr = sys::dispatch_find(kOwnMembers, own, name, id);
     return sys::succeeded(hr) ? hr : FindShared(name, id);
 }
 
-sys::HRESULT CZRVSchedManager::Invoke(std::int32_t id, sys::InvokeKind kind,
-                                      const sys::Variant* args, int count, sys::Variant* result) {
+sys::HRESULT CZRVManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
+                                       const sys::Variant* args, int count, sys::Variant* result) {
     switch (id) {
     case kSave:
         return Save();
@@ -588,7 +616,132 @@ sys::HRESULT CZRVSchedManager::Invoke(std::int32_t id, sys::InvokeKind kind,
         settings_->AddRef();
         *result = sys::Variant::Object(settings_);
         return sys::S_OK;
+    case kSaveGameSettings:
+    case kLoadGameSettings:
+        // These kinds keep no settings of a set-up.
+        return sys::S_OK;
+    case kGetTeamList:
+    case kGetManageableTeamList:
+        if (result == nullptr)
+            return sys::E_POINTER;
+        *result = sys::Variant::Text(nullptr); // an empty list
+        return sys::S_OK;
     default:
+        if (id >= kSetEliteTeam && id <= kInvalidateEliteTeam)
+            return InvokeElite(id - kSetEliteTeam, args, count, result);
         return InvokeShared(id, kind, args, count, result);
+    }
+}
+
+sys::HRESULT CZRVManagerObject::InvokeElite(int, const sys::Variant*, int, sys::Variant*) {
+    return sys::DISP_E_MEMBERNOTFOUND;
+}
+
+CZRVSchedManager* CZRVSchedManager::Create() {
+    auto* manager = new (std::nothrow) CZRVSchedManager;
+    if (manager != nullptr && !manager->Init()) {
+        manager->Release();
+        return nullptr;
+    }
+    return manager;
+}
+
+CZRVMatchManager* CZRVMatchManager::Create() {
+    auto* manager = new (std::nothrow) CZRVMatchManager;
+    if (manager != nullptr && !manager->Init()) {
+        manager->Release();
+        return nullptr;
+    }
+    return manager;
+}
+
+CZRVEliteTeamManager* CZRVEliteTeamManager::Create() {
+    auto* manager = new (std::nothrow) CZRVEliteTeamManager;
+    if (manager != nullptr && !manager->Init()) {
+        manager->Release();
+        return nullptr;
+    }
+    return manager;
+}
+
+sys::HRESULT CZRVEliteTeamManager::Invoke(std::int32_t id, sys::InvokeKind kind,
+                                          const sys::Variant* args, int count,
+                                          sys::Variant* result) {
+    // The elite team has no lines, strategies or cards of its own: those
+    // members answer S_OK and touch nothing; it offers no trades.
+    const std::int32_t shared = id - kSharedFirst;
+    if (shared >= 0 && SharedMemberDoesNothingForEliteTeam(shared))
+        return sys::S_OK;
+    if (id == kSaveGameSettings || id == kLoadGameSettings)
+        return sys::S_OK;
+    return CZRVManagerObject::Invoke(id, kind, args, count, result);
+}
+
+sys::HRESULT CZRVEliteTeamManager::InvokeElite(int member, const sys::Variant* args, int count,
+                                               sys::Variant* result) {
+    enum { kSet, kGet, kError, kValid, kInvalidate };
+    switch (member) {
+    case kSet: {
+        sys::IDispatch* page =
+            count >= 1 && args != nullptr && args[0].type == sys::Variant::Dispatch ? args[0].object
+                                                                                    : nullptr;
+        if (page == nullptr)
+            return sys::E_INVALIDARG;
+        valid_ = false;
+        error_.clear();
+        // First word: bits 1, 13 and 16 set; 0, 2-12, 14, 15, 17-26 clear;
+        // 27-31 kept.
+        block_.teamWord = (block_.teamWord & 0xF8000000u) | (1u << 1) | (1u << 13) | (1u << 16);
+        sys::Variant v;
+        std::int32_t city = -1;
+        // Only a row of the city table: another index names nothing.
+        if (sys::succeeded(COMDISP_GetPropertyByName(page, "TeamCityID", &v)) &&
+            COMVARIANT_ToInt(v, &city) && city >= 0 && city < 79) {
+            const char* name = WORDAPI_getstring(0, 2338 + city);
+            const char* abbreviation = WORDAPI_getstring(0, 2417 + city);
+            city_ = city;
+            std::snprintf(block_.text1, sizeof block_.text1, "%s", name ? name : "");
+            std::snprintf(block_.text2, sizeof block_.text2, "%s", name ? name : "");
+            std::snprintf(block_.text3, sizeof block_.text3, "%s",
+                          abbreviation ? abbreviation : "");
+        }
+        sys::variant_clear(&v);
+        // The full name, cut to its field.
+        if (sys::succeeded(COMDISP_GetPropertyByName(page, "TeamFullName", &v)) &&
+            v.type == sys::Variant::String) {
+            const std::string text = COMBSTR_ToText(v.text);
+            std::snprintf(block_.text0, sizeof block_.text0, "%s", text.c_str());
+        }
+        sys::variant_clear(&v);
+        error_ = "Home Jersey Format";
+        error_ = "Away Jersey Format";
+        // The team never becomes valid here.
+        valid_ = false;
+        if (result != nullptr)
+            *result = sys::Variant::Int(0);
+        return sys::S_OK;
+    }
+    case kGet:
+        if (result != nullptr)
+            *result = sys::Variant::Int(valid_ ? 1 : 0);
+        return valid_ ? sys::S_OK : sys::S_FALSE;
+    case kError:
+        if (result == nullptr)
+            return sys::E_POINTER;
+        if (error_.empty())
+            *result = sys::Variant::Text(nullptr);
+        else
+            COMVARIANT_SetText(result, error_.c_str());
+        return sys::S_OK;
+    case kValid:
+        if (result == nullptr)
+            return sys::E_POINTER;
+        *result = sys::Variant::Int(valid_ ? 1 : 0);
+        return sys::S_OK;
+    case kInvalidate:
+        valid_ = false;
+        return sys::S_OK;
+    default:
+        return sys::DISP_E_MEMBERNOTFOUND;
     }
 }

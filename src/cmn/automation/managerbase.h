@@ -4,9 +4,11 @@
 // executor goes and the league is saved.
 #pragma once
 
+#include "cmn/gameinterface/gamedata.h"
 #include "sys/automation.h"
 
 #include <cstdint>
+#include <string>
 
 class CZRVManagerBase {
 public:
@@ -22,6 +24,9 @@ public:
     virtual std::int32_t IsInPlayoffs() const { return 0; }
     virtual std::int32_t IsElite() const { return 0; }
     virtual std::int32_t IsZQSO() const { return 0; }
+    // The shared members that an elite team's manager answers with S_OK
+    // and nothing done (member counted from kSharedFirst).
+    static bool SharedMemberDoesNothingForEliteTeam(std::int32_t member);
 
     // gameStat is not used (the executor's own result is). S_FALSE when the
     // active executor holds no result (nothing recorded) or the save fails.
@@ -33,22 +38,67 @@ public:
 
 class CZRVSettingsObject;
 
-// IZRVManager of the scheduled kinds, so far with the members every manager
-// shares: the league's settings object, the save and the report of a played
-// game. The season's own members (teams, lines, statistics) come later.
-class CZRVSchedManager final : public CZRVManagerBase, public sys::IDispatch {
+// A league kind's manager object: its settings object, the save, the report
+// of a played game and the members every manager shares.
+class CZRVManagerObject : public CZRVManagerBase, public sys::IDispatch {
 public:
-    static CZRVSchedManager* Create(); // one reference; null when it cannot be made
-
     std::uint32_t AddRef() override;
     std::uint32_t Release() override;
     sys::HRESULT GetIDsOfNames(const char* name, std::int32_t* id) override;
     sys::HRESULT Invoke(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args, int count,
                         sys::Variant* result) override;
 
+protected:
+    CZRVManagerObject() = default;
+    ~CZRVManagerObject() override;
+    bool Init(); // makes the settings object
+    virtual bool OwnsEliteTeam() const { return false; }
+    virtual sys::HRESULT InvokeElite(int member, const sys::Variant* args, int count,
+                                     sys::Variant* result);
+
 private:
-    CZRVSchedManager() = default;
-    ~CZRVSchedManager() override;
     std::int32_t refs_ = 1;
     CZRVSettingsObject* settings_ = nullptr;
+};
+
+// IZRVManager of the scheduled kinds, so far with the members every manager
+// shares. The season's own members (teams, statistics) come later.
+class CZRVSchedManager final : public CZRVManagerObject {
+public:
+    static CZRVSchedManager* Create(); // one reference; null when it cannot be made
+
+private:
+    CZRVSchedManager() = default;
+};
+
+// The networked match league's: keeps no set-up settings, lists no teams.
+class CZRVMatchManager final : public CZRVManagerObject {
+public:
+    static CZRVMatchManager* Create();
+    std::int32_t IsZQSO() const override { return 1; }
+
+private:
+    CZRVMatchManager() = default;
+};
+
+// The elite-team league's: its team is assembled by the pages into a team
+// area of the set-up record's form, which never becomes valid here.
+class CZRVEliteTeamManager final : public CZRVManagerObject {
+public:
+    static CZRVEliteTeamManager* Create();
+    std::int32_t IsElite() const override { return 1; }
+    std::int32_t IsZQSO() const override { return 1; }
+    sys::HRESULT Invoke(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args, int count,
+                        sys::Variant* result) override;
+    const GameTeamRecord& Block() const { return block_; }
+
+private:
+    CZRVEliteTeamManager() = default;
+    bool OwnsEliteTeam() const override { return true; }
+    sys::HRESULT InvokeElite(int member, const sys::Variant* args, int count,
+                             sys::Variant* result) override;
+    bool valid_ = false;
+    GameTeamRecord block_{};
+    std::int32_t city_ = -1;
+    std::string error_;
 };

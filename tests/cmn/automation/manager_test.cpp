@@ -3,6 +3,7 @@
 // league saved; a game without a result, or a league that cannot be written,
 // answers failure and leaves the saved league as it was.
 #include "cmn/automation/leagueserver.h"
+#include "cmn/automation/managerbase.h"
 #include "cmn/automation/provider.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
@@ -21,6 +22,7 @@
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/files/fileloc.h"
 #include "support/league_testdb.h"
+#include "support/page_object.h"
 
 #include <gtest/gtest.h>
 
@@ -470,6 +472,60 @@ TEST_F(ManagerMembers, TeamTextsComeFromTheLeaguesTeamAndAnUnknownTeamHasNone) {
     EXPECT_FALSE(text("GetTeamAbbreviation", 2, sys::S_OK).empty());
     for (const char* member : {"GetTeamFullName", "GetTeamAbbreviation", "GetTeamOverall"})
         EXPECT_EQ(text(member, 200, sys::S_FALSE), "(none)") << member;
+}
+
+} // namespace
+
+namespace {
+
+// The elite team's manager: the page's team goes into its team area (the
+// full name cut to its field, a city outside the table refused) and never
+// becomes valid; the team members of the other kinds change nothing.
+TEST_F(ManagerMembers, TheEliteTeamIsAssembledButNeverValid) {
+    using V = sys::Variant;
+    CZRVEliteTeamManager* elite = CZRVEliteTeamManager::Create();
+    ASSERT_NE(elite, nullptr);
+    const auto get = [&](const char* member) {
+        V v;
+        sys::dispatch_call(elite, member, sys::InvokeKind::Method, nullptr, 0, &v);
+        return v;
+    };
+    testsupport::PageObject page;
+    page.SetInt("TeamCityID", 200);
+    page.SetText("TeamFullName", u"The Northern Lights of the Far North");
+    V arg = V::Object(&page), success = V::Int(1);
+    ASSERT_EQ(sys::dispatch_call(elite, "SetEliteTeam", sys::InvokeKind::Method, &arg, 1, &success),
+              sys::S_OK);
+    EXPECT_EQ(success.value, 0);
+    EXPECT_EQ(std::string(elite->Block().text0), "The Northern Lights of the ");
+    EXPECT_EQ(elite->Block().text1[0], 0) << "no city 200";
+    EXPECT_EQ(elite->Block().teamWord & 0x07FFFFFFu, (1u << 1) | (1u << 13) | (1u << 16));
+    EXPECT_EQ(get("IsEliteTeamValid").value, 0);
+    V error = get("GetEliteTeamError");
+    ASSERT_EQ(error.type, V::String);
+    EXPECT_EQ(std::u16string(error.text, sys::bstr_length(error.text)), u"Away Jersey Format");
+    sys::variant_clear(&error);
+    EXPECT_EQ(sys::dispatch_call(elite, "GetEliteTeam", sys::InvokeKind::Method, &arg, 1),
+              sys::S_FALSE);
+    EXPECT_EQ(get("IsElite").value, 1);
+
+    // The season's team 1 stays as it is.
+    const std::int32_t before = strategy("PPStrategy", {V::Int(1)});
+    V args[2] = {V::Int(1), V::Int(before == 2 ? 1 : 2)};
+    EXPECT_EQ(sys::dispatch_call(elite, "PPStrategy", sys::InvokeKind::PropertyPut, args, 2),
+              sys::S_OK);
+    EXPECT_EQ(strategy("PPStrategy", {V::Int(1)}), before);
+    elite->Release();
+
+    CZRVMatchManager* match = CZRVMatchManager::Create();
+    ASSERT_NE(match, nullptr);
+    V zqso, teams;
+    sys::dispatch_call(match, "IsZQSO", sys::InvokeKind::Method, nullptr, 0, &zqso);
+    EXPECT_EQ(zqso.value, 1);
+    EXPECT_EQ(sys::dispatch_call(match, "GetTeamList", sys::InvokeKind::Method, nullptr, 0, &teams),
+              sys::S_OK);
+    EXPECT_EQ(teams.text, nullptr) << "an empty list";
+    match->Release();
 }
 
 } // namespace
