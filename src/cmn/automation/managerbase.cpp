@@ -65,6 +65,8 @@ enum SharedMember {
     kGetTeamShortName,
     kGetTeamAbbreviation,
     kGetTeamOverall,
+    kGetTeamRosterStatus,
+    kGetPlayerRosterInfo,
     kFirstList, // the fixed option lists from here on, as in kLists
 };
 
@@ -156,7 +158,18 @@ const sys::DispatchMember kSharedMembers[] = {
     {"GetTeamShortName", kGetTeamShortName},
     {"GetTeamAbbreviation", kGetTeamAbbreviation},
     {"GetTeamOverall", kGetTeamOverall},
+    {"GetTeamRosterStatus", kGetTeamRosterStatus},
+    {"GetPlayerRosterInfo", kGetPlayerRosterInfo},
 };
+
+// The page names of the 19 roster lines, in roster order.
+constexpr const char* kLineNames[ROSTER_LINEKINDS] = {
+    "SC1",  "SC2",  "SC3",  "SC4",  "D1",   "D2",    "D3",   "5PP1",     "5PP2", "4PP1",
+    "4PP2", "4PK1", "4PK2", "3PK1", "3PK2", "EXTRA", "GOAL", "SHOOTOUT", "HERO"};
+
+void putPageInt(sys::IDispatch* page, const char* name, std::int32_t value) {
+    COMDISP_PutPropertyByName(page, name, sys::Variant::Int(value));
+}
 
 // A page's line slot: the roster's line kind and the slot in it.
 struct LineSlot {
@@ -474,6 +487,67 @@ sys::HRESULT CZRVManagerBase::InvokeShared(std::int32_t id, sys::InvokeKind kind
         else
             std::snprintf(text, sizeof text, "%.*s", int(sizeof record.fullName), record.fullName);
         COMVARIANT_SetText(result, text);
+        return sys::S_OK;
+    }
+    case kGetTeamRosterStatus:
+    case kGetPlayerRosterInfo: {
+        std::int32_t team = 0, rosterId = 0;
+        const int pageArg = member == kGetTeamRosterStatus ? 1 : 2;
+        sys::IDispatch* page =
+            args != nullptr && pageArg < count && args[pageArg].type == sys::Variant::Dispatch
+                ? args[pageArg].object
+                : nullptr;
+        if (!arg(0, &team) || (member == kGetPlayerRosterInfo && !arg(1, &rosterId)))
+            return sys::DISP_E_BADPARAMCOUNT;
+        if (page == nullptr)
+            return sys::E_INVALIDARG;
+        CRoster roster(team);
+        if (member == kGetTeamRosterStatus) {
+            // Forwards (codes 0-2), defence (3), goalies (4); all and dressed.
+            std::int32_t all[3] = {}, dressed[3] = {};
+            for (int i = 0; i < roster.GetPlayerCount(); ++i) {
+                const int position = roster.GetPosition(i);
+                const int group = position <= 2 ? 0 : position == 3 ? 1 : 2;
+                ++all[group];
+                if (roster.IsDressed(i))
+                    ++dressed[group];
+            }
+            putPageInt(page, "nNumForwards", all[0]);
+            putPageInt(page, "nNumDefences", all[1]);
+            putPageInt(page, "nNumSkaters", all[0] + all[1]);
+            putPageInt(page, "nNumGoalies", all[2]);
+            putPageInt(page, "nNumEmpty", 0);
+            putPageInt(page, "bActiveChanged", 0);
+            putPageInt(page, "bIsActive", 0);
+            putPageInt(page, "nNumForwardsDressed", dressed[0]);
+            putPageInt(page, "nNumDefencesDressed", dressed[1]);
+            putPageInt(page, "nNumSkatersDressed", dressed[0] + dressed[1]);
+            putPageInt(page, "nNumGoaliesDressed", dressed[2]);
+            return sys::S_OK;
+        }
+        if (rosterId < 0 || rosterId >= roster.GetPlayerCount()) {
+            putPageInt(page, "nPlayerID", -1);
+            return sys::S_OK;
+        }
+        putPageInt(page, "nPlayerID", roster.GetPlayerIndex(rosterId));
+        const char* position =
+            WORDAPI_getstring(0, COMTEXT_PositionTextId(roster.GetPosition(rosterId)));
+        sys::Variant text;
+        COMVARIANT_SetText(&text, position ? position : "");
+        COMDISP_PutPropertyByName(page, "sPosition", text);
+        sys::variant_clear(&text);
+        const bool dressed = roster.IsDressed(rosterId);
+        putPageInt(page, "nDressed", dressed ? -1 : 0);
+        putPageInt(page, "nJersey", roster.GetJerseyNumber(rosterId));
+        putPageInt(page, "nCaptaincy",
+                   roster.IsCaptain(rosterId)            ? 2
+                   : roster.IsAlternateCaptain(rosterId) ? 1
+                                                         : 0);
+        for (int kind = 0; kind < ROSTER_LINEKINDS; ++kind) {
+            char name[24];
+            std::snprintf(name, sizeof name, "bOnLine%s", kLineNames[kind]);
+            putPageInt(page, name, dressed && roster.IsInLine(kind, rosterId) ? -1 : 0);
+        }
         return sys::S_OK;
     }
     case kGetRosterID: {

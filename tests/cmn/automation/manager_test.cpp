@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -526,6 +527,61 @@ TEST_F(ManagerMembers, TheEliteTeamIsAssembledButNeverValid) {
               sys::S_OK);
     EXPECT_EQ(teams.text, nullptr) << "an empty list";
     match->Release();
+}
+
+} // namespace
+
+namespace {
+
+// A page object that takes whatever the program writes: integers by name.
+struct WrittenPage final : sys::IDispatch {
+    std::vector<std::string> names;
+    std::map<std::string, std::int32_t> ints;
+    std::uint32_t AddRef() override { return 1; }
+    std::uint32_t Release() override { return 1; }
+    sys::HRESULT GetIDsOfNames(const char* name, std::int32_t* id) override {
+        names.emplace_back(name);
+        *id = std::int32_t(names.size() - 1);
+        return sys::S_OK;
+    }
+    sys::HRESULT Invoke(std::int32_t id, sys::InvokeKind, const sys::Variant* args, int count,
+                        sys::Variant*) override {
+        if (count == 1 && args[0].type == sys::Variant::I4)
+            ints[names[std::size_t(id)]] = args[0].value;
+        return sys::S_OK;
+    }
+};
+
+TEST_F(ManagerMembers, RosterStatusAndAPlayersPlacesAreWrittenIntoThePage) {
+    using V = sys::Variant;
+    ASSERT_EQ(call("BestLines", {V::Int(1)}, nullptr, sys::InvokeKind::Method), sys::S_OK);
+    WrittenPage status;
+    ASSERT_EQ(call("GetTeamRosterStatus", {V::Int(1), V::Object(&status)}, nullptr,
+                   sys::InvokeKind::Method),
+              sys::S_OK);
+    EXPECT_EQ(status.ints["nNumSkatersDressed"], 18);
+    EXPECT_EQ(status.ints["nNumGoaliesDressed"], 2);
+    EXPECT_EQ(status.ints["nNumSkaters"],
+              status.ints["nNumForwards"] + status.ints["nNumDefences"]);
+
+    CRoster roster(1);
+    const int centre = roster.GetLinePlayer(0, 1);
+    ASSERT_GE(centre, 0);
+    WrittenPage info;
+    ASSERT_EQ(call("GetPlayerRosterInfo", {V::Int(1), V::Int(centre), V::Object(&info)}, nullptr,
+                   sys::InvokeKind::Method),
+              sys::S_OK);
+    EXPECT_EQ(info.ints["nPlayerID"], roster.GetPlayerIndex(centre));
+    EXPECT_EQ(info.ints["nDressed"], -1);
+    EXPECT_EQ(info.ints["bOnLineSC1"], -1);
+    EXPECT_EQ(info.ints["bOnLineGOAL"], 0);
+    EXPECT_EQ(info.ints.size(), 4u + 19u) << "the numbers and the 19 line flags";
+    // Outside the roster: only the id, -1.
+    WrittenPage none;
+    ASSERT_EQ(call("GetPlayerRosterInfo", {V::Int(1), V::Int(40), V::Object(&none)}, nullptr,
+                   sys::InvokeKind::Method),
+              sys::S_OK);
+    EXPECT_EQ(none.ints, (std::map<std::string, std::int32_t>{{"nPlayerID", -1}}));
 }
 
 } // namespace
