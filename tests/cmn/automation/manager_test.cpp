@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -582,6 +583,38 @@ TEST_F(ManagerMembers, RosterStatusAndAPlayersPlacesAreWrittenIntoThePage) {
                    sys::InvokeKind::Method),
               sys::S_OK);
     EXPECT_EQ(none.ints, (std::map<std::string, std::int32_t>{{"nPlayerID", -1}}));
+}
+
+} // namespace
+
+namespace {
+
+// The networked kinds are played only inside a session: without one their
+// set-up is not entered and the record stays as it was.
+TEST_F(ManagerMembers, NetworkedProvidersWithoutASessionEnterNothing) {
+    struct Kind {
+        const char* name;
+        CZRVProviderBase* provider;
+    };
+    const Kind kinds[] = {{"online exhibition", CZRVOnlineExhProvider::Create()},
+                          {"match", CZRVMatchProvider::Create()},
+                          {"elite team", CZRVEliteTeamProvider::Create()}};
+    for (const Kind& k : kinds) {
+        ASSERT_NE(k.provider, nullptr) << k.name;
+        const GameData before = g_GameData;
+        EXPECT_EQ(sys::dispatch_call(k.provider, "EnterSetup", sys::InvokeKind::Method),
+                  sys::S_FALSE)
+            << k.name;
+        EXPECT_EQ(std::memcmp(&before, &g_GameData, kGameSetupBytes), 0) << k.name;
+        EXPECT_EQ(COnlineGameSetup::Get(), nullptr) << k.name;
+        sys::Variant in, online;
+        sys::dispatch_call(k.provider, "IsInSetup", sys::InvokeKind::PropertyGet, nullptr, 0, &in);
+        sys::dispatch_call(k.provider, "IsOnlineSetup", sys::InvokeKind::PropertyGet, nullptr, 0,
+                           &online);
+        EXPECT_EQ(in.value, 0) << k.name;
+        EXPECT_EQ(online.value, 1) << k.name;
+        k.provider->Release();
+    }
 }
 
 } // namespace
