@@ -56,23 +56,6 @@ constexpr sys::DispatchMember kManagerMembers[] = {
     {"ReportGame", kReportGame},
 };
 
-// The settings a set-up's game data hands to the manager's settings object,
-// in this order: the level first, so that the sliders land in its tweaks.
-// By name, as each object numbers its sliders its own way.
-constexpr const char* kCopiedSettings[] = {
-    "Level",           "ClockSpeed",        "Penalties",       "Fighting",       "Offsides",
-    "Icing",           "TwoLinePass",       "Injuries",        "RinkType",       "RefType",
-    "TieBreak",        "MinorPenalty",      "UseHero",         "PreGame",        "SpeedGame",
-    "EmotionEffect",   "GameSpeed",         "BurstLength",     "BurstPercent",   "Fatigue",
-    "FatigueRecovery", "Aggression",        "InjuriesLevel",   "HitPower",       "FallRecovery",
-    "ShotBlocking",    "PassInterceptions", "PassAccuracy",    "PassSpeed",      "ShotAccuracy",
-    "PuckElasticity",  "PuckFriction",      "RetainPuck",      "GoalieRebounds", "PuckControl",
-    "FightDifficulty", "ShotPower",         "Acceleration",    "HitDifficulty",  "HitstickEffect",
-    "PokeEffect",      "PassAssist",        "SaucerPassSpeed", "PassFrequency",  "DumpSpeed",
-    "DumpHeight",      "SoftDumpSpeed",     "SoftDumpHeight",  "DumpFrequency",  "PuckControl",
-    "GlassBreak",      "PuckGravity",       "HookEffect",
-};
-
 // ---- the league ----
 
 enum LeagueMember {
@@ -189,15 +172,7 @@ sys::HRESULT CZRVExhManager::GetIDsOfNames(const char* name, std::int32_t* id) {
 sys::HRESULT CZRVExhManager::SaveGameSettings(sys::IDispatch* gameData) {
     if (gameData == nullptr)
         return sys::E_POINTER;
-    for (const char* name : kCopiedSettings) {
-        sys::Variant value;
-        // A setting the game data cannot give stays as the settings hold it.
-        if (sys::succeeded(sys::dispatch_call(gameData, name, sys::InvokeKind::PropertyGet, nullptr,
-                                              0, &value)) &&
-            value.type == sys::Variant::I4)
-            sys::dispatch_call(settings_, name, sys::InvokeKind::PropertyPut, &value, 1);
-        sys::variant_clear(&value);
-    }
+    CopySettings(gameData, settings_);
     return Save();
 }
 

@@ -11,6 +11,7 @@
 #include "cmn/leaguelogic/linebuilder.h"
 #include "cmn/leaguelogic/roster.h"
 #include "cmn/leaguelogic/teamratings.h"
+#include "cmn/online/gamesetup.h"
 #include "cmn/shell/fehost.h"
 #include "lib/platform/text/wordapi.h"
 
@@ -233,6 +234,82 @@ bool isPut(sys::InvokeKind kind) {
 }
 
 } // namespace
+
+namespace {
+
+// The settings a set-up's game data hands to the manager's settings object,
+// in this order: the level first, so that the sliders land in its tweaks.
+// By name, as each object numbers its sliders its own way.
+constexpr const char* kCopiedSettings[] = {
+    "Level",           "ClockSpeed",        "Penalties",       "Fighting",       "Offsides",
+    "Icing",           "TwoLinePass",       "Injuries",        "RinkType",       "RefType",
+    "TieBreak",        "MinorPenalty",      "UseHero",         "PreGame",        "SpeedGame",
+    "EmotionEffect",   "GameSpeed",         "BurstLength",     "BurstPercent",   "Fatigue",
+    "FatigueRecovery", "Aggression",        "InjuriesLevel",   "HitPower",       "FallRecovery",
+    "ShotBlocking",    "PassInterceptions", "PassAccuracy",    "PassSpeed",      "ShotAccuracy",
+    "PuckElasticity",  "PuckFriction",      "RetainPuck",      "GoalieRebounds", "PuckControl",
+    "FightDifficulty", "ShotPower",         "Acceleration",    "HitDifficulty",  "HitstickEffect",
+    "PokeEffect",      "PassAssist",        "SaucerPassSpeed", "PassFrequency",  "DumpSpeed",
+    "DumpHeight",      "SoftDumpSpeed",     "SoftDumpHeight",  "DumpFrequency",  "PuckControl",
+    "GlassBreak",      "PuckGravity",       "HookEffect",
+};
+
+// The settings object's rules by the set-up record's rule numbers.
+struct AppliedRule {
+    const char* name;
+    int rule;
+};
+constexpr AppliedRule kAppliedRules[] = {
+    {"ClockSpeed", 0},    {"Penalties", 1}, {"Fighting", 2}, {"Offsides", 3}, {"Icing", 4},
+    {"TwoLinePass", 5},   {"Injuries", 6},  {"RefType", 7},  {"RinkType", 8}, {"TieBreak", 9},
+    {"MinorPenalty", 10}, {"PreGame", 11},  {"UseHero", 13},
+};
+// The settings object's sliders in their own order (0..30).
+constexpr const char* kSliderNames[31] = {
+    "GameSpeed",      "PuckControl",     "Fatigue",         "InjuriesLevel",     "FightDifficulty",
+    "BurstPercent",   "FatigueRecovery", "Acceleration",    "HitPower",          "HitDifficulty",
+    "HitstickEffect", "Aggression",      "PokeEffect",      "ShotAccuracy",      "ShotPower",
+    "PassAssist",     "PassSpeed",       "SaucerPassSpeed", "PassInterceptions", "PassFrequency",
+    "DumpSpeed",      "SoftDumpHeight",  "SoftDumpSpeed",   "DumpHeight",        "DumpFrequency",
+    "PuckFriction",   "GlassBreak",      "PuckElasticity",  "PuckGravity",       "ShotBlocking",
+    "HookEffect",
+};
+
+bool readSetting(sys::IDispatch* from, const char* name, std::int32_t* value) {
+    sys::Variant v;
+    const bool read = sys::succeeded(sys::dispatch_call(from, name, sys::InvokeKind::PropertyGet,
+                                                        nullptr, 0, &v)) &&
+                      v.type == sys::Variant::I4;
+    if (read)
+        *value = v.value;
+    sys::variant_clear(&v);
+    return read;
+}
+
+} // namespace
+
+void CZRVManagerBase::CopySettings(sys::IDispatch* gameData, sys::IDispatch* settings) {
+    for (const char* name : kCopiedSettings) {
+        sys::Variant value;
+        // A setting the game data cannot give stays as the settings hold it.
+        if (readSetting(gameData, name, &value.value)) {
+            value.type = sys::Variant::I4;
+            sys::dispatch_call(settings, name, sys::InvokeKind::PropertyPut, &value, 1);
+        }
+    }
+}
+
+void CZRVManagerBase::ApplySettings(sys::IDispatch* settings, std::uint8_t* record) {
+    std::int32_t value = 0;
+    if (readSetting(settings, "Level", &value))
+        GAMESETUP_SetLevel(record, value & 3);
+    for (const AppliedRule& r : kAppliedRules)
+        if (readSetting(settings, r.name, &value))
+            GAMESETUP_SetRule(record, r.rule, r.rule == 0 ? value - 5 : value);
+    for (int i = 0; i < 31; ++i)
+        if (readSetting(settings, kSliderNames[i], &value))
+            GAMESETUP_SetAIOption(record, i, value);
+}
 
 bool CZRVManagerBase::SharedMemberDoesNothingForEliteTeam(std::int32_t member) {
     switch (member) {
@@ -691,8 +768,19 @@ sys::HRESULT CZRVManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         *result = sys::Variant::Object(settings_);
         return sys::S_OK;
     case kSaveGameSettings:
+        if (count < 1 || args == nullptr)
+            return sys::DISP_E_BADPARAMCOUNT;
+        if (args[0].type != sys::Variant::Dispatch || args[0].object == nullptr)
+            return sys::DISP_E_TYPEMISMATCH;
+        if (!KeepsSetupSettings())
+            return sys::S_OK;
+        CopySettings(args[0].object, settings_);
+        return Save();
     case kLoadGameSettings:
-        // These kinds keep no settings of a set-up.
+        // Into the match executor's set-up, once there is one.
+        if (KeepsSetupSettings())
+            if (CGameExecutor* executor = GAMEEXEC_GetManager()->GetActiveExecutor())
+                ApplySettings(settings_, reinterpret_cast<std::uint8_t*>(executor->Data()));
         return sys::S_OK;
     case kGetTeamList:
     case kGetManageableTeamList:

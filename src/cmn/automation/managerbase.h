@@ -24,6 +24,11 @@ public:
     virtual std::int32_t IsInPlayoffs() const { return 0; }
     virtual std::int32_t IsElite() const { return 0; }
     virtual std::int32_t IsZQSO() const { return 0; }
+    // The set-up's settings into the settings object, by name, in the
+    // order that puts the sliders into the tweaks of the copied level.
+    static void CopySettings(sys::IDispatch* gameData, sys::IDispatch* settings);
+    // The settings object's rules and sliders into a match set-up record.
+    static void ApplySettings(sys::IDispatch* settings, std::uint8_t* record);
     // The shared members that an elite team's manager answers with S_OK
     // and nothing done (member counted from kSharedFirst).
     static bool SharedMemberDoesNothingForEliteTeam(std::int32_t member);
@@ -53,6 +58,8 @@ protected:
     ~CZRVManagerObject() override;
     bool Init(); // makes the settings object
     virtual bool OwnsEliteTeam() const { return false; }
+    // The season kinds copy a set-up's settings and apply their own.
+    virtual bool KeepsSetupSettings() const { return false; }
     virtual sys::HRESULT InvokeElite(int member, const sys::Variant* args, int count,
                                      sys::Variant* result);
 
@@ -69,6 +76,7 @@ public:
 
 private:
     CZRVSchedManager() = default;
+    bool KeepsSetupSettings() const override { return true; }
 };
 
 // The networked match league's: keeps no set-up settings, lists no teams.

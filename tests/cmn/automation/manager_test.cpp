@@ -618,3 +618,63 @@ TEST_F(ManagerMembers, NetworkedProvidersWithoutASessionEnterNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// A season's manager keeps a set-up's settings and applies its own to the
+// next set-up: the three dump sliders each by its name, into its own field
+// of the record's AI-option word 2 (5 DumpHeight, 6 SoftDumpSpeed, 7
+// SoftDumpHeight).
+TEST_F(ManagerReport, TheSeasonsManagerKeepsAndAppliesTheDumpSlidersByName) {
+    using V = sys::Variant;
+    CreateLeague(0);
+    ASSERT_TRUE(LEAGUE_GetHolder()->LoadLeague(LEAGUE_SEASON, "Ice")) << LEAGUE_LastError();
+    CZRVSchedManager* season = CZRVSchedManager::Create();
+    CZRVSchedProvider* provider = CZRVSchedProvider::Create();
+    ASSERT_NE(season, nullptr);
+    ASSERT_NE(provider, nullptr);
+    ASSERT_EQ(sys::dispatch_call(provider, "EnterSetup", sys::InvokeKind::Method), sys::S_OK);
+    V data, settings;
+    sys::dispatch_call(provider, "GameDataInterface", sys::InvokeKind::PropertyGet, nullptr, 0,
+                       &data);
+    sys::dispatch_call(season, "SettingsInterface", sys::InvokeKind::PropertyGet, nullptr, 0,
+                       &settings);
+    ASSERT_NE(data.object, nullptr);
+    ASSERT_NE(settings.object, nullptr);
+    const auto put = [](sys::IDispatch* to, const char* name, int value) {
+        V v = V::Int(value);
+        return sys::dispatch_call(to, name, sys::InvokeKind::PropertyPut, &v, 1);
+    };
+    const auto read = [](sys::IDispatch* from, const char* name) {
+        V v;
+        sys::dispatch_call(from, name, sys::InvokeKind::PropertyGet, nullptr, 0, &v);
+        return v.value;
+    };
+    struct Slider {
+        const char* name;
+        int field, kept, applied;
+    };
+    const Slider sliders[] = {
+        {"DumpHeight", 5, 6, 1}, {"SoftDumpSpeed", 6, 5, 2}, {"SoftDumpHeight", 7, 3, 4}};
+    for (const Slider& s : sliders)
+        ASSERT_EQ(put(data.object, s.name, s.kept), sys::S_OK) << s.name;
+    ASSERT_TRUE(sys::succeeded(
+        sys::dispatch_call(season, "SaveGameSettings", sys::InvokeKind::Method, &data, 1)));
+    for (const Slider& s : sliders) {
+        EXPECT_EQ(read(settings.object, s.name), s.kept) << s.name << " kept";
+        ASSERT_EQ(put(settings.object, s.name, s.applied), sys::S_OK) << s.name;
+    }
+    ASSERT_EQ(sys::dispatch_call(season, "LoadGameSettings", sys::InvokeKind::Method, &data, 1),
+              sys::S_OK);
+    for (const Slider& s : sliders)
+        EXPECT_EQ(g_GameData.sliders[2] >> (4 * s.field) & 15, std::uint32_t(s.applied))
+            << s.name << " applied";
+    sys::variant_clear(&data);
+    sys::variant_clear(&settings);
+    V purge = V::Int(0);
+    sys::dispatch_call(provider, "ExitSetup", sys::InvokeKind::Method, &purge, 1);
+    provider->Release();
+    season->Release();
+}
+
+} // namespace
