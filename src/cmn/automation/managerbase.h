@@ -1,7 +1,8 @@
-// The members every league kind's manager shares. Only the end of a played
-// match is here so far: the league records the finished match the active
-// executor carries, the pages hear of the new day and statistics, the
-// executor goes and the league is saved.
+// The members every league kind's manager shares: the end of a played match
+// (the league records what the active executor carries and is saved), the
+// settings copy and application, a team's strategies, lines, captains,
+// jerseys and names, and the option lists; and the manager objects of the
+// scheduled, match and elite-team kinds over them.
 #pragma once
 
 #include "cmn/gameinterface/gamedata.h"
