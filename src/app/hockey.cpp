@@ -401,13 +401,15 @@ int runHeadless(int argc, char** argv) {
 }
 
 // HOCKEY_FRONTEND gives the front end a script: "match:N" plays a match of
-// N frames, "game" one to its end, "quit" ends the program. Without a browser
+// N frames, "game" one to its end, "league:K:ID[:N]" a person's game of today
+// in a saved league, "quit" ends the program. Without a browser
 // (HOCKEY_BROWSER unset) scripted pages stand in for the real ones.
 std::vector<sys::BrowserRequest> frontEndScript() {
     const char* script = std::getenv("HOCKEY_FRONTEND");
     std::vector<sys::BrowserRequest> requests;
     if (script && !sys::ScriptedBrowserHost::Parse(script, &requests)) {
-        std::fprintf(stderr, "hockey - HOCKEY_FRONTEND: expected \"match:N\" and \"quit\" words\n");
+        std::fprintf(stderr, "hockey - HOCKEY_FRONTEND: expected \"match:N\", \"game\", "
+                             "\"league:K:ID[:N]\" and \"quit\" words\n");
         std::exit(1);
     }
     return requests;
@@ -483,5 +485,9 @@ int main(int argc, char** argv) {
     sys::set_browser_host(host.get());
     int result = SHELL_Main(count, args);
     sys::set_browser_host(nullptr);
+    if (result == 0 && host && host->unrecorded) {
+        std::fprintf(stderr, "hockey - the league game's result was not recorded\n");
+        return 1;
+    }
     return result;
 }

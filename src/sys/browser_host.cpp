@@ -22,6 +22,22 @@ ScriptedBrowserHost::~ScriptedBrowserHost() {
     SetRootObject(nullptr);
 }
 
+namespace {
+
+// Digits only, at most seven, within lo..hi.
+bool number(const std::string& digits, int lo, int hi, int* out) {
+    if (digits.empty() || digits.size() > 7 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long value = std::strtol(digits.c_str(), nullptr, 10);
+    if (value < lo || value > hi)
+        return false;
+    *out = int(value);
+    return true;
+}
+
+} // namespace
+
 bool ScriptedBrowserHost::Parse(const std::string& text, std::vector<BrowserRequest>* script) {
     std::vector<BrowserRequest> out;
     std::size_t i = 0;
@@ -37,14 +53,28 @@ bool ScriptedBrowserHost::Parse(const std::string& text, std::vector<BrowserRequ
             out.push_back({BrowserRequest::Quit, 0});
         } else if (word == "game") {
             out.push_back({BrowserRequest::StartMatch, 0});
-        } else if (word.rfind("match:", 0) == 0 && word.size() > 6 && word.size() <= 13) {
-            std::string digits = word.substr(6);
-            if (digits.find_first_not_of("0123456789") != std::string::npos)
+        } else if (word.rfind("match:", 0) == 0) {
+            int frames = 0;
+            if (!number(word.substr(6), 1, 1000000, &frames))
                 return false;
-            long frames = std::strtol(digits.c_str(), nullptr, 10);
-            if (frames < 1 || frames > 1000000)
+            out.push_back({BrowserRequest::StartMatch, frames});
+        } else if (word.rfind("league:", 0) == 0) {
+            // league:K:ID or league:K:ID:N
+            std::vector<std::string> parts;
+            for (std::size_t at = 7;;) {
+                const std::size_t colon = word.find(':', at);
+                parts.push_back(word.substr(at, colon == std::string::npos ? colon : colon - at));
+                if (colon == std::string::npos)
+                    break;
+                at = colon + 1;
+            }
+            BrowserRequest request{BrowserRequest::StartMatch, 0};
+            if (parts.size() < 2 || parts.size() > 3 || parts[1].empty() ||
+                !number(parts[0], 3, 22, &request.leagueKind) ||
+                (parts.size() == 3 && !number(parts[2], 1, 1000000, &request.frames)))
                 return false;
-            out.push_back({BrowserRequest::StartMatch, int(frames)});
+            request.league = parts[1];
+            out.push_back(request);
         } else {
             return false;
         }
@@ -168,6 +198,7 @@ namespace {
 // The browser state a page leaves while its match plays: the page that comes
 // back reports the match to the league's manager.
 constexpr char16_t kMatchPlaying[] = u"exhibition";
+constexpr char16_t kLeagueGamePlaying[] = u"league";
 
 // An object a member handed out, given back when the holder goes.
 class Held {
@@ -202,13 +233,27 @@ bool putState(IDispatch* root, const char16_t* text) {
     return put;
 }
 
-// The exhibition league made current through the league server, as the
-// pages load it.
-bool exhibitionLeague(IDispatch* root, Held* league) {
+// A league of the kind made current through the league server, as the pages
+// load it: the exhibition (kind 0) or a saved league by its id.
+bool loadLeague(IDispatch* root, int kind, const std::string& id, Held* league) {
     Held server;
-    const Variant args[2] = {Variant::Int(0), Variant::Text(nullptr)};
-    return server.Get(root, "LeagueServerInterface") &&
-           call(*server, "LoadLeagueInternal", args, 2) && league->Get(*server, "LeagueDispatch");
+    Bstr text = nullptr;
+    if (!id.empty()) {
+        const std::u16string wide(id.begin(), id.end());
+        text = bstr_alloc(wide.data(), std::uint32_t(wide.size()));
+        if (text == nullptr)
+            return false;
+    }
+    const Variant args[2] = {Variant::Int(kind), Variant::Text(text)};
+    const bool loaded = server.Get(root, "LeagueServerInterface") &&
+                        call(*server, "LoadLeagueInternal", args, 2) &&
+                        league->Get(*server, "LeagueDispatch");
+    bstr_free(text);
+    return loaded;
+}
+
+bool exhibitionLeague(IDispatch* root, Held* league) {
+    return loadLeague(root, 0, std::string(), league);
 }
 
 } // namespace
@@ -219,7 +264,14 @@ void ScriptedBrowserHost::act(Browser& main) {
     if (root_ == nullptr)
         return;
     BrowserRequest request = next_ < script_.size() ? script_[next_++] : BrowserRequest{};
-    if (request.kind == BrowserRequest::StartMatch && !setUpExhibition()) {
+    if (request.kind == BrowserRequest::StartMatch && request.leagueKind >= 0 &&
+        !setUpLeagueGame(request)) {
+        std::fprintf(stderr,
+                     "ScriptedBrowserHost - no game of a person today in league %s: quitting\n",
+                     request.league.c_str());
+        request = BrowserRequest{};
+    } else if (request.kind == BrowserRequest::StartMatch && request.leagueKind < 0 &&
+               !setUpExhibition()) {
         std::fprintf(stderr, "ScriptedBrowserHost - the exhibition cannot be set up: quitting\n");
         request = BrowserRequest{};
     }
@@ -258,22 +310,58 @@ bool ScriptedBrowserHost::setUpExhibition() {
            call(*provider, "ExitSetup", &keep, 1) && putState(root_, kMatchPlaying);
 }
 
+bool ScriptedBrowserHost::setUpLeagueGame(const BrowserRequest& request) {
+    // The league's game page: its provider sets today's game of a person up
+    // (S_FALSE: there is none), the game data readies it and leaving the
+    // set-up hands it to the match executor.
+    log.push_back("page EnterSetup " + request.league);
+    Held league, provider, gameData;
+    if (!loadLeague(root_, request.leagueKind, request.league, &league) ||
+        !provider.Get(*league, "ProviderInterface") ||
+        dispatch_call(*provider, "EnterSetup", InvokeKind::Method) != S_OK ||
+        !gameData.Get(*provider, "GameDataInterface")) {
+        const Variant keep = Variant::Int(0);
+        if (*provider != nullptr)
+            call(*provider, "ExitSetup", &keep, 1);
+        return false;
+    }
+    const Variant keep = Variant::Int(0);
+    if (!call(*gameData, "ReadyGame") || !call(*provider, "ExitSetup", &keep, 1) ||
+        !putState(root_, kLeagueGamePlaying))
+        return false;
+    playing_ = request;
+    return true;
+}
+
 void ScriptedBrowserHost::reportMatch() {
     Variant state;
-    const bool playing = succeeded(dispatch_call(root_, "BrowserState", InvokeKind::PropertyGet,
-                                                 nullptr, 0, &state)) &&
-                         state.type == Variant::String && state.text != nullptr &&
-                         std::u16string_view(state.text, bstr_length(state.text)) == kMatchPlaying;
+    const std::u16string_view text =
+        succeeded(
+            dispatch_call(root_, "BrowserState", InvokeKind::PropertyGet, nullptr, 0, &state)) &&
+                state.type == Variant::String && state.text != nullptr
+            ? std::u16string_view(state.text, bstr_length(state.text))
+            : std::u16string_view();
+    const bool exhibition = text == kMatchPlaying;
+    const bool leagueGame = text == kLeagueGamePlaying && playing_.leagueKind >= 0;
     variant_clear(&state);
-    if (!playing)
+    if (!exhibition && !leagueGame)
         return;
     // Reported once, whether or not the league takes it.
     putState(root_, u"");
     log.push_back("page ReportGame");
     Held league, manager;
-    if (!exhibitionLeague(root_, &league) || !manager.Get(*league, "ManagerInterface") ||
-        !call(*manager, "ReportGame"))
+    const bool loaded = exhibition
+                            ? exhibitionLeague(root_, &league)
+                            : loadLeague(root_, playing_.leagueKind, playing_.league, &league);
+    playing_ = BrowserRequest{};
+    // The report answers S_FALSE when the game was not recorded or saved.
+    if (!loaded || !manager.Get(*league, "ManagerInterface") ||
+        dispatch_call(*manager, "ReportGame", InvokeKind::Method) != S_OK) {
         std::fprintf(stderr, "ScriptedBrowserHost - the match could not be reported\n");
+        // A league game's result that did not reach the saved league is lost.
+        if (leagueGame)
+            unrecorded = true;
+    }
 }
 
 const ScriptedBrowserHost::Browser* ScriptedBrowserHost::Find(const std::string& name) const {

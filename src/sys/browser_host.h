@@ -57,10 +57,16 @@ public:
 
 // What the scripted pages do once the main menu shows. StartMatch sets the
 // exhibition up as the exhibition page does with its choices left as they
-// are; ExecuteMatch only executes the match whose set-up its run brings.
+// are, or, with a league, that league's game of today as its game page
+// does; ExecuteMatch only executes the match whose set-up its run brings.
 struct BrowserRequest {
-    enum Kind { StartMatch, Quit, ExecuteMatch } kind = Quit;
-    int frames = 0; // a match: frames after which it ends by itself; 0 plays to its end
+    enum Kind { StartMatch, Quit, ExecuteMatch };
+    BrowserRequest() = default;
+    BrowserRequest(Kind k, int n) : kind(k), frames(n) {}
+    Kind kind = Quit;
+    int frames = 0;      // a match: frames after which it ends by itself; 0 plays to its end
+    int leagueKind = -1; // a league's game: the pages' league kind, and its id
+    std::string league;
 };
 
 // Pages by script. Each page reports its load on the next pump: the main menu
@@ -75,9 +81,11 @@ class ScriptedBrowserHost : public IBrowserHost {
 public:
     explicit ScriptedBrowserHost(std::vector<BrowserRequest> script);
     ~ScriptedBrowserHost() override;
-    // "match:N", "game" (a match played to its end) and "quit" words
-    // separated by blanks or commas; false (and nothing kept) on any other
-    // word or a count outside 1..1000000.
+    // "match:N", "game" (a match played to its end), "league:K:ID" and
+    // "league:K:ID:N" (today's game of a person in the saved league ID of
+    // kind K 3..22, to its end or for N frames) and "quit" words separated
+    // by blanks or commas; false (and nothing kept) on any other word or a
+    // count outside 1..1000000.
     static bool Parse(const std::string& text, std::vector<BrowserRequest>* script);
     // The colour (0x00RRGGBB) a page's pictures are filled with.
     static std::uint32_t PageColour(const std::string& url);
@@ -112,6 +120,7 @@ public:
     bool pagesLoad = true; // false: pages never report their loads
     int connects = 0;
     int disconnects = 0;
+    bool unrecorded = false; // a league game's report failed
     // Everything asked of the host and done by its pages, in order.
     std::vector<std::string> log;
     IDispatch* root() const { return root_; }
@@ -121,11 +130,13 @@ private:
     Browser* findWindow(WindowId window);
     void act(Browser& main);
     bool setUpExhibition();
+    bool setUpLeagueGame(const BrowserRequest& request);
     void reportMatch();
 
     std::vector<BrowserRequest> script_;
     std::size_t next_ = 0;
     int frames_ = 0;
+    BrowserRequest playing_; // the league whose game is on, if any
     IDispatch* root_ = nullptr;
     std::vector<Browser> browsers_;
     WindowId nextWindow_ = 0x1000;

@@ -1347,6 +1347,29 @@ TEST_F(LeagueGame, AFinishedLeagueGameIsRecordedAndTheLeagueSaved) {
     EXPECT_EQ(Tables(user), after);
 }
 
+// The scripted front end plays a person's league game as the pages do: the
+// league loaded through the league server, today's game set up by its
+// provider and played, the manager's report records it and saves the league.
+TEST_F(LeagueGame, TheScriptedFrontEndPlaysAPersonsLeagueGameAndRecordsIt) {
+    const std::string user = dir / "data";
+    const std::string command =
+        std::string(HOCKEY_SEASONRUN) + " " + tree() + " " + user + " create 3 Ice 0 0 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto frontEnd = [&](const std::string& script, const std::string& data) {
+        const std::string log = dir / "frontend.txt";
+        const std::string run =
+            "cd " + tree() + " && env -u DISPLAY -u WAYLAND_DISPLAY -u HOCKEY_BROWSER" +
+            " XDG_DATA_HOME=" + data + " XDG_CONFIG_HOME=" + (dir / "config") +
+            " SDL_VIDEODRIVER=dummy HOCKEY_GFX=null HOCKEY_AUDIO=null HOCKEY_FRONTEND='" + script +
+            "' timeout 900 " + HOCKEY_BINARY + " >" + log + " 2>&1";
+        const int status = std::system(run.c_str());
+        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(log));
+    };
+    const auto [status, out] = frontEnd("league:3:Ice:200 quit", user);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(Tables(user).find("played 1,"), std::string::npos) << out;
+}
+
 // Two processes, each with its own copy of the league, set the same league
 // game up through the set-up exchange and play it in lockstep: the same end
 // line and hash stream on both, and both leagues still equal (the tick limit

@@ -22,11 +22,22 @@ TEST(ScriptedBrowserHostTest, ParsesMatchesAndQuit) {
     EXPECT_EQ(script[2].kind, BrowserRequest::StartMatch);
     EXPECT_EQ(script[2].frames, 0);
     EXPECT_EQ(script[3].kind, BrowserRequest::Quit);
+    // A league's game: its kind and id, to its end or for a count.
+    ASSERT_TRUE(ScriptedBrowserHost::Parse("league:3:Ice league:22:Ice2:40", &script));
+    ASSERT_EQ(script.size(), 2u);
+    EXPECT_EQ(script[0].leagueKind, 3);
+    EXPECT_EQ(script[0].league, "Ice");
+    EXPECT_EQ(script[0].frames, 0);
+    EXPECT_EQ(script[1].leagueKind, 22);
+    EXPECT_EQ(script[1].league, "Ice2");
+    EXPECT_EQ(script[1].frames, 40);
 }
 
 TEST(ScriptedBrowserHostTest, RefusesUnknownWordsAndBadCounts) {
-    for (const char* text : {"play", "games", "game:5", "match:", "match:0", "match:-3", "match:2x",
-                             "match:99999999999999", "match:1000001"}) {
+    for (const char* text :
+         {"play", "games", "game:5", "match:", "match:0", "match:-3", "match:2x",
+          "match:99999999999999", "match:1000001", "league:3", "league:3:", "league:2:Ice",
+          "league:23:Ice", "league:x:Ice", "league:3:Ice:0", "league:3:Ice:5:6"}) {
         std::vector<BrowserRequest> script{{BrowserRequest::Quit, 0}};
         EXPECT_FALSE(ScriptedBrowserHost::Parse(text, &script)) << text;
         EXPECT_EQ(script.size(), 1u) << text; // left as it was

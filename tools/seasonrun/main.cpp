@@ -1,10 +1,11 @@
 // seasonrun INSTALL USER TYPE [PLAYOFF-FORMAT]: plays a league of the type
 // (2, 3, 5, 6, 7 or 8) from the install tree to its end, reloads it and
 // prints its champion and the hash of its tables.
-// seasonrun INSTALL USER create TYPE NAME [ROSTERS]: creates and saves a new
-// league, its teams from their stock rosters (ROSTERS 0, the default), the
-// alternative rosters (1) or a fantasy draft the computer completes (2), and
-// prints how many of its teams are dressed to play.
+// seasonrun INSTALL USER create TYPE NAME [ROSTERS [PERSON]]: creates and
+// saves a new league, its teams from their stock rosters (ROSTERS 0, the
+// default), the alternative rosters (1) or a fantasy draft the computer
+// completes (2), the league's team PERSON played by a person (none by
+// default), and prints how many of its teams are dressed to play.
 // seasonrun INSTALL USER tables TYPE NAME: loads a saved league and prints
 // the hash of its tables and its played games.
 // seasonrun INSTALL USER play TYPE TEAM GAMES SEED PROGRAM [ARGS...]: plays a
@@ -30,7 +31,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: seasonrun INSTALL USER TYPE [PLAYOFF-FORMAT 0..3]\n"
-                 "       seasonrun INSTALL USER create TYPE NAME [ROSTERS 0..2]\n"
+                 "       seasonrun INSTALL USER create TYPE NAME [ROSTERS 0..2 [PERSON]]\n"
                  "       seasonrun INSTALL USER tables TYPE NAME\n"
                  "       seasonrun INSTALL USER play TYPE TEAM GAMES SEED PROGRAM [ARGS...] "
                  "[--until=YYYY-MM-DD]\n");
@@ -48,10 +49,11 @@ bool number(const char* text, long low, long high, long* out) {
 
 // The league modes: a new league saved, or a saved league's tables.
 int leagueMode(int argc, char** argv) {
-    long type = 0, rosters = 0;
+    long type = 0, rosters = 0, person = -1;
     const bool create = std::strcmp(argv[3], "create") == 0;
     if (!number(argv[4], 2, 8, &type) ||
-        (argc == 7 && (!create || !number(argv[6], 0, 2, &rosters))))
+        (argc >= 7 && (!create || !number(argv[6], 0, 2, &rosters))) ||
+        (argc == 8 && !number(argv[7], 0, 53, &person)))
         return usage();
     std::string error;
     if (!SEASONRUN_Start(argv[1], argv[2], &error)) {
@@ -59,8 +61,9 @@ int leagueMode(int argc, char** argv) {
         SEASONRUN_Stop();
         return 1;
     }
-    const SeasonRunResult r = create ? SEASONRUN_CreateLeague(int(type), argv[5], int(rosters))
-                                     : SEASONRUN_ReadLeague(int(type), argv[5]);
+    const SeasonRunResult r =
+        create ? SEASONRUN_CreateLeague(int(type), argv[5], int(rosters), int(person))
+               : SEASONRUN_ReadLeague(int(type), argv[5]);
     SEASONRUN_Stop();
     if (!r.ok) {
         std::fprintf(stderr, "seasonrun - %s\n", r.error.c_str());
@@ -132,7 +135,7 @@ int main(int argc, char** argv) {
     }
     if (argc >= 4 && std::strcmp(argv[3], "play") == 0)
         return playMode(argc, argv);
-    if ((argc == 6 || argc == 7) &&
+    if (argc >= 6 && argc <= 8 &&
         (std::strcmp(argv[3], "create") == 0 || std::strcmp(argv[3], "tables") == 0))
         return leagueMode(argc, argv);
     long type = 0, format = 1;

@@ -268,9 +268,9 @@ std::uint64_t SEASONRUN_TablesHash(std::vector<std::uint64_t>* perTable) {
     return h;
 }
 
-SeasonRunResult SEASONRUN_CreateLeague(int type, const char* name, int rosters) {
+SeasonRunResult SEASONRUN_CreateLeague(int type, const char* name, int rosters, int person) {
     SeasonRunResult result;
-    CLeagueSeason* season = SEASONRUN_Create(type, name, 1, 0, -1, rosters);
+    CLeagueSeason* season = SEASONRUN_Create(type, name, 1, 0, person, rosters);
     CLeagueHolder* holder = LEAGUE_GetHolder();
     if (!season || !holder->GetLeague()->Save()) {
         result.error = LEAGUE_LastError();

@@ -80,8 +80,9 @@ int SEASONRUN_PlayUntil(CLeagueSeason* season, std::int32_t phase, std::int32_t 
 std::uint64_t SEASONRUN_TablesHash(std::vector<std::uint64_t>* perTable = nullptr);
 // A new league of the type (its default rules and options, the rosters as
 // SEASONRUN_Create takes them), saved and closed; its teams and how many of
-// them are dressed to play.
-SeasonRunResult SEASONRUN_CreateLeague(int type, const char* name, int rosters = 0);
+// them are dressed to play. A person plays the team `person` (none: -1).
+SeasonRunResult SEASONRUN_CreateLeague(int type, const char* name, int rosters = 0,
+                                       int person = -1);
 // Loads a saved league: its phase, played games and tables hash.
 SeasonRunResult SEASONRUN_ReadLeague(int type, const char* name);
 // Creates, plays to phase 7, saves, closes and reloads the league.

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <utility>
@@ -357,6 +358,88 @@ CLeagueTeamRecord readTeam(const std::uint8_t* r, int side) {
     return t;
 }
 
+// The parameters of an online game as the page holds them ("n" and the
+// member's name): the stored rule word, or the slider, each one sets.
+struct AgreedParam {
+    const char* name;
+    int rule;   // LRULE_*, or -1
+    int slider; // 0..30, or -1
+};
+constexpr AgreedParam kAgreedParams[] = {
+    {"nLevel", LRULE_LEVEL, -1},
+    {"nRefType", LRULE_REFTYPE, -1},
+    {"nRinkType", LRULE_RINKTYPE, -1},
+    {"nTieBreak", LRULE_TIEBREAK, -1},
+    {"nMinorPenalty", LRULE_MINORPENALTY, -1},
+    {"nPenalties", LRULE_PENALTIES, -1},
+    {"nClockSpeed", LRULE_CLOCKSPEED, -1},
+    {"nFighting", LRULE_FIGHTING, -1},
+    {"nInjuries", LRULE_INJURIES, -1},
+    {"nIcing", LRULE_ICING, -1},
+    {"nOffsides", LRULE_OFFSIDES, -1},
+    {"nTwoLinePass", LRULE_TWOLINEPASS, -1},
+    {"nUseHero", LRULE_USEHERO, -1},
+    {"nBurstPercent", -1, 5},
+    {"nGameSpeed", -1, 0},
+    {"nFatigue", -1, 2},
+    {"nFatigueRecovery", -1, 6},
+    {"nAggression", -1, 11},
+    {"nInjuriesLevel", -1, 3},
+    {"nShotBlocking", -1, 29},
+    {"nHitPower", -1, 8},
+    {"nPassInterceptions", -1, 18},
+    {"nPassSpeed", -1, 16},
+    {"nShotAccuracy", -1, 13},
+    {"nPuckElasticity", -1, 27},
+    {"nPuckControl", -1, 1},
+    {"nPuckFriction", -1, 25},
+    {"nGlassBreak", -1, 26},
+    {"nPuckGravity", -1, 28},
+    {"nHookEffect", -1, 30},
+    {"nFightDifficulty", -1, 4},
+    {"nShotPower", -1, 14},
+    {"nSaucerPassSpeed", -1, 17},
+    {"nDumpSpeed", -1, 20},
+    {"nDumpHeight", -1, 23},
+    {"nSoftDumpSpeed", -1, 22},
+    {"nSoftDumpHeight", -1, 21},
+    {"nDumpFrequency", -1, 24},
+    {"nHitDifficulty", -1, 9},
+    {"nHitstickEffect", -1, 10},
+    {"nPokeEffect", -1, 12},
+    {"nPassAssist", -1, 15},
+    {"nPassFrequency", -1, 19},
+    {"nAcceleration", -1, 7},
+};
+static_assert(std::size(kAgreedParams) == 44);
+
+// Stores an online game's agreed rules and sliders as the league's, the
+// sliders as those of the agreed level; the set-up record is not touched. A
+// property the page does not hold leaves its setting as stored. False when
+// the stored records cannot be read or written.
+bool storeAgreedParams(sys::IDispatch* page) {
+    std::int32_t rules[LEAGUE_RULEWORDS] = {};
+    std::int32_t sliders[LEAGUE_TWEAKWORDS] = {};
+    if (!CLeagueRulesReader().ReadRules(rules) ||
+        !CLeagueTweaksReader().ReadTweaks(rules[LRULE_LEVEL], sliders))
+        return false;
+    for (const AgreedParam& p : kAgreedParams) {
+        sys::Variant v;
+        std::int32_t value = 0;
+        const bool read = sys::succeeded(COMDISP_GetPropertyByName(page, p.name, &v)) &&
+                          COMVARIANT_ToInt(v, &value);
+        sys::variant_clear(&v);
+        if (!read)
+            continue;
+        if (p.rule >= 0)
+            rules[p.rule] = p.rule == LRULE_CLOCKSPEED ? value - 5 : value;
+        else
+            sliders[1 + p.slider] = value;
+    }
+    return CLeagueRulesWriter().WriteRules(rules) &&
+           CLeagueTweaksWriter().WriteTweaks(rules[LRULE_LEVEL], sliders);
+}
+
 bool executorFlag() {
     const CGameExecutor* e = GAMEEXEC_GetManager()->GetActiveExecutor();
     return e != nullptr && e->GetTeamValue(0, 10) != 0;
@@ -551,9 +634,14 @@ sys::HRESULT CZRVGameDataBase::invokeOwn(int member, bool put, const sys::Varian
     }
     case kGetChangeRosterList:
     case kExecuteChangeRoster:
-    case kSetZQSOGameParams:
-        // Roster files and the online service's parameters are not offered.
+        // Roster files are not offered.
         return sys::E_NOTIMPL;
+    case kSetZQSOGameParams: {
+        sys::IDispatch* page = object(0);
+        if (page == nullptr)
+            return sys::E_INVALIDARG;
+        return storeAgreedParams(page) ? sys::S_OK : sys::S_FALSE;
+    }
     default:
         break;
     }

@@ -57,23 +57,6 @@ constexpr sys::DispatchMember kManagerMembers[] = {
     {"ReportGame", kReportGame},
 };
 
-// The settings a set-up's game data hands to the manager's settings object,
-// in this order: the level first, so that the sliders land in its tweaks.
-// By name, as each object numbers its sliders its own way.
-constexpr const char* kCopiedSettings[] = {
-    "Level",           "ClockSpeed",        "Penalties",       "Fighting",       "Offsides",
-    "Icing",           "TwoLinePass",       "Injuries",        "RinkType",       "RefType",
-    "TieBreak",        "MinorPenalty",      "UseHero",         "PreGame",        "SpeedGame",
-    "EmotionEffect",   "GameSpeed",         "BurstLength",     "BurstPercent",   "Fatigue",
-    "FatigueRecovery", "Aggression",        "InjuriesLevel",   "HitPower",       "FallRecovery",
-    "ShotBlocking",    "PassInterceptions", "PassAccuracy",    "PassSpeed",      "ShotAccuracy",
-    "PuckElasticity",  "PuckFriction",      "RetainPuck",      "GoalieRebounds", "PuckControl",
-    "FightDifficulty", "ShotPower",         "Acceleration",    "HitDifficulty",  "HitstickEffect",
-    "PokeEffect",      "PassAssist",        "SaucerPassSpeed", "PassFrequency",  "DumpSpeed",
-    "DumpHeight",      "SoftDumpSpeed",     "SoftDumpHeight",  "DumpFrequency",  "PuckControl",
-    "GlassBreak",      "PuckGravity",       "HookEffect",
-};
-
 // ---- the league ----
 
 enum LeagueMember {
@@ -183,25 +166,18 @@ std::uint32_t CZRVExhManager::Release() {
 }
 
 sys::HRESULT CZRVExhManager::GetIDsOfNames(const char* name, std::int32_t* id) {
-    return sys::dispatch_find(kManagerMembers, kManagerMemberCount, name, id);
+    const sys::HRESULT hr = sys::dispatch_find(kManagerMembers, kManagerMemberCount, name, id);
+    return sys::succeeded(hr) ? hr : FindShared(name, id);
 }
 
 sys::HRESULT CZRVExhManager::SaveGameSettings(sys::IDispatch* gameData) {
     if (gameData == nullptr)
         return sys::E_POINTER;
-    for (const char* name : kCopiedSettings) {
-        sys::Variant value;
-        // A setting the game data cannot give stays as the settings hold it.
-        if (sys::succeeded(sys::dispatch_call(gameData, name, sys::InvokeKind::PropertyGet, nullptr,
-                                              0, &value)) &&
-            value.type == sys::Variant::I4)
-            sys::dispatch_call(settings_, name, sys::InvokeKind::PropertyPut, &value, 1);
-        sys::variant_clear(&value);
-    }
+    CopySettings(gameData, settings_);
     return Save();
 }
 
-sys::HRESULT CZRVExhManager::Invoke(std::int32_t id, sys::InvokeKind, const sys::Variant* args,
+sys::HRESULT CZRVExhManager::Invoke(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args,
                                     int count, sys::Variant* result) {
     switch (id) {
     case kSaveGameSettings:
@@ -219,7 +195,7 @@ sys::HRESULT CZRVExhManager::Invoke(std::int32_t id, sys::InvokeKind, const sys:
     case kReportGame:
         return ReportGame(nullptr);
     default:
-        return sys::DISP_E_MEMBERNOTFOUND;
+        return InvokeShared(id, kind, args, count, result);
     }
 }
 
@@ -315,14 +291,19 @@ CZRVExhLeague* CZRVExhLeague::Create(std::int32_t kind) {
     const bool exhibition = kind == 0 || kind == 1;
     if (exhibition)
         league->manager_ = CZRVExhManager::Create();
+    else if (kind == 2)
+        league->manager_ = CZRVMatchManager::Create();
+    else if (kind == 6)
+        league->manager_ = CZRVEliteTeamManager::Create();
     if (kind == 0)
         league->provider_ = CZRVExhProvider::Create();
+    else if (kind == 1)
+        league->provider_ = CZRVOnlineExhProvider::Create();
     else if (kind == 2)
         league->provider_ = CZRVMatchProvider::Create();
     else if (kind == 6)
         league->provider_ = CZRVEliteTeamProvider::Create();
-    if ((exhibition && league->manager_ == nullptr) ||
-        (kind != 1 && league->provider_ == nullptr)) {
+    if (league->manager_ == nullptr || league->provider_ == nullptr) {
         league->Release();
         return nullptr;
     }
@@ -385,7 +366,10 @@ CZRVSchedLeague* CZRVSchedLeague::Create(std::int32_t kind) {
         -1, -1, -1, 3, 4, 5, -1, 7, 8, 9, 10, 3, 3, 4, 4, 5, 5, 8, 8, 9, 9, 10, 10};
     league->creation_ =
         kind >= 0 && kind < LEAGUEKIND_COUNT ? LEAGUECREATE_Make(kFamily[kind]) : nullptr;
-    if (league->creation_ == nullptr) {
+    league->manager_ = CZRVSchedManager::Create();
+    league->provider_ = CZRVSchedProvider::Create();
+    if (league->creation_ == nullptr || league->manager_ == nullptr ||
+        league->provider_ == nullptr) {
         league->Release();
         return nullptr;
     }
@@ -395,13 +379,38 @@ CZRVSchedLeague* CZRVSchedLeague::Create(std::int32_t kind) {
 CZRVSchedLeague::~CZRVSchedLeague() {
     if (creation_)
         creation_->Release();
+    if (manager_)
+        manager_->Release();
+    if (provider_) {
+        provider_->ExitSetup(0);
+        provider_->Release();
+    }
 }
 
 sys::IDispatch* CZRVSchedLeague::Creation() const {
     return creation_;
 }
 
+sys::IDispatch* CZRVSchedLeague::Manager() const {
+    return manager_;
+}
+
+sys::IDispatch* CZRVSchedLeague::Provider() const {
+    return provider_;
+}
+
+void CZRVSchedLeague::Restore() {
+    // A set-up still open goes to the match while its league is there.
+    if (provider_)
+        provider_->ExitSetup(0);
+    CZRVLeagueBase::Restore();
+}
+
 void CZRVSchedLeague::Load(const char* id) {
+    // A saved league goes into the master database: the front end may not
+    // have loaded it yet.
+    if (dbManager* db = dbManager::Get(); db && !db->Loaded() && db->Create())
+        db->LoadMaster();
     // A refused id loads nothing; the state still says in use, as for a
     // league that failed to load.
     if (CLeagueHolder* holder = LEAGUE_GetHolder()) {

@@ -3,7 +3,7 @@
 // pages use, and its provider, through which the exhibition page sets a
 // match up; the other kinds' league objects, the scheduled ones with their
 // creation objects; the pages' lists of saved leagues and their deletion.
-// The scheduled kinds' managers and providers are not built yet.
+// The scheduled kinds have their providers and a least form of their manager.
 #pragma once
 
 #include "cmn/automation/managerbase.h"
@@ -75,8 +75,7 @@ private:
 
 // The unscheduled kinds: 0 exhibition ("ZRV 2004 Exh" in the holder), 1
 // online exhibition ("ZRV 2004 OLExh"), 2 match (no name), 6 elite team
-// (nothing in the holder). The managers of the match and elite-team kinds
-// and the online exhibition's provider are not built yet.
+// (nothing in the holder).
 class CZRVExhLeague final : public CZRVLeagueBase {
 public:
     static CZRVExhLeague* Create(std::int32_t kind = 0);
@@ -89,26 +88,32 @@ private:
     sys::IDispatch* Manager() const override;
     sys::IDispatch* Provider() const override;
     std::int32_t kind_;
-    CZRVExhManager* manager_ = nullptr;
+    sys::IDispatch* manager_ = nullptr; // the kind's own manager
     CZRVProviderBase* provider_ = nullptr;
 };
 
 class CZRVLeagueCreateBase;
 
 // A scheduled kind (3-5, 7-22): its league by id in the holder, its own
-// creation object; an online kind's delete removes its online files.
+// creation object, manager and provider; an online kind's delete removes its
+// online files.
 class CZRVSchedLeague final : public CZRVLeagueBase {
 public:
     static CZRVSchedLeague* Create(std::int32_t kind);
     void Load(const char* id) override;
+    void Restore() override;
 
 private:
     explicit CZRVSchedLeague(std::int32_t kind) : kind_(kind) {}
     ~CZRVSchedLeague() override;
     void Delete(const char* id) override;
     sys::IDispatch* Creation() const override;
+    sys::IDispatch* Manager() const override;
+    sys::IDispatch* Provider() const override;
     std::int32_t kind_;
     CZRVLeagueCreateBase* creation_ = nullptr;
+    CZRVSchedManager* manager_ = nullptr;
+    CZRVProviderBase* provider_ = nullptr;
 };
 
 // IZRVLeagueServer.

@@ -1,10 +1,26 @@
 #include "cmn/automation/managerbase.h"
 
+#include "cmn/automation/comutil.h"
+#include "cmn/automation/settingsobject.h"
 #include "cmn/db_/dbsession.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
+#include "cmn/league/leaguegameresult.h"
+#include "cmn/league/leagueteaminforeader.h"
+#include "cmn/leaguelogic/linebuilder.h"
+#include "cmn/leaguelogic/roster.h"
+#include "cmn/leaguelogic/teamratings.h"
+#include "cmn/online/gamesetup.h"
 #include "cmn/shell/fehost.h"
+#include "lib/platform/text/wordapi.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -15,19 +31,658 @@ CLeague* CurrentLeague() {
 
 } // namespace
 
+namespace {
+
+enum SharedMember {
+    kCurrentTeam,
+    kIsInPlayoffsShared,
+    kIsEliteShared,
+    kIsZQSOShared,
+    kOffensivePressure,
+    kOffensiveStrategy,
+    kDefensivePressure,
+    kDefensiveStrategy,
+    kDefensiveForecheck,
+    kPPStrategy,
+    kPKStrategy,
+    kResetTeamStrategy,
+    kGetAttributeList,
+    kGetConfDivList,
+    kCheckLinesAreValid,
+    kLineEntry,
+    kChangeLineEntry,
+    kClearLineEntry,
+    kSwapLineEntry,
+    kClearAllLines,
+    kBestLines,
+    kAutoFillLines,
+    kEditLinesSetDressed,
+    kEditLinesSetJerseyNumber,
+    kGetRosterID,
+    kGetIsDressedList,
+    kGetAvailableJerseyNumberList,
+    kEditLinesSetCaptaincy,
+    kGetTeamFullName,
+    kGetTeamShortName,
+    kGetTeamAbbreviation,
+    kGetTeamOverall,
+    kGetTeamRosterStatus,
+    kGetPlayerRosterInfo,
+    kFirstList, // the fixed option lists from here on, as in kLists
+};
+
+// A fixed option list: its member name and its (value, text id) items.
+struct Item {
+    std::int32_t value, text;
+};
+struct OptionList {
+    const char* name;
+    std::initializer_list<Item> items;
+};
+const OptionList kLists[] = {
+    {"GetOffensiveStrategyList", {{0, 168}, {1, 548}, {2, 549}}},
+    {"GetOffensiveQuickPlayList", {{0, 4073}, {1, 4072}, {2, 4071}, {3, 4070}, {4, 4069}}},
+    {"GetPPStrategyList", {{0, 171}, {2, 168}, {1, 172}}},
+    {"GetPKStrategyList", {{0, 173}, {1, 174}, {2, 175}}},
+    {"GetDefensiveStrategyList", {{0, 1784}, {1, 1783}, {2, 1782}}},
+    {"GetDefensiveQuickPlayList", {{0, 4078}, {1, 4077}, {2, 4076}, {3, 4075}, {4, 4074}}},
+    {"GetDefensiveForecheckList", {{0, 75}, {1, 1488}, {2, 1489}, {3, 1490}, {4, 1491}, {5, 1492}}},
+    {"GetStrategyTypeList", {{0, 567}, {1, 92}, {2, 93}, {3, 166}}},
+    {"GetPlayerStatsTypeList", {{0, 399}, {1, 402}}},
+    {"GetRefTypeList", {{0, 484}, {1, 3469}, {2, 75}}},
+    {"GetRinkTypeList", {{0, 484}, {1, 3469}, {2, 75}}},
+    {"GetSimLevelList", {{0, 1289}, {1, 524}, {2, 1290}, {3, 1291}}},
+    {"GetTieBreakList", {{0, 575}, {1, 576}, {2, 577}, {3, 1493}, {4, 1494}, {5, 121}}},
+    {"GetMinorPenaltyList", {{0, 712}, {1, 713}}},
+    {"GetSkillLevelList", {{0, 2275}, {1, 2276}, {2, 2277}, {3, 2278}}},
+    {"GetControlIndicatorList", {{0, 2257}, {1, 35}, {2, 105}, {3, 133}}},
+    {"GetPlayerTypeList", {{0, 1129}, {1, 157}}},
+    {"GetPlayerPositionList", {{0, 460}, {1, 401}, {2, 400}, {3, 157}}},
+    {"GetSkaterAttributeList",
+     {{0, 90},   {1, 123}, {2, 125},  {3, 132},   {4, 2042},  {5, 129},   {6, 1708},
+      {7, 131},  {8, 124}, {9, 126},  {10, 127},  {11, 128},  {12, 1723}, {13, 554},
+      {14, 599}, {15, 94}, {16, 587}, {17, 1438}, {18, 2068}, {19, 2086}}},
+    {"GetGoalieAttributeList",
+     {{0, 90},
+      {1, 123},
+      {2, 125},
+      {3, 132},
+      {4, 129},
+      {5, 1708},
+      {6, 137},
+      {7, 138},
+      {8, 1718},
+      {9, 1719},
+      {10, 1720},
+      {11, 1721},
+      {12, 1722},
+      {13, 139},
+      {14, 2932},
+      {15, 2086}}},
+    // Lists the base leaves empty.
+    {"GetAggregateTeamOptionsList", {}},
+    {"GetPlayoffFormatList", {}},
+    {"GetAllstarFormatList", {}},
+};
+constexpr int kSkaterList = 18, kGoalieList = 19;
+
+const sys::DispatchMember kSharedMembers[] = {
+    {"CurrentTeam", kCurrentTeam},
+    {"IsInPlayoffs", kIsInPlayoffsShared},
+    {"IsElite", kIsEliteShared},
+    {"IsZQSO", kIsZQSOShared},
+    {"OffensivePressure", kOffensivePressure},
+    {"OffensiveStrategy", kOffensiveStrategy},
+    {"DefensivePressure", kDefensivePressure},
+    {"DefensiveStrategy", kDefensiveStrategy},
+    {"DefensiveForecheck", kDefensiveForecheck},
+    {"PPStrategy", kPPStrategy},
+    {"PKStrategy", kPKStrategy},
+    {"ResetTeamStrategy", kResetTeamStrategy},
+    {"GetAttributeList", kGetAttributeList},
+    {"GetConfDivList", kGetConfDivList},
+    {"CheckLinesAreValid", kCheckLinesAreValid},
+    {"LineEntry", kLineEntry},
+    {"ChangeLineEntry", kChangeLineEntry},
+    {"ClearLineEntry", kClearLineEntry},
+    {"SwapLineEntry", kSwapLineEntry},
+    {"ClearAllLines", kClearAllLines},
+    {"BestLines", kBestLines},
+    {"AutoFillLines", kAutoFillLines},
+    {"EditLinesSetDressed", kEditLinesSetDressed},
+    {"EditLinesSetJerseyNumber", kEditLinesSetJerseyNumber},
+    {"GetRosterID", kGetRosterID},
+    {"GetIsDressedList", kGetIsDressedList},
+    {"GetAvailableJerseyNumberList", kGetAvailableJerseyNumberList},
+    {"EditLinesSetCaptaincy", kEditLinesSetCaptaincy},
+    {"GetTeamFullName", kGetTeamFullName},
+    {"GetTeamShortName", kGetTeamShortName},
+    {"GetTeamAbbreviation", kGetTeamAbbreviation},
+    {"GetTeamOverall", kGetTeamOverall},
+    {"GetTeamRosterStatus", kGetTeamRosterStatus},
+    {"GetPlayerRosterInfo", kGetPlayerRosterInfo},
+};
+
+// The page names of the 19 roster lines, in roster order.
+constexpr const char* kLineNames[ROSTER_LINEKINDS] = {
+    "SC1",  "SC2",  "SC3",  "SC4",  "D1",   "D2",    "D3",   "5PP1",     "5PP2", "4PP1",
+    "4PP2", "4PK1", "4PK2", "3PK1", "3PK2", "EXTRA", "GOAL", "SHOOTOUT", "HERO"};
+
+void putPageInt(sys::IDispatch* page, const char* name, std::int32_t value) {
+    COMDISP_PutPropertyByName(page, name, sys::Variant::Int(value));
+}
+
+// A page's line slot: the roster's line kind and the slot in it.
+struct LineSlot {
+    int kind, slot;
+};
+
+// (type, number, position), all from 1, as the pages address a slot; false
+// for one the team's lines do not have. Goalies (type 9) swap the two: the
+// number orders them and the position is 1.
+bool lineSlot(std::int32_t type, std::int32_t number, std::int32_t position, LineSlot* out) {
+    struct Type {
+        int first, lines, positions;
+    };
+    static constexpr Type kTypes[] = {{0, 4, 3},  {4, 3, 2},  {7, 2, 5},  {9, 2, 4},  {11, 2, 4},
+                                      {13, 2, 3}, {15, 1, 1}, {18, 1, 5}, {16, 2, 1}, {17, 1, 5}};
+    if (type < 1 || type > 10)
+        return false;
+    const Type& t = kTypes[type - 1];
+    if (number < 1 || number > t.lines || position < 1 || position > t.positions)
+        return false;
+    if (type == 9)
+        *out = {16 + position - 1, number - 1};
+    else
+        *out = {t.first + number - 1, position - 1};
+    return true;
+}
+
+// The text of a front-end word as a page's error text.
+void errorText(int id, sys::Variant* out) {
+    if (out != nullptr)
+        COMVARIANT_SetText(out, WORDAPI_getstring(0, id) ? WORDAPI_getstring(0, id) : "");
+}
+
+sys::HRESULT intOut(std::int32_t value, sys::Variant* result) {
+    if (result == nullptr)
+        return sys::E_POINTER;
+    *result = sys::Variant::Int(value);
+    return sys::S_OK;
+}
+
+// The items as a list, the last one without its comma.
+sys::HRESULT listOut(std::initializer_list<Item> items, sys::Variant* result) {
+    if (result == nullptr)
+        return sys::E_POINTER;
+    sys::Bstr list = nullptr;
+    sys::HRESULT hr = sys::S_OK;
+    std::size_t left = items.size();
+    for (const Item& item : items) {
+        hr = COMLIST_AddTextItem(item.text, item.value, &list, --left > 0);
+        if (!sys::succeeded(hr)) {
+            sys::bstr_free(list);
+            return hr;
+        }
+    }
+    *result = sys::Variant::Text(list);
+    return sys::S_OK;
+}
+
+bool isPut(sys::InvokeKind kind) {
+    return kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef;
+}
+
+} // namespace
+
+namespace {
+
+// The settings a set-up's game data hands to the manager's settings object,
+// in this order: the level first, so that the sliders land in its tweaks.
+// By name, as each object numbers its sliders its own way.
+constexpr const char* kCopiedSettings[] = {
+    "Level",           "ClockSpeed",        "Penalties",       "Fighting",       "Offsides",
+    "Icing",           "TwoLinePass",       "Injuries",        "RinkType",       "RefType",
+    "TieBreak",        "MinorPenalty",      "UseHero",         "PreGame",        "SpeedGame",
+    "EmotionEffect",   "GameSpeed",         "BurstLength",     "BurstPercent",   "Fatigue",
+    "FatigueRecovery", "Aggression",        "InjuriesLevel",   "HitPower",       "FallRecovery",
+    "ShotBlocking",    "PassInterceptions", "PassAccuracy",    "PassSpeed",      "ShotAccuracy",
+    "PuckElasticity",  "PuckFriction",      "RetainPuck",      "GoalieRebounds", "PuckControl",
+    "FightDifficulty", "ShotPower",         "Acceleration",    "HitDifficulty",  "HitstickEffect",
+    "PokeEffect",      "PassAssist",        "SaucerPassSpeed", "PassFrequency",  "DumpSpeed",
+    "DumpHeight",      "SoftDumpSpeed",     "SoftDumpHeight",  "DumpFrequency",  "PuckControl",
+    "GlassBreak",      "PuckGravity",       "HookEffect",
+};
+
+// The settings object's rules by the set-up record's rule numbers.
+struct AppliedRule {
+    const char* name;
+    int rule;
+};
+constexpr AppliedRule kAppliedRules[] = {
+    {"ClockSpeed", 0},    {"Penalties", 1}, {"Fighting", 2}, {"Offsides", 3}, {"Icing", 4},
+    {"TwoLinePass", 5},   {"Injuries", 6},  {"RefType", 7},  {"RinkType", 8}, {"TieBreak", 9},
+    {"MinorPenalty", 10}, {"PreGame", 11},  {"UseHero", 13},
+};
+// The settings object's sliders in their own order (0..30).
+constexpr const char* kSliderNames[31] = {
+    "GameSpeed",      "PuckControl",     "Fatigue",         "InjuriesLevel",     "FightDifficulty",
+    "BurstPercent",   "FatigueRecovery", "Acceleration",    "HitPower",          "HitDifficulty",
+    "HitstickEffect", "Aggression",      "PokeEffect",      "ShotAccuracy",      "ShotPower",
+    "PassAssist",     "PassSpeed",       "SaucerPassSpeed", "PassInterceptions", "PassFrequency",
+    "DumpSpeed",      "SoftDumpHeight",  "SoftDumpSpeed",   "DumpHeight",        "DumpFrequency",
+    "PuckFriction",   "GlassBreak",      "PuckElasticity",  "PuckGravity",       "ShotBlocking",
+    "HookEffect",
+};
+
+bool readSetting(sys::IDispatch* from, const char* name, std::int32_t* value) {
+    sys::Variant v;
+    const bool read = sys::succeeded(sys::dispatch_call(from, name, sys::InvokeKind::PropertyGet,
+                                                        nullptr, 0, &v)) &&
+                      v.type == sys::Variant::I4;
+    if (read)
+        *value = v.value;
+    sys::variant_clear(&v);
+    return read;
+}
+
+} // namespace
+
+void CZRVManagerBase::CopySettings(sys::IDispatch* gameData, sys::IDispatch* settings) {
+    for (const char* name : kCopiedSettings) {
+        sys::Variant value;
+        // A setting the game data cannot give stays as the settings hold it.
+        if (readSetting(gameData, name, &value.value)) {
+            value.type = sys::Variant::I4;
+            sys::dispatch_call(settings, name, sys::InvokeKind::PropertyPut, &value, 1);
+        }
+    }
+}
+
+void CZRVManagerBase::ApplySettings(sys::IDispatch* settings, std::uint8_t* record) {
+    std::int32_t value = 0;
+    if (readSetting(settings, "Level", &value))
+        GAMESETUP_SetLevel(record, value & 3);
+    for (const AppliedRule& r : kAppliedRules)
+        if (readSetting(settings, r.name, &value))
+            GAMESETUP_SetRule(record, r.rule, r.rule == 0 ? value - 5 : value);
+    for (int i = 0; i < 31; ++i)
+        if (readSetting(settings, kSliderNames[i], &value))
+            GAMESETUP_SetAIOption(record, i, value);
+}
+
+bool CZRVManagerBase::SharedMemberDoesNothingForEliteTeam(std::int32_t member) {
+    switch (member) {
+    case kCurrentTeam:
+    case kIsInPlayoffsShared:
+    case kIsEliteShared:
+    case kIsZQSOShared:
+    case kGetAttributeList:
+    case kGetConfDivList:
+        return false; // the flags and lists stay
+
+    default:
+        return member < kFirstList;
+    }
+}
+
+sys::HRESULT CZRVManagerBase::FindShared(const char* name, std::int32_t* id) {
+    if (name == nullptr || id == nullptr)
+        return sys::E_POINTER;
+    if (sys::succeeded(
+            sys::dispatch_find(kSharedMembers, int(std::size(kSharedMembers)), name, id))) {
+        *id += kSharedFirst;
+        return sys::S_OK;
+    }
+    for (std::size_t i = 0; i < std::size(kLists); ++i)
+        if (std::strcmp(kLists[i].name, name) == 0) {
+            *id = kSharedFirst + kFirstList + std::int32_t(i);
+            return sys::S_OK;
+        }
+    return sys::DISP_E_UNKNOWNNAME;
+}
+
+sys::HRESULT CZRVManagerBase::InvokeShared(std::int32_t id, sys::InvokeKind kind,
+                                           const sys::Variant* args, int count,
+                                           sys::Variant* result) {
+    const std::int32_t member = id - kSharedFirst;
+    auto arg = [&](int i, std::int32_t* v) {
+        return args != nullptr && i < count && COMVARIANT_ToInt(args[i], v);
+    };
+    if (member >= kFirstList && member < kFirstList + std::int32_t(std::size(kLists)))
+        return listOut(kLists[member - kFirstList].items, result);
+    const bool put = isPut(kind);
+    switch (member) {
+    case kCurrentTeam:
+        return put ? sys::E_NOTIMPL : intOut(0, result);
+    case kIsInPlayoffsShared:
+        return intOut(IsInPlayoffs(), result);
+    case kIsEliteShared:
+        return intOut(IsElite(), result);
+    case kIsZQSOShared:
+        return intOut(IsZQSO(), result);
+    case kResetTeamStrategy:
+        return sys::S_OK;
+    case kGetAttributeList: {
+        std::int32_t filter = 0;
+        arg(0, &filter);
+        return listOut(kLists[filter == 3 ? kGoalieList : kSkaterList].items, result);
+    }
+    case kGetConfDivList: {
+        std::int32_t view = 0;
+        arg(0, &view);
+        if (view == 1)
+            return listOut({{0, 84}, {1, 83}}, result);
+        if (view == 2)
+            return listOut({{0, 543}, {1, 542}, {2, 544}, {3, 546}, {4, 545}, {5, 547}}, result);
+        return listOut({}, result);
+    }
+    case kCheckLinesAreValid:
+    case kClearAllLines:
+    case kBestLines:
+    case kAutoFillLines: {
+        std::int32_t team = 0;
+        if (!arg(0, &team))
+            return sys::DISP_E_BADPARAMCOUNT;
+        if (member == kClearAllLines) {
+            CRoster roster(team);
+            roster.ClearAllLines();
+            roster.Refresh();
+        } else {
+            CLineBuilder builder;
+            builder.Init(team);
+            if (member == kCheckLinesAreValid) {
+                const std::int32_t code = builder.CheckLines();
+                builder.Release();
+                return intOut(code, result);
+            }
+            if (member == kBestLines)
+                builder.ClearLines(true);
+            // The lines stay as they are when they already pass the check.
+            if (member == kBestLines || builder.CheckLines() != ROSTER_STATUS_READY)
+                builder.AutoFillLines();
+            builder.Release();
+        }
+        FEHOST_FireEvent("AllLinesChanged");
+        return sys::S_OK;
+    }
+    case kLineEntry:
+    case kChangeLineEntry:
+    case kClearLineEntry: {
+        std::int32_t team = 0, type = 0, number = 0, position = 0, rosterId = -1;
+        if (!arg(0, &team) || !arg(1, &type) || !arg(2, &number) || !arg(3, &position) ||
+            (member == kChangeLineEntry && !arg(4, &rosterId)))
+            return sys::DISP_E_BADPARAMCOUNT;
+        LineSlot at{};
+        if (!lineSlot(type, number, position, &at))
+            return sys::E_INVALIDARG;
+        CRoster roster(team);
+        if (member == kLineEntry)
+            return intOut(roster.GetLinePlayer(at.kind, at.slot), result);
+        if (member == kClearLineEntry) {
+            roster.ClearLineSlot(at.kind, at.slot);
+            roster.Refresh();
+            return sys::S_OK;
+        }
+        if (rosterId < 0 || rosterId >= roster.GetPlayerCount())
+            return sys::E_INVALIDARG;
+        // The refusal's text is the error string; none when it is done.
+        if (!roster.IsDressed(rosterId)) {
+            errorText(688, result);
+            return sys::S_OK;
+        }
+        if (roster.IsInLine(at.kind, rosterId)) {
+            errorText(704, result);
+            return sys::S_OK;
+        }
+        roster.ClearLineSlot(at.kind, at.slot);
+        roster.AddToLine(at.kind, at.slot, rosterId);
+        roster.Refresh();
+        return sys::S_OK;
+    }
+    case kSwapLineEntry: {
+        // The team, then (type, number, position) of A and of B.
+        std::int32_t v[7] = {};
+        for (int i = 0; i < 7; ++i)
+            if (!arg(i, &v[i]))
+                return sys::DISP_E_BADPARAMCOUNT;
+        LineSlot a{}, b{};
+        if (!lineSlot(v[1], v[2], v[3], &a) || !lineSlot(v[4], v[5], v[6], &b))
+            return sys::E_INVALIDARG;
+        CRoster roster(v[0]);
+        const int pa = roster.GetLinePlayer(a.kind, a.slot);
+        const int pb = roster.GetLinePlayer(b.kind, b.slot);
+        // An empty slot holds a player who is on no line.
+        const bool sameLine = a.kind == b.kind;
+        if (!sameLine && ((pa >= 0 && roster.IsInLine(b.kind, pa)) ||
+                          (pb >= 0 && roster.IsInLine(a.kind, pb)))) {
+            errorText(704, result);
+            return sys::S_OK;
+        }
+        roster.ClearLineSlot(a.kind, a.slot);
+        roster.ClearLineSlot(b.kind, b.slot);
+        if (pa >= 0)
+            roster.AddToLine(b.kind, b.slot, pa);
+        if (pb >= 0)
+            roster.AddToLine(a.kind, a.slot, pb);
+        roster.Refresh();
+        return sys::S_OK;
+    }
+    case kEditLinesSetDressed:
+    case kEditLinesSetJerseyNumber: {
+        std::int32_t team = 0, rosterId = 0, value = 0;
+        if (!arg(0, &team) || !arg(1, &rosterId) || !arg(2, &value))
+            return sys::DISP_E_BADPARAMCOUNT;
+        CRoster roster(team);
+        if (rosterId < 0 || rosterId >= roster.GetPlayerCount())
+            return sys::E_INVALIDARG;
+        if (member == kEditLinesSetDressed) {
+            roster.SetDressed(rosterId, value != 0 ? 1 : 0);
+        } else {
+            // Jerseys 1-98: 99 is never offered.
+            if (value < 1 || value > 98)
+                return sys::E_INVALIDARG;
+            roster.SetJerseyNumber(rosterId, value);
+        }
+        roster.Refresh();
+        return sys::S_OK;
+    }
+    case kGetIsDressedList:
+    case kGetAvailableJerseyNumberList:
+    case kEditLinesSetCaptaincy: {
+        std::int32_t team = 0, rosterId = 0, captaincy = 0;
+        if (!arg(0, &team) || !arg(1, &rosterId) ||
+            (member == kEditLinesSetCaptaincy && !arg(2, &captaincy)))
+            return sys::DISP_E_BADPARAMCOUNT;
+        CRoster roster(team);
+        if (rosterId < 0 || rosterId >= roster.GetPlayerCount())
+            return sys::E_INVALIDARG;
+        if (member == kGetIsDressedList)
+            return roster.IsDressed(rosterId) ? listOut({{1, 698}, {0, 697}}, result)
+                                              : listOut({{1, 696}, {0, 699}}, result);
+        if (member == kGetAvailableJerseyNumberList) {
+            if (result == nullptr)
+                return sys::E_POINTER;
+            // Every number no one wears, and his own; each item ends in a comma.
+            const int own = roster.GetJerseyNumber(rosterId);
+            std::string list;
+            for (int n = 1; n <= 98; ++n)
+                if (n == own || !roster.IsJerseyNumberUsed(n))
+                    list += std::to_string(n) + ',' + std::to_string(n) + ',';
+            COMVARIANT_SetText(result, list.c_str());
+            return sys::S_OK;
+        }
+        if (captaincy < 0 || captaincy > 2)
+            return sys::E_INVALIDARG;
+        if (captaincy == 0) {
+            roster.SetCaptainFlag(rosterId, 0);
+            roster.SetAlternateFlag(rosterId, 0);
+        } else if (captaincy == 2) {
+            roster.SetAlternateFlag(rosterId, 0);
+            for (int i = 0; i < roster.GetPlayerCount(); ++i)
+                roster.SetCaptainFlag(i, i == rosterId ? 1 : 0);
+        } else {
+            // He and one present alternate: the second, or the first when
+            // there is no second or he is the second.
+            roster.SetCaptainFlag(rosterId, 0);
+            int alternates[2] = {-1, -1}, found = 0;
+            for (int i = 0; i < roster.GetPlayerCount() && found < 2; ++i)
+                if (roster.IsAlternateCaptain(i))
+                    alternates[found++] = i;
+            const int kept =
+                found == 2 && alternates[1] != rosterId ? alternates[1] : alternates[0];
+            for (int i = 0; i < roster.GetPlayerCount(); ++i)
+                roster.SetAlternateFlag(i, i == rosterId || i == kept ? 1 : 0);
+        }
+        roster.Refresh();
+        return sys::S_OK;
+    }
+    case kGetTeamFullName:
+    case kGetTeamShortName:
+    case kGetTeamAbbreviation:
+    case kGetTeamOverall: {
+        std::int32_t team = 0;
+        if (!arg(0, &team))
+            return sys::DISP_E_BADPARAMCOUNT;
+        CLeagueTeamInfoReader reader;
+        CLeagueTeamRecord record{};
+        if (reader.ReadTeam(team, &record) != 0 && record.fullName[0] == 0)
+            return sys::S_FALSE; // no such team
+        if (member == kGetTeamOverall) {
+            CTeamRatings ratings;
+            ratings.Init(team);
+            ratings.Compute();
+            return intOut(ratings.overall, result);
+        }
+        if (result == nullptr)
+            return sys::E_POINTER;
+        char text[64] = "";
+        if (member == kGetTeamAbbreviation)
+            COMTEXT_TeamAbbreviation(team, text, sizeof text, reader);
+        else if (member == kGetTeamShortName || (record.artId >= 35 && record.artId <= 55))
+            COMTEXT_TeamName(team, text, sizeof text, reader, false);
+        else
+            std::snprintf(text, sizeof text, "%.*s", int(sizeof record.fullName), record.fullName);
+        COMVARIANT_SetText(result, text);
+        return sys::S_OK;
+    }
+    case kGetTeamRosterStatus:
+    case kGetPlayerRosterInfo: {
+        std::int32_t team = 0, rosterId = 0;
+        const int pageArg = member == kGetTeamRosterStatus ? 1 : 2;
+        sys::IDispatch* page =
+            args != nullptr && pageArg < count && args[pageArg].type == sys::Variant::Dispatch
+                ? args[pageArg].object
+                : nullptr;
+        if (!arg(0, &team) || (member == kGetPlayerRosterInfo && !arg(1, &rosterId)))
+            return sys::DISP_E_BADPARAMCOUNT;
+        if (page == nullptr)
+            return sys::E_INVALIDARG;
+        CRoster roster(team);
+        if (member == kGetTeamRosterStatus) {
+            // Forwards (codes 0-2), defence (3), goalies (4); all and dressed.
+            std::int32_t all[3] = {}, dressed[3] = {};
+            for (int i = 0; i < roster.GetPlayerCount(); ++i) {
+                const int position = roster.GetPosition(i);
+                const int group = position <= 2 ? 0 : position == 3 ? 1 : 2;
+                ++all[group];
+                if (roster.IsDressed(i))
+                    ++dressed[group];
+            }
+            putPageInt(page, "nNumForwards", all[0]);
+            putPageInt(page, "nNumDefences", all[1]);
+            putPageInt(page, "nNumSkaters", all[0] + all[1]);
+            putPageInt(page, "nNumGoalies", all[2]);
+            putPageInt(page, "nNumEmpty", 0);
+            putPageInt(page, "bActiveChanged", 0);
+            putPageInt(page, "bIsActive", 0);
+            putPageInt(page, "nNumForwardsDressed", dressed[0]);
+            putPageInt(page, "nNumDefencesDressed", dressed[1]);
+            putPageInt(page, "nNumSkatersDressed", dressed[0] + dressed[1]);
+            putPageInt(page, "nNumGoaliesDressed", dressed[2]);
+            return sys::S_OK;
+        }
+        if (rosterId < 0 || rosterId >= roster.GetPlayerCount()) {
+            putPageInt(page, "nPlayerID", -1);
+            return sys::S_OK;
+        }
+        putPageInt(page, "nPlayerID", roster.GetPlayerIndex(rosterId));
+        const char* position =
+            WORDAPI_getstring(0, COMTEXT_PositionTextId(roster.GetPosition(rosterId)));
+        sys::Variant text;
+        COMVARIANT_SetText(&text, position ? position : "");
+        COMDISP_PutPropertyByName(page, "sPosition", text);
+        sys::variant_clear(&text);
+        const bool dressed = roster.IsDressed(rosterId);
+        putPageInt(page, "nDressed", dressed ? -1 : 0);
+        putPageInt(page, "nJersey", roster.GetJerseyNumber(rosterId));
+        putPageInt(page, "nCaptaincy",
+                   roster.IsCaptain(rosterId)            ? 2
+                   : roster.IsAlternateCaptain(rosterId) ? 1
+                                                         : 0);
+        for (int kind = 0; kind < ROSTER_LINEKINDS; ++kind) {
+            char name[24];
+            std::snprintf(name, sizeof name, "bOnLine%s", kLineNames[kind]);
+            putPageInt(page, name, dressed && roster.IsInLine(kind, rosterId) ? -1 : 0);
+        }
+        return sys::S_OK;
+    }
+    case kGetRosterID: {
+        std::int32_t team = 0, player = 0;
+        if (!arg(0, &team) || !arg(1, &player))
+            return sys::DISP_E_BADPARAMCOUNT;
+        CRoster roster(team);
+        return intOut(roster.FindPlayer(player), result);
+    }
+    case kOffensivePressure:
+    case kOffensiveStrategy:
+    case kDefensivePressure:
+    case kDefensiveStrategy:
+    case kDefensiveForecheck:
+    case kPPStrategy:
+    case kPKStrategy: {
+        // The byte of the team's strategies; an offensive strategy per line 1-4.
+        std::int32_t team = 0, line = 1, value = 0;
+        const bool perLine = member == kOffensiveStrategy;
+        const int needed = (perLine ? 2 : 1) + (put ? 1 : 0);
+        if (!arg(0, &team) || (perLine && !arg(1, &line)) || (put && !arg(needed - 1, &value)))
+            return count < needed ? sys::DISP_E_BADPARAMCOUNT : sys::DISP_E_TYPEMISMATCH;
+        if (line < 1 || line > 4)
+            return sys::E_INVALIDARG;
+        static constexpr int kByte[] = {9, 0, 8, 4, 7, 5, 6};
+        const int byte = perLine ? line - 1 : kByte[member - kOffensivePressure];
+        CLeagueTeamRecord record{};
+        // A team the league does not know has no strategies to show or keep.
+        if (CLeagueTeamInfoReader().ReadTeam(team, &record) != 0)
+            return sys::E_INVALIDARG;
+        if (!put)
+            return intOut(record.strategies[byte], result);
+        record.strategies[byte] = value & 0xFF;
+        return CLeagueTeamWriter().UpdateStrategies(record) ? sys::S_OK : sys::S_FALSE;
+    }
+    default:
+        return sys::DISP_E_MEMBERNOTFOUND;
+    }
+}
+
 sys::HRESULT CZRVManagerBase::ReportGame(sys::IDispatch*) {
     // The recording and the save are one batch of queries.
     dbQueryGuard session;
     CGameExecutorManager* manager = GAMEEXEC_GetManager();
+    bool unfinished = false;
     if (CGameExecutor* executor = manager->GetActiveExecutor()) {
-        if (CLeague* league = CurrentLeague()) {
+        // A match that never handed over a result is not recorded: the page
+        // hears of the failure and the league stays as it was.
+        unfinished = LEAGUE_HasNoResult(*executor) != 0;
+        if (CLeague* league = CurrentLeague(); league && !unfinished) {
             league->OnGameFinished(executor);
             FEHOST_FireEvent("NextGameChanged");
             FEHOST_FireEvent("LeagueStatsChanged");
         }
         manager->ReleaseExecutor();
     }
-    return Save();
+    const sys::HRESULT saved = Save();
+    return unfinished ? sys::S_FALSE : saved;
 }
 
 sys::HRESULT CZRVManagerBase::Save() {
@@ -36,4 +691,219 @@ sys::HRESULT CZRVManagerBase::Save() {
     if (CLeague* league = CurrentLeague(); league && !league->Save())
         return sys::S_FALSE;
     return sys::S_OK;
+}
+
+namespace {
+
+enum OwnMember {
+    kSave,
+    kSettingsInterface,
+    kReportGame,
+    kSaveGameSettings,
+    kLoadGameSettings,
+    kGetTeamList,
+    kGetManageableTeamList,
+    kSetEliteTeam,
+    kGetEliteTeam,
+    kGetEliteTeamError,
+    kIsEliteTeamValid,
+    kInvalidateEliteTeam,
+};
+constexpr sys::DispatchMember kOwnMembers[] = {
+    {"Save", kSave},
+    {"SettingsInterface", kSettingsInterface},
+    {"ReportGame", kReportGame},
+    {"SaveGameSettings", kSaveGameSettings},
+    {"LoadGameSettings", kLoadGameSettings},
+    {"GetTeamList", kGetTeamList},
+    {"GetManageableTeamList", kGetManageableTeamList},
+    {"SetEliteTeam", kSetEliteTeam},
+    {"GetEliteTeam", kGetEliteTeam},
+    {"GetEliteTeamError", kGetEliteTeamError},
+    {"IsEliteTeamValid", kIsEliteTeamValid},
+    {"InvalidateEliteTeam", kInvalidateEliteTeam},
+};
+constexpr int kOwnCommon = kSetEliteTeam; // the elite team's own members after
+
+} // namespace
+
+bool CZRVManagerObject::Init() {
+    settings_ = CZRVSettingsObject::Create();
+    return settings_ != nullptr;
+}
+
+CZRVManagerObject::~CZRVManagerObject() {
+    if (settings_)
+        settings_->Release();
+}
+
+std::uint32_t CZRVManagerObject::AddRef() {
+    return std::uint32_t(++refs_);
+}
+
+std::uint32_t CZRVManagerObject::Release() {
+    const std::int32_t left = --refs_;
+    if (left == 0)
+        delete this;
+    return std::uint32_t(left);
+}
+
+sys::HRESULT CZRVManagerObject::GetIDsOfNames(const char* name, std::int32_t* id) {
+    const int own = OwnsEliteTeam() ? int(std::size(kOwnMembers)) : kOwnCommon;
+    const sys::HRESULT hr = sys::dispatch_find(kOwnMembers, own, name, id);
+    return sys::succeeded(hr) ? hr : FindShared(name, id);
+}
+
+sys::HRESULT CZRVManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
+                                       const sys::Variant* args, int count, sys::Variant* result) {
+    switch (id) {
+    case kSave:
+        return Save();
+    case kReportGame:
+        return ReportGame(nullptr);
+    case kSettingsInterface:
+        if (result == nullptr)
+            return sys::E_POINTER;
+        settings_->AddRef();
+        *result = sys::Variant::Object(settings_);
+        return sys::S_OK;
+    case kSaveGameSettings:
+        if (count < 1 || args == nullptr)
+            return sys::DISP_E_BADPARAMCOUNT;
+        if (args[0].type != sys::Variant::Dispatch || args[0].object == nullptr)
+            return sys::DISP_E_TYPEMISMATCH;
+        if (!KeepsSetupSettings())
+            return sys::S_OK;
+        CopySettings(args[0].object, settings_);
+        return Save();
+    case kLoadGameSettings:
+        // Into the match executor's set-up, once there is one.
+        if (KeepsSetupSettings())
+            if (CGameExecutor* executor = GAMEEXEC_GetManager()->GetActiveExecutor())
+                ApplySettings(settings_, reinterpret_cast<std::uint8_t*>(executor->Data()));
+        return sys::S_OK;
+    case kGetTeamList:
+    case kGetManageableTeamList:
+        if (result == nullptr)
+            return sys::E_POINTER;
+        *result = sys::Variant::Text(nullptr); // an empty list
+        return sys::S_OK;
+    default:
+        if (id >= kSetEliteTeam && id <= kInvalidateEliteTeam)
+            return InvokeElite(id - kSetEliteTeam, args, count, result);
+        return InvokeShared(id, kind, args, count, result);
+    }
+}
+
+sys::HRESULT CZRVManagerObject::InvokeElite(int, const sys::Variant*, int, sys::Variant*) {
+    return sys::DISP_E_MEMBERNOTFOUND;
+}
+
+CZRVSchedManager* CZRVSchedManager::Create() {
+    auto* manager = new (std::nothrow) CZRVSchedManager;
+    if (manager != nullptr && !manager->Init()) {
+        manager->Release();
+        return nullptr;
+    }
+    return manager;
+}
+
+CZRVMatchManager* CZRVMatchManager::Create() {
+    auto* manager = new (std::nothrow) CZRVMatchManager;
+    if (manager != nullptr && !manager->Init()) {
+        manager->Release();
+        return nullptr;
+    }
+    return manager;
+}
+
+CZRVEliteTeamManager* CZRVEliteTeamManager::Create() {
+    auto* manager = new (std::nothrow) CZRVEliteTeamManager;
+    if (manager != nullptr && !manager->Init()) {
+        manager->Release();
+        return nullptr;
+    }
+    return manager;
+}
+
+sys::HRESULT CZRVEliteTeamManager::Invoke(std::int32_t id, sys::InvokeKind kind,
+                                          const sys::Variant* args, int count,
+                                          sys::Variant* result) {
+    // The elite team has no lines, strategies or cards of its own: those
+    // members answer S_OK and touch nothing; it offers no trades.
+    const std::int32_t shared = id - kSharedFirst;
+    if (shared >= 0 && SharedMemberDoesNothingForEliteTeam(shared))
+        return sys::S_OK;
+    if (id == kSaveGameSettings || id == kLoadGameSettings)
+        return sys::S_OK;
+    return CZRVManagerObject::Invoke(id, kind, args, count, result);
+}
+
+sys::HRESULT CZRVEliteTeamManager::InvokeElite(int member, const sys::Variant* args, int count,
+                                               sys::Variant* result) {
+    enum { kSet, kGet, kError, kValid, kInvalidate };
+    switch (member) {
+    case kSet: {
+        sys::IDispatch* page =
+            count >= 1 && args != nullptr && args[0].type == sys::Variant::Dispatch ? args[0].object
+                                                                                    : nullptr;
+        if (page == nullptr)
+            return sys::E_INVALIDARG;
+        valid_ = false;
+        error_.clear();
+        // First word: bits 1, 13 and 16 set; 0, 2-12, 14, 15, 17-26 clear;
+        // 27-31 kept.
+        block_.teamWord = (block_.teamWord & 0xF8000000u) | (1u << 1) | (1u << 13) | (1u << 16);
+        sys::Variant v;
+        std::int32_t city = -1;
+        // Only a row of the city table: another index names nothing.
+        if (sys::succeeded(COMDISP_GetPropertyByName(page, "TeamCityID", &v)) &&
+            COMVARIANT_ToInt(v, &city) && city >= 0 && city < 79) {
+            const char* name = WORDAPI_getstring(0, 2338 + city);
+            const char* abbreviation = WORDAPI_getstring(0, 2417 + city);
+            city_ = city;
+            std::snprintf(block_.text1, sizeof block_.text1, "%s", name ? name : "");
+            std::snprintf(block_.text2, sizeof block_.text2, "%s", name ? name : "");
+            std::snprintf(block_.text3, sizeof block_.text3, "%s",
+                          abbreviation ? abbreviation : "");
+        }
+        sys::variant_clear(&v);
+        // The full name, cut to its field.
+        if (sys::succeeded(COMDISP_GetPropertyByName(page, "TeamFullName", &v)) &&
+            v.type == sys::Variant::String) {
+            const std::string text = COMBSTR_ToText(v.text);
+            std::snprintf(block_.text0, sizeof block_.text0, "%s", text.c_str());
+        }
+        sys::variant_clear(&v);
+        error_ = "Home Jersey Format";
+        error_ = "Away Jersey Format";
+        // The team never becomes valid here.
+        valid_ = false;
+        if (result != nullptr)
+            *result = sys::Variant::Int(0);
+        return sys::S_OK;
+    }
+    case kGet:
+        if (result != nullptr)
+            *result = sys::Variant::Int(valid_ ? 1 : 0);
+        return valid_ ? sys::S_OK : sys::S_FALSE;
+    case kError:
+        if (result == nullptr)
+            return sys::E_POINTER;
+        if (error_.empty())
+            *result = sys::Variant::Text(nullptr);
+        else
+            COMVARIANT_SetText(result, error_.c_str());
+        return sys::S_OK;
+    case kValid:
+        if (result == nullptr)
+            return sys::E_POINTER;
+        *result = sys::Variant::Int(valid_ ? 1 : 0);
+        return sys::S_OK;
+    case kInvalidate:
+        valid_ = false;
+        return sys::S_OK;
+    default:
+        return sys::DISP_E_MEMBERNOTFOUND;
+    }
 }

@@ -1,18 +1,113 @@
-// The members every league kind's manager shares. Only the end of a played
-// match is here so far: the league records the finished match the active
-// executor carries, the pages hear of the new day and statistics, the
-// executor goes and the league is saved.
+// The members every league kind's manager shares: the end of a played match
+// (the league records what the active executor carries and is saved), the
+// settings copy and application, a team's strategies, lines, captains,
+// jerseys and names, and the option lists; and the manager objects of the
+// scheduled, match and elite-team kinds over them.
 #pragma once
 
+#include "cmn/gameinterface/gamedata.h"
 #include "sys/automation.h"
+
+#include <cstdint>
+#include <string>
 
 class CZRVManagerBase {
 public:
     virtual ~CZRVManagerBase() = default;
 
-    // gameStat is not used (the executor's own result is). Save's answer.
+    // The members every manager answers alike (strategies, option lists, the
+    // kind flags), for a manager's own dispatch: their ids lie from
+    // kSharedFirst on; DISP_E_UNKNOWNNAME for another name.
+    static constexpr std::int32_t kSharedFirst = 1000;
+    static sys::HRESULT FindShared(const char* name, std::int32_t* id);
+    sys::HRESULT InvokeShared(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args,
+                              int count, sys::Variant* result);
+    virtual std::int32_t IsInPlayoffs() const { return 0; }
+    virtual std::int32_t IsElite() const { return 0; }
+    virtual std::int32_t IsZQSO() const { return 0; }
+    // The set-up's settings into the settings object, by name, in the
+    // order that puts the sliders into the tweaks of the copied level.
+    static void CopySettings(sys::IDispatch* gameData, sys::IDispatch* settings);
+    // The settings object's rules and sliders into a match set-up record.
+    static void ApplySettings(sys::IDispatch* settings, std::uint8_t* record);
+    // The shared members that an elite team's manager answers with S_OK
+    // and nothing done (member counted from kSharedFirst).
+    static bool SharedMemberDoesNothingForEliteTeam(std::int32_t member);
+
+    // gameStat is not used (the executor's own result is). S_FALSE when the
+    // active executor holds no result (nothing recorded) or the save fails.
     virtual sys::HRESULT ReportGame(sys::IDispatch* gameStat);
     // Saves the current league; S_OK also without one, S_FALSE when the
     // league cannot be written.
     virtual sys::HRESULT Save();
+};
+
+class CZRVSettingsObject;
+
+// A league kind's manager object: its settings object, the save, the report
+// of a played game and the members every manager shares.
+class CZRVManagerObject : public CZRVManagerBase, public sys::IDispatch {
+public:
+    std::uint32_t AddRef() override;
+    std::uint32_t Release() override;
+    sys::HRESULT GetIDsOfNames(const char* name, std::int32_t* id) override;
+    sys::HRESULT Invoke(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args, int count,
+                        sys::Variant* result) override;
+
+protected:
+    CZRVManagerObject() = default;
+    ~CZRVManagerObject() override;
+    bool Init(); // makes the settings object
+    virtual bool OwnsEliteTeam() const { return false; }
+    // The season kinds copy a set-up's settings and apply their own.
+    virtual bool KeepsSetupSettings() const { return false; }
+    virtual sys::HRESULT InvokeElite(int member, const sys::Variant* args, int count,
+                                     sys::Variant* result);
+
+private:
+    std::int32_t refs_ = 1;
+    CZRVSettingsObject* settings_ = nullptr;
+};
+
+// IZRVManager of the scheduled kinds, so far with the members every manager
+// shares. The season's own members (teams, statistics) come later.
+class CZRVSchedManager final : public CZRVManagerObject {
+public:
+    static CZRVSchedManager* Create(); // one reference; null when it cannot be made
+
+private:
+    CZRVSchedManager() = default;
+    bool KeepsSetupSettings() const override { return true; }
+};
+
+// The networked match league's: keeps no set-up settings, lists no teams.
+class CZRVMatchManager final : public CZRVManagerObject {
+public:
+    static CZRVMatchManager* Create();
+    std::int32_t IsZQSO() const override { return 1; }
+
+private:
+    CZRVMatchManager() = default;
+};
+
+// The elite-team league's: its team is assembled by the pages into a team
+// area of the set-up record's form, which never becomes valid here.
+class CZRVEliteTeamManager final : public CZRVManagerObject {
+public:
+    static CZRVEliteTeamManager* Create();
+    std::int32_t IsElite() const override { return 1; }
+    std::int32_t IsZQSO() const override { return 1; }
+    sys::HRESULT Invoke(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args, int count,
+                        sys::Variant* result) override;
+    const GameTeamRecord& Block() const { return block_; }
+
+private:
+    CZRVEliteTeamManager() = default;
+    bool OwnsEliteTeam() const override { return true; }
+    sys::HRESULT InvokeElite(int member, const sys::Variant* args, int count,
+                             sys::Variant* result) override;
+    bool valid_ = false;
+    GameTeamRecord block_{};
+    std::int32_t city_ = -1;
+    std::string error_;
 };

@@ -2,10 +2,17 @@
 
 #include "cmn/automation/comutil.h"
 #include "cmn/automation/gamedata.h"
+#include "cmn/automation/seasoncentral.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
+#include "cmn/league/holder.h"
+#include "cmn/league/leaguegamereader.h"
+#include "cmn/league/leaguegamestatreader.h"
+#include "cmn/league/leagueseason.h"
 #include "cmn/online/gamedataserver.h"
 #include "cmn/online/gamesetup.h"
 #include "cmn/online/zrvcomm.h"
+#include "lib/platform/core/calendar.h"
 #include "lib/platform/core/lebytes.h"
 
 #include <new>
@@ -215,5 +222,119 @@ sys::HRESULT CZRVEliteTeamProvider::EnterSetup() {
 }
 
 sys::HRESULT CZRVEliteTeamProvider::ExitSetup(std::int32_t) {
+    return sys::S_OK;
+}
+
+CZRVOnlineExhProvider* CZRVOnlineExhProvider::Create() {
+    return Make<CZRVOnlineExhProvider, CZRVExhGameData>();
+}
+
+sys::HRESULT CZRVOnlineExhProvider::EnterSetup() {
+    // Played only inside a session; without one nothing changes.
+    CZRVComm* session = CZRVComm::Get();
+    if (!CZRVComm::IsSessionActive() || session == nullptr)
+        return sys::S_FALSE;
+    // Entered again, the exchange that exists is kept.
+    const bool open = COnlineGameSetup::Get() != nullptr;
+    if (open && !inSetup_)
+        return sys::S_FALSE; // another provider's set-up
+    std::uint8_t* r = setupRecord();
+    GAMESETUP_PackRules(r, 0);
+    OnlineSetupDescriptor d = descriptorOf(r);
+    r[GAMESETUP_TEAMINDEX] = r[GAMESETUP_TEAMINDEX + 1] = 255;
+    const bool hosts = session->GetServerManager() != nullptr;
+    const std::uint8_t free = session->LockedSides() == 0 ? 1 : 0;
+    d.homehere = hosts ? 1 : free;
+    d.awayhere = hosts ? free : 1;
+    r[GAMESETUP_PLAYEDHERE] = d.homehere;
+    r[GAMESETUP_PLAYEDHERE + 1] = d.awayhere;
+    if (!open) {
+        if (hosts && !COnlineGameData::Create(0, &g_GameData))
+            return sys::S_FALSE;
+        if (!COnlineGameSetup::Create(1, &g_GameData, d)) {
+            if (hosts)
+                COnlineGameData::Destroy();
+            return sys::S_FALSE;
+        }
+    }
+    inSetup_ = true;
+    return sys::S_OK;
+}
+
+CZRVSchedProvider* CZRVSchedProvider::Create() {
+    return Make<CZRVSchedProvider, CZRVLeagueGameData>();
+}
+
+sys::HRESULT CZRVSchedProvider::EnterSetup() {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeagueSeason* season = holder ? holder->GetSeason() : nullptr;
+    if (season == nullptr)
+        return sys::S_FALSE;
+    // Another provider's exchange is not taken over.
+    if (COnlineGameSetup::Get() != nullptr && !inSetup_)
+        return sys::S_FALSE;
+    // Today's games not yet played: the one the season page chose, else the
+    // last one in which a person plays.
+    std::int32_t game = -1;
+    std::uint8_t here[2] = {0, 0};
+    {
+        int month = 0, day = 0;
+        DATE_toymd(season->CurrentDay(), nullptr, &month, &day, nullptr);
+        CLeagueGameReader games;
+        games.ReadGamesOfDay(day, month);
+        CLeagueGameRecord g{};
+        for (std::int32_t i = 0; games.GetGame(i, &g); ++i) {
+            CLeagueBoxScore box{};
+            if (g.status == 2 || CLeagueGameStatReader().ReadGameStats(g.game, &box))
+                continue;
+            const bool home = season->IsHumanTeam(g.home), away = season->IsHumanTeam(g.away);
+            if (!home && !away)
+                continue;
+            game = g.game;
+            here[0] = home ? 1 : 0;
+            here[1] = away ? 1 : 0;
+            if (g_SelectedGameIndex == g.game || g_SelectedGameIndex < 0)
+                break;
+        }
+    }
+    CGameExecutorManager* executors = GAMEEXEC_GetManager();
+    executors->ReleaseExecutor();
+    if (executors->CreateExecutor(2) == nullptr)
+        return sys::S_FALSE;
+    std::uint8_t* r = setupRecord();
+    if (game >= 0)
+        GAMESETUP_PackRules(r, game);
+    OnlineSetupDescriptor d = descriptorOf(r);
+    d.homehere = r[GAMESETUP_PLAYEDHERE] = here[0];
+    d.awayhere = r[GAMESETUP_PLAYEDHERE + 1] = here[1];
+    online_ = CZRVComm::IsSessionActive();
+    CZRVComm* session = online_ ? CZRVComm::Get() : nullptr;
+    const bool hosts = session != nullptr && session->GetServerManager() != nullptr;
+    // The exchange of an earlier entry stays and takes the new record.
+    if (COnlineGameSetup::Get() == nullptr) {
+        if (hosts && !COnlineGameData::Create(0, &g_GameData))
+            return sys::S_FALSE;
+        if (!COnlineGameSetup::Create(online_ ? 1 : 0, &g_GameData, d)) {
+            if (hosts)
+                COnlineGameData::Destroy();
+            return sys::S_FALSE;
+        }
+    }
+    inSetup_ = true;
+    return game >= 0 ? sys::S_OK : sys::S_FALSE;
+}
+
+sys::HRESULT CZRVSchedProvider::ExitSetup(std::int32_t purgeComm) {
+    if (!inSetup_)
+        return sys::S_OK;
+    CZRVComm* session = online_ ? CZRVComm::Get() : nullptr;
+    if (session != nullptr && session->GetServerManager() != nullptr)
+        COnlineGameData::Destroy();
+    COnlineGameSetup::Destroy();
+    inSetup_ = false;
+    if (session != nullptr && purgeComm != 0) {
+        session->Disconnect();
+        CZRVComm::Destroy();
+    }
     return sys::S_OK;
 }

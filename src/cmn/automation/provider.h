@@ -67,6 +67,38 @@ private:
     std::int32_t IsOnlineSetup() const override { return 0; }
 };
 
+// An exhibition inside a hosted or joined session: the host plays home (and
+// away too unless the session locks the sides), a client away (and home too
+// unless locked).
+class CZRVOnlineExhProvider final : public CZRVProviderBase {
+public:
+    static CZRVOnlineExhProvider* Create();
+    sys::HRESULT EnterSetup() override;
+
+private:
+    friend class CZRVProviderBase; // Make
+    CZRVOnlineExhProvider() = default;
+    std::int32_t IsOnlineSetup() const override { return 1; }
+};
+
+// The scheduled kinds' provider: today's unplayed game in which a person
+// plays is set up in a new front-end match executor; offline the set-up is
+// this machine's, inside a session it goes through the host.
+class CZRVSchedProvider final : public CZRVProviderBase {
+public:
+    static CZRVSchedProvider* Create();
+    // S_FALSE without a current scheduled league; without a game of a
+    // person today the executor is still made anew, with no game in it.
+    sys::HRESULT EnterSetup() override;
+    sys::HRESULT ExitSetup(std::int32_t purgeComm) override;
+
+private:
+    friend class CZRVProviderBase; // Make
+    CZRVSchedProvider() = default;
+    std::int32_t IsOnlineSetup() const override { return online_ ? 1 : 0; }
+    bool online_ = false;
+};
+
 // A game of the networked match league: this machine plays the side given
 // by SetTeamSide inside a hosted or joined session.
 class CZRVMatchProvider final : public CZRVProviderBase {

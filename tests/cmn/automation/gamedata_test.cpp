@@ -10,6 +10,7 @@
 #include "cmn/online/gamesetup.h"
 #include "lib/platform/core/lebytes.h"
 #include "support/league_testdb.h"
+#include "support/page_object.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,49 @@ TEST_F(GameDataTest, TheDumpSlidersCopyByNameBothWays) {
     ASSERT_EQ(enter(), sys::S_OK);
     for (const Slider& s : sliders)
         EXPECT_EQ(read(s.name), s.value) << s.name << " in the next set-up";
+}
+
+// An online game's agreed parameters become the stored rules and the
+// sliders of the agreed level, the dump sliders each by its own name; a
+// property the page lacks keeps its setting; the set-up record and the pages
+// hear nothing of it.
+TEST_F(GameDataTest, AgreedGameParametersAreStoredByNameAndMissingOnesKept) {
+    Variant settings = get(manager.object, "SettingsInterface");
+    auto stored = [&](const char* name) {
+        Variant v;
+        sys::dispatch_call(settings.object, name, InvokeKind::PropertyGet, nullptr, 0, &v);
+        return v.value;
+    };
+    const std::int32_t penalties = stored("Penalties");
+    const std::int32_t level = stored("Level") == 2 ? 1 : 2;
+    // The slider every level keeps, read at the agreed level before.
+    Variant l = Variant::Int(level);
+    sys::dispatch_call(settings.object, "Level", InvokeKind::PropertyPut, &l, 1);
+    const std::int32_t hook = stored("HookEffect");
+    l = Variant::Int(level == 2 ? 1 : 2);
+    sys::dispatch_call(settings.object, "Level", InvokeKind::PropertyPut, &l, 1);
+    events.names.clear();
+    const GameData before = g_GameData;
+
+    testsupport::PageObject page;
+    page.SetInt("nLevel", level);
+    page.SetInt("nClockSpeed", 12);
+    page.SetInt("nSoftDumpHeight", 3);
+    page.SetInt("nSoftDumpSpeed", 5);
+    page.SetInt("nDumpHeight", 6);
+    Variant arg = Variant::Object(&page);
+    EXPECT_EQ(call("SetZQSOGameParams", {arg}), sys::S_OK) << "no set-up needed";
+    EXPECT_EQ(stored("Level"), level);
+    EXPECT_EQ(stored("ClockSpeed"), 12);
+    EXPECT_EQ(stored("SoftDumpHeight"), 3);
+    EXPECT_EQ(stored("SoftDumpSpeed"), 5);
+    EXPECT_EQ(stored("DumpHeight"), 6);
+    EXPECT_EQ(stored("Penalties"), penalties) << "not on the page: kept";
+    EXPECT_EQ(stored("HookEffect"), hook) << "not on the page: kept";
+    EXPECT_EQ(std::memcmp(&before, &g_GameData, kGameSetupBytes), 0);
+    EXPECT_TRUE(events.names.empty());
+    EXPECT_EQ(call("SetZQSOGameParams", {Variant::Int(3)}), sys::E_INVALIDARG);
+    sys::variant_clear(&settings);
 }
 
 } // namespace
