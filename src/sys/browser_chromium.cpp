@@ -878,13 +878,13 @@ bool ChromiumBrowserHost::CreateBrowser(const std::string& name, const std::stri
         left += ox;
         top += oy;
     }
-    // A window of its own, headless too: a page that is only a background
-    // tab of another's window draws no frames, and its picture never comes.
-    Json params = {
-        {"url", "about:blank"}, {"newWindow", true}, {"width", width}, {"height", height}};
+    Json params = {{"url", "about:blank"}};
     if (!options_.headless) {
+        params["newWindow"] = true;
         params["left"] = left;
         params["top"] = top;
+        params["width"] = width;
+        params["height"] = height;
     }
     if (!request("Target.createTarget", params.dump(), "", &result, &error)) {
         fail(name + ": " + error);
