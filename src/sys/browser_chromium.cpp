@@ -1127,9 +1127,15 @@ void ChromiumBrowserHost::shoot(Browser& browser, const std::string& screen) {
     if (options_.shots.empty())
         return;
     std::string result, error;
+    // A picture asked for is waited on as long as a page's load: a loaded
+    // machine's browser may take longer than a call's bound to draw it.
+    const int saved = options_.callMs;
+    options_.callMs = std::max(options_.callMs, options_.loadMs);
+    const bool taken =
+        request("Page.captureScreenshot", R"({"format":"png"})", browser.session, &result, &error);
+    options_.callMs = saved;
     // A picture asked for and not had is said, not silently missing.
-    if (!request("Page.captureScreenshot", R"({"format":"png"})", browser.session, &result,
-                 &error)) {
+    if (!taken) {
         std::fprintf(stderr, "ChromiumBrowserHost - cannot photograph %s: %s\n",
                      browser.name.c_str(), error.c_str());
         return;
