@@ -327,7 +327,9 @@ struct ChromiumBrowserHost::Browser {
     bool visible = true;
     bool reported = false;
     bool acted = false;
+    bool settingUp = false; // the script's match waits for the set-up to show
     Clock::time_point created;
+    Clock::time_point pressed; // when the script pressed the menu's button
     // The program's objects the page holds, by the number it knows them by.
     std::vector<IDispatch*> handles;
 };
@@ -503,9 +505,16 @@ bool chromium_options_from_environment(ChromiumOptions* options, std::string* wh
         *why = std::string("HOCKEY_BROWSER: expected \"headless\" or \"window\": ") + mode;
         return false;
     }
-    if (const char* shots = std::getenv("HOCKEY_FRONTEND_SHOTS"))
-        options->shots = shots;
     std::error_code ec;
+    if (const char* shots = std::getenv("HOCKEY_FRONTEND_SHOTS"); shots && *shots) {
+        options->shots = shots;
+        // Made when missing, rather than every picture failing to be written.
+        std::filesystem::create_directories(options->shots, ec);
+        if (ec) {
+            *why = "HOCKEY_FRONTEND_SHOTS: cannot make " + options->shots + ": " + ec.message();
+            return false;
+        }
+    }
     options->pagesRoot = (std::filesystem::current_path(ec) / "fe").string();
     return true;
 }
@@ -1116,13 +1125,19 @@ void ChromiumBrowserHost::handleCall(const std::string& session, const std::stri
     }
 }
 
-void ChromiumBrowserHost::shoot(Browser& browser) {
+void ChromiumBrowserHost::shoot(Browser& browser, const std::string& screen) {
     if (options_.shots.empty())
         return;
     std::string result, error;
+    // A picture asked for is waited on as long as a page's load: a loaded
+    // machine's browser may take longer than a call's bound to draw it.
+    const int saved = options_.callMs;
+    options_.callMs = std::max(options_.callMs, options_.loadMs);
+    const bool taken =
+        request("Page.captureScreenshot", R"({"format":"png"})", browser.session, &result, &error);
+    options_.callMs = saved;
     // A picture asked for and not had is said, not silently missing.
-    if (!request("Page.captureScreenshot", R"({"format":"png"})", browser.session, &result,
-                 &error)) {
+    if (!taken) {
         std::fprintf(stderr, "ChromiumBrowserHost - cannot photograph %s: %s\n",
                      browser.name.c_str(), error.c_str());
         return;
@@ -1135,7 +1150,8 @@ void ChromiumBrowserHost::shoot(Browser& browser) {
     }
     char number[16];
     std::snprintf(number, sizeof number, "%02d-", ++shots_);
-    const std::string path = options_.shots + "/" + number + browser.name + ".png";
+    const std::string path = options_.shots + "/" + number + browser.name +
+                             (screen.empty() ? "" : "-" + screen) + ".png";
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const std::string png = base64Decode(j["data"].get<std::string>());
     out.write(png.data(), std::streamsize(png.size()));
@@ -1203,19 +1219,49 @@ void ChromiumBrowserHost::checkLoads() {
 void ChromiumBrowserHost::act() {
     Browser* main = find("MainBrowser");
     if (options_.script.empty() || main == nullptr || !main->visible || !main->reported ||
-        main->acted || !failure_.empty())
+        !failure_.empty())
+        return;
+    if (main->settingUp) {
+        play(*main);
+        return;
+    }
+    if (main->acted)
         return;
     main->acted = true;
     const BrowserRequest word =
         next_ < options_.script.size() ? options_.script[next_++] : BrowserRequest{};
     frames_ = word.kind == BrowserRequest::StartMatch ? word.frames : 0;
-    // As a person does: the menu's button, then the set-up's.
-    const std::string press = word.kind == BrowserRequest::StartMatch
-                                  ? "hockeyPages.press('exhibition'); hockeyPages.press('play')"
-                                  : "hockeyPages.press('quit')";
+    // As a person does: the menu's button, then, once the set-up shows what
+    // the match will be, its Play.
+    const bool match = word.kind == BrowserRequest::StartMatch;
     std::string json;
-    if (!Evaluate("MainBrowser", press, &json))
+    if (!Evaluate("MainBrowser",
+                  match ? "hockeyPages.press('exhibition')" : "hockeyPages.press('quit')", &json)) {
         fail("the main menu's buttons cannot be pressed: " + json);
+        return;
+    }
+    main->settingUp = match;
+    main->pressed = Clock::now();
+}
+
+void ChromiumBrowserHost::play(Browser& main) {
+    // Asked again at each pump: the page's calls that fill the set-up are
+    // answered by the pump itself.
+    std::string json;
+    if (!Evaluate(main.name, "hockeyPages.settled()", &json)) {
+        fail("the exhibition's set-up cannot be read: " + json);
+        return;
+    }
+    if (json != "true") {
+        if (Clock::now() - main.pressed > std::chrono::milliseconds(options_.loadMs))
+            fail("the exhibition's set-up did not show in " +
+                 std::to_string(options_.loadMs / 1000) + " s");
+        return;
+    }
+    main.settingUp = false;
+    shoot(main, "exhibition");
+    if (!Evaluate(main.name, "hockeyPages.press('play')", &json))
+        fail("the exhibition's Play cannot be pressed: " + json);
 }
 
 void ChromiumBrowserHost::Pump() {

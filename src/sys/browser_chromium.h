@@ -39,7 +39,8 @@ struct ChromiumOptions {
 
 // The options from the environment: HOCKEY_BROWSER ("headless", or "window",
 // the default, which needs a display) and HOCKEY_FRONTEND_SHOTS (the pictures'
-// folder); false with the cause when HOCKEY_BROWSER holds anything else.
+// folder, made when missing); false with the cause when HOCKEY_BROWSER holds
+// anything else or the folder cannot be made.
 bool chromium_options_from_environment(ChromiumOptions* options, std::string* why);
 
 class ChromiumBrowserHost final : public IBrowserHost {
@@ -99,7 +100,10 @@ private:
                      const std::string& url);
     void checkLoads();
     void act();
-    void shoot(Browser& browser);
+    void play(Browser& main);
+    // The page's picture; screen names a screen of the page other than its
+    // first in the file's name.
+    void shoot(Browser& browser, const std::string& screen = {});
     Browser* find(const std::string& name);
     Browser* findSession(const std::string& session);
     Browser* findWindow(WindowId window);

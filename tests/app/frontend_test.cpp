@@ -17,7 +17,6 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -51,10 +50,10 @@ protected:
         ASSERT_EQ(std::system(
                       ("cp -r " + std::string(HOCKEY_TEST_CONTENT) + " " + (dir / "tree")).c_str()),
                   0);
-        mkdir((dir / "shots").c_str(), 0700);
     }
     // The environment of a run: its own settings, instance lock, cache (the
-    // browser's profile) and pictures; an offscreen window; no display.
+    // browser's profile) and pictures (a folder the run makes); an offscreen
+    // window; no display.
     std::string environment(const std::string& script) const {
         std::ostringstream c;
         c << "cd " << (dir / "tree") << " && exec env -u DISPLAY -u WAYLAND_DISPLAY"
@@ -71,9 +70,10 @@ protected:
     testsupport::TempDir dir;
 };
 
-// Title, main menu, the exhibition's Play, the loading pages, a computer
-// match of 120 ticks in the window, the return page and the main menu again,
-// whose Quit ends the program: every page photographed as it reports.
+// Title, main menu, the exhibition's set-up and Play, the loading pages, a
+// computer match of 120 ticks in the window, the return page and the main
+// menu again, whose Quit ends the program: every page photographed as it
+// reports, the set-up as it shows.
 TEST_F(FrontEnd, TheExhibitionButtonPlaysAMatchAndTheFrontEndComesBack) {
     const std::string log = dir / "run.log";
     const int status = std::system(
@@ -92,12 +92,17 @@ TEST_F(FrontEnd, TheExhibitionButtonPlaysAMatchAndTheFrontEndComesBack) {
         pages[shot.substr(shot.find('-') + 1)] += 1;
         EXPECT_EQ(readAll(dir / ("shots/" + shot)).substr(0, 4), "\x89PNG") << shot;
     }
-    const std::map<std::string, int> expected = {{"MainBrowser.png", 2},
-                                                 {"TitleBrowser.png", 2},
-                                                 {"Load1Browser.png", 1},
-                                                 {"Load2Browser.png", 1},
-                                                 {"match.png", 1}};
+    const std::map<std::string, int> expected = {
+        {"MainBrowser.png", 2},  {"MainBrowser-exhibition.png", 1}, {"TitleBrowser.png", 2},
+        {"Load1Browser.png", 1}, {"Load2Browser.png", 1},           {"match.png", 1}};
     EXPECT_EQ(pages, expected) << out;
+    // The set-up was photographed as it showed, before Play loaded the match.
+    const auto setUp = std::find_if(shots.begin(), shots.end(), [](const std::string& s) {
+        return s.ends_with("-MainBrowser-exhibition.png");
+    });
+    ASSERT_NE(setUp, shots.end());
+    ASSERT_NE(setUp + 1, shots.end());
+    EXPECT_TRUE((setUp + 1)->ends_with("-Load1Browser.png")) << *(setUp + 1);
     // The program's settings were written on the way out.
     EXPECT_TRUE(std::ifstream(dir / "zrv2004/settings.ini").good());
 }

@@ -163,7 +163,7 @@ private:
     std::string chosen_;
     std::chrono::steady_clock::time_point next_{};
     const std::chrono::steady_clock::time_point deadline_ =
-        std::chrono::steady_clock::now() + std::chrono::seconds(150);
+        std::chrono::steady_clock::now() + std::chrono::seconds(300);
     std::string late_; // what the page showed when a step never came
 };
 

@@ -13,13 +13,21 @@ const hockeyPages = (() => {
     if (list.length) list[0].focus();
   };
 
-  // Shows the screen of that id (a section of class "screen").
+  // Shows the screen of that id (a section of class "screen"). A screen
+  // whose onshow fills it in is settled once what that returns has settled.
   const show = (id) => {
     for (const s of document.querySelectorAll('.screen')) s.classList.toggle('shown', s.id === id);
-    screen = document.getElementById(id) || document.body;
+    const shown = document.getElementById(id) || document.body;
+    screen = shown;
     focusFirst();
-    if (typeof screen.onshow === 'function') screen.onshow();
+    delete shown.dataset.settled;
+    const settle = () => { if (screen === shown) shown.dataset.settled = ''; };
+    if (typeof shown.onshow === 'function') Promise.resolve(shown.onshow()).then(settle, settle);
+    else settle();
   };
+
+  // Whether the screen shown has filled itself in.
+  const settled = () => screen.dataset.settled !== undefined;
 
   const move = (step) => {
     const list = controls();
@@ -129,5 +137,5 @@ const hockeyPages = (() => {
     })();
   };
 
-  return {root, show, press, key, why, title};
+  return {root, show, settled, press, key, why, title};
 })();
