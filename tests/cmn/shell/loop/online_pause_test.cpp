@@ -22,6 +22,7 @@
 #include "window_script.h"
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <netinet/in.h>
 #include <optional>
