@@ -361,6 +361,7 @@ const std::pair<int, const char*> kGameStrings[] = {
     {1096, "LINE 2 STYLE"},
     {1097, "LINE 3 STYLE"},
     {1098, "LINE 4 STYLE"},
+    {1099, "DEFENSIVE STYLE"},
     {1100, "COLLAPSE"},
     {1101, "MAN TO MAN"},
     {1104, "HERO PLAYERS"},

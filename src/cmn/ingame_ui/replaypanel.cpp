@@ -565,6 +565,9 @@ void GMENU_OpenReplayPanel(std::int32_t*) {
     GMENU_EnablePointer();
     RENDER_ResetNets();
     CM_FreeCamera();
+    // The pause menu's hold is on the match's camera: the replay's cameras
+    // move (the pause menu holds them again when it comes back).
+    CM_ReleaseMenuFreeze();
     // The replay from its newest frame, paused, 120 frames back.
     REPLAY_SetMode(3);
     REPLAY_SetMode(4);

@@ -347,6 +347,25 @@ TEST_F(TeamScreensTest, TheLinesPageSwapsPlayersAndPostsTheTableOnce) {
     EXPECT_EQ(TEAMOPT_State().side, 0) << "back to the team options";
 }
 
+TEST_F(TeamScreensTest, ARosterOfMoreThanEighteenSkatersListsEighteenAndScrollsToTheLast) {
+    // No goalies at all: twenty skaters for eighteen rows.
+    for (GamePlayerRecord& p : g_GameData.team[0].players)
+        p.wordA = 1;
+    Open(GMLINE_Open, 0, 1, 1);
+    std::int32_t count = 0;
+    const GMLINE_Row* roster = GMLINE_RosterRows(&count);
+    ASSERT_NE(roster, nullptr);
+    ASSERT_EQ(count, GMLINE_ROSTERROWS);
+    EXPECT_EQ(roster[17].player, 17) << "the first eighteen, in index order";
+    Enter(); // pick for slot 0
+    for (int i = 0; i < 20; ++i)
+        Press(GMEV_DOWN); // past the end: the list stops at its last row or wraps
+    const std::uint8_t chosen = FocusId();
+    EXPECT_LT(chosen, GMLINE_ROSTERROWS) << "only a listed skater has the focus";
+    Enter();
+    EXPECT_EQ(GMLINE_Working()[0], chosen);
+}
+
 TEST_F(TeamScreensTest, LinesPagesThatChangeNothingPostNothing) {
     auto* lines = reinterpret_cast<std::uint8_t*>(&g_GameData.team[1].forwardLines);
     lines[54] = 40; // a byte that names no player: shown as such, never an index

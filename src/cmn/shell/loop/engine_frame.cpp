@@ -317,8 +317,9 @@ void ENGINE_Frame() {
         step("AnimationPlayback");
         PLAYERANIM_FramePlayback();
     }
-    // While a menu is up the menus' poll has moved the camera this frame.
-    if (placed && !menuActive()) {
+    // While a menu is up over the live match the menus' poll has moved the
+    // camera this frame; over a replay (the replay panel) nothing else does.
+    if (placed && !(menuActive() && CReplay::GetMode() == 1)) {
         step("CameraUpdate");
         CM_Update();
         // The camera that shows the match is where it is heard from.

@@ -3,19 +3,29 @@
 // host's resume is a proposal (its other entries are off until it is
 // answered), pressed again it is withdrawn; a line the host types in the
 // pause panel's chat appears in the joiner's; the match goes on only once
-// both have chosen resume, and both sides play it alike.
+// both have chosen resume, and both sides play it alike. A line swapped
+// and a strategy changed in the host's team pages reach both sides' match
+// on one tick.
+#include "cmn/ai/airecords.h"
+#include "cmn/gameinterface/gamedata.h"
+#include "cmn/ingame_ui/controllers.h"
 #include "cmn/ingame_ui/controls.h"
 #include "cmn/ingame_ui/gameinput.h"
+#include "cmn/ingame_ui/gmline.h"
+#include "cmn/ingame_ui/gmstrat.h"
 #include "cmn/ingame_ui/ingamechat.h"
 #include "cmn/ingame_ui/pauseflow.h"
+#include "cmn/ingame_ui/teamopt.h"
 #include "cmn/ingame_ui/toolkit.h"
 #include "lib/platform/text/wordapi.h"
 
 #include "window_script.h"
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <netinet/in.h>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <sys/socket.h>
@@ -63,6 +73,9 @@ const char* Text(int id) {
 // generous guards, not timing.
 constexpr int kLimit = 40000;
 constexpr std::uint32_t kTicks = 60;
+// The strategy word's fields the person chooses alone: the pressures (bits
+// 24-29) are the coach's own while the computer coaches the side.
+constexpr std::uint32_t kChosen = ~(0x3Fu << 24);
 
 // What a side saw, one "key value" a line.
 class Side : public WindowScript {
@@ -77,10 +90,39 @@ public:
                 return;
             PushKey(held_, false);
             held_ = SDL_SCANCODE_UNKNOWN;
-            Next(2);
+            if (stay_) {
+                stay_ = false;
+                Wait(2);
+            } else {
+                Next(2);
+            }
             return;
         }
         WindowScript::FrameDone(tick);
+    }
+
+    // Each change of a side's line table or strategy word, with the first
+    // tick that ran with it and what the team's coach took from the word.
+    void TickDone(std::uint32_t tick) override {
+        WindowScript::TickDone(tick);
+        for (int side = 0; side < 2; ++side) {
+            const GameTeamRecord& t = g_GameData.team[side];
+            const auto* table = reinterpret_cast<const std::uint8_t*>(&t.forwardLines);
+            if (tick > 1 && std::memcmp(table, lines_[side], sizeof lines_[side]) != 0) {
+                seen << "lines" << side << ' ' << tick;
+                for (std::size_t i = 0; i < sizeof lines_[side]; ++i)
+                    seen << ' ' << int(table[i]);
+                seen << '\n';
+            }
+            const std::uint32_t word = t.wordD & kChosen;
+            if (tick > 1 && word != word_[side]) {
+                const Coach* coach = COACH_Get(side);
+                seen << "strategy" << side << ' ' << tick << ' ' << word << ' '
+                     << (coach ? int(coach->activeStrategy.lineStrategy[0]) : -1) << '\n';
+            }
+            std::memcpy(lines_[side], table, sizeof lines_[side]);
+            word_[side] = word;
+        }
     }
 
 protected:
@@ -88,6 +130,11 @@ protected:
         PushKey(key, true);
         held_ = key;
         since_ = std::chrono::steady_clock::now();
+    }
+    // A held key after which the same step runs again.
+    void HoldAndStay(SDL_Scancode key) {
+        Hold(key);
+        stay_ = true;
     }
     std::string Stuck() override {
         return "open " + std::to_string(GMENU_IsPauseMenuOpen()) + " awaiting " +
@@ -116,7 +163,10 @@ protected:
 
 private:
     SDL_Scancode held_ = SDL_SCANCODE_UNKNOWN;
+    bool stay_ = false;
     std::chrono::steady_clock::time_point since_;
+    std::uint8_t lines_[2][GMPAGE_LINETABLE] = {};
+    std::uint32_t word_[2] = {};
 };
 
 class Host final : public Side {
@@ -227,10 +277,241 @@ class Joiner final : public Side {
     }
 };
 
+std::uint8_t FocusId() {
+    const GmenuControl* c = GMENU_GetFocus(0);
+    return c ? std::uint8_t(c->flags & GMFLAG_ID) : 0;
+}
+
+// The rows of the pause page that takes input: 7 the team options, 11 the
+// strategy page; 0 none of them.
+int PageRows() {
+    const GmenuControl* c = GMENU_GetSlotControls(0);
+    if (GMENU_PauseEntries(nullptr) || GMENU_GetDispatcher() != GMENU_Dispatch || !c ||
+        GMENU_GetSlotControlCount(0) != 3 || !GMENU_GetFocus(0))
+        return 0;
+    return c[2].childCount;
+}
+
+// The host's person opens the team options of the side it plays, swaps a
+// skater into the first forward line, raises the offence's pressure on the
+// strategy page, goes back to the pause menu and resumes.
+class TeamHost final : public Side {
+    std::string Stuck() override {
+        return Side::Stuck() + " page " + std::to_string(PageRows()) + " focus " +
+               std::to_string(FocusId()) + " lines " +
+               std::to_string(GMLINE_LineRows() != nullptr) + " pick " +
+               std::to_string(GMLINE_PickMode());
+    }
+    void Step(int step) override {
+        switch (step) {
+        case 0:
+            if (tick_ >= 20)
+                Hold(SDL_SCANCODE_ESCAPE);
+            break;
+        case 1: {
+            if (!Until(MenuTakesInput(), kLimit))
+                return;
+            pausedAt_ = tick_;
+            std::int16_t counts[2] = {};
+            GMENU_GetSideControllers(counts);
+            side_ = counts[0] > 0 ? 0 : 1;
+            seen << "paused " << tick_ << "\nside " << side_ << '\n';
+            Next(2);
+            break;
+        }
+        case 2: // down the entries to the side's options
+            if (FocusId() != (side_ ? PM_ENTRY_AWAYOPTIONS : PM_ENTRY_HOMEOPTIONS)) {
+                if (++moves_ > 12)
+                    Until(false, 0);
+                else
+                    HoldAndStay(SDL_SCANCODE_DOWN);
+                return;
+            }
+            moves_ = 0;
+            Hold(SDL_SCANCODE_RETURN);
+            break;
+        case 3:
+            if (!Until(PageRows() == TEAMOPT_ROWS, kLimit))
+                return;
+            seen << "options " << int(TEAMOPT_State().mayEdit) << ' ' << int(TEAMOPT_State().apply)
+                 << '\n';
+            Next(0);
+            break;
+        case 4: // from done down to the lines row
+            if (!ToRow(TEAMOPT_ROW_LINES))
+                return;
+            Hold(SDL_SCANCODE_RETURN);
+            break;
+        case 5: // the lines page in browse mode: pick for the first row
+            if (!Until(GMLINE_LineRows() && GMENU_GetDispatcher() == GMENU_Dispatch, kLimit))
+                return;
+            Hold(SDL_SCANCODE_RETURN);
+            break;
+        case 6: { // three rows down the roster
+            std::int32_t count = 0;
+            const GMLINE_Row* roster = GMLINE_RosterRows(&count);
+            if (!Until(GMLINE_PickMode() == 1 && roster && count > 3, kLimit))
+                return;
+            picked_ = roster[3].player;
+            if (FocusId() != picked_) {
+                if (++moves_ > 12)
+                    Until(false, 0);
+                else
+                    HoldAndStay(SDL_SCANCODE_DOWN);
+                return;
+            }
+            moves_ = 0;
+            Hold(SDL_SCANCODE_RETURN);
+            break;
+        }
+        case 7: { // swapped: back closes the page and sends the table
+            if (!Until(GMLINE_PickMode() == 0, kLimit))
+                return;
+            const std::uint8_t* table = GMLINE_Working();
+            seen << "picked " << (table[0] == picked_) << "\nsent lines" << side_;
+            for (int i = 0; i < GMPAGE_LINETABLE; ++i)
+                seen << ' ' << int(table[i]);
+            seen << '\n';
+            Hold(SDL_SCANCODE_ESCAPE);
+            break;
+        }
+        case 8:
+            if (!Until(!GMLINE_LineRows() && PageRows() == TEAMOPT_ROWS, kLimit) ||
+                !ToRow(TEAMOPT_ROW_STRATEGY))
+                return;
+            Hold(SDL_SCANCODE_RETURN);
+            break;
+        case 9: // the strategy page, its done button focused
+            if (!Until(PageRows() == 11, kLimit))
+                return;
+            before_ = GMSTRAT_Working();
+            Next(0);
+            break;
+        case 10: { // down to the first line's choice
+            const GmenuControl* focus = GMENU_GetFocus(0);
+            if (!focus || focus->userHandler != GMSTRAT_OnChoice || FocusId() != 2) {
+                if (++moves_ > 12)
+                    Until(false, 0);
+                else
+                    HoldAndStay(SDL_SCANCODE_DOWN);
+                return;
+            }
+            moves_ = 0;
+            Next(0);
+            break;
+        }
+        case 11: // one step right
+            if (GMSTRAT_Working() == before_) {
+                if (++moves_ > 12)
+                    Until(false, 0);
+                else
+                    HoldAndStay(SDL_SCANCODE_RIGHT);
+                return;
+            }
+            moves_ = 0;
+            {
+                StrategyBlock block;
+                Coach::DecodeStrategyWord(GMSTRAT_Working(), &block);
+                seen << "sent strategy" << side_ << ' ' << (GMSTRAT_Working() & kChosen) << ' '
+                     << int(block.lineStrategy[0]) << '\n';
+            }
+            Hold(SDL_SCANCODE_ESCAPE); // back on a choice closes the page
+            break;
+        case 12:
+            if (!Until(PageRows() == TEAMOPT_ROWS, kLimit))
+                return;
+            Hold(SDL_SCANCODE_ESCAPE); // and back to the pause menu
+            break;
+        case 13:
+            if (!Until(MenuTakesInput(), kLimit))
+                return;
+            if (!proposed_)
+                seen << "held " << (tick_ == pausedAt_) << '\n';
+            proposed_ = std::chrono::steady_clock::now();
+            Hold(SDL_SCANCODE_RETURN); // resume: a proposal
+            break;
+        case 14: // the menu back from a page takes keys only once it has appeared
+            if (GMENU_IsPauseAwaitingPeer() || !GMENU_IsPauseMenuOpen()) {
+                Next(0);
+            } else if (std::chrono::steady_clock::now() - *proposed_ > std::chrono::seconds(2)) {
+                if (++moves_ > 5)
+                    Until(false, 0);
+                else
+                    GoTo(13);
+            }
+            break;
+        case 15:
+            if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt_, kLimit))
+                return;
+            seen << "resumed " << (tick_ > pausedAt_) << '\n';
+            Next(0);
+            break;
+        default:
+            break;
+        }
+    }
+    // Down the team options' rows until row has the focus; false meanwhile.
+    bool ToRow(std::uint8_t row) {
+        const GmenuControl* c = GMENU_GetSlotControls(0);
+        const GmenuControl* focus = GMENU_GetFocus(0);
+        if (c && focus && focus->parent == &c[2] && (focus->flags & GMFLAG_ID) == row) {
+            moves_ = 0;
+            return true;
+        }
+        if (++moves_ > 12)
+            Until(false, 0);
+        else
+            HoldAndStay(SDL_SCANCODE_DOWN);
+        return false;
+    }
+    std::int32_t side_ = 0;
+    int moves_ = 0;
+    std::uint8_t picked_ = 255;
+    std::uint32_t before_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> proposed_;
+};
+
+// The joiner waits in the pause menu for the host's proposal to resume.
+class TeamJoiner final : public Side {
+    void Step(int step) override {
+        switch (step) {
+        case 0:
+            if (!Until(MenuTakesInput(), kLimit * 4))
+                return;
+            pausedAt_ = tick_;
+            seen << "paused " << tick_ << '\n';
+            Next(2);
+            break;
+        case 1: {
+            CInGameChat* chat = CInGameChat::Get();
+            const std::string proposal = std::string("host ") + Text(769);
+            bool proposed = false;
+            for (std::int32_t i = 0; chat && i < chat->MessageRows(); ++i)
+                proposed = proposed || chat->MessageRow(i) == proposal;
+            if (!Until(proposed, kLimit * 4))
+                return;
+            seen << "held " << (tick_ == pausedAt_) << '\n';
+            GMENU_PostUiEvent(13);
+            Next(2);
+            break;
+        }
+        case 2:
+            if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt_, kLimit))
+                return;
+            seen << "resumed " << (tick_ > pausedAt_) << '\n';
+            Next(0);
+            break;
+        default:
+            break;
+        }
+    }
+};
+
 class OnlinePause : public WindowTreeTest {
 protected:
     // One side in a child process: what it saw, its ticks and its failed
     // step go to file (a side that cannot make a window writes "skipped").
+    template <class HostScript = Host, class JoinerScript = Joiner>
     pid_t Play(int online, int port, const std::string& name) {
         std::fflush(nullptr);
         const pid_t child = fork();
@@ -251,8 +532,8 @@ protected:
         run.host = "127.0.0.1";
         run.port = port;
         run.hashPath = user / (name + ".bin");
-        Host host;
-        Joiner joiner;
+        HostScript host;
+        JoinerScript joiner;
         Side& side = online == 1 ? static_cast<Side&>(host) : joiner;
         SHELL_SetHeadlessObserver(&side);
         const HeadlessResult& r = SHELL_PlayHeadless(run);
@@ -309,6 +590,70 @@ TEST_F(OnlinePause, BothSidesPauseTogetherAndGoOnOnceBothResume) {
     EXPECT_EQ(line(join, "held"), "held 1");
     EXPECT_EQ(line(host, "resumed"), "resumed 1");
     EXPECT_EQ(line(join, "resumed"), "resumed 1");
+    const std::string a = ReadAll(user / "host.bin");
+    EXPECT_EQ(a.size(), std::size_t(kTicks) * HEADLESS_RECORDSIZE);
+    EXPECT_TRUE(a == ReadAll(user / "join.bin")) << "the two sides played alike";
+}
+
+// A line of what a side saw: the one that starts with key and a blank.
+std::string Line(const std::string& text, const std::string& key) {
+    const std::size_t at = text.find('\n' + key + ' ');
+    return at == std::string::npos ? std::string()
+                                   : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+}
+
+// The line without its first n words.
+std::string After(const std::string& line, int n) {
+    std::size_t at = 0;
+    for (int i = 0; i < n && at != std::string::npos; ++i)
+        at = line.find(' ', at + (i > 0));
+    return at == std::string::npos ? std::string() : line.substr(at + 1);
+}
+
+TEST_F(OnlinePause, TheHostsTeamPagesReachBothSidesMatchOnOneTick) {
+    const int port = FreePorts();
+    const pid_t h = Play<TeamHost, TeamJoiner>(1, port, "host");
+    ASSERT_GT(h, 0);
+    const pid_t j = Play<TeamHost, TeamJoiner>(2, port, "join");
+    ASSERT_GT(j, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(j, &status, 0), j);
+    ASSERT_EQ(waitpid(h, &status, 0), h);
+    const std::string host = ReadAll(user / "host.txt"), join = ReadAll(user / "join.txt");
+    if (host == "skipped\n" || join == "skipped\n")
+        GTEST_SKIP() << "no OpenGL window";
+    std::printf("host:\n%s\njoiner:\n%s\n", host.c_str(), join.c_str());
+    EXPECT_NE(host.find("failed -1\n"), std::string::npos) << ReadAll(user / "host.log");
+    EXPECT_NE(join.find("failed -1\n"), std::string::npos) << ReadAll(user / "join.log");
+    EXPECT_NE(host.find("ticks " + std::to_string(kTicks) + "\n"), std::string::npos);
+    EXPECT_NE(join.find("ticks " + std::to_string(kTicks) + "\n"), std::string::npos);
+    EXPECT_EQ(Line(host, "paused"), Line(join, "paused"));
+    const std::string side = After(Line(host, "side"), 1);
+    ASSERT_TRUE(side == "0" || side == "1") << host;
+    const std::string other = side == "0" ? "1" : "0";
+    EXPECT_EQ(Line(host, "options"), "options 1 1") << "the side a person plays, editable";
+    EXPECT_EQ(Line(host, "picked"), "picked 1") << "the first line's first slot took him";
+    EXPECT_EQ(Line(host, "held"), "held 1") << "the pages run no tick";
+
+    // The table the page sent, on one tick after the pause on both sides.
+    const std::string lines = Line(host, "lines" + side);
+    ASSERT_FALSE(lines.empty()) << "the line table never reached the host's match";
+    EXPECT_EQ(lines, Line(join, "lines" + side));
+    EXPECT_EQ(After(lines, 2), After(Line(host, "sent lines" + side), 2));
+    EXPECT_GT(std::stoul(After(lines, 1)), std::stoul(After(Line(host, "paused"), 1)));
+    // The strategy word, and the first line's play the coach took from it,
+    // likewise.
+    const std::string strategy = Line(host, "strategy" + side);
+    ASSERT_FALSE(strategy.empty()) << "the strategy never reached the host's match";
+    EXPECT_EQ(strategy, Line(join, "strategy" + side));
+    EXPECT_EQ(After(strategy, 2), After(Line(host, "sent strategy" + side), 2));
+    EXPECT_EQ(After(strategy, 1).substr(0, After(strategy, 1).find(' ')),
+              After(lines, 1).substr(0, After(lines, 1).find(' ')))
+        << "both pages' commands on the tick after the resume";
+    EXPECT_TRUE(Line(host, "lines" + other).empty() && Line(join, "lines" + other).empty());
+    EXPECT_TRUE(Line(host, "strategy" + other).empty() && Line(join, "strategy" + other).empty());
+    EXPECT_EQ(Line(host, "resumed"), "resumed 1");
+    EXPECT_EQ(Line(join, "resumed"), "resumed 1");
     const std::string a = ReadAll(user / "host.bin");
     EXPECT_EQ(a.size(), std::size_t(kTicks) * HEADLESS_RECORDSIZE);
     EXPECT_TRUE(a == ReadAll(user / "join.bin")) << "the two sides played alike";

@@ -618,6 +618,122 @@ private:
     std::uint32_t pausedAt_ = 0;
 };
 
+// A person with a pad: the pad's stick and select open the replay panel
+// from the pause menu; the drawn frame is saved, the mouse drags the free
+// camera round on the orbit button, the frame is saved again; Esc leaves
+// the panel and resumes.
+class PanelLook final : public PauseScript {
+public:
+    PanelLook(std::string before, std::string after)
+        : before_(std::move(before)), after_(std::move(after)) {}
+    SDL_Joystick* pad = nullptr;
+    static constexpr int padController = 1;
+    std::uint8_t padFocus = 0; // the entry the stick moved to
+    bool opened = false;       // the pad's select opened the panel
+    bool shots = false;        // both frames written
+    bool dragged = false;      // the free camera moved
+    bool leftLive = false;     // leaving put the replay back live
+    bool resumed = false;
+
+private:
+    std::string Stuck() override {
+        return "focus " + std::to_string(FocusId()) + " panel " +
+               std::to_string(GMRP_View().active) + " replay mode " +
+               std::to_string(CReplay::GetMode());
+    }
+    void Select(bool down) {
+        const std::int16_t* map = GMENU_GetButtonMap(padController);
+        const int select = map ? std::countr_zero(std::uint16_t(map[4])) : 0;
+        SDL_JoystickSetVirtualButton(pad, select, down ? SDL_PRESSED : SDL_RELEASED);
+    }
+    void Step(int step) override {
+        switch (step) {
+        case 0:
+            if (tick_ >= 30)
+                Press(SDL_SCANCODE_ESCAPE);
+            break;
+        case 1:
+            if (!Until(MenuTakesInput()))
+                return;
+            SDL_JoystickSetVirtualAxis(pad, 1, 32767); // the stick down: the replay entry
+            Next(1);
+            break;
+        case 2:
+            if (!Until(FocusId() != PM_ENTRY_RESUME))
+                return;
+            padFocus = FocusId();
+            SDL_JoystickSetVirtualAxis(pad, 1, 0);
+            Next(8);
+            break;
+        case 3:
+            Select(true);
+            Next(4);
+            break;
+        case 4:
+            Select(false);
+            Next(0);
+            break;
+        case 5:
+            if (!Until(GMRP_View().active && GMENU_GetDispatcher() == GMENU_Dispatch))
+                return;
+            opened = true;
+            Next(10); // drawn a few times
+            break;
+        case 6:
+            shots = HEADLESS_WriteScreenshot(before_);
+            for (int i = 0; i < 3; ++i)
+                camera_[i] = CM_Rig(0).camera[i];
+            WindowPoint(534, 43, &mx_, &my_); // the orbit button
+            Mouse(mx_, my_, false);
+            Next(3);
+            break;
+        case 7:
+            MouseButton(mx_, my_, true); // held: the orbit mode, the pointer relative
+            Next(3);
+            break;
+        case 8:
+            if (++moves_ <= 10) { // one way, a few pixels a frame
+                Mouse(mx_ + 3 * moves_, my_, false);
+                Wait(1);
+                return;
+            }
+            MouseButton(mx_, my_, false);
+            Next(10);
+            break;
+        case 9:
+            for (int i = 0; i < 3; ++i)
+                dragged = dragged || CM_Rig(0).camera[i] != camera_[i];
+            shots = shots && HEADLESS_WriteScreenshot(after_);
+            Press(SDL_SCANCODE_ESCAPE); // leaves the panel
+            break;
+        case 10:
+            if (!Until(!GMRP_View().active))
+                return;
+            leftLive = CReplay::GetMode() == 1;
+            Next(2);
+            break;
+        case 11:
+            if (!Until(MenuTakesInput()))
+                return;
+            Press(SDL_SCANCODE_ESCAPE); // resume
+            break;
+        case 12:
+            if (!Until(!GMENU_IsPauseMenuOpen()))
+                return;
+            resumed = true;
+            testsupport::EndHeadlessRun();
+            Next(0);
+            break;
+        default:
+            break;
+        }
+    }
+
+    std::string before_, after_;
+    float camera_[3] = {};
+    int mx_ = 0, my_ = 0, moves_ = 0;
+};
+
 // Looks at the match and the menu: Print Screen saves the frame, then Esc
 // pauses, and the frame is taken once the menu takes input.
 class Look final : public HeadlessObserver {
@@ -858,6 +974,56 @@ TEST_F(PauseMenuRun, AtThePeriodsEndTheMenuWaitsForThePersonWhoPlays) {
             const int index = SDL_JoystickAttachVirtualEx(&desc);
             person.pad = index < 0 ? nullptr : SDL_JoystickOpen(index);
         });
+}
+
+TEST_F(PauseMenuRun, APadOpensTheReplayPanelAndAMouseDragTurnsTheDrawnView) {
+    SetupGenOptions options;
+    options.seed = 7;
+    options.controller[0] = 0;
+    options.controller[1] = 1; // the pad plays the away side
+    auto setup = std::make_shared<GameData>();
+    ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
+    const std::string before = user / "before.png", after = user / "after.png";
+    PanelLook person(before, after);
+    InWindow(
+        Windowed(setup, true), &person,
+        [&](const HeadlessResult&) {
+            std::printf("%s", person.log.c_str());
+            EXPECT_EQ(person.failedStep, -1) << "the script stopped waiting at this step";
+            EXPECT_EQ(person.padFocus, PM_ENTRY_REPLAY) << "the stick moved down one entry";
+            EXPECT_TRUE(person.opened) << "the pad's select opened the panel";
+            EXPECT_TRUE(person.dragged) << "the drag moved the free camera";
+            EXPECT_TRUE(person.leftLive) << "leaving puts the replay back live";
+            EXPECT_TRUE(person.resumed);
+            ASSERT_TRUE(person.shots) << "both frames written";
+        },
+        [&] {
+            SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+            if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+                return;
+            SDL_VirtualJoystickDesc desc = {};
+            desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+            desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+            desc.naxes = 6;
+            desc.nbuttons = 12;
+            desc.nhats = 1;
+            desc.name = "Logitech Dual Action";
+            const int index = SDL_JoystickAttachVirtualEx(&desc);
+            person.pad = index < 0 ? nullptr : SDL_JoystickOpen(index);
+        });
+    if (IsSkipped() || HasFailure())
+        return;
+    // The panel's band and buttons stay where they are; the rink behind
+    // them is seen from elsewhere.
+    testsupport::RgbImage a, b;
+    std::string why;
+    ASSERT_TRUE(testsupport::ReadRgbPng(before, &a, &why)) << why;
+    ASSERT_TRUE(testsupport::ReadRgbPng(after, &b, &why)) << why;
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    int changed = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        changed += a.pixels[i] != b.pixels[i];
+    EXPECT_GT(changed, int(a.pixels.size()) / 20) << "the view turned";
 }
 
 } // namespace
