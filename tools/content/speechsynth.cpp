@@ -17,6 +17,7 @@ constexpr std::uint8_t kRecentRing = 2;
 // Three recordings a phrase, told apart by pace (words a minute).
 constexpr int kPaces[] = {160, 170, 180};
 constexpr int kWordGap = 4; // 10 ms units between words
+constexpr double kSignatureHarmonic = 3;
 
 struct Phrase {
     std::uint16_t first, last; // the line keys that speak it
@@ -130,7 +131,7 @@ std::vector<Speaker> speakers() {
         // The rule and penalty calls of the player-name bank, kind 1.
         {"rulecall",
          "en-us+m3",
-         90,
+         85,
          3,
          4,
          4,
@@ -231,10 +232,10 @@ double powerAt(const std::vector<std::int16_t>& x, double hz) {
 }
 
 // The level pitch of a recording: the median of its loud 50 ms frames'
-// periods (autocorrelation over 50..300 Hz); then its second harmonic,
+// periods (autocorrelation over 50..300 Hz); then its third harmonic,
 // tuned to where the recording is strongest within 3 %. Level speech
-// sounds there through every voiced sound, and no other sound of a match
-// lies near it.
+// sounds there through every voiced sound, well above the low rumble of a
+// match, and no other sound of a match lies near it.
 float signature(const std::vector<std::int16_t>& x) {
     constexpr int kFrame = kSpeechRate / 20;
     constexpr int kMinLag = kSpeechRate / 300, kMaxLag = kSpeechRate / 50;
@@ -260,12 +261,12 @@ float signature(const std::vector<std::int16_t>& x) {
     if (lags.empty())
         throw std::runtime_error("WriteSpeech - a recording has no voiced sound");
     std::sort(lags.begin(), lags.end());
-    const double nominal = 2.0 * kSpeechRate / lags[lags.size() / 2];
+    const double nominal = kSignatureHarmonic * kSpeechRate / lags[lags.size() / 2];
     double best = 0, hz = nominal;
     for (double f = nominal * 0.97; f <= nominal * 1.03; f += 0.25)
         if (const double p = powerAt(x, f); p > best)
             best = p, hz = f;
-    return float(std::lround(hz * 4.0) / 4.0);
+    return float(double(std::lround(hz * 4.0)) / 4.0);
 }
 
 } // namespace
@@ -308,8 +309,10 @@ std::vector<SpeechChannelFiles> WriteSpeech() {
             for (const int pace : kPaces) {
                 positions.push_back(std::uint16_t((f.bigBytes.size() - base) / kUnit));
                 const std::vector<std::int16_t> samples = synth.Say(f.phrases[t], pace);
-                if (f.hz == 0)
+                if (f.hz == 0) {
                     f.hz = signature(samples);
+                    f.pitch = float(f.hz / kSignatureHarmonic);
+                }
                 f.milliseconds = std::max(f.milliseconds, int(samples.size() * 1000 / kSpeechRate));
                 const sndwrite::Bytes stream = sndwrite::PcmStream(kSpeechRate, {samples}, 4096);
                 f.bigBytes.insert(f.bigBytes.end(), stream.begin(), stream.end());

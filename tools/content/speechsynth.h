@@ -19,6 +19,7 @@ namespace sndc {
 struct SpeechChannelFiles {
     std::string speaker;  // "pbp", "rink" or "rulecall"
     float hz = 0;         // the voice's signature: a harmonic of its level pitch
+    float pitch = 0;      // that level pitch
     int milliseconds = 0; // the longest recording
     int channel = 0;      // the scheduler's speech channel
     std::uint8_t bankNumber = 0, indexNumber = 0;

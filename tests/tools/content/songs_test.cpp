@@ -220,8 +220,8 @@ TEST_F(SongContentTest, EverySpeakersLinesAreSpokenAsWordsInItsVoice) {
             ASSERT_GT(heard.size(), std::size_t(rate / 4)) << s.speaker << ": " << phrase;
             const double at = BandPower(heard, rate, s.hz, 0.015);
             EXPECT_GT(at, 1e5) << s.speaker << ": \"" << phrase << "\" is too quiet";
-            // Between its second and third harmonics the voice is quiet.
-            EXPECT_GT(at, 10.0 * BandPower(heard, rate, s.hz * 1.25, 0.015))
+            // Between its harmonics the voice is quiet.
+            EXPECT_GT(at, 10.0 * BandPower(heard, rate, s.hz + s.pitch / 2, 0.015))
                 << s.speaker << ": \"" << phrase << "\" is not in its voice";
             EXPECT_GE(SpeechBandSteps(heard, rate), 12)
                 << s.speaker << ": \"" << phrase << "\" is not speech";
