@@ -225,9 +225,10 @@ TEST_F(SongContentTest, EverySpeakersLinesAreSpokenAsWordsInItsVoice) {
                 << s.speaker << ": \"" << phrase << "\" is not in its voice";
             EXPECT_GE(SpeechBandSteps(heard, rate), 12)
                 << s.speaker << ": \"" << phrase << "\" is not speech";
-            if (std::count(phrase.begin(), phrase.end(), ' ') >= 2)
+            if (std::count(phrase.begin(), phrase.end(), ' ') >= 2) {
                 EXPECT_GE(PausesBetweenSounds(heard, rate), 1)
                     << s.speaker << ": \"" << phrase << "\" runs its words together";
+            }
         }
     }
 }
