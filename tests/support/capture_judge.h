@@ -103,8 +103,13 @@ inline CaptureVerdict JudgeCapture(const std::vector<float>& mono, int rate,
         if (kind.empty() || sounds.hz.count(kind) == 0 || at < window ||
             at + window > mono.size() || v.heard[event] >= perEvent)
             continue;
+        // A speaker's line starts while the tail of its last one may still
+        // be heard (the next line follows half a second before the last
+        // ends): a line is judged only after a pause of its speaker.
+        const bool speech = kind == "pbp" || kind == "rink" || kind == "rulecall";
+        const int span = speech ? kSpeechTicks : windowTicks;
         bool fresh = true;
-        for (std::size_t j = i; j-- > 0 && log[j].first >= tick - windowTicks && fresh;)
+        for (std::size_t j = i; j-- > 0 && log[j].first >= tick - span && fresh;)
             fresh = kinds[j] != kind;
         const double f = sounds.hz.at(kind);
         const double before = fresh ? band(at - window, f) : kQuiet;

@@ -1,106 +1,318 @@
 #include "content/speechsynth.h"
 
-#include "lib/platform/math/trig.h"
+#include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
 #include <stdexcept>
 
 namespace sndc {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr int kSyllable = kSpeechRate * 14 / 100; // 140 ms
-constexpr int kGap = kSpeechRate * 6 / 100;       // 60 ms
-constexpr int kRamp = kSpeechRate * 15 / 1000;
-constexpr float kLevel = 16000.0f;
-constexpr int kUnit = 256;     // bytes of a table position (unit byte 0)
-constexpr int kRecordings = 3; // per table
+constexpr float kPeak = 16000.0f; // each recording's loudest sample
+constexpr int kUnit = 256;        // bytes of a table position (unit byte 0)
 constexpr std::uint8_t kRecentRing = 2;
+// Three recordings a phrase, told apart by pace (words a minute).
+constexpr int kPaces[] = {160, 170, 180};
+constexpr int kWordGap = 4; // 10 ms units between words
+constexpr double kSignatureHarmonic = 3;
+
+struct Phrase {
+    std::uint16_t first, last; // the line keys that speak it
+    const char* text;
+};
 
 struct Speaker {
     const char* name;
-    float hz;
+    const char* voice; // espeak-ng voice and variant
+    int pitch;         // espeak-ng's 0..100, spoken level (range 0)
     int channel;
     std::uint8_t bank, index; // the line bank's identification bytes
     std::uint32_t kind;       // the index kind its tables are looked up as
     std::uint16_t firstTable; // table keys firstTable.. (one per index number)
-    int tables;
-    std::vector<std::uint16_t> lines;
+    std::uint16_t firstLine, lastLine;
+    const char* otherwise; // the phrase of a line no entry names
+    std::vector<Phrase> phrases;
     std::uint16_t maxAge; // platform ticks (100 a second)
     const char *bankPath, *indexPath, *bigPath;
 };
 
-std::vector<std::uint16_t> keys(std::uint16_t first, std::uint16_t last) {
-    std::vector<std::uint16_t> out;
-    for (std::uint32_t k = first; k <= last; ++k)
-        out.push_back(std::uint16_t(k));
-    return out;
-}
-
-// Tones apart from every other sound of a match (the manifest lists them):
-// between the crowd's swell and the saves, the menus and the puck, the puck
-// and the sticks.
+// What each speaker says for the lines the commentary asks of it. The
+// players' and teams' names come from the name banks, which are not
+// written: the phrases speak of the play alone.
 std::vector<Speaker> speakers() {
     return {
         // Play-by-play: every line number the commentary queues, kind 2
         // (section B of its bank table).
-        {"pbp", 960.0f, 0, 0, 0, 2, 0x0100, 4, keys(0, 300), 300, "REQUIRED/AUDMISC/EVENTE.EVT",
-         "REQUIRED/AUDMISC/AUDPBPE.IDX", "PBP/AUDPBPE.BIG"},
+        {"pbp",
+         "en-us+m3",
+         50,
+         0,
+         0,
+         0,
+         2,
+         0x0100,
+         0,
+         300,
+         "And play goes on.",
+         {{0, 0, "He passes it across."},
+          {2, 2, "He shoots."},
+          {4, 4, "A save by the goalie."},
+          {5, 5, "He scores!"},
+          {6, 6, "What a save!"},
+          {10, 10, "A big hit there."},
+          {11, 11, "Nice check."},
+          {12, 12, "He loses the puck."},
+          {14, 14, "He dumps it in deep."},
+          {15, 15, "Wide of the net."},
+          {16, 16, "Play goes on."},
+          {19, 19, "A change on the fly."},
+          {20, 20, "Loose puck."},
+          {21, 21, "He wins the draw."},
+          {22, 22, "The puck is dropped."},
+          {25, 25, "Even strength again."},
+          {27, 27, "The whistle goes."},
+          {28, 28, "A turnover."},
+          {29, 29, "Icing is called."},
+          {30, 30, "He wants to fight."},
+          {32, 32, "Offside on the play."},
+          {34, 34, "The goalie goes to the bench."},
+          {35, 37, "He puts it in!"},
+          {39, 39, "He steals it away."},
+          {45, 46, "The clock runs down."},
+          {48, 48, "The goalie moves it up."},
+          {50, 50, "They have a man advantage."},
+          {54, 57, "He has played well tonight."},
+          {61, 61, "They take control."},
+          {62, 62, "There is a penalty on the play."},
+          {68, 68, "And we are back."},
+          {76, 76, "He is having a fine game."},
+          {77, 77, "What a goal that was."},
+          {78, 79, "A fine stop there."},
+          {160, 169, "That changes the game."},
+          {181, 181, "And that is the game."},
+          {186, 186, "They go to the shootout."},
+          {200, 201, "What a period it has been."},
+          {205, 208, "Look at those numbers."},
+          {214, 215, "Try it now."},
+          {216, 218, "The gloves are off."},
+          {220, 220, "He carries it in."},
+          {231, 231, "A word about him."},
+          {237, 247, "They come in on a streak."}},
+         300,
+         "REQUIRED/AUDMISC/EVENTE.EVT",
+         "REQUIRED/AUDMISC/AUDPBPE.IDX",
+         "PBP/AUDPBPE.BIG"},
         // The rink announcer's lines, kind 2 of its index.
-        {"rink", 1710.0f, 1, 7, 7, 2, 0x0200, 2, keys(0xE000, 0xE018), 0,
-         "REQUIRED/AUDMISC/REVENTE.EVT", "REQUIRED/AUDMISC/AUDRINKE.IDX", "RINKSPCH/AUDRINKE.BIG"},
+        {"rink",
+         "en-us+m1",
+         80,
+         1,
+         7,
+         7,
+         2,
+         0x0200,
+         0xE000,
+         0xE018,
+         "Thank you.",
+         {{0xE000, 0xE000, "Ladies and gentlemen."},
+          {0xE001, 0xE001, "Goal scored by number ten."},
+          {0xE002, 0xE007, "A penalty, two minutes."},
+          {0xE008, 0xE00B, "End of the period."},
+          {0xE012, 0xE012, "Welcome to the arena."},
+          {0xE013, 0xE017, "Now on the ice."},
+          {0xE018, 0xE018, "That goal, his season's tenth."}},
+         0,
+         "REQUIRED/AUDMISC/REVENTE.EVT",
+         "REQUIRED/AUDMISC/AUDRINKE.IDX",
+         "RINKSPCH/AUDRINKE.BIG"},
         // The rule and penalty calls of the player-name bank, kind 1.
-        {"rulecall", 1420.0f, 3, 4, 4, 1, 0x0300, 3, keys(0x8000, 0x8008), 0,
-         "REQUIRED/AUDMISC/PLYRSPCH.EVT", "REQUIRED/AUDMISC/PLYRSPCH.IDX", "PSPEECH/PLYRSPCH.BIG"},
+        {"rulecall",
+         "en-us+m3",
+         85,
+         3,
+         4,
+         4,
+         1,
+         0x0300,
+         0x8000,
+         0x8008,
+         "Penalty.",
+         {{0x8000, 0x8000, "Icing."},
+          {0x8001, 0x8001, "Offside."},
+          {0x8002, 0x8003, "Delayed penalty."},
+          {0x8004, 0x8005, "Two line pass."},
+          {0x8006, 0x8006, "Line change."}},
+         0,
+         "REQUIRED/AUDMISC/PLYRSPCH.EVT",
+         "REQUIRED/AUDMISC/PLYRSPCH.IDX",
+         "PSPEECH/PLYRSPCH.BIG"},
     };
+}
+
+std::vector<std::int16_t>* gSink = nullptr;
+
+int collect(short* wav, int count, espeak_EVENT*) {
+    if (wav && count > 0)
+        gSink->insert(gSink->end(), wav, wav + count);
+    return 0;
+}
+
+// The library for the length of one writing: started, and stopped again
+// whatever happens, so nothing of it outlives the files.
+class Synthesizer {
+public:
+    Synthesizer() {
+        const int rate =
+            espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        if (rate != kSpeechRate) {
+            if (rate > 0)
+                espeak_Terminate();
+            throw std::runtime_error("WriteSpeech - the espeak-ng synthesiser cannot start (" +
+                                     std::to_string(rate) + ")");
+        }
+        espeak_SetSynthCallback(collect);
+    }
+    ~Synthesizer() { espeak_Terminate(); }
+    Synthesizer(const Synthesizer&) = delete;
+    Synthesizer& operator=(const Synthesizer&) = delete;
+
+    void Voice(const Speaker& s) {
+        if (espeak_SetVoiceByName(s.voice) != EE_OK)
+            throw std::runtime_error(std::string("WriteSpeech - no voice ") + s.voice);
+        espeak_SetParameter(espeakPITCH, s.pitch, 0);
+        espeak_SetParameter(espeakRANGE, 0, 0);
+        espeak_SetParameter(espeakWORDGAP, kWordGap, 0);
+    }
+
+    // The phrase at a pace, its loudest sample at kPeak; leading and
+    // trailing silence trimmed to 20 ms.
+    std::vector<std::int16_t> Say(const std::string& text, int pace) {
+        std::vector<std::int16_t> raw;
+        gSink = &raw;
+        espeak_SetParameter(espeakRATE, pace, 0);
+        const espeak_ERROR e = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
+                                            espeakCHARS_UTF8, nullptr, nullptr);
+        espeak_Synchronize();
+        gSink = nullptr;
+        if (e != EE_OK || raw.empty())
+            throw std::runtime_error("WriteSpeech - \"" + text + "\" was not spoken");
+        int peak = 1;
+        for (const std::int16_t v : raw)
+            peak = std::max(peak, std::abs(int(v)));
+        constexpr int kQuiet = 64, kEdge = kSpeechRate / 50;
+        std::size_t from = 0, to = raw.size();
+        while (from < to && std::abs(int(raw[from])) < kQuiet)
+            ++from;
+        while (to > from && std::abs(int(raw[to - 1])) < kQuiet)
+            --to;
+        from = from > std::size_t(kEdge) ? from - std::size_t(kEdge) : 0;
+        to = std::min(raw.size(), to + std::size_t(kEdge));
+        const float gain = kPeak / float(peak);
+        std::vector<std::int16_t> out;
+        out.reserve(to - from);
+        for (std::size_t i = from; i < to; ++i)
+            out.push_back(std::int16_t(float(raw[i]) * gain));
+        return out;
+    }
+};
+
+double powerAt(const std::vector<std::int16_t>& x, double hz) {
+    const double w = 2.0 * 3.14159265358979 * hz / kSpeechRate;
+    const double c = 2.0 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (const std::int16_t v : x) {
+        const double s0 = double(v) + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return x.empty() ? 0.0 : (s1 * s1 + s2 * s2 - c * s1 * s2) / double(x.size());
+}
+
+// The level pitch of a recording: the median of its loud 50 ms frames'
+// periods (autocorrelation over 50..300 Hz); then its third harmonic,
+// tuned to where the recording is strongest within 3 %. Level speech
+// sounds there through every voiced sound, well above the low rumble of a
+// match, and no other sound of a match lies near it.
+float signature(const std::vector<std::int16_t>& x) {
+    constexpr int kFrame = kSpeechRate / 20;
+    constexpr int kMinLag = kSpeechRate / 300, kMaxLag = kSpeechRate / 50;
+    std::vector<int> lags;
+    for (std::size_t a = 0; a + kFrame + kMaxLag <= x.size(); a += kFrame) {
+        double energy = 0;
+        for (int i = 0; i < kFrame; ++i)
+            energy += double(x[a + std::size_t(i)]) * x[a + std::size_t(i)];
+        if (energy / kFrame < 1e6)
+            continue;
+        double best = 0;
+        int bestLag = 0;
+        for (int lag = kMinLag; lag <= kMaxLag; ++lag) {
+            double c = 0;
+            for (int i = 0; i < kFrame; ++i)
+                c += double(x[a + std::size_t(i)]) * x[a + std::size_t(i + lag)];
+            if (c > best)
+                best = c, bestLag = lag;
+        }
+        if (bestLag > 0)
+            lags.push_back(bestLag);
+    }
+    if (lags.empty())
+        throw std::runtime_error("WriteSpeech - a recording has no voiced sound");
+    std::sort(lags.begin(), lags.end());
+    const double nominal = kSignatureHarmonic * kSpeechRate / lags[lags.size() / 2];
+    double best = 0, hz = nominal;
+    for (double f = nominal * 0.97; f <= nominal * 1.03; f += 0.25)
+        if (const double p = powerAt(x, f); p > best)
+            best = p, hz = f;
+    return float(double(std::lround(hz * 4.0)) / 4.0);
 }
 
 } // namespace
 
-std::vector<std::int16_t> SpeechSamples(float hz, int n) {
-    const int syllables = 2 + n % 3;
-    const float step = 2.0f * kPi * hz / float(kSpeechRate);
-    std::vector<std::int16_t> out;
-    float phase = 0;
-    for (int s = 0; s < syllables; ++s) {
-        for (int i = 0; i < kSyllable; ++i) {
-            const float envelope =
-                std::min({1.0f, float(i) / float(kRamp), float(kSyllable - 1 - i) / float(kRamp)});
-            out.push_back(std::int16_t(MATH_sin(phase) * kLevel * envelope));
-            phase += step;
-            if (phase > kPi)
-                phase -= 2.0f * kPi;
-        }
-        if (s + 1 < syllables)
-            out.insert(out.end(), std::size_t(kGap), 0);
-    }
-    return out;
-}
-
 std::vector<SpeechChannelFiles> WriteSpeech() {
     std::vector<SpeechChannelFiles> out;
+    Synthesizer synth;
     for (const Speaker& s : speakers()) {
+        synth.Voice(s);
         SpeechChannelFiles f;
         f.speaker = s.name;
-        f.hz = s.hz;
         f.bank = s.bankPath;
         f.index = s.indexPath;
         f.big = s.bigPath;
         f.channel = s.channel;
         f.bankNumber = s.bank;
         f.indexNumber = s.index;
-        f.lines = s.lines;
-        f.tables = s.tables;
+        // One table per phrase; the lines no entry names share the last.
+        std::map<std::string, int> tableOf;
+        auto table = [&](const char* text) {
+            const auto [at, added] = tableOf.emplace(text, int(f.phrases.size()));
+            if (added)
+                f.phrases.push_back(text);
+            return at->second;
+        };
+        for (std::uint32_t k = s.firstLine; k <= s.lastLine; ++k) {
+            const char* text = s.otherwise;
+            for (const Phrase& p : s.phrases)
+                if (k >= p.first && k <= p.last)
+                    text = p.text;
+            f.lines.push_back(std::uint16_t(k));
+            f.lineTable.push_back(table(text));
+        }
         std::vector<sndwrite::SpeechIndexRow> rows;
-        for (int t = 0; t < s.tables; ++t) {
+        for (std::size_t t = 0; t < f.phrases.size(); ++t) {
             // Each table's recordings lie together, 256-byte aligned, from
             // its audio base.
             const std::uint32_t base = std::uint32_t(f.bigBytes.size());
             std::vector<std::uint16_t> positions;
-            for (int r = 0; r < kRecordings; ++r) {
-                const int n = t * kRecordings + r;
+            for (const int pace : kPaces) {
                 positions.push_back(std::uint16_t((f.bigBytes.size() - base) / kUnit));
-                const std::vector<std::int16_t> samples = SpeechSamples(s.hz, n);
+                const std::vector<std::int16_t> samples = synth.Say(f.phrases[t], pace);
+                if (f.hz == 0) {
+                    f.hz = signature(samples);
+                    f.pitch = float(f.hz / kSignatureHarmonic);
+                }
                 f.milliseconds = std::max(f.milliseconds, int(samples.size() * 1000 / kSpeechRate));
                 const sndwrite::Bytes stream = sndwrite::PcmStream(kSpeechRate, {samples}, 4096);
                 f.bigBytes.insert(f.bigBytes.end(), stream.begin(), stream.end());
@@ -116,11 +328,9 @@ std::vector<SpeechChannelFiles> WriteSpeech() {
                             base});
         }
         std::vector<sndwrite::SpeechLineSpec> lines;
-        for (std::size_t i = 0; i < s.lines.size(); ++i)
-            lines.push_back({s.lines[i],
-                             s.maxAge,
-                             10,
-                             {std::uint16_t(s.firstTable + int(i % std::size_t(s.tables)))}});
+        for (std::size_t i = 0; i < f.lines.size(); ++i)
+            lines.push_back(
+                {f.lines[i], s.maxAge, 10, {std::uint16_t(s.firstTable + f.lineTable[i])}});
         f.bankBytes = sndwrite::WriteSpeechLineBank(s.bank, s.index, lines);
         // Version 6: the play-by-play counts kinds 2, 5 and 6.
         f.indexBytes = sndwrite::WriteSpeechIndex(6, std::move(rows));

@@ -1,9 +1,11 @@
-// The commentary's speech files, synthesized: for the play-by-play, the rink
+// The commentary's speech files, spoken: for the play-by-play, the rink
 // announcer and the rule calls of the player-name channel, a line bank with
 // one line per key those speakers are asked for, an index of sample tables
-// and the audio file of their recordings. A recording is a few "syllables"
-// of one tone, the speaker's own, each a mono 16-bit PCM stream file; only
-// platform math is used, so two builds write the same bytes.
+// and the audio file of their recordings. Each table holds one phrase,
+// rendered by the espeak-ng library (at content-build time only) in the
+// speaker's own voice, level-pitched so that the voice has a steady
+// signature a listener can find; each recording is a mono 16-bit PCM
+// stream file. One library version writes the same bytes every time.
 #pragma once
 
 #include "sndwrite/sndwrite.h"
@@ -16,22 +18,22 @@ namespace sndc {
 
 struct SpeechChannelFiles {
     std::string speaker;  // "pbp", "rink" or "rulecall"
-    float hz;             // the speaker's tone
+    float hz = 0;         // the voice's signature: a harmonic of its level pitch
+    float pitch = 0;      // that level pitch
     int milliseconds = 0; // the longest recording
     int channel = 0;      // the scheduler's speech channel
     std::uint8_t bankNumber = 0, indexNumber = 0;
-    std::vector<std::uint16_t> lines; // line n speaks table n % tables
-    int tables = 0;
-    std::string bank, index, big; // tree paths
+    std::vector<std::uint16_t> lines; // every line key the speaker is asked for
+    std::vector<int> lineTable;       // the table (phrase) of each line
+    std::vector<std::string> phrases; // table t speaks phrases[t]
+    std::string bank, index, big;     // tree paths
     sndwrite::Bytes bankBytes, indexBytes, bigBytes;
 };
 
 inline constexpr int kSpeechRate = 22050;
 
 // The three channels' files, in the order play-by-play, rink, rule calls.
+// Throws std::runtime_error when the synthesiser cannot start.
 std::vector<SpeechChannelFiles> WriteSpeech();
-
-// Recording n of a speaker's tone: 2 + n % 3 syllables.
-std::vector<std::int16_t> SpeechSamples(float hz, int n);
 
 } // namespace sndc

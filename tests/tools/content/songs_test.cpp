@@ -38,6 +38,7 @@
 
 namespace {
 
+using testsupport::BandPower;
 using testsupport::PowerAt;
 
 constexpr double kSemitoneUp = 1.0594630943592953;
@@ -87,12 +88,14 @@ protected:
         std::lock_guard<std::mutex> lock(null_.state().m);
         null_.state().captured.clear();
     }
-    // Plays the stream channel until it is done (bounded); what was heard.
-    std::vector<float> PlayOut(int channel) {
+    // Plays the stream channel until it is done (bounded), which the game
+    // says half a second before its end; then `tail` 10 ms steps more. What
+    // was heard.
+    std::vector<float> PlayOut(int channel, int tail = 0) {
         const int row = channel;
         const int player = AUDIO_StreamPlayer(channel);
         const int rate = SND_runconfig().c.rate;
-        for (int frame = 0; frame < 1000 && !AUDIO_IsStreamDone(channel); ++frame) {
+        for (int frame = 0; frame < 1000 && (!AUDIO_IsStreamDone(channel) || tail-- > 0); ++frame) {
             STRM_settle(SND_streamring(player));
             SND_periodic();
             null_.advance_frames(std::uint32_t(rate / 100));
@@ -126,11 +129,52 @@ TEST_F(SongContentTest, EverySongSoundsAtItsOwnRoot) {
     EXPECT_EQ(roots.size(), std::size_t(sndc::kSongCount)) << "two songs share a root";
 }
 
+// Speech is heard as words: the phrase's energy spreads over the speech band
+// (formants and consonants, not one tone), and a phrase of several words
+// falls quiet between them. Frames of 256 samples catch every harmonic near
+// each 100 Hz step; frames of 10 ms follow the loudness.
+int SpeechBandSteps(const std::vector<float>& heard, int rate) {
+    std::vector<double> steps;
+    for (int f = 300; f <= 3400; f += 100) {
+        double sum = 0;
+        for (std::size_t at = 0; at + 256 <= heard.size(); at += 256)
+            sum += PowerAt(heard.data() + at, 256, rate, f);
+        steps.push_back(sum);
+    }
+    const double loudest = *std::max_element(steps.begin(), steps.end());
+    return int(
+        std::count_if(steps.begin(), steps.end(), [&](double p) { return p > 0.01 * loudest; }));
+}
+
+int PausesBetweenSounds(const std::vector<float>& heard, int rate) {
+    const std::size_t frame = std::size_t(rate) / 100;
+    std::vector<double> rms;
+    for (std::size_t at = 0; at + frame <= heard.size(); at += frame) {
+        double e = 0;
+        for (std::size_t i = at; i < at + frame; ++i)
+            e += double(heard[i]) * heard[i];
+        rms.push_back(std::sqrt(e / double(frame)));
+    }
+    const double loudest = rms.empty() ? 0 : *std::max_element(rms.begin(), rms.end());
+    int pauses = 0, quiet = 0;
+    bool sounded = false;
+    for (const double r : rms) {
+        if (r > 0.2 * loudest) {
+            pauses += sounded && quiet >= 3;
+            sounded = true;
+            quiet = 0;
+        } else if (r < 0.03 * loudest) {
+            ++quiet;
+        }
+    }
+    return pauses;
+}
+
 // The speech files load with the commentary's own code in a match: every
 // line of the play-by-play, the rink announcer and the rule calls is spoken
-// from its recordings, and each table's recordings are heard in the
-// speaker's own tone on the speaker's stream channel.
-TEST_F(SongContentTest, EverySpeakersLinesAreSpokenInItsTone) {
+// from its recordings, and each phrase is heard as words in the speaker's
+// own voice (its level pitch's signature) on the speaker's stream channel.
+TEST_F(SongContentTest, EverySpeakersLinesAreSpokenAsWordsInItsVoice) {
     SHELL_Settings()->pbpVolume = 100;
     SHELL_Settings()->rinkSpeechVolume = 100;
     SHELL_Settings()->ditties = 0;
@@ -142,9 +186,16 @@ TEST_F(SongContentTest, EverySpeakersLinesAreSpokenInItsTone) {
     EXPECT_EQ(PBP_GetSpeechIndex(), speakers[0].indexNumber);
     EXPECT_EQ(RINKSPEECH_GetSpeechIndex(), speakers[1].indexNumber);
     EXPECT_EQ(PLYRSPEECH_GetSpeechIndex(), speakers[2].indexNumber);
+    // The voices are told apart: no speaker's signature near another's.
+    for (std::size_t a = 0; a < speakers.size(); ++a)
+        for (std::size_t b = a + 1; b < speakers.size(); ++b)
+            EXPECT_GT(std::abs(speakers[a].hz / speakers[b].hz - 1.0f), 0.05f)
+                << speakers[a].speaker << " and " << speakers[b].speaker;
     constexpr int kStream[4] = {0, 1, 0, 3};
     for (const sndc::SpeechChannelFiles& s : speakers) {
         const int stream = kStream[s.channel];
+        ASSERT_EQ(s.lineTable.size(), s.lines.size());
+        std::set<int> heardTables;
         for (std::size_t i = 0; i < s.lines.size(); ++i) {
             // The commentary's filter answers these by what was said before
             // and by the clock.
@@ -158,18 +209,26 @@ TEST_F(SongContentTest, EverySpeakersLinesAreSpokenInItsTone) {
             ASSERT_EQ(SPEECH_service(s.channel), 1) << s.speaker << " line " << s.lines[i];
             EXPECT_EQ(PBP_GetSpeechStarts().count, before + 1);
             EXPECT_EQ(PBP_GetSpeechStarts().line, s.lines[i]);
-            if (i >= std::size_t(s.tables)) {
+            if (!heardTables.insert(s.lineTable[i]).second) {
                 AUDIO_StopStream(stream);
                 continue;
             }
-            // The first line of each table is heard whole.
+            // The first line of each phrase is heard whole.
+            const std::string& phrase = s.phrases[std::size_t(s.lineTable[i])];
             Clear();
-            const std::vector<float> heard = PlayOut(stream);
-            ASSERT_GT(heard.size(), std::size_t(rate / 8)) << s.speaker << " line " << s.lines[i];
-            const double at = PowerAt(heard, rate, s.hz);
-            EXPECT_GT(at, 1e5) << s.speaker << " line " << s.lines[i] << " is too quiet";
-            EXPECT_GT(at, 20.0 * PowerAt(heard, rate, s.hz * kSemitoneUp))
-                << s.speaker << " line " << s.lines[i];
+            const std::vector<float> heard = PlayOut(stream, 60);
+            ASSERT_GT(heard.size(), std::size_t(rate / 4)) << s.speaker << ": " << phrase;
+            const double at = BandPower(heard, rate, s.hz, 0.015);
+            EXPECT_GT(at, 1e5) << s.speaker << ": \"" << phrase << "\" is too quiet";
+            // Between its harmonics the voice is quiet.
+            EXPECT_GT(at, 10.0 * BandPower(heard, rate, s.hz + s.pitch / 2, 0.015))
+                << s.speaker << ": \"" << phrase << "\" is not in its voice";
+            EXPECT_GE(SpeechBandSteps(heard, rate), 12)
+                << s.speaker << ": \"" << phrase << "\" is not speech";
+            if (std::count(phrase.begin(), phrase.end(), ' ') >= 2) {
+                EXPECT_GE(PausesBetweenSounds(heard, rate), 1)
+                    << s.speaker << ": \"" << phrase << "\" runs its words together";
+            }
         }
     }
 }
