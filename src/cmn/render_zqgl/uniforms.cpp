@@ -21,6 +21,21 @@
 #include <cstring>
 #include <strings.h>
 
+CTextureFile* UNIFORM_TextureFile(void* data, std::uint32_t size) {
+    if (data == nullptr)
+        return nullptr;
+    auto* file = new CTextureFile(data, size, true);
+    if (file == nullptr) {
+        MEM_freebuffer(data);
+        return nullptr;
+    }
+    if (file->GetArchive() == nullptr) { // refused; it freed the image
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
 namespace {
 
 constexpr std::uint32_t kLoadFlags = 0x500;
@@ -37,19 +52,7 @@ static_assert(sizeof kFoldGlyphs == sizeof kFoldCodes + 1);
 
 CTextureFile* takeFile(CMultipleFileLoader& files, const char* name) {
     std::uint32_t size = 0;
-    void* data = files.GetFile(name, &size);
-    if (data == nullptr)
-        return nullptr;
-    auto* file = new CTextureFile(data, size, true);
-    if (file == nullptr) {
-        MEM_freebuffer(data);
-        return nullptr;
-    }
-    if (file->GetArchive() == nullptr) { // refused; it freed the image
-        delete file;
-        return nullptr;
-    }
-    return file;
+    return UNIFORM_TextureFile(files.GetFile(name, &size), size);
 }
 
 template <class T> void drop(T*& p) {
