@@ -605,8 +605,10 @@ void FEPlayerManager::CompleteUniform() {
             for (int k = 0; k < 3; ++k) {
                 if (found[k] != nullptr || std::strstr(name, kParts[k]) == nullptr)
                     continue;
+                // The size is read after the unpack has written it.
                 std::uint32_t bytes = 0;
-                found[k] = UNIFORM_TextureFile(UnpackMember(archive, size, i, &bytes), bytes);
+                void* member = UnpackMember(archive, size, i, &bytes);
+                found[k] = UNIFORM_TextureFile(member, bytes);
                 break;
             }
         }
@@ -628,9 +630,10 @@ void FEPlayerManager::CompleteUniform() {
     char member[32];
     std::snprintf(member, sizeof member, "|TMSK%04d%s", team_, ".fsh");
     std::uint32_t maskSize = 0;
-    if (archiveOpen_[0])
-        maskFile_ =
-            UNIFORM_TextureFile(FILELOC_loadpack(member, kArchiveFlags, &maskSize), maskSize);
+    if (archiveOpen_[0]) {
+        void* mask = FILELOC_loadpack(member, kArchiveFlags, &maskSize);
+        maskFile_ = UNIFORM_TextureFile(mask, maskSize);
+    }
     if (maskFile_ != nullptr) {
         maskFile_->CreateTextures(false);
         maskLibrary_ = new CTextureLibrary(1, 0);

@@ -51,8 +51,10 @@ constexpr char kFoldGlyphs[] = "AAAA211234EEEEIIIIOOOO3UUU4";
 static_assert(sizeof kFoldGlyphs == sizeof kFoldCodes + 1);
 
 CTextureFile* takeFile(CMultipleFileLoader& files, const char* name) {
+    // Arguments are unsequenced: the size must be read after the call that writes it.
     std::uint32_t size = 0;
-    return UNIFORM_TextureFile(files.GetFile(name, &size), size);
+    void* data = files.GetFile(name, &size);
+    return UNIFORM_TextureFile(data, size);
 }
 
 template <class T> void drop(T*& p) {
