@@ -1,5 +1,5 @@
-// A short match shown in an 800 x 600 window on Mesa (llvmpipe, SDL's
-// offscreen driver), unpaced, one frame a tick, with audio through SDL's
+// A short match shown in a window on Mesa (llvmpipe, SDL's offscreen
+// driver) at 800 x 600 and at 1280 x 720, unpaced, one frame a tick, with audio through SDL's
 // dummy driver: frames per second of wall time, the mean and 95th-percentile
 // frame, and where the processor time goes, at 2 and at 1 render thread
 // (LP_NUM_THREADS), with the players' shadows on and off, side by side with
@@ -242,8 +242,9 @@ void UsePlayerDetail(int detail) {
 }
 
 // threads: Mesa's render threads (0: the match undrawn and headless);
-// shadows: the players' shadows drawn or not. Each run has a process of its
-// own: SDL's video does not start twice in one.
+// shadows: the players' shadows drawn or not; width and height: the window's
+// (the game mode's) size. Each run has a process of its own: SDL's video does
+// not start twice in one.
 void BM_WindowedMatch(benchmark::State& state) {
     const int threads = int(state.range(0));
     const bool shadows = state.range(1) != 0;
@@ -260,8 +261,8 @@ void BM_WindowedMatch(benchmark::State& state) {
     run.setup = in.setup;
     run.window = windowed;
     run.draw = windowed;
-    run.width = 800;
-    run.height = 600;
+    run.width = int(state.range(2));
+    run.height = int(state.range(3));
     for (auto _ : state) {
         rusage usage{};
         Figures f;
@@ -305,15 +306,18 @@ void BM_WindowedMatch(benchmark::State& state) {
     }
 }
 
-// 2 and 1 render threads, each with shadows on and off, then the headless
-// tick alone.
+// 2 and 1 render threads, each with shadows on and off, at 800 x 600; 2
+// render threads at 1280 x 720; then the headless tick alone. One size:
+// --benchmark_filter='/width:1280/'.
 BENCHMARK(BM_WindowedMatch)
-    ->ArgNames({"render_threads", "shadows"})
-    ->Args({2, 1})
-    ->Args({2, 0})
-    ->Args({1, 1})
-    ->Args({1, 0})
-    ->Args({0, 0})
+    ->ArgNames({"render_threads", "shadows", "width", "height"})
+    ->Args({2, 1, 800, 600})
+    ->Args({2, 0, 800, 600})
+    ->Args({1, 1, 800, 600})
+    ->Args({1, 0, 800, 600})
+    ->Args({2, 1, 1280, 720})
+    ->Args({2, 0, 1280, 720})
+    ->Args({0, 0, 800, 600})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -595,9 +595,10 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
     // intro loops' stream among them), ten songs and three ditty files, the
     // nine speech files, the in-game fonts, the overlay packages, their
     // images and the string set among them, the front end's eight pages, the
-    // camera archive, the transitions' archive and the clubs' 31 logo
-    // archives
-    EXPECT_EQ(unneeded.size(), 84u);
+    // camera archive, the transitions' archive, the clubs' 31 logo archives
+    // and the player-creation preview's animations, their name list and its
+    // items
+    EXPECT_EQ(unneeded.size(), 87u);
 }
 
 // A damaged content file ends the run as a missing one does: status 2,

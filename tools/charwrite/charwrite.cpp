@@ -593,3 +593,71 @@ std::vector<std::uint8_t> BuildCrowdFigure() {
 }
 
 } // namespace charwrite
+
+namespace charwrite {
+
+std::vector<std::string> PreviewAnimationNames() {
+    return {"PSKP04_ASTAND", "PSKP04_F2180RFP2", "PSKP04_TRANSP_T3", "PSKP04_TRANSP_T4"};
+}
+
+std::vector<std::uint8_t> BuildPreviewBank(int bones) {
+    // Degrees at the first and last frame, and the frame count.
+    const struct {
+        float from, to;
+        int frames;
+    } kTurns[] = {{-20, -20, 60}, {0, 180, 100}, {180, 360, 100}, {-40, 40, 120}};
+    animwrite::BankSpec bank;
+    bank.name = "play_an";
+    const std::vector<std::string> names = PreviewAnimationNames();
+    for (std::size_t a = 0; a < names.size(); ++a) {
+        std::vector<std::vector<std::uint32_t>> codes(std::size_t(std::max(bones, 1)));
+        codes[0] = {0}; // the first bone's rotation, a quaternion a frame
+        std::vector<std::vector<float>> frames;
+        for (int f = 0; f < kTurns[a].frames; ++f) {
+            const float t = float(f) / float(kTurns[a].frames - 1);
+            const float half =
+                (kTurns[a].from + (kTurns[a].to - kTurns[a].from) * t) * 3.14159265f / 360.0f;
+            frames.push_back({0, std::sin(half), 0, std::cos(half)});
+        }
+        bank.records.push_back(animwrite::SignatureRecord(codes, frames));
+        const int pose = int(bank.records.size()) - 1;
+        bank.records.push_back(animwrite::GroupRecord({pose}, std::uint16_t(kTurns[a].frames)));
+        bank.animations.push_back({names[a], int(bank.records.size()) - 1});
+    }
+    return animwrite::WriteBank(bank);
+}
+
+std::vector<std::uint8_t> BuildCreatePlayerArt() {
+    vivwrite::ArchiveWriter archive;
+    char name[32];
+    for (int i = 0; i < 6; ++i) {
+        const std::uint32_t step = std::uint32_t(i) * 0x101010u;
+        std::snprintf(name, sizeof name, "visr%04d.fsh", i);
+        archive.add(name, ColourTextures({{"EMAP", 0xFF607080u + step}}, 8));
+        std::snprintf(name, sizeof name, "stickply%04d.fsh", i);
+        archive.add(name, ColourTextures({{"STCK", 0xFF704830u + step}}, 8));
+        std::snprintf(name, sizeof name, "stickgol%04d.fsh", i);
+        archive.add(name, ColourTextures({{"STCK", 0xFF505050u + step}}, 8));
+        std::snprintf(name, sizeof name, "skate%04d.fsh", i);
+        archive.add(name, ColourTextures({{"SKAT", 0xFF181818u + step}}, 8));
+    }
+    return archive.build();
+}
+
+std::string PreviewAnimationScript() {
+    // The fades frame each change of animation on the page.
+    return "Animation: PSKP04_F2180RFP2\n"
+           "Event: FADEIN 5\n"
+           "Event: FADEOUT 65\n"
+           "Chain: PSKP04_TRANSP_T3\n"
+           "Animation: PSKP04_TRANSP_T3\n"
+           "Event: FADEIN 5\n"
+           "Event: FADEOUT 65\n"
+           "Chain: PSKP04_TRANSP_T4\n"
+           "Animation: PSKP04_TRANSP_T4\n"
+           "Event: FADEIN 5\n"
+           "Event: FADEOUT 85\n"
+           "Chain: PSKP04_F2180RFP2\n";
+}
+
+} // namespace charwrite

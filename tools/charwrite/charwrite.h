@@ -105,4 +105,17 @@ BuildActorArchive(const std::vector<SkinBone>& bones = DefaultPlayerBones());
 // "gamedata/NIScrowd.o": the crowd figure, packed.
 std::vector<std::uint8_t> BuildCrowdFigure();
 
+// The front-end preview's animations over a skeleton of `bones` bones: the
+// bank "fe/play_an.o" and its name list "fe/play_an.map", entries in list
+// order (a standing turn "PSKP04_ASTAND", then "PSKP04_F2180RFP2", "PSKP04_TRANSP_T3" and
+// "PSKP04_TRANSP_T4"), each a turn of the figure about its first bone.
+std::vector<std::string> PreviewAnimationNames();
+std::vector<std::uint8_t> BuildPreviewBank(int bones);
+// "fe/CP_Art.viv": the player-creation items, numbers 0..5 each: visors
+// "visr%04d.fsh" (texture "EMAP"), skater sticks "stickply%04d.fsh" and
+// goalie sticks "stickgol%04d.fsh" ("STCK"), skates "skate%04d.fsh" ("SKAT").
+std::vector<std::uint8_t> BuildCreatePlayerArt();
+// "playeranims.txt" of "db/tuning.viv": the preview's animation script.
+std::string PreviewAnimationScript();
+
 } // namespace charwrite

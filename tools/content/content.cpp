@@ -754,6 +754,9 @@ struct Manifest {
         static const std::set<std::string> unneeded = {"db/db.viv",
                                                        "db/tuning.viv",
                                                        "fe/loadbar.fsh",
+                                                       "fe/play_an.o",
+                                                       "fe/play_an.map",
+                                                       "fe/CP_Art.viv",
                                                        "gamedata/faceanim.map",
                                                        "gamedata/zqglrm.o",
                                                        "gamedata/scripts.viv",
@@ -816,6 +819,9 @@ struct Manifest {
             {"gamedata/NIScrowd.o", "NISCrowdFileManager::Load"},
             {"gamedata/characs.viv", "HockeyRenderScene::LoadModels"},
             {"fe/loadbar.fsh", "CLoadBarTextures"},
+            {"fe/play_an.o", "FEACTOR_Load"},
+            {"fe/play_an.map", "FEACTOR_Load"},
+            {"fe/CP_Art.viv", "FEPlayerManager::Create"},
             {kOverlayArtArchive, "OVERLAYART_Load"},
             {kPausePrefsArchive, "PAUSEPREFS_Load"},
             {kOverlayArtBigFile, "OVERLAYART_Load"},
@@ -1324,6 +1330,11 @@ void BuildCharacters(const Skeleton& player, Tree* tree, Manifest* manifest) {
     (*tree)["gamedata/masks.viv"] = charwrite::BuildMasksArchive(arts, {charwrite::kPlayerMask});
     (*tree)["gamedata/actor.viv"] = charwrite::BuildActorArchive(bones);
     (*tree)["gamedata/NIScrowd.o"] = charwrite::BuildCrowdFigure();
+    // The player-creation preview: its animations over the player skeleton
+    // and the items a page picks.
+    (*tree)["fe/play_an.o"] = charwrite::BuildPreviewBank(int(bones.size()));
+    (*tree)["fe/play_an.map"] = animwrite::WriteNameMap(charwrite::PreviewAnimationNames());
+    (*tree)["fe/CP_Art.viv"] = charwrite::BuildCreatePlayerArt();
 }
 
 // The scripts archive: the director's bank (its 97 scripts loaded on demand
@@ -1408,6 +1419,7 @@ void BuildDatabase(Tree* tree) {
     // has 23 players each, 22 rounds, enough to dress every team.
     z.freeAgents = 90;
     db.leaguetables(z);
+    db.tuning["playeranims.txt"] = charwrite::PreviewAnimationScript();
     db.archives(&(*tree)["db/db.viv"], &(*tree)["db/tuning.viv"]);
 }
 

@@ -44,6 +44,11 @@ bool FEPlayerAsyncLoader::IsReady(int slot) const {
     return s && s->state == ASYNCLOAD_LOADED;
 }
 
+bool FEPlayerAsyncLoader::IsBusy(int slot) const {
+    const CAsyncLoadSlot* s = At(slot);
+    return s && s->state >= ASYNCLOAD_TESTING && s->state <= ASYNCLOAD_READING;
+}
+
 const std::uint8_t* FEPlayerAsyncLoader::GetData(int slot, std::uint32_t* size) const {
     const CAsyncLoadSlot* s = At(slot);
     if (size)

@@ -20,6 +20,8 @@ public:
     bool Start(int slot, const char* path);
     // The slot's load has finished.
     bool IsReady(int slot) const;
+    // The slot's load is still on its way (neither finished nor failed).
+    bool IsBusy(int slot) const;
     // Its bytes (null before it is ready).
     const std::uint8_t* GetData(int slot, std::uint32_t* size) const;
     // A new block (tag "FEPlayerAsyncLoader") with the data unpacked, or as it

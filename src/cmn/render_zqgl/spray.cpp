@@ -1,16 +1,20 @@
 #include "cmn/render_zqgl/spray.h"
 
 #include "cmn/ai/clockstate.h"
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/eventids.h"
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/render_zqgl/charrender.h"
 #include "cmn/render_zqgl/hockeyscene.h"
 #include "cmn/render_zqgl/hrinterface.h"
+#include "cmn/render_zqgl/rensys.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
 #include "cmn/replay/director.h"
 #include "cmn/replay/replay.h"
 #include "lib/anim/skeleton.h"
+#include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/render_allocator.h"
 #include "lib/cmn/render_zqgl/render_states.h"
@@ -211,6 +215,7 @@ void SPRAY_Create(int preset) {
 }
 
 void SPRAY_Destroy() {
+    SPRAY_SubscribePuck(false);
     if (s_spray) {
         s_spray->~CHRSpray();
         CRender::GetAllocator()->Free(s_spray);
@@ -259,6 +264,43 @@ void SPRAY_AddPuckBurst(const CFVector4& tip, const CFVector4& heel, const CFVec
     burst.travelA = a;
     burst.travelB = b;
     Push(burst);
+}
+
+namespace {
+
+// The puck's velocity is in units a tick (30 a second). A puck slower than
+// this across the ice lands without a spray; the burst spans the puck's
+// width and throws its snow at a quarter of the puck's speed (units a
+// second, as the particles fly).
+constexpr float kPuckSprayMinSpeed = 13.0f;
+constexpr float kTicksPerSecond = 30.0f;
+constexpr float kPuckHalfWidth = 6.0f;
+constexpr float kPuckSprayShare = 0.25f;
+
+void OnPuckBounce(const MatchEvent*) {
+    const CTrajectory* puck = RENDER_GetPuckTraj();
+    if (!s_system || !puck)
+        return;
+    const float speed = std::sqrt(puck->v.x * puck->v.x + puck->v.z * puck->v.z);
+    if (!(speed >= kPuckSprayMinSpeed))
+        return;
+    const float dx = puck->v.x / speed, dz = puck->v.z / speed;
+    const CFVector4 tip(puck->p.x + dx * kPuckHalfWidth, puck->p.y, puck->p.z + dz * kPuckHalfWidth,
+                        1);
+    const CFVector4 heel(puck->p.x - dx * kPuckHalfWidth, puck->p.y,
+                         puck->p.z - dz * kPuckHalfWidth, 1);
+    const float share = kPuckSprayShare * kTicksPerSecond;
+    const float lift = speed * share * s_system->presets[s_system->preset].lift;
+    const float vx = puck->v.x * share, vz = puck->v.z * share;
+    SPRAY_AddPuckBurst(tip, heel, CFVector4(vx, lift, vz, 1), CFVector4(vx, -lift, vz, 1));
+}
+
+} // namespace
+
+void SPRAY_SubscribePuck(bool on) {
+    ZRVBC_Unsubscribe(EV_EVENT97, OnPuckBounce);
+    if (on)
+        ZRVBC_Subscribe(EV_EVENT97, OnPuckBounce);
 }
 
 void SPRAY_Update(float dt) {

@@ -65,6 +65,10 @@ void SPRAY_AddBurst(const CFVector4& tip, const CFVector4& heel, const CFVector4
                     float size, float fade);
 void SPRAY_AddPuckBurst(const CFVector4& tip, const CFVector4& heel, const CFVector4& a,
                         const CFVector4& b);
+// A loose puck that bounced on the ice (match event 97) throws a burst from
+// where it lands along its travel; the scene subscribes from its start step
+// (on) and ends the subscription with the match (off).
+void SPRAY_SubscribePuck(bool on);
 // Ages the bursts by dt seconds and chooses the preset from the match.
 void SPRAY_Update(float dt);
 // The emission test of one player from this frame's display pose.

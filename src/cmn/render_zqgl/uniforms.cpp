@@ -21,6 +21,21 @@
 #include <cstring>
 #include <strings.h>
 
+CTextureFile* UNIFORM_TextureFile(void* data, std::uint32_t size) {
+    if (data == nullptr)
+        return nullptr;
+    auto* file = new CTextureFile(data, size, true);
+    if (file == nullptr) {
+        MEM_freebuffer(data);
+        return nullptr;
+    }
+    if (file->GetArchive() == nullptr) { // refused; it freed the image
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
 namespace {
 
 constexpr std::uint32_t kLoadFlags = 0x500;
@@ -36,20 +51,10 @@ constexpr char kFoldGlyphs[] = "AAAA211234EEEEIIIIOOOO3UUU4";
 static_assert(sizeof kFoldGlyphs == sizeof kFoldCodes + 1);
 
 CTextureFile* takeFile(CMultipleFileLoader& files, const char* name) {
+    // Arguments are unsequenced: the size must be read after the call that writes it.
     std::uint32_t size = 0;
     void* data = files.GetFile(name, &size);
-    if (data == nullptr)
-        return nullptr;
-    auto* file = new CTextureFile(data, size, true);
-    if (file == nullptr) {
-        MEM_freebuffer(data);
-        return nullptr;
-    }
-    if (file->GetArchive() == nullptr) { // refused; it freed the image
-        delete file;
-        return nullptr;
-    }
-    return file;
+    return UNIFORM_TextureFile(data, size);
 }
 
 template <class T> void drop(T*& p) {

@@ -21,6 +21,9 @@ struct UniformTeamTextures {
     CTextureFile* spare = nullptr; // never set
 };
 
+// A texture file over a loaded block (a heap block it then owns); null, the
+// block freed, when there is none or the file refuses it.
+CTextureFile* UNIFORM_TextureFile(void* data, std::uint32_t size);
 // The glyph a name character is drawn with: the folding table's letter, else
 // the character with a-z upper-cased. Names are cp1252 bytes (the table also
 // holds the cp437 codes of A-ring, A-, O- and U-umlaut).

@@ -4,11 +4,15 @@
 // and its clock rule.
 #include "draw_fixture.h"
 
+#include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/eventids.h"
 #include "cmn/ai/fightrecord.h"
 #include "cmn/ai/match/fight.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/render_zqgl/rensys.h"
 #include "cmn/render_zqgl/spray.h"
 #include "cmn/replay/replay.h"
+#include "lib/anim/trajectory.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +178,49 @@ TEST_F(IceEffects, ScratchesRiseToTheCapWhenTheClockMovedEnough) {
     SCRATCH_Update();
     EXPECT_EQ(SCRATCH_GetPixel(32, 32), before);
     m.stoppage = 0;
+}
+
+} // namespace
+
+namespace {
+
+// The puck's bounce (match event 97) as the match raises it, heard through
+// the spray's own subscription.
+TEST_F(IceEffects, APuckBouncingOnTheIceThrowsABurstAlongItsTravel) {
+    ASSERT_TRUE(ZRVBC_Create());
+    SPRAY_SubscribePuck(true);
+    CTrajectory puck;
+    RENDER_SetPuckTraj(&puck);
+    const struct {
+        float vx, vz;
+        bool burst;
+    } cases[] = {{100, 0, true}, {0, -40, true}, {6, 6, false}, {0, 0, false}}; // a tick
+    for (const auto& c : cases) {
+        const int before = SPRAY_BurstCount();
+        puck.p = CFVector4(100, 2, -300, 1);
+        puck.v = CFVector4(c.vx, -50, c.vz, 1);
+        ZRVBC_BroadcastEvent(EV_EVENT97);
+        ASSERT_EQ(SPRAY_BurstCount(), before + (c.burst ? 1 : 0)) << c.vx << " " << c.vz;
+        if (!c.burst)
+            continue;
+        const SprayBurst* b = SPRAY_GetBurst(SPRAY_BurstCount() - 1);
+        // Across the puck where it lands, ahead along its travel, and
+        // flying the way it goes, once up and once down.
+        EXPECT_NEAR((b->tip.x + b->heel.x) / 2, 100, 0.01f);
+        EXPECT_NEAR((b->tip.z + b->heel.z) / 2, -300, 0.01f);
+        EXPECT_GT((b->tip.x - b->heel.x) * c.vx + (b->tip.z - b->heel.z) * c.vz, 0);
+        EXPECT_GT(b->travelA.x * c.vx + b->travelA.z * c.vz, 0);
+        EXPECT_GT(b->travelA.y, 0);
+        EXPECT_LT(b->travelB.y, 0);
+    }
+    // Once the scene is gone (or unsubscribed) a bounce throws nothing.
+    SPRAY_SubscribePuck(false);
+    const int before = SPRAY_BurstCount();
+    puck.v = CFVector4(100, 0, 0, 1);
+    ZRVBC_BroadcastEvent(EV_EVENT97);
+    EXPECT_EQ(SPRAY_BurstCount(), before);
+    RENDER_SetPuckTraj(nullptr);
+    ZRVBC_Destroy();
 }
 
 } // namespace

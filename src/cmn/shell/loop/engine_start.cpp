@@ -68,6 +68,7 @@
 #include "cmn/render_zqgl/rensys.h"
 #include "cmn/render_zqgl/rmload.h"
 #include "cmn/render_zqgl/skeleton/zrvskel.h"
+#include "cmn/render_zqgl/spray.h"
 #include "cmn/render_zqgl/tuning.h"
 #include "cmn/replay/autoreplay.h"
 #include "cmn/replay/director.h"
@@ -483,8 +484,11 @@ void ENGINE_InitGameplay() {
 void ENGINE_StartGameplay() {
     // The owners' subscriptions follow the broadcaster's own, in this order
     // (it is the dispatch order); a broadcaster made earlier has them already.
-    if (ZRVBC_RegisterSubscribers())
+    if (ZRVBC_RegisterSubscribers()) {
         OFFCOACH_Subscribe();
+        // Presentation last: the puck's spray on its bounces.
+        SPRAY_SubscribePuck(true);
+    }
     AI_ConnectMatchFlow(); // again for a gameplay start without the loading steps
     MATCHSTATE_Reset();
     // The first period is played with the ends switched; each period start

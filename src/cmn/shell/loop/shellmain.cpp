@@ -8,6 +8,7 @@
 #include "cmn/automation/control.h"
 #include "cmn/db_/dbmanager.h"
 #include "cmn/fe/snapshot.h"
+#include "cmn/fesystem/feplayermanager.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/msound.h"
 #include "cmn/league/holder.h"
@@ -318,6 +319,7 @@ int SHELL_Main(int, char**) {
     gLoader = new CAsyncFileLoader;
     gLoader->CreateSlots();
     DIR_SetFileLoader(gLoader);
+    FEPlayerManager::SetFileLoader(gLoader);
     gTimerFrequency = 120;
     RASTER_setscreensize(640, 480);
     probeDisplay();
