@@ -748,8 +748,10 @@ TEST_F(OnlinePause, TheHostsTeamAndRulesPagesReachBothSidesMatchOnOneTick) {
               After(lines, 1).substr(0, After(lines, 1).find(' ')))
         << "both pages' commands on the tick after the resume";
     // The rules page may change rules in a match between two machines: the
-    // changed word, and the game speed the tuning took from it on the same
-    // tick, likewise.
+    // changed word reaches both sides on that tick too, and both run the
+    // game speed the tuning takes from it from then on. (Other commands of
+    // the tick re-apply the tuning as well: that the rules' own command does
+    // is shown where it is applied alone.)
     EXPECT_EQ(Line(host, "rulespage"), "rulespage 1 1") << "editable, its first row focused";
     const std::string rules = Line(host, "rules");
     ASSERT_FALSE(rules.empty()) << "the rules never reached the host's match";
@@ -763,7 +765,7 @@ TEST_F(OnlinePause, TheHostsTeamAndRulesPagesReachBothSidesMatchOnOneTick) {
     const auto tickOf = [](const std::string& line) {
         return After(line, 1).substr(0, After(line, 1).find(' '));
     };
-    EXPECT_EQ(tickOf(speed), tickOf(rules)) << "the tuning belongs to the rules' tick";
+    EXPECT_EQ(tickOf(speed), tickOf(rules)) << "the new speed from the rules' tick on";
     EXPECT_EQ(tickOf(rules), tickOf(lines)) << "all pages' commands on one tick";
     EXPECT_TRUE(Line(host, "lines" + other).empty() && Line(join, "lines" + other).empty());
     EXPECT_TRUE(Line(host, "strategy" + other).empty() && Line(join, "strategy" + other).empty());
