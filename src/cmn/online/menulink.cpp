@@ -48,6 +48,7 @@ bool opponentLeft() {
 
 class OnlineMenus final : public GmenuOnline {
 public:
+    bool OnlineServiceGame() override { return ZRVOnlineState::IsSet(ZRVONLINE_SERVICEGAME); }
     bool OpponentLeft() override { return opponentLeft(); }
     void OpponentLeftShown() override {
         if (CZRVComm* s = session())

@@ -9,6 +9,7 @@
 #include "cmn/ingame_ui/ingamechat.h"
 #include "cmn/ingame_ui/pausestate.h"
 #include "cmn/online/inputpeer.h"
+#include "cmn/online/onlinestate.h"
 #include "cmn/online/zrvcomm.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,20 @@ TEST_F(MenuLink, ProposalsAreVotesAndASecondPressWithdrawsThem) {
     for (std::int32_t kind = 0; kind <= 3; ++kind)
         EXPECT_EQ(online.CanSendMenuRequest(kind, 0), kind <= 2 ? 1 : 0) << kind;
     EXPECT_FALSE(online.MenuRequestPending());
+}
+
+// The menus keep rules and controller set-up to what both sides accept only
+// in an online-service game: the online state's flag, as it stands.
+TEST_F(MenuLink, AServiceGameIsTheOnlineStatesFlag) {
+    ZRVOnlineState::Destroy();
+    EXPECT_FALSE(GMENU_Online().OnlineServiceGame()) << "no online state";
+    ZRVOnlineState::Create();
+    ZRVOnlineState::Set(ZRVONLINE_SESSION);
+    EXPECT_FALSE(GMENU_Online().OnlineServiceGame()) << "a direct match between two machines";
+    ZRVOnlineState::Set(ZRVONLINE_SERVICEGAME);
+    EXPECT_TRUE(GMENU_Online().OnlineServiceGame());
+    ZRVOnlineState::Destroy();
+    EXPECT_FALSE(GMENU_Online().OnlineServiceGame());
 }
 
 TEST_F(MenuLink, WithoutASessionNothingIsSentAndTheDefaultsComeBack) {

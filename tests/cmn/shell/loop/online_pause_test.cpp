@@ -4,8 +4,8 @@
 // answered), pressed again it is withdrawn; a line the host types in the
 // pause panel's chat appears in the joiner's; the match goes on only once
 // both have chosen resume, and both sides play it alike. A line swapped
-// and a strategy changed in the host's team pages reach both sides' match
-// on one tick.
+// and a strategy changed in the host's team pages, and a rule changed in
+// its rules page, reach both sides' match on one tick.
 #include "cmn/ai/airecords.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/controllers.h"
@@ -15,6 +15,7 @@
 #include "cmn/ingame_ui/gmstrat.h"
 #include "cmn/ingame_ui/ingamechat.h"
 #include "cmn/ingame_ui/pauseflow.h"
+#include "cmn/ingame_ui/rulespage.h"
 #include "cmn/ingame_ui/teamopt.h"
 #include "cmn/ingame_ui/toolkit.h"
 #include "lib/platform/text/wordapi.h"
@@ -61,8 +62,10 @@ int FreePorts() {
     return 20000 + 20 * int(getpid() % 1000);
 }
 
+// The pause menu itself, not a page opened from it, takes input.
 bool MenuTakesInput() {
-    return GMENU_IsPauseMenuOpen() && GMENU_GetDispatcher() == GMENU_Dispatch;
+    return GMENU_IsPauseMenuOpen() && GMENU_PauseEntries(nullptr) &&
+           GMENU_GetDispatcher() == GMENU_Dispatch;
 }
 
 const char* Text(int id) {
@@ -102,7 +105,9 @@ public:
     }
 
     // Each change of a side's line table or strategy word, with the first
-    // tick that ran with it and what the team's coach took from the word.
+    // tick that ran with it and what the team's coach took from the word;
+    // likewise of the option word and the rules block's first word, and of
+    // the game speed the AI tuning takes from that word.
     void TickDone(std::uint32_t tick) override {
         WindowScript::TickDone(tick);
         for (int side = 0; side < 2; ++side) {
@@ -123,6 +128,15 @@ public:
             std::memcpy(lines_[side], table, sizeof lines_[side]);
             word_[side] = word;
         }
+        const std::uint32_t option = g_GameData.optionWord, block = g_GameData.sliders[0];
+        if (tick > 1 && (option != option_ || block != block_))
+            seen << "rules " << tick << ' ' << option << ' ' << block << '\n';
+        const float speed = AI_GetTuning().gameSpeed;
+        if (tick > 1 && speed != speed_)
+            seen << "speed " << tick << ' ' << speed << '\n';
+        option_ = option;
+        block_ = block;
+        speed_ = speed;
     }
 
 protected:
@@ -167,6 +181,8 @@ private:
     std::chrono::steady_clock::time_point since_;
     std::uint8_t lines_[2][GMPAGE_LINETABLE] = {};
     std::uint32_t word_[2] = {};
+    std::uint32_t option_ = 0, block_ = 0;
+    float speed_ = 0;
 };
 
 class Host final : public Side {
@@ -282,8 +298,8 @@ std::uint8_t FocusId() {
     return c ? std::uint8_t(c->flags & GMFLAG_ID) : 0;
 }
 
-// The rows of the pause page that takes input: 7 the team options, 11 the
-// strategy page; 0 none of them.
+// The rows of the pause page that takes input: 7 the team options, 8 the
+// rules page, 11 the strategy page; 0 none of them.
 int PageRows() {
     const GmenuControl* c = GMENU_GetSlotControls(0);
     if (GMENU_PauseEntries(nullptr) || GMENU_GetDispatcher() != GMENU_Dispatch || !c ||
@@ -292,10 +308,19 @@ int PageRows() {
     return c[2].childCount;
 }
 
+// Whether the settings menu takes input: its first entry, the rules, has
+// the focus.
+bool InSettingsMenu() {
+    const GmenuControl* c = GMENU_GetFocus(0);
+    return !GMENU_PauseEntries(nullptr) && GMENU_GetDispatcher() == GMENU_Dispatch && c &&
+           c->itemCount > 0 && std::strcmp(GMENU_GetText(&c->items[0]), Text(374)) == 0;
+}
+
 // The host's person opens the team options of the side it plays, swaps a
 // skater into the first forward line, raises the offence's pressure on the
-// strategy page, goes back to the pause menu and resumes.
-class TeamHost final : public Side {
+// strategy page, goes back to the pause menu, moves the rules page's first
+// row (the game speed) a step, goes back again and resumes.
+class PagesHost final : public Side {
     std::string Stuck() override {
         return Side::Stuck() + " page " + std::to_string(PageRows()) + " focus " +
                std::to_string(FocusId()) + " lines " +
@@ -420,27 +445,77 @@ class TeamHost final : public Side {
         case 12:
             if (!Until(PageRows() == TEAMOPT_ROWS, kLimit))
                 return;
-            Hold(SDL_SCANCODE_ESCAPE); // and back to the pause menu
+            Select(SDL_SCANCODE_ESCAPE); // and back to the pause menu
             break;
-        case 13:
-            if (!Until(MenuTakesInput(), kLimit))
+        case 13: // down the entries to the settings
+            if (!Arrived(MenuTakesInput(), 12))
+                return;
+            if (FocusId() != PM_ENTRY_SETTINGS) {
+                if (++moves_ > 16)
+                    Until(false, 0);
+                else
+                    HoldAndStay(SDL_SCANCODE_DOWN);
+                return;
+            }
+            moves_ = 0;
+            Select();
+            break;
+        case 14: // the settings menu, its rules entry focused
+            if (Arrived(InSettingsMenu(), 13))
+                Select();
+            break;
+        case 15: {
+            if (!Arrived(PageRows() == RULES_ROWS, 14))
+                return;
+            const GmenuControl* focus = GMENU_GetFocus(0);
+            const GmenuControl* rows = GMENU_GetSlotControls(0)[2].children;
+            seen << "rulespage " << RULES_Editable() << ' '
+                 << (focus == &rows[0] && (focus->flags & GMFLAG_ENABLED) != 0) << '\n';
+            const RulesCopy live = RULES_CopyLive();
+            seen << "live rules " << live.option << ' ' << live.block[0] << "\nlive speed "
+                 << AI_GetTuning().gameSpeed << '\n';
+            speedRow_ = RULES_GetRow(live, 0);
+            Next(0);
+            break;
+        }
+        case 16: // a step along the first row: right, or left from its top
+            if (RULES_GetRow(RULES_Working(), 0) == speedRow_) {
+                if (++moves_ > 12)
+                    Until(false, 0);
+                else
+                    HoldAndStay(speedRow_ + 1 < RULES_RowSteps(0) ? SDL_SCANCODE_RIGHT
+                                                                  : SDL_SCANCODE_LEFT);
+                return;
+            }
+            moves_ = 0;
+            seen << "sent rules " << RULES_Working().option << ' ' << RULES_Working().block[0]
+                 << '\n';
+            Select(SDL_SCANCODE_ESCAPE); // back on a row is done: to the settings menu
+            break;
+        case 17:
+            if (!Arrived(InSettingsMenu(), 16))
+                return;
+            Select(SDL_SCANCODE_ESCAPE); // and back to the pause menu
+            break;
+        case 18:
+            if (!Arrived(MenuTakesInput(), 17))
                 return;
             if (!proposed_)
                 seen << "held " << (tick_ == pausedAt_) << '\n';
             proposed_ = std::chrono::steady_clock::now();
             Hold(SDL_SCANCODE_RETURN); // resume: a proposal
             break;
-        case 14: // the menu back from a page takes keys only once it has appeared
+        case 19: // the menu back from a page takes keys only once it has appeared
             if (GMENU_IsPauseAwaitingPeer() || !GMENU_IsPauseMenuOpen()) {
                 Next(0);
             } else if (std::chrono::steady_clock::now() - *proposed_ > std::chrono::seconds(2)) {
                 if (++moves_ > 5)
                     Until(false, 0);
                 else
-                    GoTo(13);
+                    GoTo(18);
             }
             break;
-        case 15:
+        case 20:
             if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt_, kLimit))
                 return;
             seen << "resumed " << (tick_ > pausedAt_) << '\n';
@@ -449,6 +524,25 @@ class TeamHost final : public Side {
         default:
             break;
         }
+    }
+    // Enter (or back), pressed where the page that follows is awaited.
+    void Select(SDL_Scancode key = SDL_SCANCODE_RETURN) {
+        Hold(key);
+        selected_ = std::chrono::steady_clock::now();
+    }
+    // Whether the page a select opens has come; false meanwhile. A select
+    // the page missed (a page back from another takes keys only once it has
+    // appeared) is made again from step again.
+    bool Arrived(bool cond, int again) {
+        if (cond)
+            return true;
+        if (std::chrono::steady_clock::now() - selected_ > std::chrono::seconds(2)) {
+            if (++selects_ > 5)
+                Until(false, 0);
+            else
+                GoTo(again);
+        }
+        return false;
     }
     // Down the team options' rows until row has the focus; false meanwhile.
     bool ToRow(std::uint8_t row) {
@@ -468,11 +562,14 @@ class TeamHost final : public Side {
     int moves_ = 0;
     std::uint8_t picked_ = 255;
     std::uint32_t before_ = 0;
+    std::int32_t speedRow_ = 0;
+    int selects_ = 0;
+    std::chrono::steady_clock::time_point selected_;
     std::optional<std::chrono::steady_clock::time_point> proposed_;
 };
 
 // The joiner waits in the pause menu for the host's proposal to resume.
-class TeamJoiner final : public Side {
+class PagesJoiner final : public Side {
     void Step(int step) override {
         switch (step) {
         case 0:
@@ -610,11 +707,11 @@ std::string After(const std::string& line, int n) {
     return at == std::string::npos ? std::string() : line.substr(at + 1);
 }
 
-TEST_F(OnlinePause, TheHostsTeamPagesReachBothSidesMatchOnOneTick) {
+TEST_F(OnlinePause, TheHostsTeamAndRulesPagesReachBothSidesMatchOnOneTick) {
     const int port = FreePorts();
-    const pid_t h = Play<TeamHost, TeamJoiner>(1, port, "host");
+    const pid_t h = Play<PagesHost, PagesJoiner>(1, port, "host");
     ASSERT_GT(h, 0);
-    const pid_t j = Play<TeamHost, TeamJoiner>(2, port, "join");
+    const pid_t j = Play<PagesHost, PagesJoiner>(2, port, "join");
     ASSERT_GT(j, 0);
     int status = 0;
     ASSERT_EQ(waitpid(j, &status, 0), j);
@@ -650,6 +747,26 @@ TEST_F(OnlinePause, TheHostsTeamPagesReachBothSidesMatchOnOneTick) {
     EXPECT_EQ(After(strategy, 1).substr(0, After(strategy, 1).find(' ')),
               After(lines, 1).substr(0, After(lines, 1).find(' ')))
         << "both pages' commands on the tick after the resume";
+    // The rules page may change rules in a match between two machines: the
+    // changed word reaches both sides on that tick too, and both run the
+    // game speed the tuning takes from it from then on. (Other commands of
+    // the tick re-apply the tuning as well: that the rules' own command does
+    // is shown where it is applied alone.)
+    EXPECT_EQ(Line(host, "rulespage"), "rulespage 1 1") << "editable, its first row focused";
+    const std::string rules = Line(host, "rules");
+    ASSERT_FALSE(rules.empty()) << "the rules never reached the host's match";
+    EXPECT_EQ(rules, Line(join, "rules"));
+    EXPECT_EQ(After(rules, 2), After(Line(host, "sent rules"), 2));
+    EXPECT_NE(After(rules, 2), After(Line(host, "live rules"), 2));
+    const std::string speed = Line(host, "speed");
+    ASSERT_FALSE(speed.empty()) << "the tuning was not applied again";
+    EXPECT_EQ(speed, Line(join, "speed"));
+    EXPECT_NE(After(speed, 2), After(Line(host, "live speed"), 2));
+    const auto tickOf = [](const std::string& line) {
+        return After(line, 1).substr(0, After(line, 1).find(' '));
+    };
+    EXPECT_EQ(tickOf(speed), tickOf(rules)) << "the new speed from the rules' tick on";
+    EXPECT_EQ(tickOf(rules), tickOf(lines)) << "all pages' commands on one tick";
     EXPECT_TRUE(Line(host, "lines" + other).empty() && Line(join, "lines" + other).empty());
     EXPECT_TRUE(Line(host, "strategy" + other).empty() && Line(join, "strategy" + other).empty());
     EXPECT_EQ(Line(host, "resumed"), "resumed 1");
