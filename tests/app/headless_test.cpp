@@ -760,8 +760,9 @@ TEST_F(Headless, TheProgramPrintsItsUsage) {
     for (const auto& c : cases) {
         EXPECT_EQ(Run(c.args, &out), 2) << c.args << ": " << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
-        if (c.args != cases[1].args)
+        if (c.args != cases[1].args) {
             EXPECT_NE(out.find("usage: hockey"), std::string::npos) << c.args << ": " << out;
+        }
         EXPECT_EQ(out.find("_InitLoop"), std::string::npos) << c.args;
     }
 }
@@ -1154,8 +1155,9 @@ TEST_F(OnlinePair, AWholeMatchPlaysPastBothIntermissionsAlikeOnBothSides) {
         << end;
     EXPECT_EQ(m[1].str() == "3rd period", m[2].str() == "2") << end;
     EXPECT_EQ(m[1].str() == "SO", m[2].str() == "255") << end;
-    if (!ended)
+    if (!ended) {
         EXPECT_EQ(m[1].str(), "SO") << "only a shoot-out between idle people goes on: " << end;
+    }
 }
 
 // Through a relay that loses half the datagrams each way from the first

@@ -31,13 +31,13 @@ struct Recipe {
     float hissRate = 0;
     float ring = 0; // the partial at the signature
     float ringRate = 0;
-    std::vector<float> harmonics; // amplitudes at 2f, 3f, ... with the ring
-    float warble = 0;             // the partial's flutter (a pea whistle), 0..1
-    float rattle = 0;             // the band noise's rattle (glass), 0..1
-    float swells = 0;             // a held sound's slow swells, 0..1
-    std::vector<float> beats;     // a held sound's rhythm: beat starts in s
-    int loopSeconds = 1;          // a held sound's loop
-    float peak = 9000;            // of 32767: a few at once stay clear of full scale
+    std::vector<float> harmonics{}; // amplitudes at 2f, 3f, ... with the ring
+    float warble = 0;               // the partial's flutter (a pea whistle), 0..1
+    float rattle = 0;               // the band noise's rattle (glass), 0..1
+    float swells = 0;               // a held sound's slow swells, 0..1
+    std::vector<float> beats{};     // a held sound's rhythm: beat starts in s
+    int loopSeconds = 1;            // a held sound's loop
+    float peak = 9000;              // of 32767: a few at once stay clear of full scale
 };
 
 const Recipe& recipeOf(const std::string& family) {

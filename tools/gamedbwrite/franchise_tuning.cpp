@@ -10,18 +10,18 @@ namespace {
 std::string Line(const std::string& key, std::initializer_list<int> values) {
     std::string s = key;
     for (int v : values)
-        s += " " + std::to_string(v);
+        s.append(" ").append(std::to_string(v));
     return s + "\n";
 }
 
 std::string Trading() {
     std::string s = "DraftPickChances: 10\nOfferInfluence: 8\nminimumGames: 10\nBestValue: 92\n";
     for (int r = 0; r < 5; ++r) {
-        s += "Round" + std::to_string(r + 1) + ":";
+        s.append("Round").append(std::to_string(r + 1)).append(":");
         for (int slot = 0; slot < 30; ++slot) {
             const int band = slot < 5 ? 0 : slot < 15 ? 1 : slot < 25 ? 2 : 3;
             const int v = r < 3 ? 3 * r + band : (r == 3 ? 9 : 15) + slot / 5;
-            s += " " + std::to_string(v);
+            s.append(" ").append(std::to_string(v));
         }
         s += "\n";
     }

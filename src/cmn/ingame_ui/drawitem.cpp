@@ -71,7 +71,7 @@ void DITEM_Init(DrawItem* item, std::uint16_t stateMask, std::int32_t visible, s
         return;
     const std::uint32_t block = item->Flags & DITEM_BLOCK;
     std::memset(static_cast<void*>(item), 0, sizeof *item);
-    item->Flags = block | (visible > 0 ? DITEM_VISIBLE : 0);
+    item->Flags = block | (visible > 0 ? std::uint32_t(DITEM_VISIBLE) : 0u);
     item->StateMask = stateMask;
     item->Align = align;
     item->X = std::int16_t(x);

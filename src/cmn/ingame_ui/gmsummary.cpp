@@ -55,6 +55,9 @@ void playerName(std::int32_t team, std::int32_t index, char* text, std::size_t s
         std::snprintf(text, size, "%.*s", last, p.text1);
 }
 
+// What playerName writes at most: an initial, ".", the last name and the end.
+constexpr std::size_t kPlayerNameSize = sizeof(GamePlayerRecord::text1) + 3;
+
 const char* teamName(std::int32_t team) {
     return team == 0 || team == 1 ? g_teamNames[team] : "";
 }
@@ -104,7 +107,7 @@ struct Builder {
             return;
         const std::int32_t team = e.bytes[4];
         r->team = teamName(team);
-        char name[40];
+        char name[kPlayerNameSize];
         playerName(team, e.bytes[5], name, sizeof name);
         std::snprintf(r->first, sizeof r->first, "%s ", name);
         const int qualifiers[3] = {439, 440, 438};
@@ -115,7 +118,7 @@ struct Builder {
             put(r->second, " ");
             return;
         }
-        char first[40], second[40];
+        char first[kPlayerNameSize], second[kPlayerNameSize];
         playerName(team, e.bytes[6], first, sizeof first);
         playerName(team, e.bytes[7], second, sizeof second);
         if (e.bytes[6] != 255 && e.bytes[7] != 255)

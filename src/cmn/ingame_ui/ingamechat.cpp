@@ -215,7 +215,10 @@ void CInGameChat::BuildMessages() {
             std::snprintf(r.name, sizeof r.name, "%s:", name);
         }
         r.kind = kind;
-        std::snprintf(r.shown, sizeof r.shown, "%s%s%s", r.name, r.name[0] ? " " : "", r.text);
+        // Formatted apart: the row's own fields are its sources.
+        char shown[sizeof r.shown];
+        std::snprintf(shown, sizeof shown, "%s%s%s", r.name, r.name[0] ? " " : "", r.text);
+        std::memcpy(r.shown, shown, sizeof shown);
         ++m_rows;
     }
     chat.Seen();

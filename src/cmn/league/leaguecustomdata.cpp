@@ -10,6 +10,7 @@
 #include "lib/tdb/query_language.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -81,7 +82,11 @@ std::int32_t FirstFreeIndex(const char* tag, std::int32_t from) {
 // User text cut to its stored field of N bytes (the text and its end).
 template <std::size_t N> struct Cut {
     char text[N];
-    explicit Cut(const char* s) { std::snprintf(text, N, "%s", s ? s : ""); }
+    explicit Cut(const char* s) {
+        const std::size_t n = s ? strnlen(s, N - 1) : 0;
+        std::memcpy(text, s ? s : "", n);
+        text[n] = '\0';
+    }
 };
 constexpr std::size_t kNameField = 16;
 constexpr std::size_t kCityField = 20;

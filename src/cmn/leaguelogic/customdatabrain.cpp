@@ -258,8 +258,13 @@ constexpr RatingField kGoalieFields[] = {
 constexpr int kAgilityCopy = 4;   // SREC
 constexpr int kStickHighCopy = 7; // PADL
 
+// Text cut to its field of room bytes (room - 1 characters and the end).
 void CopyText(char* dst, std::size_t room, const char* src) {
-    std::snprintf(dst, room, "%s", src ? src : "");
+    if (!dst || room == 0)
+        return;
+    const std::size_t n = src ? strnlen(src, room - 1) : 0;
+    std::memcpy(dst, src ? src : "", n);
+    dst[n] = '\0';
 }
 
 bool IsGoalie(std::int32_t position) {
@@ -293,7 +298,6 @@ void CCustomDataBrain::ResetTeamBlock() {
 
 void CCustomDataBrain::SetDefaultPlayer() {
     player = CCustomPlayerRecord{};
-    std::memset(&player, 0, sizeof player);
     player.playerIndex = -1;
     CopyText(player.birthCity, sizeof player.birthCity, "Vancouver");
     player.birthplace = 5;

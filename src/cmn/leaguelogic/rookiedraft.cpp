@@ -342,8 +342,9 @@ void CRookieDraftBrain::GetRookieField(std::int32_t record, std::int32_t selecto
         out->type = STATSCELL_TEXT;
         return;
     case 2:
+        // The initial, ". " and as much of the last name as the cell holds.
         std::snprintf(out->text, sizeof out->text, "%c. %.*s", p.firstName[0],
-                      int(sizeof p.lastName), p.lastName);
+                      int(std::min(sizeof p.lastName, sizeof out->text - 4)), p.lastName);
         out->type = STATSCELL_TEXT;
         return;
     case 3:

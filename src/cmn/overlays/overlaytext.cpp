@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstring>
 
+static_assert(kOverlayNameSize == sizeof(GamePlayerRecord::text0) + 1 &&
+              kOverlayNameSize == sizeof(GamePlayerRecord::text1) + 1);
+
 namespace {
 
 // A fixed set-up field into a terminated text, cut to fit.

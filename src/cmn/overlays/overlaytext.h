@@ -14,6 +14,9 @@ class CTexture;
 class FEObject;
 
 constexpr int kOverlayTextSize = 64;
+// A name as the set-up stores it: 16 characters and the end. Two fit in a
+// text with room to spare.
+constexpr int kOverlayNameSize = 17;
 
 bool OVERLAY_ValidPlayer(int team, int player);
 // The player's first and last names ("" for an invalid index).

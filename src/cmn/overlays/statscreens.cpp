@@ -430,7 +430,7 @@ void CPlayerStatScreen::Show(int team, int player, int mode) {
     if (goalie)
         mode = 1;
     Appear();
-    char first[kOverlayTextSize], last[kOverlayTextSize];
+    char first[kOverlayNameSize], last[kOverlayNameSize];
     OVERLAY_FirstName(team, player, first, sizeof first);
     OVERLAY_LastName(team, player, last, sizeof last);
     OVERLAY_SetFormatted(title_, "%s %s", first, last);

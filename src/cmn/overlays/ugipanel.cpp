@@ -115,12 +115,12 @@ void UGI_SetHeader(int team, int player) {
         std::snprintf(gPanel.header, sizeof gPanel.header, "%s", name);
         return;
     }
-    char first[kOverlayTextSize];
+    char first[kOverlayNameSize], last[kOverlayNameSize];
     OVERLAY_FirstName(team, player, first, sizeof first);
-    OVERLAY_LastName(team, player, name, sizeof name);
+    OVERLAY_LastName(team, player, last, sizeof last);
     std::snprintf(gPanel.header, sizeof gPanel.header, "%s%d %s %s",
                   WORDAPI_getlanguage() == 3 ? "" : "#", OVERLAY_PlayerNumber(team, player), first,
-                  name);
+                  last);
 }
 
 void UGI_SetTitle(const char* text) {
@@ -196,7 +196,7 @@ void UGI_ShowGoal(int team, int scorer, int assist1, int assist2, int goalType,
     UGI_SetHeader(team, scorer);
     // The game log holds this goal already: its count is this goal's number.
     const int count = UGI_GameGoals(team, scorer);
-    char first[kOverlayTextSize], last[kOverlayTextSize], text[kOverlayTextSize];
+    char first[kOverlayNameSize], last[kOverlayNameSize], text[kOverlayTextSize];
     OVERLAY_FirstName(team, scorer, first, sizeof first);
     OVERLAY_LastName(team, scorer, last, sizeof last);
     if (count > 1)
@@ -216,7 +216,7 @@ void UGI_ShowGoal(int team, int scorer, int assist1, int assist2, int goalType,
         m->SetHeadline(title);
     // The assists.
     auto initialAndName = [&](int player, char* out, std::size_t size) {
-        char f[kOverlayTextSize], l[kOverlayTextSize];
+        char f[kOverlayNameSize], l[kOverlayNameSize];
         OVERLAY_FirstName(team, player, f, sizeof f);
         OVERLAY_LastName(team, player, l, sizeof l);
         std::snprintf(out, size, "%c. %s", f[0], l);
@@ -294,7 +294,7 @@ void UGI_ShowInjury(int index) {
     UGI_SetHeader(r.team, r.player);
     const char* title = OVERLAY_String(152);
     UGI_SetTitle(title);
-    char first[kOverlayTextSize], last[kOverlayTextSize], text[kOverlayTextSize];
+    char first[kOverlayNameSize], last[kOverlayNameSize], text[kOverlayTextSize];
     OVERLAY_FirstName(r.team, r.player, first, sizeof first);
     OVERLAY_LastName(r.team, r.player, last, sizeof last);
     const StrArg what[1] = {STR_text(OVERLAY_CheckedString(r.code - 20))};
@@ -315,7 +315,7 @@ void UGI_ShowInjury(int index) {
         m->ShowLong();
     }
     if (r.second != 255 && OVERLAY_ValidPlayer(r.team, r.second)) {
-        char f2[kOverlayTextSize], l2[kOverlayTextSize];
+        char f2[kOverlayNameSize], l2[kOverlayNameSize];
         OVERLAY_FirstName(r.team, r.second, f2, sizeof f2);
         OVERLAY_LastName(r.team, r.second, l2, sizeof l2);
         std::snprintf(text, sizeof text, "%s %s %s", OVERLAY_CheckedString(666), f2, l2);

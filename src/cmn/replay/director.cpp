@@ -660,7 +660,7 @@ int DIR_DrawDcat(int op, int, std::intptr_t) {
         if (gDcat[i][0] == 0)
             continue; // keeps its place
         char line[kDcatText];
-        std::snprintf(line, sizeof line, "%s", gDcat[i]);
+        std::memcpy(line, gDcat[i], sizeof line); // a row always ends within its buffer
         std::replace(line, line + std::strlen(line), '_', ' ');
         const float y = 4.0f + 20.0f * float(i);
         R2D_SetColour(0xffc0c0c0);

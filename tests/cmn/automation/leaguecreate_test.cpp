@@ -89,10 +89,11 @@ protected:
         EXPECT_EQ(Call(server, "CreateLeagueInternal", {Variant::Int(kind)}), sys::S_OK);
         Variant league, creation;
         EXPECT_EQ(Call(server, "LeagueDispatch", {}, &league, InvokeKind::PropertyGet), sys::S_OK);
-        if (league.object)
+        if (league.object) {
             EXPECT_EQ(
                 Call(league.object, "CreateInterface", {}, &creation, InvokeKind::PropertyGet),
                 sys::S_OK);
+        }
         sys::variant_clear(&league);
         return creation;
     }
@@ -138,8 +139,9 @@ TEST_F(LeagueCreation, EachLocalKindIsCreatedListedLoadedAndDeleted) {
         EXPECT_TRUE(g_JustCreatedLeague) << "season central greets the new league";
         // The franchise's manager runs the favourite team (none stored: team 0).
         EXPECT_EQ(GetInt(creation.object, "NumHumanTeams"), kind == 7 ? 1 : 0);
-        if (kind == 7)
+        if (kind == 7) {
             EXPECT_EQ(GetInt(creation.object, "HumanControlled", {Variant::Int(0)}), 1);
+        }
         Variant id;
         ASSERT_EQ(Call(creation.object, "SaveCreatedLeague", {}, &id), sys::S_OK)
             << LEAGUE_LastError();

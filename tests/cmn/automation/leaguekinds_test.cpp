@@ -44,8 +44,9 @@ TEST(LeagueKinds, CreationsOnlineUseTheHostedKindAndTheFranchiseStaysLocal) {
     // Every holder type once among the scheduled kinds 3..22 but the elite team's.
     std::set<std::int32_t> types;
     for (std::int32_t kind = 3; kind < LEAGUEKIND_COUNT; ++kind)
-        if (kind != 6)
+        if (kind != 6) {
             EXPECT_TRUE(types.insert(LEAGUEKIND_Get(kind)->holderType).second) << kind;
+        }
 }
 
 class LeagueFiles : public LeagueTestDb {

@@ -53,7 +53,8 @@ TEST_F(SettingsPage, AVolumeChangedOnThePageReachesTheSettingsAndIsSaved) {
     ASSERT_NE(control, nullptr);
     sys::ChromiumOptions options;
     options.headless = true;
-    options.pagesRoot = std::string(HOCKEY_TEST_CONTENT) + "/fe";
+    options.pagesRoot = HOCKEY_TEST_CONTENT;
+    options.pagesRoot += "/fe";
     options.profile = dir / "profile";
     {
         sys::ChromiumBrowserHost host(options);

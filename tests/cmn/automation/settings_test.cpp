@@ -315,8 +315,9 @@ TEST(MenuPreferences, ThePagesValuesMapOntoTheSettingsRecord) {
         s.*k.field = 0;
         prefs.Put(k.which, k.value);
         EXPECT_EQ(s.*k.field, k.stored) << int(k.which);
-        if (k.stored != 0)
+        if (k.stored != 0) {
             EXPECT_EQ(prefs.Get(k.which), k.value) << int(k.which);
+        }
     }
     *SHELL_Settings() = saved;
 }

@@ -15,7 +15,8 @@ namespace {
 Bytes Command(int side, int code, Bytes payload = {}) {
     Bytes m{std::uint8_t(payload.size() + 4), std::uint8_t(side ? CTRL_SIDE1 : CTRL_SIDE0),
             std::uint8_t(code), 0};
-    m.insert(m.end(), payload.begin(), payload.end());
+    for (std::uint8_t b : payload)
+        m.push_back(b);
     return m;
 }
 

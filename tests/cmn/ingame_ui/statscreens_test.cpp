@@ -21,15 +21,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
+// The text zero-padded to its field; a full field has no terminator.
+template <std::size_t N> void SetField(char (&field)[N], const char* text) {
+    std::memset(field, 0, N);
+    std::memcpy(field, text, std::min(std::strlen(text), N));
+}
 void SetName(GamePlayerRecord& p, const char* first, const char* last) {
-    std::strncpy(p.text0, first, sizeof p.text0);
-    std::strncpy(p.text1, last, sizeof p.text1); // a full field has no terminator
+    SetField(p.text0, first);
+    SetField(p.text1, last);
 }
 void SetCodes(GamePlayerRecord& p, int position, int jersey) {
     p.wordA = std::uint32_t(position);
@@ -138,10 +144,12 @@ TEST_F(StatScreensTest, SkaterColumnsShowAndSortTheirCounters) {
         GMENU_SortStatTable(table, s.column);
         const std::vector<int> order = Order(GMSKATERS_RowOrder(), 18);
         EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 4), s.first) << s.column;
-        if (s.column == 2) // ... and code 3 before code 2
+        if (s.column == 2) { // ... and code 3 before code 2
             EXPECT_EQ(std::vector<int>(order.end() - 2, order.end()), (std::vector<int>{0, 1}));
-        if (s.column == 6)
+        }
+        if (s.column == 6) {
             EXPECT_EQ(order.back(), 1);
+        }
     }
 }
 

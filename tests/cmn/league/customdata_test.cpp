@@ -49,8 +49,9 @@ protected:
     static std::int32_t Field(const char* table, const char* field, std::int32_t index) {
         const std::string t = {table[3], table[2], table[1], table[0]};
         const std::string f = {field[3], field[2], field[1], field[0]};
-        const std::string text = "select '" + t + "'.'" + f + "' into %d4 from '" + t +
-                                 "' where '" + t + "'.'XDNI' = %d4\n";
+        std::string text = "select '";
+        text.append(t).append("'.'").append(f).append("' into %d4 from '").append(t);
+        text.append("' where '").append(t).append("'.'XDNI' = %d4\n");
         std::int32_t v = -1;
         EXPECT_EQ(Sql(text.c_str(), &v, index), 0u) << table << "." << field << " " << index;
         return v;

@@ -154,10 +154,11 @@ protected:
         const std::int32_t trial = d->TeamIndex(d->OrderAt(0));
         while (!(d->Round() == round && d->TeamOnClock() == trial) && !d->Finished()) {
             const bool ours = d->TeamOnClock() == trial;
-            if (ours && d->GetGoalieCount(trial) < goalies)
+            if (ours && d->GetGoalieCount(trial) < goalies) {
                 EXPECT_TRUE(d->UserPick(0, true));
-            else if (!d->UserPick(0, false))
+            } else if (!d->UserPick(0, false)) {
                 EXPECT_TRUE(d->UserPick(0, true));
+            }
         }
         EXPECT_FALSE(d->Finished());
         EXPECT_EQ(d->GetGoalieCount(trial), goalies);
@@ -188,8 +189,9 @@ TEST_F(CpuNeed, AComputerTeamTakesTheBestGoalieLeftWhenItLacksOneByTheRound) {
         d->MakePick();
         const CLeaguePlayerRecord* p = d->GetPoolPlayer(d->GetPoolValue(team, c.round));
         ASSERT_NE(p, nullptr);
-        if (c.goalie)
+        if (c.goalie) {
             EXPECT_EQ(p->playerIndex, bestIndex) << "round " << c.round;
+        }
         CFantasyDraftBrain::Destroy();
     }
 }

@@ -176,8 +176,9 @@ TEST_F(RookieDraft, ScoutingLevelZeroShowsAThirdOfTheClassAndHidesOverallAndPote
             for (int k = 0; k < (goalie ? 16 : 19); ++k) {
                 const int e = goalie ? CRookieDraftBrain::GoalieElement(k)
                                      : CRookieDraftBrain::SkaterElement(k);
-                if (!inShare || !(mask & (1u << k)))
+                if (!inShare || !(mask & (1u << k))) {
                     EXPECT_EQ(p.ratings[e], ROOKIEDRAFT_HIDDEN) << p.playerIndex << " " << k;
+                }
             }
             if (inShare) {
                 int shown = 0;

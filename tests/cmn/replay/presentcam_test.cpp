@@ -184,8 +184,9 @@ TEST_F(CameraSystem, TheHistoryKeepsSixtySamplesATenthOfASecondApart) {
     for (int i = 0; i < TASMOR_HISTORY; ++i) {
         const TasmorHistoryEntry& a = h.entries[i];
         const TasmorHistoryEntry& b = h.entries[(i + 1) % TASMOR_HISTORY];
-        if ((i + 1) % TASMOR_HISTORY != h.index)
+        if ((i + 1) % TASMOR_HISTORY != h.index) {
             EXPECT_GE(b.time - a.time, 990) << i;
+        }
     }
     g_ZRVTimer.m_sim.SetTime(0);
 }

@@ -306,8 +306,9 @@ TEST(StoryNatives, Cue44NeverRepeatsAndCue13Cycles) {
         last44 = w[2];
         std::int32_t v[7] = {13, 0, 0, 0, 0, 0, 0};
         STORY_RunCueNative(v, nullptr, &length);
-        if (last13 >= 0)
+        if (last13 >= 0) {
             EXPECT_EQ(v[2], (last13 + 1) % 3);
+        }
         last13 = v[2];
     }
 }

@@ -220,9 +220,11 @@ TEST_F(UdpTest, BlindlySpoofedDataIsDroppedUnansweredAndKeepsNoSilentLinkOpen) {
         Step(1);
         EXPECT_EQ(l->recv(nullptr, 0, nullptr), COMM_ENOPACKET);
     }
-    for (const auto& r : net.log)
-        if (ntohl(r.from.sin_addr.s_addr) == kMachineA)
+    for (const auto& r : net.log) {
+        if (ntohl(r.from.sin_addr.s_addr) == kMachineA) {
             EXPECT_NE(LE_load32(r.bytes.data()), std::uint32_t(UDPWIRE_GAP));
+        }
+    }
     EXPECT_TRUE(RunUntil([&] { return c->recv(nullptr, 0, nullptr) == 7; }, 2000));
     ASSERT_EQ(c->send("real", 4, 0), 1);
     EXPECT_TRUE(RunUntil([&] { return l->recv(nullptr, 0, nullptr) == 4; }, 2000));

@@ -467,7 +467,7 @@ TEST_F(Language, FastCursorsKeepTheirIntoListsAndPopInStackOrder) {
         for (int i = 0; i < 26; ++i)
             in[row][i] = static_cast<std::uint8_t>(row * 100 + i);
         for (int i = 1; i < 26; ++i)
-            ins += std::string(" and 'F") + char('A' + i) + "__' = %u1";
+            ins.append(" and 'F").append(1, char('A' + i)).append("__' = %u1");
         auto& v = in[row];
         ASSERT_EQ(VRDB_query(nullptr, ins.c_str(), v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7],
                              v[8], v[9], v[10], v[11], v[12], v[13], v[14], v[15], v[16], v[17],

@@ -254,8 +254,9 @@ TEST_F(SongContentTest, EveryDittySoundsAtItsRootFromItsOffset) {
         EXPECT_GT(at, 20.0 * PowerAt(heard, rate, root * kSemitoneUp)) << "tune " << n;
         EXPECT_GT(at, 1e5) << "tune " << n << " is too quiet";
         // The next tune's root is not heard: the request ends with its tune.
-        if (n + 1 < sndc::kDittyCount)
+        if (n + 1 < sndc::kDittyCount) {
             EXPECT_GT(at, 20.0 * PowerAt(heard, rate, sndc::DittyRoot(n + 1))) << "tune " << n;
+        }
     }
 }
 
@@ -308,10 +309,11 @@ TEST(SongSynthTest, SongsHaveRhythmAndChangesBelowFullScale) {
             const double own = PowerAt(from, sndc::kBarFrames, sndc::kSongRate,
                                        sndc::SongRoot(n) * sndc::Semitones(kChordRoots[bar]));
             for (int other : kChordRoots)
-                if (other != kChordRoots[bar])
+                if (other != kChordRoots[bar]) {
                     EXPECT_GT(own, 10.0 * PowerAt(from, sndc::kBarFrames, sndc::kSongRate,
                                                   sndc::SongRoot(n) * sndc::Semitones(other)))
                         << "bar " << bar;
+                }
         }
     }
 }

@@ -137,7 +137,10 @@ TEST_F(Tuning, FixedValuesSitAtTheirPositions) {
 // The puck-control meter's values, read by position: a reader of the record
 // by position sees them whatever the record held before.
 TEST_F(Tuning, PuckControlMeterValuesSitAtTheirPositions) {
-    std::memset(&AI_GetTuning(), 0xFF, sizeof(AITuning));
+    // Every byte of the record poisoned: a plain-data copy over it.
+    unsigned char poison[sizeof(AITuning)];
+    std::memset(poison, 0xFF, sizeof poison);
+    std::memcpy(&AI_GetTuning(), poison, sizeof poison);
     Init(0);
     const AITuning& t = AI_GetTuning();
     EXPECT_EQ(t.I(346), 7);

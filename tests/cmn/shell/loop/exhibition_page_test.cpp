@@ -210,8 +210,9 @@ protected:
         EXPECT_EQ(s.activeControllers & 0xFFF, 1u << 6);
         EXPECT_EQ(s.activeControllers >> 28, s.localTerminal);
         for (int slot = 0; slot < 12; ++slot)
-            if (slot != 6)
+            if (slot != 6) {
                 EXPECT_EQ(s.slotControllers[slot], 6) << "slot " << slot << " is nobody's";
+            }
         EXPECT_EQ(watcher.keyboardSide, 2) << "the keyboard plays the away side in the match";
         reported(watcher);
     }

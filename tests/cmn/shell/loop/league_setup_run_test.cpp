@@ -48,8 +48,9 @@ constexpr int kShortest = 66, kTallest = 81, kLightest = 150, kHeaviest = 260;
 class LeagueSetupRun : public HeadlessTreeTest {};
 
 TEST_F(LeagueSetupRun, EachSideDressesSkatersAndGoaliesOfAPlayersSizeForTheComputer) {
-    const std::string create = std::string(HOCKEY_SEASONRUN) + " " + Tree().string() + " " +
-                               (user / "data") + " create 3 Ice >/dev/null 2>&1";
+    std::string create = HOCKEY_SEASONRUN;
+    create.append(" ").append(Tree().string()).append(" ").append(user / "data");
+    create.append(" create 3 Ice >/dev/null 2>&1");
     ASSERT_EQ(std::system(create.c_str()), 0);
     // Games 0 and 5: teams 0 and 5 are the ones whose players the install
     // once shadowed with a goalie.

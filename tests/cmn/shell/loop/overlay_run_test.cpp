@@ -186,8 +186,9 @@ TEST_F(OverlayRun, TheMatchLoadsTheOverlayPackagesAndTheBoxShowsTheMatchWhenUp) 
     // box up at the goal keeps the texts of its appear until it next comes
     // up, after the goal's stoppage.
     EXPECT_GT(watch.afterGoal, watch.goalTick) << "the box comes back after the goal";
-    if (!watch.shownAtGoal)
+    if (!watch.shownAtGoal) {
         EXPECT_LE(watch.afterGoal, watch.goalTick + 2) << "the goal shows at once";
+    }
     EXPECT_TRUE(watch.afterGoalSlot) << "in slot 0";
     EXPECT_EQ(watch.afterGoalScore, watch.goalScore);
     // The goal's caption is up in the tick of the goal, naming the scorer.

@@ -465,8 +465,9 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
                 for (int team = 0; team < 2; ++team)
                     dressed[team] += JerseyPixel(pixel, jersey[team]);
             }
-        if (expect[n].ice)
+        if (expect[n].ice) {
             EXPECT_GT(iced, 480 * 640 / 2) << "the ice is most of the picture";
+        }
         // Over the stands, up to the top of the picture: stands, not the
         // clear colour or the floor beyond the lower stands.
         if (expect[n].players) {
@@ -478,10 +479,11 @@ TEST_F(Screenshots, TheBoxFollowsTheMatchOverTheIceAndThePlayers) {
                 }
             EXPECT_LT(open, 640 * 48 / 50) << "the top of the picture shows no stands";
         }
-        if (expect[n].players)
+        if (expect[n].players) {
             for (int team = 0; team < 2; ++team)
                 EXPECT_GT(dressed[team], 150)
                     << "team " << team << "'s jersey, " << std::hex << jersey[team];
+        }
     }
     EXPECT_EQ(watch.ticks[afterGoal].goals[0] + watch.ticks[afterGoal].goals[1], 1);
     EXPECT_EQ(watch.ticks[goalUp].goals[0] + watch.ticks[goalUp].goals[1], 1);
