@@ -610,14 +610,14 @@ protected:
         _exit(0);
     }
 
-    // What the host and the joiner saw; skipped where no window can be made.
+    // What the host and the joiner saw.
     struct Pair {
         std::string host, join;
-        bool skipped = false;
     };
     // Plays the host and the joiner against each other and checks what
     // every such match shows: both scripts ran through, both sides played
-    // to the limit and played alike.
+    // to the limit and played alike. Skips the test where no window can be
+    // made.
     template <class HostScript, class JoinerScript> void PlayPair(Pair* seen) {
         const int port = FreePorts();
         const pid_t h = Play<HostScript, JoinerScript>(1, port, "host");
@@ -629,9 +629,8 @@ protected:
         ASSERT_EQ(waitpid(h, &status, 0), h);
         seen->host = ReadAll(user / "host.txt");
         seen->join = ReadAll(user / "join.txt");
-        seen->skipped = seen->host == "skipped\n" || seen->join == "skipped\n";
-        if (seen->skipped)
-            return;
+        if (seen->host == "skipped\n" || seen->join == "skipped\n")
+            GTEST_SKIP() << "no OpenGL window";
         std::printf("host:\n%s\njoiner:\n%s\n", seen->host.c_str(), seen->join.c_str());
         EXPECT_NE(seen->host.find("failed -1\n"), std::string::npos) << ReadAll(user / "host.log");
         EXPECT_NE(seen->join.find("failed -1\n"), std::string::npos) << ReadAll(user / "join.log");
@@ -646,10 +645,8 @@ protected:
 TEST_F(OnlinePause, BothSidesPauseTogetherAndGoOnOnceBothResume) {
     Pair seen;
     PlayPair<Host, Joiner>(&seen);
-    if (HasFatalFailure())
+    if (IsSkipped() || HasFatalFailure())
         return;
-    if (seen.skipped)
-        GTEST_SKIP() << "no OpenGL window";
     const std::string &host = seen.host, &join = seen.join;
     // Both paused on the same tick with the same menu.
     auto line = [](const std::string& text, const std::string& key) {
@@ -694,10 +691,8 @@ std::string After(const std::string& line, int n) {
 TEST_F(OnlinePause, TheHostsTeamAndRulesPagesReachBothSidesMatchOnOneTick) {
     Pair seen;
     PlayPair<PagesHost, PagesJoiner>(&seen);
-    if (HasFatalFailure())
+    if (IsSkipped() || HasFatalFailure())
         return;
-    if (seen.skipped)
-        GTEST_SKIP() << "no OpenGL window";
     const std::string &host = seen.host, &join = seen.join;
     EXPECT_EQ(Line(host, "paused"), Line(join, "paused"));
     const std::string side = After(Line(host, "side"), 1);

@@ -98,6 +98,40 @@ protected:
         else if (phase == 1 && Until(FocusId() == 0))
             Press(SDL_SCANCODE_RETURN);
     }
+    // A drag on the replay panel's orbit button, a phase a step: the
+    // pointer onto it; the button held (the orbit mode, the pointer
+    // relative); moves of a frame each, then the button let go and settle
+    // frames to the next step. Small moves keep the pointer on the button;
+    // the others go one way, a few pixels a frame.
+    void OrbitDrag(int phase, int moves, bool small, int settle) {
+        if (phase == 0) {
+            for (int i = 0; i < 3; ++i)
+                orbitFrom_[i] = CM_Rig(0).camera[i];
+            WindowPoint(534, 43, &mx_, &my_);
+            Mouse(mx_, my_, false);
+            Next(3);
+        } else if (phase == 1) {
+            MouseButton(mx_, my_, true);
+            Next(3);
+        } else if (++dragMoves_ <= moves) {
+            Mouse(mx_ + (small ? dragMoves_ & 1 : 3 * dragMoves_), my_, false);
+            Wait(1);
+        } else {
+            MouseButton(mx_, my_, false);
+            Next(settle);
+        }
+    }
+    // Whether the camera has moved since the drag began.
+    bool Turned() const {
+        bool moved = false;
+        for (int i = 0; i < 3; ++i)
+            moved = moved || CM_Rig(0).camera[i] != orbitFrom_[i];
+        return moved;
+    }
+
+private:
+    float orbitFrom_[3] = {};
+    int mx_ = 0, my_ = 0, dragMoves_ = 0;
 };
 
 // A script whose person also has a pad, which plays the away side.
@@ -325,28 +359,14 @@ private:
         case 107:
             if (!QueueDone() || !Until(FocusId() == 2))
                 return;
-            for (int i = 0; i < 3; ++i)
-                before_[i] = CM_Rig(0).camera[i];
-            WindowPoint(534, 43, &mx_, &my_); // the orbit button
-            Mouse(mx_, my_, false);
-            Next(3);
+            OrbitDrag(0, 4, true, 3);
             break;
         case 108:
-            MouseButton(mx_, my_, true); // held: the orbit mode, the pointer relative
-            Next(3);
-            break;
         case 109:
-            if (++moves_ <= 4) { // small moves: the pointer stays on the button
-                Mouse(mx_ + (moves_ & 1), my_, false);
-                Wait(1);
-                return;
-            }
-            MouseButton(mx_, my_, false);
-            Next(3);
+            OrbitDrag(step - 107, 4, true, 3);
             break;
         case 110:
-            for (int i = 0; i < 3; ++i)
-                dragged = dragged || CM_Rig(0).camera[i] != before_[i];
+            dragged = Turned();
             Press(SDL_SCANCODE_ESCAPE); // back: leave the panel
             break;
         case 111:
@@ -489,8 +509,7 @@ private:
     }
 
     std::vector<SDL_Scancode> queued_;
-    float before_[3] = {};
-    int mx_ = 0, my_ = 0, moves_ = 0;
+    float before_[2] = {};
 };
 
 // A person plays the home side of short periods: each period's end opens
@@ -700,28 +719,14 @@ private:
             break;
         case 6:
             shots = HEADLESS_WriteScreenshot(before_);
-            for (int i = 0; i < 3; ++i)
-                camera_[i] = CM_Rig(0).camera[i];
-            WindowPoint(534, 43, &mx_, &my_); // the orbit button
-            Mouse(mx_, my_, false);
-            Next(3);
+            OrbitDrag(0, 10, false, 10);
             break;
         case 7:
-            MouseButton(mx_, my_, true); // held: the orbit mode, the pointer relative
-            Next(3);
-            break;
         case 8:
-            if (++moves_ <= 10) { // one way, a few pixels a frame
-                Mouse(mx_ + 3 * moves_, my_, false);
-                Wait(1);
-                return;
-            }
-            MouseButton(mx_, my_, false);
-            Next(10);
+            OrbitDrag(step - 6, 10, false, 10);
             break;
         case 9:
-            for (int i = 0; i < 3; ++i)
-                dragged = dragged || CM_Rig(0).camera[i] != camera_[i];
+            dragged = Turned();
             shots = shots && HEADLESS_WriteScreenshot(after_);
             Press(SDL_SCANCODE_ESCAPE); // leaves the panel
             break;
@@ -749,8 +754,6 @@ private:
     }
 
     std::string before_, after_;
-    float camera_[3] = {};
-    int mx_ = 0, my_ = 0, moves_ = 0;
 };
 
 // Looks at the match and the menu: Print Screen saves the frame, then Esc
