@@ -173,7 +173,41 @@ protected:
         seen << key << ' ' << (std::strcmp(first ? first : "", Text(369)) == 0 ? 369 : 377) << ' '
              << enabled << '/' << (n - 1) << '\n';
     }
+    // The host's person pauses once the match has run a while.
+    void PauseAfterAWhile() {
+        if (tick_ >= 20)
+            Hold(SDL_SCANCODE_ESCAPE);
+    }
+    // Whether the pause menu takes input; once it does, the tick is noted.
+    bool Paused(int limit) {
+        if (!Until(MenuTakesInput(), limit))
+            return false;
+        pausedAt_ = tick_;
+        seen << "paused " << tick_ << '\n';
+        return true;
+    }
+    // Waits for the match to go on past the pause, and notes that it did.
+    void Resumed() {
+        if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt_, kLimit))
+            return;
+        seen << "resumed " << (tick_ > pausedAt_) << '\n';
+        Next(0);
+    }
+    // Holds key, the step running again, until done; true once it is. More
+    // than most keys end the run.
+    bool KeyUntil(bool done, SDL_Scancode key, int most = 12) {
+        if (done) {
+            moves_ = 0;
+            return true;
+        }
+        if (++moves_ > most)
+            Until(false, 0);
+        else
+            HoldAndStay(key);
+        return false;
+    }
     std::uint32_t pausedAt_ = 0;
+    int moves_ = 0;
 
 private:
     SDL_Scancode held_ = SDL_SCANCODE_UNKNOWN;
@@ -189,14 +223,11 @@ class Host final : public Side {
     void Step(int step) override {
         switch (step) {
         case 0:
-            if (tick_ >= 20)
-                Hold(SDL_SCANCODE_ESCAPE);
+            PauseAfterAWhile();
             break;
         case 1:
-            if (!Until(MenuTakesInput(), kLimit))
+            if (!Paused(kLimit))
                 return;
-            pausedAt_ = tick_;
-            seen << "paused " << tick_ << '\n';
             Entries();
             seen << "chat " << (CInGameChat::Get() != nullptr) << '\n';
             Hold(SDL_SCANCODE_RETURN); // resume: a proposal
@@ -238,10 +269,7 @@ class Host final : public Side {
             Hold(SDL_SCANCODE_RETURN); // resume again
             break;
         case 8:
-            if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt_, kLimit))
-                return;
-            seen << "resumed " << (tick_ > pausedAt_) << '\n';
-            Next(0);
+            Resumed();
             break;
         default:
             break;
@@ -249,47 +277,59 @@ class Host final : public Side {
     }
 };
 
-class Joiner final : public Side {
+// The joiner waits in the pause menu until what the host did is told in
+// its chat, then chooses resume as well.
+class JoinerSide : public Side {
+protected:
+    // Whether the chat tells what the host did; once it does, notes what it
+    // saw.
+    virtual bool Heard(const CInGameChat* chat) = 0;
+    virtual void OnPaused() {}
+    static bool Shows(const CInGameChat* chat, const std::string& row) {
+        for (std::int32_t i = 0; chat && i < chat->MessageRows(); ++i)
+            if (chat->MessageRow(i) == row)
+                return true;
+        return false;
+    }
+
+private:
     void Step(int step) override {
         switch (step) {
         case 0:
-            if (!Until(MenuTakesInput(), kLimit * 4))
+            if (!Paused(kLimit * 4))
                 return;
-            pausedAt_ = tick_;
-            seen << "paused " << tick_ << '\n';
-            Entries();
+            OnPaused();
             Next(2);
             break;
-        case 1: { // the host's line in this side's footer
-            CInGameChat* chat = CInGameChat::Get();
-            bool found = false, notice = false;
-            const std::string proposal = std::string("host ") + Text(769);
-            for (std::int32_t i = 0; chat && i < chat->MessageRows(); ++i) {
-                found = found || std::strcmp(chat->MessageRow(i), "host: hi") == 0;
-                notice = notice || chat->MessageRow(i) == proposal;
-            }
-            if (!Until(found, kLimit * 4))
+        case 1:
+            if (!Until(Heard(CInGameChat::Get()), kLimit * 4))
                 return;
-            seen << "rows";
-            for (std::int32_t i = 0; i < chat->MessageRows(); ++i)
-                seen << " |" << chat->MessageRow(i);
-            seen << "\nnotice " << notice << '\n';
             seen << "held " << (GMENU_IsPauseMenuOpen() && tick_ == pausedAt_) << '\n';
             // This side plays from its controller script, whose packets carry
             // no keys: its person's Enter reaches the menu as the key's event.
             GMENU_PostUiEvent(13);
             Next(2);
             break;
-        }
         case 2:
-            if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt_, kLimit))
-                return;
-            seen << "resumed " << (tick_ > pausedAt_) << '\n';
-            Next(0);
+            Resumed();
             break;
         default:
             break;
         }
+    }
+};
+
+// The host's line in this side's footer, and its proposal told there.
+class Joiner final : public JoinerSide {
+    void OnPaused() override { Entries(); }
+    bool Heard(const CInGameChat* chat) override {
+        if (!Shows(chat, "host: hi"))
+            return false;
+        seen << "rows";
+        for (std::int32_t i = 0; i < chat->MessageRows(); ++i)
+            seen << " |" << chat->MessageRow(i);
+        seen << "\nnotice " << Shows(chat, std::string("host ") + Text(769)) << '\n';
+        return true;
     }
 };
 
@@ -330,29 +370,22 @@ class PagesHost final : public Side {
     void Step(int step) override {
         switch (step) {
         case 0:
-            if (tick_ >= 20)
-                Hold(SDL_SCANCODE_ESCAPE);
+            PauseAfterAWhile();
             break;
         case 1: {
-            if (!Until(MenuTakesInput(), kLimit))
+            if (!Paused(kLimit))
                 return;
-            pausedAt_ = tick_;
             std::int16_t counts[2] = {};
             GMENU_GetSideControllers(counts);
             side_ = counts[0] > 0 ? 0 : 1;
-            seen << "paused " << tick_ << "\nside " << side_ << '\n';
+            seen << "side " << side_ << '\n';
             Next(2);
             break;
         }
         case 2: // down the entries to the side's options
-            if (FocusId() != (side_ ? PM_ENTRY_AWAYOPTIONS : PM_ENTRY_HOMEOPTIONS)) {
-                if (++moves_ > 12)
-                    Until(false, 0);
-                else
-                    HoldAndStay(SDL_SCANCODE_DOWN);
+            if (!KeyUntil(FocusId() == (side_ ? PM_ENTRY_AWAYOPTIONS : PM_ENTRY_HOMEOPTIONS),
+                          SDL_SCANCODE_DOWN))
                 return;
-            }
-            moves_ = 0;
             Hold(SDL_SCANCODE_RETURN);
             break;
         case 3:
@@ -378,14 +411,8 @@ class PagesHost final : public Side {
             if (!Until(GMLINE_PickMode() == 1 && roster && count > 3, kLimit))
                 return;
             picked_ = roster[3].player;
-            if (FocusId() != picked_) {
-                if (++moves_ > 12)
-                    Until(false, 0);
-                else
-                    HoldAndStay(SDL_SCANCODE_DOWN);
+            if (!KeyUntil(FocusId() == picked_, SDL_SCANCODE_DOWN))
                 return;
-            }
-            moves_ = 0;
             Hold(SDL_SCANCODE_RETURN);
             break;
         }
@@ -414,26 +441,14 @@ class PagesHost final : public Side {
             break;
         case 10: { // down to the first line's choice
             const GmenuControl* focus = GMENU_GetFocus(0);
-            if (!focus || focus->userHandler != GMSTRAT_OnChoice || FocusId() != 2) {
-                if (++moves_ > 12)
-                    Until(false, 0);
-                else
-                    HoldAndStay(SDL_SCANCODE_DOWN);
-                return;
-            }
-            moves_ = 0;
-            Next(0);
+            if (KeyUntil(focus && focus->userHandler == GMSTRAT_OnChoice && FocusId() == 2,
+                         SDL_SCANCODE_DOWN))
+                Next(0);
             break;
         }
         case 11: // one step right
-            if (GMSTRAT_Working() == before_) {
-                if (++moves_ > 12)
-                    Until(false, 0);
-                else
-                    HoldAndStay(SDL_SCANCODE_RIGHT);
+            if (!KeyUntil(GMSTRAT_Working() != before_, SDL_SCANCODE_RIGHT))
                 return;
-            }
-            moves_ = 0;
             {
                 StrategyBlock block;
                 Coach::DecodeStrategyWord(GMSTRAT_Working(), &block);
@@ -450,14 +465,8 @@ class PagesHost final : public Side {
         case 13: // down the entries to the settings
             if (!Arrived(MenuTakesInput(), 12))
                 return;
-            if (FocusId() != PM_ENTRY_SETTINGS) {
-                if (++moves_ > 16)
-                    Until(false, 0);
-                else
-                    HoldAndStay(SDL_SCANCODE_DOWN);
+            if (!KeyUntil(FocusId() == PM_ENTRY_SETTINGS, SDL_SCANCODE_DOWN, 16))
                 return;
-            }
-            moves_ = 0;
             Select();
             break;
         case 14: // the settings menu, its rules entry focused
@@ -479,15 +488,10 @@ class PagesHost final : public Side {
             break;
         }
         case 16: // a step along the first row: right, or left from its top
-            if (RULES_GetRow(RULES_Working(), 0) == speedRow_) {
-                if (++moves_ > 12)
-                    Until(false, 0);
-                else
-                    HoldAndStay(speedRow_ + 1 < RULES_RowSteps(0) ? SDL_SCANCODE_RIGHT
-                                                                  : SDL_SCANCODE_LEFT);
+            if (!KeyUntil(RULES_GetRow(RULES_Working(), 0) != speedRow_,
+                          speedRow_ + 1 < RULES_RowSteps(0) ? SDL_SCANCODE_RIGHT
+                                                            : SDL_SCANCODE_LEFT))
                 return;
-            }
-            moves_ = 0;
             seen << "sent rules " << RULES_Working().option << ' ' << RULES_Working().block[0]
                  << '\n';
             Select(SDL_SCANCODE_ESCAPE); // back on a row is done: to the settings menu
@@ -516,10 +520,7 @@ class PagesHost final : public Side {
             }
             break;
         case 20:
-            if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt_, kLimit))
-                return;
-            seen << "resumed " << (tick_ > pausedAt_) << '\n';
-            Next(0);
+            Resumed();
             break;
         default:
             break;
@@ -548,18 +549,10 @@ class PagesHost final : public Side {
     bool ToRow(std::uint8_t row) {
         const GmenuControl* c = GMENU_GetSlotControls(0);
         const GmenuControl* focus = GMENU_GetFocus(0);
-        if (c && focus && focus->parent == &c[2] && (focus->flags & GMFLAG_ID) == row) {
-            moves_ = 0;
-            return true;
-        }
-        if (++moves_ > 12)
-            Until(false, 0);
-        else
-            HoldAndStay(SDL_SCANCODE_DOWN);
-        return false;
+        return KeyUntil(c && focus && focus->parent == &c[2] && (focus->flags & GMFLAG_ID) == row,
+                        SDL_SCANCODE_DOWN);
     }
     std::int32_t side_ = 0;
-    int moves_ = 0;
     std::uint8_t picked_ = 255;
     std::uint32_t before_ = 0;
     std::int32_t speedRow_ = 0;
@@ -569,38 +562,9 @@ class PagesHost final : public Side {
 };
 
 // The joiner waits in the pause menu for the host's proposal to resume.
-class PagesJoiner final : public Side {
-    void Step(int step) override {
-        switch (step) {
-        case 0:
-            if (!Until(MenuTakesInput(), kLimit * 4))
-                return;
-            pausedAt_ = tick_;
-            seen << "paused " << tick_ << '\n';
-            Next(2);
-            break;
-        case 1: {
-            CInGameChat* chat = CInGameChat::Get();
-            const std::string proposal = std::string("host ") + Text(769);
-            bool proposed = false;
-            for (std::int32_t i = 0; chat && i < chat->MessageRows(); ++i)
-                proposed = proposed || chat->MessageRow(i) == proposal;
-            if (!Until(proposed, kLimit * 4))
-                return;
-            seen << "held " << (tick_ == pausedAt_) << '\n';
-            GMENU_PostUiEvent(13);
-            Next(2);
-            break;
-        }
-        case 2:
-            if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt_, kLimit))
-                return;
-            seen << "resumed " << (tick_ > pausedAt_) << '\n';
-            Next(0);
-            break;
-        default:
-            break;
-        }
+class PagesJoiner final : public JoinerSide {
+    bool Heard(const CInGameChat* chat) override {
+        return Shows(chat, std::string("host ") + Text(769));
     }
 };
 
@@ -608,7 +572,7 @@ class OnlinePause : public WindowTreeTest {
 protected:
     // One side in a child process: what it saw, its ticks and its failed
     // step go to file (a side that cannot make a window writes "skipped").
-    template <class HostScript = Host, class JoinerScript = Joiner>
+    template <class HostScript, class JoinerScript>
     pid_t Play(int online, int port, const std::string& name) {
         std::fflush(nullptr);
         const pid_t child = fork();
@@ -645,26 +609,46 @@ protected:
         std::fflush(nullptr);
         _exit(0);
     }
+
+    // What the host and the joiner saw.
+    struct Pair {
+        std::string host, join;
+    };
+    // Plays the host and the joiner against each other and checks what
+    // every such match shows: both scripts ran through, both sides played
+    // to the limit and played alike. Skips the test where no window can be
+    // made.
+    template <class HostScript, class JoinerScript> void PlayPair(Pair* seen) {
+        const int port = FreePorts();
+        const pid_t h = Play<HostScript, JoinerScript>(1, port, "host");
+        ASSERT_GT(h, 0);
+        const pid_t j = Play<HostScript, JoinerScript>(2, port, "join");
+        ASSERT_GT(j, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(j, &status, 0), j);
+        ASSERT_EQ(waitpid(h, &status, 0), h);
+        seen->host = ReadAll(user / "host.txt");
+        seen->join = ReadAll(user / "join.txt");
+        if (seen->host == "skipped\n" || seen->join == "skipped\n")
+            GTEST_SKIP() << "no OpenGL window";
+        std::printf("host:\n%s\njoiner:\n%s\n", seen->host.c_str(), seen->join.c_str());
+        EXPECT_NE(seen->host.find("failed -1\n"), std::string::npos) << ReadAll(user / "host.log");
+        EXPECT_NE(seen->join.find("failed -1\n"), std::string::npos) << ReadAll(user / "join.log");
+        EXPECT_NE(seen->host.find("ticks " + std::to_string(kTicks) + "\n"), std::string::npos);
+        EXPECT_NE(seen->join.find("ticks " + std::to_string(kTicks) + "\n"), std::string::npos);
+        const std::string a = ReadAll(user / "host.bin");
+        EXPECT_EQ(a.size(), std::size_t(kTicks) * HEADLESS_RECORDSIZE);
+        EXPECT_TRUE(a == ReadAll(user / "join.bin")) << "the two sides played alike";
+    }
 };
 
 TEST_F(OnlinePause, BothSidesPauseTogetherAndGoOnOnceBothResume) {
-    const int port = FreePorts();
-    const pid_t h = Play(1, port, "host");
-    ASSERT_GT(h, 0);
-    const pid_t j = Play(2, port, "join");
-    ASSERT_GT(j, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(j, &status, 0), j);
-    ASSERT_EQ(waitpid(h, &status, 0), h);
-    const std::string host = ReadAll(user / "host.txt"), join = ReadAll(user / "join.txt");
-    if (host == "skipped\n" || join == "skipped\n")
-        GTEST_SKIP() << "no OpenGL window";
-    std::printf("host:\n%s\njoiner:\n%s\n", host.c_str(), join.c_str());
-    EXPECT_NE(host.find("failed -1\n"), std::string::npos) << ReadAll(user / "host.log");
-    EXPECT_NE(join.find("failed -1\n"), std::string::npos) << ReadAll(user / "join.log");
-    // Both played to the limit, paused on the same tick with the same menu.
-    EXPECT_NE(host.find("ticks " + std::to_string(kTicks) + "\n"), std::string::npos);
-    EXPECT_NE(join.find("ticks " + std::to_string(kTicks) + "\n"), std::string::npos);
+    Pair seen;
+    PlayPair<Host, Joiner>(&seen);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::string &host = seen.host, &join = seen.join;
+    // Both paused on the same tick with the same menu.
     auto line = [](const std::string& text, const std::string& key) {
         const std::size_t at = text.find(key + " ");
         return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
@@ -687,9 +671,6 @@ TEST_F(OnlinePause, BothSidesPauseTogetherAndGoOnOnceBothResume) {
     EXPECT_EQ(line(join, "held"), "held 1");
     EXPECT_EQ(line(host, "resumed"), "resumed 1");
     EXPECT_EQ(line(join, "resumed"), "resumed 1");
-    const std::string a = ReadAll(user / "host.bin");
-    EXPECT_EQ(a.size(), std::size_t(kTicks) * HEADLESS_RECORDSIZE);
-    EXPECT_TRUE(a == ReadAll(user / "join.bin")) << "the two sides played alike";
 }
 
 // A line of what a side saw: the one that starts with key and a blank.
@@ -708,22 +689,11 @@ std::string After(const std::string& line, int n) {
 }
 
 TEST_F(OnlinePause, TheHostsTeamAndRulesPagesReachBothSidesMatchOnOneTick) {
-    const int port = FreePorts();
-    const pid_t h = Play<PagesHost, PagesJoiner>(1, port, "host");
-    ASSERT_GT(h, 0);
-    const pid_t j = Play<PagesHost, PagesJoiner>(2, port, "join");
-    ASSERT_GT(j, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(j, &status, 0), j);
-    ASSERT_EQ(waitpid(h, &status, 0), h);
-    const std::string host = ReadAll(user / "host.txt"), join = ReadAll(user / "join.txt");
-    if (host == "skipped\n" || join == "skipped\n")
-        GTEST_SKIP() << "no OpenGL window";
-    std::printf("host:\n%s\njoiner:\n%s\n", host.c_str(), join.c_str());
-    EXPECT_NE(host.find("failed -1\n"), std::string::npos) << ReadAll(user / "host.log");
-    EXPECT_NE(join.find("failed -1\n"), std::string::npos) << ReadAll(user / "join.log");
-    EXPECT_NE(host.find("ticks " + std::to_string(kTicks) + "\n"), std::string::npos);
-    EXPECT_NE(join.find("ticks " + std::to_string(kTicks) + "\n"), std::string::npos);
+    Pair seen;
+    PlayPair<PagesHost, PagesJoiner>(&seen);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::string &host = seen.host, &join = seen.join;
     EXPECT_EQ(Line(host, "paused"), Line(join, "paused"));
     const std::string side = After(Line(host, "side"), 1);
     ASSERT_TRUE(side == "0" || side == "1") << host;
@@ -771,9 +741,6 @@ TEST_F(OnlinePause, TheHostsTeamAndRulesPagesReachBothSidesMatchOnOneTick) {
     EXPECT_TRUE(Line(host, "strategy" + other).empty() && Line(join, "strategy" + other).empty());
     EXPECT_EQ(Line(host, "resumed"), "resumed 1");
     EXPECT_EQ(Line(join, "resumed"), "resumed 1");
-    const std::string a = ReadAll(user / "host.bin");
-    EXPECT_EQ(a.size(), std::size_t(kTicks) * HEADLESS_RECORDSIZE);
-    EXPECT_TRUE(a == ReadAll(user / "join.bin")) << "the two sides played alike";
 }
 
 } // namespace

@@ -98,6 +98,74 @@ protected:
         else if (phase == 1 && Until(FocusId() == 0))
             Press(SDL_SCANCODE_RETURN);
     }
+    // A drag on the replay panel's orbit button, a phase a step: the
+    // pointer onto it; the button held (the orbit mode, the pointer
+    // relative); moves of a frame each, then the button let go and settle
+    // frames to the next step. Small moves keep the pointer on the button;
+    // the others go one way, a few pixels a frame.
+    void OrbitDrag(int phase, int moves, bool small, int settle) {
+        if (phase == 0) {
+            for (int i = 0; i < 3; ++i)
+                orbitFrom_[i] = CM_Rig(0).camera[i];
+            WindowPoint(534, 43, &mx_, &my_);
+            Mouse(mx_, my_, false);
+            Next(3);
+        } else if (phase == 1) {
+            MouseButton(mx_, my_, true);
+            Next(3);
+        } else if (++dragMoves_ <= moves) {
+            Mouse(mx_ + (small ? dragMoves_ & 1 : 3 * dragMoves_), my_, false);
+            Wait(1);
+        } else {
+            MouseButton(mx_, my_, false);
+            Next(settle);
+        }
+    }
+    // Whether the camera has moved since the drag began.
+    bool Turned() const {
+        bool moved = false;
+        for (int i = 0; i < 3; ++i)
+            moved = moved || CM_Rig(0).camera[i] != orbitFrom_[i];
+        return moved;
+    }
+
+private:
+    float orbitFrom_[3] = {};
+    int mx_ = 0, my_ = 0, dragMoves_ = 0;
+};
+
+// A script whose person also has a pad, which plays the away side.
+class PadScript : public PauseScript {
+public:
+    SDL_Joystick* pad = nullptr;            // once plugged in
+    static constexpr int padController = 1; // the first pad
+
+    // Plugs the pad in: before the program starts (nothing has the focus
+    // of an offscreen window).
+    void PlugPad() {
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+            return;
+        SDL_VirtualJoystickDesc desc = {};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = 6;
+        desc.nbuttons = 12;
+        desc.nhats = 1;
+        desc.name = "Logitech Dual Action";
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        pad = index < 0 ? nullptr : SDL_JoystickOpen(index);
+    }
+
+protected:
+    // The stick's vertical axis: down at its most, up at its least.
+    void Stick(int value) { SDL_JoystickSetVirtualAxis(pad, 1, value); }
+    // The button the menus take as select.
+    void PadSelect(bool down) {
+        const std::int16_t* map = GMENU_GetButtonMap(padController);
+        const int select = map ? std::countr_zero(std::uint16_t(map[4])) : 0;
+        SDL_JoystickSetVirtualButton(pad, select, down ? SDL_PRESSED : SDL_RELEASED);
+    }
 };
 
 class Person final : public PauseScript {
@@ -291,28 +359,14 @@ private:
         case 107:
             if (!QueueDone() || !Until(FocusId() == 2))
                 return;
-            for (int i = 0; i < 3; ++i)
-                before_[i] = CM_Rig(0).camera[i];
-            WindowPoint(534, 43, &mx_, &my_); // the orbit button
-            Mouse(mx_, my_, false);
-            Next(3);
+            OrbitDrag(0, 4, true, 3);
             break;
         case 108:
-            MouseButton(mx_, my_, true); // held: the orbit mode, the pointer relative
-            Next(3);
-            break;
         case 109:
-            if (++moves_ <= 4) { // small moves: the pointer stays on the button
-                Mouse(mx_ + (moves_ & 1), my_, false);
-                Wait(1);
-                return;
-            }
-            MouseButton(mx_, my_, false);
-            Next(3);
+            OrbitDrag(step - 107, 4, true, 3);
             break;
         case 110:
-            for (int i = 0; i < 3; ++i)
-                dragged = dragged || CM_Rig(0).camera[i] != before_[i];
+            dragged = Turned();
             Press(SDL_SCANCODE_ESCAPE); // back: leave the panel
             break;
         case 111:
@@ -455,26 +509,23 @@ private:
     }
 
     std::vector<SDL_Scancode> queued_;
-    float before_[3] = {};
-    int mx_ = 0, my_ = 0, moves_ = 0;
+    float before_[2] = {};
 };
 
 // A person plays the home side of short periods: each period's end opens
 // the menu and waits for the person. At an intermission Esc continues the
 // match; at the game's end it does nothing, and the person quits.
-class PeriodEnd final : public PauseScript {
+class PeriodEnd final : public PadScript {
 public:
     std::vector<std::int32_t> kinds;
-    std::vector<std::uint8_t> lastEntries;  // the game's end's
-    bool heldOn = true;                     // no answer for a second: still up, no tick
-    SDL_Joystick* pad = nullptr;            // the away side's, once plugged in
-    static constexpr int padController = 1; // the first pad
-    std::uint8_t padDown = 0;               // where its stick moved the focus
-    bool padUp = false;                     // and back to resume
-    int padResumed = 0;                     // intermissions its button continued
-    std::vector<std::int32_t> spinner;      // the options' spinner: at first, stepped, back
-    bool unchanged = false;                 // its page left nothing to post
-    int resumed = 0;                        // intermissions Esc continued
+    std::vector<std::uint8_t> lastEntries; // the game's end's
+    bool heldOn = true;                    // no answer for a second: still up, no tick
+    std::uint8_t padDown = 0;              // where its stick moved the focus
+    bool padUp = false;                    // and back to resume
+    int padResumed = 0;                    // intermissions its button continued
+    std::vector<std::int32_t> spinner;     // the options' spinner: at first, stepped, back
+    bool unchanged = false;                // its page left nothing to post
+    int resumed = 0;                       // intermissions Esc continued
 
 private:
     std::string Stuck() override { return "focus " + std::to_string(FocusId()); }
@@ -566,41 +617,35 @@ private:
         // The away side's pad: the stick moves the focus down and back up,
         // its select button resumes.
         case 300:
-            SDL_JoystickSetVirtualAxis(pad, 1, 32767);
+            Stick(32767);
             Next(1);
             break;
         case 301:
             if (!Until(FocusId() != PM_ENTRY_RESUME))
                 return;
             padDown = FocusId();
-            SDL_JoystickSetVirtualAxis(pad, 1, 0);
+            Stick(0);
             Next(8); // past the stick's repeat
             break;
         case 302:
-            SDL_JoystickSetVirtualAxis(pad, 1, -32768);
+            Stick(-32768);
             Next(1);
             break;
         case 303:
             if (!Until(FocusId() == PM_ENTRY_RESUME))
                 return;
             padUp = true;
-            SDL_JoystickSetVirtualAxis(pad, 1, 0);
+            Stick(0);
             Next(8);
             break;
-        case 304: {
-            const std::int16_t* map = GMENU_GetButtonMap(padController);
-            const int select = map ? std::countr_zero(std::uint16_t(map[4])) : 0;
-            SDL_JoystickSetVirtualButton(pad, select, SDL_PRESSED);
+        case 304:
+            PadSelect(true);
             Next(4);
             break;
-        }
-        case 305: {
-            const std::int16_t* map = GMENU_GetButtonMap(padController);
-            const int select = map ? std::countr_zero(std::uint16_t(map[4])) : 0;
-            SDL_JoystickSetVirtualButton(pad, select, SDL_RELEASED);
+        case 305:
+            PadSelect(false);
             Next(0);
             break;
-        }
         case 306:
             if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt_))
                 return;
@@ -622,12 +667,10 @@ private:
 // from the pause menu; the drawn frame is saved, the mouse drags the free
 // camera round on the orbit button, the frame is saved again; Esc leaves
 // the panel and resumes.
-class PanelLook final : public PauseScript {
+class PanelLook final : public PadScript {
 public:
     PanelLook(std::string before, std::string after)
         : before_(std::move(before)), after_(std::move(after)) {}
-    SDL_Joystick* pad = nullptr;
-    static constexpr int padController = 1;
     std::uint8_t padFocus = 0; // the entry the stick moved to
     bool opened = false;       // the pad's select opened the panel
     bool shots = false;        // both frames written
@@ -641,11 +684,6 @@ private:
                std::to_string(GMRP_View().active) + " replay mode " +
                std::to_string(CReplay::GetMode());
     }
-    void Select(bool down) {
-        const std::int16_t* map = GMENU_GetButtonMap(padController);
-        const int select = map ? std::countr_zero(std::uint16_t(map[4])) : 0;
-        SDL_JoystickSetVirtualButton(pad, select, down ? SDL_PRESSED : SDL_RELEASED);
-    }
     void Step(int step) override {
         switch (step) {
         case 0:
@@ -655,22 +693,22 @@ private:
         case 1:
             if (!Until(MenuTakesInput()))
                 return;
-            SDL_JoystickSetVirtualAxis(pad, 1, 32767); // the stick down: the replay entry
+            Stick(32767); // down: the replay entry
             Next(1);
             break;
         case 2:
             if (!Until(FocusId() != PM_ENTRY_RESUME))
                 return;
             padFocus = FocusId();
-            SDL_JoystickSetVirtualAxis(pad, 1, 0);
+            Stick(0);
             Next(8);
             break;
         case 3:
-            Select(true);
+            PadSelect(true);
             Next(4);
             break;
         case 4:
-            Select(false);
+            PadSelect(false);
             Next(0);
             break;
         case 5:
@@ -681,28 +719,14 @@ private:
             break;
         case 6:
             shots = HEADLESS_WriteScreenshot(before_);
-            for (int i = 0; i < 3; ++i)
-                camera_[i] = CM_Rig(0).camera[i];
-            WindowPoint(534, 43, &mx_, &my_); // the orbit button
-            Mouse(mx_, my_, false);
-            Next(3);
+            OrbitDrag(0, 10, false, 10);
             break;
         case 7:
-            MouseButton(mx_, my_, true); // held: the orbit mode, the pointer relative
-            Next(3);
-            break;
         case 8:
-            if (++moves_ <= 10) { // one way, a few pixels a frame
-                Mouse(mx_ + 3 * moves_, my_, false);
-                Wait(1);
-                return;
-            }
-            MouseButton(mx_, my_, false);
-            Next(10);
+            OrbitDrag(step - 6, 10, false, 10);
             break;
         case 9:
-            for (int i = 0; i < 3; ++i)
-                dragged = dragged || CM_Rig(0).camera[i] != camera_[i];
+            dragged = Turned();
             shots = shots && HEADLESS_WriteScreenshot(after_);
             Press(SDL_SCANCODE_ESCAPE); // leaves the panel
             break;
@@ -730,8 +754,6 @@ private:
     }
 
     std::string before_, after_;
-    float camera_[3] = {};
-    int mx_ = 0, my_ = 0, moves_ = 0;
 };
 
 // Looks at the match and the menu: Print Screen saves the frame, then Esc
@@ -795,6 +817,15 @@ protected:
         auto setup = std::make_shared<GameData>();
         EXPECT_TRUE(SETUPGEN_Fill(setup.get(), options));
         return setup;
+    }
+    // A match whose home side a person's keys play and whose away side a
+    // pad plays.
+    static SetupGenOptions PadMatch(std::uint32_t seed) {
+        SetupGenOptions options;
+        options.seed = seed;
+        options.controller[0] = 0;
+        options.controller[1] = 1;
+        return options;
     }
     HeadlessRun Windowed(std::shared_ptr<GameData> setup, bool draw) {
         return WindowTreeTest::Windowed(setup, 21, 2000, draw);
@@ -923,10 +954,7 @@ TEST_F(PauseMenuRun, PrintScreenSavesTheFrameAndTheMenuIsDrawnOverTheFrozenMatch
 // match in a window (above), whose period ends go on by themselves.
 TEST_F(PauseMenuRun, AtThePeriodsEndTheMenuWaitsForThePersonWhoPlays) {
     // Periods of a clock second; a pad plays the away side.
-    SetupGenOptions options;
-    options.seed = 5;
-    options.controller[0] = 0;
-    options.controller[1] = 1;
+    SetupGenOptions options = PadMatch(5);
     options.periodSeconds = 1;
     auto setup = std::make_shared<GameData>();
     ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
@@ -958,29 +986,11 @@ TEST_F(PauseMenuRun, AtThePeriodsEndTheMenuWaitsForThePersonWhoPlays) {
                 0);
             EXPECT_EQ(result.leftStatus, 0) << "left a decided game";
         },
-        [&] {
-            // A pad plugged in before the program starts (nothing has the
-            // focus of an offscreen window).
-            SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-            if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
-                return;
-            SDL_VirtualJoystickDesc desc = {};
-            desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-            desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-            desc.naxes = 6;
-            desc.nbuttons = 12;
-            desc.nhats = 1;
-            desc.name = "Logitech Dual Action";
-            const int index = SDL_JoystickAttachVirtualEx(&desc);
-            person.pad = index < 0 ? nullptr : SDL_JoystickOpen(index);
-        });
+        [&] { person.PlugPad(); });
 }
 
 TEST_F(PauseMenuRun, APadOpensTheReplayPanelAndAMouseDragTurnsTheDrawnView) {
-    SetupGenOptions options;
-    options.seed = 7;
-    options.controller[0] = 0;
-    options.controller[1] = 1; // the pad plays the away side
+    const SetupGenOptions options = PadMatch(7);
     auto setup = std::make_shared<GameData>();
     ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
     const std::string before = user / "before.png", after = user / "after.png";
@@ -997,20 +1007,7 @@ TEST_F(PauseMenuRun, APadOpensTheReplayPanelAndAMouseDragTurnsTheDrawnView) {
             EXPECT_TRUE(person.resumed);
             ASSERT_TRUE(person.shots) << "both frames written";
         },
-        [&] {
-            SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-            if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
-                return;
-            SDL_VirtualJoystickDesc desc = {};
-            desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-            desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-            desc.naxes = 6;
-            desc.nbuttons = 12;
-            desc.nhats = 1;
-            desc.name = "Logitech Dual Action";
-            const int index = SDL_JoystickAttachVirtualEx(&desc);
-            person.pad = index < 0 ? nullptr : SDL_JoystickOpen(index);
-        });
+        [&] { person.PlugPad(); });
     if (IsSkipped() || HasFailure())
         return;
     // The panel's band and buttons stay where they are; the rink behind
