@@ -62,6 +62,19 @@ sys::HRESULT objectResult(sys::IDispatch* object, sys::Variant* result) {
 
 // The networked kinds: this machine plays `side` (0 home, 1 away); the
 // teams are chosen in the session, so the record names none yet.
+// The set-up exchange over the game data, which the host makes first when
+// hostData is set; an exchange that cannot be made takes that data back.
+sys::HRESULT openExchange(const OnlineSetupDescriptor& d, bool hostData) {
+    if (hostData && !COnlineGameData::Create(0, &g_GameData))
+        return sys::S_FALSE;
+    if (!COnlineGameSetup::Create(1, &g_GameData, d)) {
+        if (hostData)
+            COnlineGameData::Destroy();
+        return sys::S_FALSE;
+    }
+    return sys::S_OK;
+}
+
 sys::HRESULT enterOnline(int game, int side, bool keepTeams) {
     // Their kinds are played only inside a session; without one the set-up
     // is not entered and nothing changes.
@@ -82,15 +95,7 @@ sys::HRESULT enterOnline(int game, int side, bool keepTeams) {
         // Set-up word bits 5 (set) and 6 (clear): read by the match's set-up.
         g_GameData.setupFlags = (g_GameData.setupFlags & ~(1u << 6)) | 1u << 5;
     }
-    if (game != 2 && session->GetServerManager() != nullptr &&
-        !COnlineGameData::Create(0, &g_GameData))
-        return sys::S_FALSE;
-    if (!COnlineGameSetup::Create(1, &g_GameData, d)) {
-        if (game != 2 && session->GetServerManager() != nullptr)
-            COnlineGameData::Destroy();
-        return sys::S_FALSE;
-    }
-    return sys::S_OK;
+    return openExchange(d, game != 2 && session->GetServerManager() != nullptr);
 }
 
 } // namespace
@@ -248,15 +253,8 @@ sys::HRESULT CZRVOnlineExhProvider::EnterSetup() {
     d.awayhere = hosts ? free : 1;
     r[GAMESETUP_PLAYEDHERE] = d.homehere;
     r[GAMESETUP_PLAYEDHERE + 1] = d.awayhere;
-    if (!open) {
-        if (hosts && !COnlineGameData::Create(0, &g_GameData))
-            return sys::S_FALSE;
-        if (!COnlineGameSetup::Create(1, &g_GameData, d)) {
-            if (hosts)
-                COnlineGameData::Destroy();
-            return sys::S_FALSE;
-        }
-    }
+    if (!open && openExchange(d, hosts) != sys::S_OK)
+        return sys::S_FALSE;
     inSetup_ = true;
     return sys::S_OK;
 }
