@@ -13,6 +13,7 @@
 #include "cmn/replay/replay.h"
 #include "cmn/replay/transition.h"
 #include "cmn/shell/loop/headless.h"
+#include "in_child.h"
 #include "texgen/texgen.h"
 
 #include "headless_tree.h"
@@ -77,21 +78,7 @@ public:
     std::vector<FrameLook> frames;
 };
 
-// Runs `child` in a forked process that leaves with _exit; its exit status,
-// -1 when it ended otherwise.
-template <class Child> int InChild(Child child) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int code = child();
-        std::fflush(nullptr);
-        _exit(code);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
+using testsupport::InChild;
 
 bool WriteFrames(const std::string& path, const std::vector<FrameLook>& frames) {
     std::ofstream out(path, std::ios::binary);

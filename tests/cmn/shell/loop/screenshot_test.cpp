@@ -19,6 +19,7 @@
 #include "cmn/render_zqgl/renderinit.h"
 #include "cmn/render_zqgl/rensys.h"
 #include "cmn/shell/loop/headless.h"
+#include "in_child.h"
 #include "lib/cmn/render_zqgl/viewport.h"
 #include "setupgen/setupgen.h"
 #include "texgen/texgen.h"
@@ -233,21 +234,7 @@ int ColourNear(const testsupport::RgbImage& image, float x, float y, int radius,
     return count;
 }
 
-// Runs `child` in a forked process that leaves with _exit; its exit status,
-// -1 when it ended otherwise.
-template <class Child> int InChild(Child child) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int code = child();
-        std::fflush(nullptr);
-        _exit(code);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
+using testsupport::InChild;
 
 // Plain records to a file and back, between a child and the test.
 template <class T> bool WriteAll(const std::string& path, const T* items, std::size_t count) {
