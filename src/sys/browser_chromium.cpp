@@ -545,6 +545,7 @@ bool ChromiumBrowserHost::start(std::string* why) {
             "the browser \"" + options_.program + "\" is not installed (apt-get install chromium)";
         return false;
     }
+    program_ = program;
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!options_.headless && !(display && *display) && !(wayland && *wayland)) {
@@ -558,25 +559,19 @@ bool ChromiumBrowserHost::start(std::string* why) {
         *why = "cannot make the browser's profile folder " + profile_ + ": " + ec.message();
         return false;
     }
-    std::vector<std::string> args = {program,
-                                     "--remote-debugging-pipe",
-                                     "--user-data-dir=" + profile_,
-                                     "--no-first-run",
-                                     "--no-default-browser-check",
-                                     "--disable-extensions",
-                                     "--disable-component-extensions-with-background-pages",
-                                     "--disable-background-networking",
-                                     "--disable-component-update",
-                                     "--disable-sync",
-                                     "--disable-quic",
-                                     "--disable-default-apps",
-                                     "--disable-domain-reliability",
-                                     "--disable-breakpad",
-                                     "--no-pings",
-                                     "--password-store=basic",
-                                     "--use-mock-keychain",
-                                     "--host-resolver-rules=MAP * ~NOTFOUND",
-                                     "about:blank"};
+    std::vector<std::string> args = {
+        program, "--remote-debugging-pipe", "--user-data-dir=" + profile_, "--no-first-run",
+        "--no-default-browser-check", "--disable-extensions",
+        "--disable-component-extensions-with-background-pages", "--disable-background-networking",
+        "--disable-component-update", "--disable-sync", "--disable-quic", "--disable-default-apps",
+        "--disable-domain-reliability", "--disable-breakpad", "--no-pings",
+        "--password-store=basic", "--use-mock-keychain",
+        // Nothing reaches the network, loopback included,
+        // should a request pass the pages' own filter: every
+        // one goes to a proxy that is not there. (A resolver
+        // rule would do as much, but the browser puts a bar
+        // over every page saying it runs with one.)
+        "--proxy-server=socks5://127.0.0.1:9", "--proxy-bypass-list=<-loopback>", "about:blank"};
     if (options_.headless) {
         args.insert(args.end() - 1, "--headless");
         args.insert(args.end() - 1, "--disable-gpu");
@@ -880,22 +875,21 @@ bool ChromiumBrowserHost::CreateBrowser(const std::string& name, const std::stri
         left += ox;
         top += oy;
     }
-    Json params = {{"url", "about:blank"}};
-    if (!options_.headless) {
-        params["newWindow"] = true;
-        params["left"] = left;
-        params["top"] = top;
-        params["width"] = width;
-        params["height"] = height;
-    }
-    if (!request("Target.createTarget", params.dump(), "", &result, &error)) {
+    std::string target;
+    if (options_.headless) {
+        if (!request("Target.createTarget", R"({"url":"about:blank"})", "", &result, &error)) {
+            fail(name + ": " + error);
+            return false;
+        }
+        target = Json::parse(result).value("targetId", std::string());
+    } else if (!openAppWindow(left, top, width, height, &target, &error)) {
         fail(name + ": " + error);
         return false;
     }
     auto browser = std::make_unique<Browser>();
     browser->name = name;
     browser->path = path;
-    browser->target = Json::parse(result).value("targetId", std::string());
+    browser->target = target;
     browser->width = width;
     browser->height = height;
     browser->created = Clock::now();
@@ -937,6 +931,99 @@ bool ChromiumBrowserHost::CreateBrowser(const std::string& name, const std::stri
         return false;
     }
     return true;
+}
+
+bool ChromiumBrowserHost::openAppWindow(int left, int top, int width, int height,
+                                        std::string* target, std::string* why) {
+    // The protocol opens only windows with a tab strip and toolbar; the
+    // browser's app mode opens a bare one. The running browser takes a second
+    // start on its profile as a request to open that window, so such a start
+    // is made with the app switch and ends at once; its window is known by its
+    // URL, on a page of ours that stays blank until the host navigates it.
+    const std::string blank = options_.pagesRoot + "/common/html/window.html";
+    if (access(blank.c_str(), R_OK) != 0) {
+        *why = "the page a window opens on is missing: " + blank;
+        return false;
+    }
+    const std::string url = fileUrl(blank) + "?window=" + std::to_string(++windows_);
+    std::vector<std::string> args = {
+        program_, "--user-data-dir=" + profile_,
+        "--window-position=" + std::to_string(left) + "," + std::to_string(top),
+        "--window-size=" + std::to_string(width) + "," + std::to_string(height), "--app=" + url};
+    if (geteuid() == 0)
+        args.insert(args.end() - 1, "--no-sandbox");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string logPath = profile_ + "/browser.log";
+    const pid_t parent = getpid();
+    const pid_t opener = fork();
+    if (opener < 0) {
+        *why = std::string("fork: ") + std::strerror(errno);
+        return false;
+    }
+    if (opener == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        setpgid(0, 0);
+        const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (log >= 0) {
+            dup2(log, 1);
+            dup2(log, 2);
+        }
+        const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (null >= 0)
+            dup2(null, 0);
+        for (int fd = 3; fd < 1024; ++fd)
+            close(fd);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    // Bounded as the browser's start; the window's target is looked for
+    // while the opening start runs and after it ended.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(options_.startMs);
+    bool ended = false;
+    int status = 0;
+    for (;;) {
+        if (!ended && waitpid(opener, &status, WNOHANG) == opener)
+            ended = true;
+        std::string result, error;
+        if (!request("Target.getTargets", "{}", "", &result, &error)) {
+            *why = error;
+            break;
+        }
+        const Json j = Json::parse(result, nullptr, false);
+        const Json infos = j.is_object() ? j.value("targetInfos", Json::array()) : Json::array();
+        for (const Json& info : infos) {
+            if (info.is_object() && info.value("type", std::string()) == "page" &&
+                info.value("url", std::string()) == url) {
+                *target = info.value("targetId", std::string());
+                break;
+            }
+        }
+        if (!target->empty())
+            break;
+        if (ended && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+            *why = "the browser did not open a page's window (see " + logPath + ")";
+            break;
+        }
+        if (Clock::now() > deadline) {
+            *why = "the browser did not open a page's window in " +
+                   std::to_string(options_.startMs / 1000) + " s";
+            break;
+        }
+        usleep(20000);
+    }
+    if (!ended) {
+        // Its work is done or failed: it and its helpers are not waited on
+        // beyond that.
+        kill(-opener, SIGKILL);
+        kill(opener, SIGKILL);
+        waitpid(opener, &status, 0);
+    }
+    return !target->empty();
 }
 
 void ChromiumBrowserHost::place(const Browser& browser, int left, int top, int width, int height) {

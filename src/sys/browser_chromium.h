@@ -84,6 +84,11 @@ private:
     struct Message;
 
     bool start(std::string* why);
+    // At a desktop: a window of the browser's app mode (no tab strip, no
+    // toolbar) opened for a page near the screen rectangle given, its target
+    // in target. False with the cause.
+    bool openAppWindow(int left, int top, int width, int height, std::string* target,
+                       std::string* why);
     void stop();
     bool running();
     void fail(const std::string& text);
@@ -119,12 +124,14 @@ private:
     std::string buffer_;
     std::string failure_;
     std::string profile_;
+    std::string program_; // the browser's program as found
     int pid_ = 0;
     int toBrowser_ = -1;
     int fromBrowser_ = -1;
     int nextId_ = 0;
     int frames_ = 0;
     int shots_ = 0;        // pictures written
+    int windows_ = 0;      // app windows opened
     std::size_t next_ = 0; // the script's next word
     WindowId nextWindow_ = 0x2000;
     bool reported_ = false; // the start failure was said
