@@ -25,6 +25,9 @@ std::condition_variable gPostedNew; // signalled by post_message
 std::deque<WinMessage> gPosted;
 std::atomic<bool> gQuit{false};
 std::uint8_t gKeys[256];
+// Presses by DirectInput index: a reader on another thread that looks now
+// and then still learns of a key pressed and let go between its looks.
+std::atomic<std::uint32_t> gPresses[256];
 std::uint32_t gButtons = 0; // MK_ mask of the buttons held
 int gMouseX = 0, gMouseY = 0;
 int gRelX = 0, gRelY = 0, gRelZ = 0, gWheel = 0;
@@ -54,6 +57,8 @@ int keyMessage(const SDL_KeyboardEvent& key, WinMessage* out) {
     bool wasDown = keyDown(dik);
     if (dik)
         gKeys[dik] = down ? 0x80 : 0;
+    if (dik && down && !wasDown)
+        gPresses[dik].fetch_add(1, std::memory_order_relaxed);
     // Alt held (or released itself) makes the system-key forms.
     bool alt = keyDown(0x38) || keyDown(0xB8) || dik == 0x38 || dik == 0xB8;
     std::uint32_t lParam = 1 | std::uint32_t(dik & 0x7F) << 16;
@@ -263,6 +268,11 @@ void clear_quit() {
 
 const std::uint8_t* key_state() {
     return gKeys;
+}
+
+void key_presses(std::uint32_t counts[256]) {
+    for (int i = 0; i < 256; ++i)
+        counts[i] = gPresses[i].load(std::memory_order_relaxed);
 }
 
 void clear_key_state() {

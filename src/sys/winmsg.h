@@ -94,6 +94,9 @@ void clear_quit();
 
 // Key state by DirectInput index: 0x80 while down.
 const std::uint8_t* key_state();
+// How often each key went down since the program started (a held key's
+// repeats not counted), by DirectInput index.
+void key_presses(std::uint32_t counts[256]);
 void clear_key_state();
 
 // Mouse movement summed since the last call (relative reading), the last

@@ -33,6 +33,10 @@ public:
     const std::uint8_t* KeyState() override {
         return static_cast<const std::uint8_t*>(KEYBOARD_getstate(INPUT_STATE_READ));
     }
+    bool KeyPresses(std::uint32_t counts[256]) override {
+        sys::key_presses(counts);
+        return true;
+    }
     bool LeftMouseHeld() override {
         std::int32_t buttons = 0;
         WINDOW_getmouse(&buttons, nullptr, nullptr);

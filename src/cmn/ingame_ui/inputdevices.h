@@ -19,6 +19,12 @@ public:
     virtual void FlushKeys() = 0;
     // 256 bytes by DirectInput key number, non-zero while down.
     virtual const std::uint8_t* KeyState() = 0;
+    // How often each key went down so far, by the same numbers; false when
+    // the devices do not count (only the state then tells of a key).
+    virtual bool KeyPresses(std::uint32_t counts[256]) {
+        (void)counts;
+        return false;
+    }
     virtual bool LeftMouseHeld() = 0;
     virtual bool StartDevices() = 0;
     virtual std::int32_t DeviceCount() = 0;

@@ -33,6 +33,9 @@ struct SpecialLatch {
 ControllerLatch g_latch[GMENU_CONTROLLERS];
 SpecialLatch g_special[GMENU_POSITIONS][2]; // 0 line change, 1 pause
 bool g_printlatch = false, g_escapelatch = false, g_enterlatch = false;
+// The key presses counted at the last packet; none yet after a reset.
+std::uint32_t g_presses[256];
+bool g_pressesTaken = false;
 std::atomic<bool> g_screenshot{false};
 
 struct Reading {
@@ -233,6 +236,7 @@ void GMENU_ResetPacketLatches() {
     std::memset(g_latch, 0, sizeof g_latch);
     std::memset(g_special, 0, sizeof g_special);
     g_printlatch = g_escapelatch = g_enterlatch = false;
+    g_pressesTaken = false;
 }
 
 bool GMENU_TakeScreenshotRequest() {
@@ -250,6 +254,18 @@ void GMENU_FillInputPacket(std::uint8_t* packet, std::int32_t final) {
         GMENU_PollPads();
     GmenuInputDevices& dev = GMENU_Devices();
     const std::uint8_t* keys = dev.KeyState();
+    // A key pressed and let go since the last packet (a quick tap, both
+    // events taken between two ticks) is down in this one, as if held.
+    std::uint8_t tapped[256];
+    if (std::uint32_t counts[256]; keys && dev.KeyPresses(counts)) {
+        std::memcpy(tapped, keys, sizeof tapped);
+        for (int k = 0; k < 256; ++k)
+            if (g_pressesTaken && counts[k] != g_presses[k])
+                tapped[k] |= 0x80;
+        std::memcpy(g_presses, counts, sizeof g_presses);
+        g_pressesTaken = true;
+        keys = tapped;
+    }
     const std::int32_t heading = GMENU_CameraHeading();
     const std::uint32_t flags = GMENU_PositionFlags();
     std::uint32_t active = 0, filled = 0;

@@ -989,6 +989,92 @@ TEST_F(PauseMenuRun, AtThePeriodsEndTheMenuWaitsForThePersonWhoPlays) {
         [&] { person.PlugPad(); });
 }
 
+// The keyboard that plays the away side (as the exhibition page sets it
+// up), each key tapped within one frame, so that no tick finds it down:
+// Esc pauses, Enter on resume resumes, Esc pauses again and quit, answered
+// yes, leaves the match.
+class Tapper final : public PauseScript {
+public:
+    int pauses = 0;
+    bool resumed = false;
+    bool asked = false;
+
+protected:
+    void Step(int step) override {
+        switch (step) {
+        case 0:
+            if (tick_ >= 30)
+                Tap(SDL_SCANCODE_ESCAPE);
+            break;
+        case 1: // resume has the focus
+            if (!Until(MenuTakesInput()))
+                return;
+            ++pauses;
+            pausedAt_ = tick_;
+            Tap(SDL_SCANCODE_RETURN);
+            break;
+        case 2:
+            if (!Until(!GMENU_IsPauseMenuOpen() && tick_ > pausedAt_))
+                return;
+            resumed = true;
+            Next(0);
+            break;
+        case 3:
+            if (tick_ >= pausedAt_ + 15)
+                Tap(SDL_SCANCODE_ESCAPE);
+            break;
+        case 4:
+            if (!Until(MenuTakesInput()))
+                return;
+            ++pauses;
+            Tap(SDL_SCANCODE_UP); // up from the top is quit
+            break;
+        case 5:
+            if (!Until(FocusId() == PM_ENTRY_QUIT))
+                return;
+            Tap(SDL_SCANCODE_RETURN);
+            break;
+        case 6:
+            if (!Until(GMENU_GetDepth() == 1))
+                return;
+            asked = true;
+            Tap(SDL_SCANCODE_UP);
+            break;
+        case 7:
+            if (!Until(FocusId() == 0))
+                return;
+            Tap(SDL_SCANCODE_RETURN);
+            break;
+        default:
+            break;
+        }
+    }
+    std::string Stuck() override {
+        return "menu " + std::to_string(GMENU_IsPauseMenuOpen()) + ", depth " +
+               std::to_string(GMENU_GetDepth()) + ", focus " + std::to_string(FocusId());
+    }
+
+private:
+    std::uint32_t pausedAt_ = 0;
+};
+
+TEST_F(PauseMenuRun, TheAwayKeyboardPausesResumesAndQuitsWithTappedKeys) {
+    SetupGenOptions options;
+    options.seed = 5;
+    options.controller[1] = 0;
+    auto setup = std::make_shared<GameData>();
+    ASSERT_TRUE(SETUPGEN_Fill(setup.get(), options));
+    Tapper person;
+    InWindow(Windowed(setup, false), &person, [&](const HeadlessResult& result) {
+        std::printf("%s", person.log.c_str());
+        EXPECT_EQ(person.failedStep, -1) << "the script stopped waiting at this step";
+        EXPECT_EQ(person.pauses, 2);
+        EXPECT_TRUE(person.resumed);
+        EXPECT_TRUE(person.asked) << "Enter on quit asks";
+        EXPECT_EQ(result.leftStatus, 3) << "left undecided";
+    });
+}
+
 TEST_F(PauseMenuRun, APadOpensTheReplayPanelAndAMouseDragTurnsTheDrawnView) {
     const SetupGenOptions options = PadMatch(7);
     auto setup = std::make_shared<GameData>();

@@ -74,6 +74,14 @@ protected:
         pending_ = key;
         wait_ = 2;
     }
+    // Down and up within one frame, as a quick tap or a tool that sends keys
+    // gives them: no reading of the key state between them finds the key
+    // down. The next step four frames later.
+    void Tap(SDL_Scancode key) {
+        PushKey(key, true);
+        PushKey(key, false);
+        Next(4);
+    }
     // A press after which the same step runs again.
     void PressAndStay(SDL_Scancode key) {
         Press(key);
