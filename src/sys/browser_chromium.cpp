@@ -1113,7 +1113,7 @@ bool ChromiumBrowserHost::CaptureWindow(WindowId window, WindowPicture* picture)
     if (b == nullptr || picture == nullptr)
         return false;
     std::string result, error;
-    if (!request("Page.captureScreenshot", R"({"format":"png"})", b->session, &result, &error))
+    if (!capture(*b, &result, &error))
         return false;
     const Json j = Json::parse(result, nullptr, false);
     return !j.is_discarded() && j.contains("data") &&
@@ -1212,6 +1212,38 @@ void ChromiumBrowserHost::handleCall(const std::string& session, const std::stri
     }
 }
 
+bool ChromiumBrowserHost::capture(Browser& browser, std::string* result, std::string* error) {
+    // Headless, the pages are tabs of one window and only the one in front
+    // draws: a page behind another (the main menu under the title page that
+    // opened while it loaded) would never give its picture. It comes to the
+    // front for the picture, and the page that was there goes back.
+    std::string front;
+    if (options_.headless && !visible(browser)) {
+        for (const auto& b : browsers_)
+            if (b.get() != &browser && visible(*b))
+                front = b->session;
+        std::string ignored;
+        request("Page.bringToFront", "{}", browser.session, &ignored, error);
+    }
+    const bool taken =
+        request("Page.captureScreenshot", R"({"format":"png"})", browser.session, result, error);
+    if (!front.empty() && findSession(front) != nullptr) {
+        std::string ignored, failed;
+        request("Page.bringToFront", "{}", front, &ignored, &failed);
+    }
+    return taken;
+}
+
+bool ChromiumBrowserHost::visible(const Browser& browser) {
+    std::string result, error;
+    const Json params = {{"expression", "document.visibilityState"}, {"returnByValue", true}};
+    if (!request("Runtime.evaluate", params.dump(), browser.session, &result, &error))
+        return false;
+    const Json j = Json::parse(result, nullptr, false);
+    return !j.is_discarded() && j.contains("result") && j["result"].is_object() &&
+           j["result"].value("value", std::string()) == "visible";
+}
+
 void ChromiumBrowserHost::shoot(Browser& browser, const std::string& screen) {
     if (options_.shots.empty())
         return;
@@ -1220,8 +1252,7 @@ void ChromiumBrowserHost::shoot(Browser& browser, const std::string& screen) {
     // machine's browser may take longer than a call's bound to draw it.
     const int saved = options_.callMs;
     options_.callMs = std::max(options_.callMs, options_.loadMs);
-    const bool taken =
-        request("Page.captureScreenshot", R"({"format":"png"})", browser.session, &result, &error);
+    const bool taken = capture(browser, &result, &error);
     options_.callMs = saved;
     // A picture asked for and not had is said, not silently missing.
     if (!taken) {

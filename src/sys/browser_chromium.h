@@ -106,6 +106,10 @@ private:
     void checkLoads();
     void act();
     void play(Browser& main);
+    // Page.captureScreenshot's answer for the page, which is drawn for it.
+    bool capture(Browser& browser, std::string* result, std::string* error);
+    // Whether the page is drawn (in front, headless).
+    bool visible(const Browser& browser);
     // The page's picture; screen names a screen of the page other than its
     // first in the file's name.
     void shoot(Browser& browser, const std::string& screen = {});
