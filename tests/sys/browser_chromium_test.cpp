@@ -237,6 +237,19 @@ TEST_F(ChromiumHost, PicturesAndTheFilesAPageMayRead) {
     EXPECT_EQ(at(100, 0), (std::vector<int>{30, 200, 10})) << "the page's bottom, green";
     EXPECT_EQ(at(100, 239), (std::vector<int>{0, 0, 250})) << "its top strip, red";
     EXPECT_FALSE(host->CaptureWindow(0x7777, &picture));
+    // A page behind another (as the main menu lies under the title page)
+    // gives its own picture, and the page in front stays in front.
+    ASSERT_TRUE(
+        host->CreateBrowser("Load2Browser", tree->path() + "\\fe\\page.html", 0, 0, 0, 160, 120));
+    ASSERT_TRUE(pumpUntil(*host, [&] { return root.reports == 2; }));
+    ASSERT_EQ(eval("Load1Browser", "document.visibilityState"), "\"hidden\"");
+    picture = {};
+    ASSERT_TRUE(host->CaptureWindow(host->GetBrowserWindow("Load1Browser"), &picture));
+    ASSERT_EQ(picture.width, 320);
+    EXPECT_EQ(at(100, 0), (std::vector<int>{30, 200, 10}));
+    EXPECT_EQ(eval("Load2Browser", "document.visibilityState"), "\"visible\"");
+    EXPECT_EQ(eval("Load1Browser", "document.visibilityState"), "\"hidden\"");
+    host->DestroyBrowser("Load2Browser");
     host->DestroyBrowser("Load1Browser");
     host->SetRootObject(nullptr);
 }
