@@ -559,19 +559,32 @@ bool ChromiumBrowserHost::start(std::string* why) {
         *why = "cannot make the browser's profile folder " + profile_ + ": " + ec.message();
         return false;
     }
+    // Nothing reaches the network, loopback included, should a request pass
+    // the pages' own filter: every one goes to a proxy that is not there. (A
+    // resolver rule would do as much, but the browser puts a bar over every
+    // page saying that it runs with one.)
     std::vector<std::string> args = {
-        program, "--remote-debugging-pipe", "--user-data-dir=" + profile_, "--no-first-run",
-        "--no-default-browser-check", "--disable-extensions",
-        "--disable-component-extensions-with-background-pages", "--disable-background-networking",
-        "--disable-component-update", "--disable-sync", "--disable-quic", "--disable-default-apps",
-        "--disable-domain-reliability", "--disable-breakpad", "--no-pings",
-        "--password-store=basic", "--use-mock-keychain",
-        // Nothing reaches the network, loopback included,
-        // should a request pass the pages' own filter: every
-        // one goes to a proxy that is not there. (A resolver
-        // rule would do as much, but the browser puts a bar
-        // over every page saying it runs with one.)
-        "--proxy-server=socks5://127.0.0.1:9", "--proxy-bypass-list=<-loopback>", "about:blank"};
+        program,
+        "--remote-debugging-pipe",
+        "--user-data-dir=" + profile_,
+        "--no-first-run",
+        "--no-default-browser-check",
+        "--disable-extensions",
+        "--disable-component-extensions-with-background-pages",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--disable-quic",
+        "--disable-default-apps",
+        "--disable-domain-reliability",
+        "--disable-breakpad",
+        "--no-pings",
+        "--password-store=basic",
+        "--use-mock-keychain",
+        "--proxy-server=socks5://127.0.0.1:9",
+        "--proxy-bypass-list=<-loopback>",
+        "about:blank",
+    };
     if (options_.headless) {
         args.insert(args.end() - 1, "--headless");
         args.insert(args.end() - 1, "--disable-gpu");
@@ -1027,8 +1040,8 @@ bool ChromiumBrowserHost::openAppWindow(int left, int top, int width, int height
 }
 
 void ChromiumBrowserHost::place(const Browser& browser, int left, int top, int width, int height) {
-    // The browser's own window has its tab strip and toolbar above the page
-    // (and may have borders): the window grows by them and moves up and
+    // The browser's own window may have a title bar, an information bar
+    // above the page and borders: the window grows by them and moves up and
     // left, so that the page itself lies on the rectangle. A frame that
     // cannot be measured, or measures beyond reason, counts as none.
     std::string measured, window, result, error;
@@ -1214,9 +1227,10 @@ void ChromiumBrowserHost::handleCall(const std::string& session, const std::stri
 
 bool ChromiumBrowserHost::capture(Browser& browser, std::string* result, std::string* error) {
     // Headless, the pages are tabs of one window and only the one in front
-    // draws: a page behind another (the main menu under the title page that
-    // opened while it loaded) would never give its picture. It comes to the
-    // front for the picture, and the page that was there goes back.
+    // draws by itself: a page behind another (the main menu under the title
+    // page that opened while it loaded) draws only for the picture, slowly,
+    // and on a loaded machine its picture may not come in time. It comes to
+    // the front for the picture, and the page that was there goes back.
     std::string front;
     if (options_.headless && !visible(browser)) {
         for (const auto& b : browsers_)
