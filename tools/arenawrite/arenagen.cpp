@@ -66,12 +66,14 @@ Mesh Turned(Mesh m) {
 
 // Unlit parts draw their texture as it is: the material colour, which each
 // part's light block holds, is written white before every draw.
-void AddFlat(rmwrite::ModelWriter& w, const std::string& part, const Mesh& mesh,
-             const std::string& slot, const std::string& method = "Unlit") {
-    if (!w.AddPart(part, mesh, method, slot))
-        return;
+void WhiteMaterial(rmwrite::ModelWriter& w, const std::string& part) {
     for (std::uint32_t offset = 96; offset < 112; offset += 4)
         w.AddPatch(part, "Light", offset, 0x3F800000u);
+}
+void AddFlat(rmwrite::ModelWriter& w, const std::string& part, const Mesh& mesh,
+             const std::string& slot, const std::string& method = "Unlit") {
+    if (w.AddPart(part, mesh, method, slot))
+        WhiteMaterial(w, part);
 }
 
 rmwrite::ModelWriter Linked() {
@@ -405,6 +407,7 @@ rmwrite::ModelWriter AnimGlass(const RinkSize& r) {
         std::snprintf(name, sizeof name, "glass_%02d", group);
         if (!w.AddSkin(name, skin, int(skin.palette.size()), "Skinned", "GLAS"))
             throw std::runtime_error(std::string(name) + ": the glass skin is refused");
+        WhiteMaterial(w, name);
     }
     return w;
 }
@@ -534,6 +537,7 @@ rmwrite::ModelWriter PaneQuarter(int quarter) {
     }
     if (!w.AddSkin("quarter", skin, 3, "Skinned", "GLAS"))
         throw std::runtime_error("a pane quarter's skin is refused");
+    WhiteMaterial(w, "quarter");
     return w;
 }
 

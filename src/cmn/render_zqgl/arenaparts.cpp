@@ -649,6 +649,8 @@ void GlassComponent::SetUpBreak(CHRGlass* glass) {
     // The shatter pieces are made for a pane 240 wide and 384 high (the
     // models carry only bounding spheres, too coarse to measure them by).
     const CFVector3 pieces(240, 384, 0);
+    for (int i : {0, 3, 4, 5, 6, 7, 8, 9, 10})
+        GLASS_ShareStates(GetInstance(i));
     for (int i = 0; i < kSections; ++i)
         sections_[i].Init(GetInstance(3 + i), pieces);
     static const char* const kShatters[4] = {"pane_upperleft_an.o", "pane_upperright_an.o",

@@ -15,6 +15,7 @@
 #include "lib/zqgl/anim/memory_manager.h"
 #include "lib/zqgl/anim/pose.h"
 #include "lib/zqgl/dynamic_loader.h"
+#include "lib/zqgl/geo_prim_state.h"
 #include "lib/zqgl/model.h"
 
 #include <algorithm>
@@ -69,6 +70,78 @@ void show(std::uint8_t* part, bool shown) {
 } // namespace
 
 bool CHRGlass::playing = false;
+
+namespace {
+GlassLighting s_glassLighting;
+} // namespace
+
+const GlassLighting& GLASS_Lighting() {
+    return s_glassLighting;
+}
+
+void GLASS_ResetLighting() {
+    s_glassLighting.direction[0] = CFVector3(1, 0, 0);
+    s_glassLighting.direction[1] = CFVector3(-0.5f, 0, 0.8660254f);
+    s_glassLighting.direction[2] = CFVector3(-0.5f, 0, -0.8660254f);
+    for (std::uint32_t& c : s_glassLighting.colour)
+        c = 0xFFFFFFFFu;
+}
+
+void GLASS_SetLightingColour(const float colour[4]) {
+    auto byte = [](float v) { return std::uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f) & 0xFFu; };
+    const std::uint32_t argb =
+        byte(colour[3]) << 24 | byte(colour[0]) << 16 | byte(colour[1]) << 8 | byte(colour[2]);
+    for (std::uint32_t& c : s_glassLighting.colour)
+        c = argb;
+}
+
+void GLASS_ApplyLighting(CRenderObjFastModel* model) {
+    // Each part reads a light block of its own ("Light.<part>"): directions
+    // column-wise in floats 0..11, the three colours from float 12.
+    for (int p = 0; model && model->arrays && p < model->partCount; ++p) {
+        ZQGL::Model* part = model->arrays->instances[p];
+        for (int i = 0; part && i < part->GetVariableCount(); ++i) {
+            const char* name = nullptr;
+            std::uint32_t size = 0;
+            std::uint8_t* target = nullptr;
+            if (!part->GetVariable(i, &name, &size, &target) || !name || !target ||
+                std::strncmp(name, "Light.", 6) != 0 || size < 24 * sizeof(float))
+                continue;
+            float block[24];
+            for (int l = 0; l < 3; ++l) {
+                const CFVector3& d = s_glassLighting.direction[l];
+                block[l] = d.x, block[l + 4] = d.y, block[l + 8] = d.z;
+                const std::uint32_t c = s_glassLighting.colour[l];
+                block[12 + 4 * l] = float(c >> 16 & 0xFF) / 255.0f;
+                block[13 + 4 * l] = float(c >> 8 & 0xFF) / 255.0f;
+                block[14 + 4 * l] = float(c & 0xFF) / 255.0f;
+                block[15 + 4 * l] = 1.0f;
+            }
+            block[3] = block[7] = block[11] = 0;
+            std::memcpy(target, block, sizeof block);
+        }
+    }
+}
+
+void GLASS_ShareStates(CRenderObjFastModel* model) {
+    for (int p = 0; model && model->arrays && p < model->partCount; ++p) {
+        ZQGL::Model* part = model->arrays->instances[p];
+        const ZQGL::GeoPrimState* first = model->arrays->states[p];
+        for (int i = 0; part && first && i < part->GetVariableCount(); ++i) {
+            const char* name = nullptr;
+            std::uint32_t size = 0;
+            std::uint8_t* target = nullptr;
+            if (part->GetVariable(i, &name, &size, &target) && name && target &&
+                std::strncmp(name, "GeoPrimState.", 13) == 0 &&
+                size >= sizeof(ZQGL::GeoPrimState) && target != static_cast<const void*>(first))
+                std::memcpy(target, first, sizeof(ZQGL::GeoPrimState));
+        }
+    }
+}
+
+CHRGlass::CHRGlass() {
+    GLASS_ResetLighting();
+}
 
 float GLASS_ReadFloat(const std::uint8_t* p) {
     const std::uint32_t v = p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
@@ -608,6 +681,13 @@ void CHRGlass::Render() {
     // The glass material: the house light's tint, no depth written.
     CRender::PushColour(1, RenderLight::Get().glassTint);
     RENDERSTATE_Push(kZWrite, 0);
+    for (CRenderObjFastModel* o : {model_, replacement_})
+        GLASS_ApplyLighting(o);
+    for (int s = 0; sections_ && s < kSections; ++s)
+        GLASS_ApplyLighting(sections_[s].model);
+    for (const auto& q : quarters_)
+        if (q)
+            GLASS_ApplyLighting(q->model);
     if (mode == kBreaking) {
         RenderBreaking();
     } else {

@@ -144,6 +144,23 @@ struct SAnimMgr {
 };
 } // namespace Glass
 
+// The lights the glass is drawn in: three directions spread round the
+// vertical (every upright pane lit alike) and their colours, white until the
+// arena's lighting sets them.
+struct GlassLighting {
+    CFVector3 direction[3];
+    std::uint32_t colour[4]; // ARGB: three lights, then the ambient
+};
+const GlassLighting& GLASS_Lighting();
+void GLASS_ResetLighting();
+// The arena's colour (0..1 floats, red green blue alpha) x 255, truncated.
+void GLASS_SetLightingColour(const float colour[4]);
+// The glass lights into every part's light block of a model.
+void GLASS_ApplyLighting(CRenderObjFastModel* model);
+// A fast model sets the states of its first part only: the glass's models,
+// many parts each, give every part those states (blending among them).
+void GLASS_ShareStates(CRenderObjFastModel* model);
+
 // Render object type 1019.
 class CHRGlass final : public CRenderObj {
 public:
@@ -155,6 +172,7 @@ public:
     static constexpr std::int32_t kClockPerFrame = 330;
     enum Mode { kRippling = 0, kBreaking = 1, kStatic = 2 };
 
+    CHRGlass();
     ~CHRGlass() override;
 
     int GetKind() override { return kType; }
