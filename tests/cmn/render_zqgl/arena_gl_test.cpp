@@ -41,6 +41,11 @@ protected:
         arenawrite::AddGeneratedArena(arena, {0});
         return arena.Build();
     }
+    static void HideGlass() {
+        auto* glass = dynamic_cast<GlassComponent*>(ArenaComponents::Get()->component[3]);
+        ASSERT_TRUE(glass && glass->Glass());
+        glass->Glass()->visible = false;
+    }
     // The screen pixel of a world point in the scene's view; 0xDEADBEEF off screen.
     std::uint32_t PixelAt(const CFVector4& world) {
         CFVector4 screen;
@@ -101,9 +106,11 @@ TEST_F(GeneratedArenaOnOpenGL, TheIceTheCentreLineAndTheBoardsShowInTheirColours
     }
 
     // From the ice towards the penalty-side stands: every spectator in
-    // the middle of the view wears one of the crowd's looks.
+    // the middle of the view wears one of the crowd's looks (their own
+    // colours: the glass in front of them, which tints them, is left out).
     auto* crowd = dynamic_cast<CrowdComponent*>(ArenaComponents::Get()->component[6]);
     ASSERT_TRUE(crowd && crowd->Tree()) << "no crowd";
+    HideGlass();
     LookFrom({0, 500, 0}, {-3300, 400, 0}, 0.9f);
     clock.SetTime(64);
     RENDER_Frame();
@@ -184,6 +191,7 @@ TEST_F(GeneratedArenaOnOpenGL, InPlayTheStandsFillThePictureAndTheAdsReadFromThe
     g_GameFlow.state = GAME_STATE_LIVE;
     const std::int32_t mode = CReplay::SetMode(1);
     ARENA_ViewOptions().detailOther = ARENA_ViewOptions().detailLive = 120;
+    HideGlass(); // the spectators in their own colours, not tinted through it
     LookFrom({4200, 1500, 0}, {-2400, 300, 0}, 0.55f);
     CTimeSource clock;
     clock.SetRate(1000, 1);
