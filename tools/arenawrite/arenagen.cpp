@@ -403,7 +403,7 @@ rmwrite::ModelWriter AnimGlass(const RinkSize& r) {
         }
         if (skin.palette.empty())
             break;
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "glass_%02d", group);
         if (!w.AddSkin(name, skin, int(skin.palette.size()), "Skinned", "GLAS"))
             throw std::runtime_error(std::string(name) + ": the glass skin is refused");
@@ -506,7 +506,7 @@ rmwrite::ModelWriter PaneModel(const std::vector<std::array<float, 6>>& panes, b
         Wall(partEach ? m : all, p[0], p[2], p[3], p[5], p[1], p[4]);
         if (!partEach)
             continue;
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "pane_%02d", int(i));
         AddFlat(w, name, m, "GLAS");
     }

@@ -252,7 +252,7 @@ void CGlassBreakModel::Init(CRenderObjFastModel* sectionModel, const CFVector3& 
     for (int i = 0; i < panes; ++i) {
         CGlassPane& p = pane[i];
         p.Init(Corner(i, false), Corner(i, true), size);
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "pane_%02d", i);
         p.part = partRecord(model, name);
     }

@@ -757,7 +757,7 @@ TEST_F(WholeArena, AStruckPaneBreaksItsShardsFallOnTheClockAndARestartMendsIt) {
     const int pane = glass->brokenPane;
     ASSERT_GT(pane, 0);
     CRenderObjFastModel* section = component->GetInstance(3);
-    char broken[16];
+    char broken[32];
     std::snprintf(broken, sizeof broken, "pane_%02d", pane);
     EXPECT_FALSE(PartShown(section, broken));
     EXPECT_TRUE(PartShown(section, "pane_00"));
