@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace arenawrite {
@@ -65,12 +66,14 @@ Mesh Turned(Mesh m) {
 
 // Unlit parts draw their texture as it is: the material colour, which each
 // part's light block holds, is written white before every draw.
-void AddFlat(rmwrite::ModelWriter& w, const std::string& part, const Mesh& mesh,
-             const std::string& slot, const std::string& method = "Unlit") {
-    if (!w.AddPart(part, mesh, method, slot))
-        return;
+void WhiteMaterial(rmwrite::ModelWriter& w, const std::string& part) {
     for (std::uint32_t offset = 96; offset < 112; offset += 4)
         w.AddPatch(part, "Light", offset, 0x3F800000u);
+}
+void AddFlat(rmwrite::ModelWriter& w, const std::string& part, const Mesh& mesh,
+             const std::string& slot, const std::string& method = "Unlit") {
+    if (w.AddPart(part, mesh, method, slot))
+        WhiteMaterial(w, part);
 }
 
 rmwrite::ModelWriter Linked() {
@@ -329,27 +332,84 @@ struct GlassBone {
     std::string name;
     float x, z, nx, nz;
     int group;
+    float ax = 0, az = 0, bx = 0, bz = 0; // the piece's ends on the ground
 };
+// The breakable section whose panes hold a point of the boards; -1 none.
+int BreakSectionAt(const RinkSize& r, float x, float z) {
+    for (int s = 0; s < 4; ++s) {
+        const std::vector<std::array<float, 6>> panes = BreakablePanes(r, s);
+        if (panes.empty() || (x > 0) != (panes.front()[0] > 0))
+            continue;
+        const float z0 = std::min(panes.front()[2], panes.back()[5]);
+        const float z1 = std::max(panes.front()[2], panes.back()[5]);
+        if (z >= z0 && z <= z1)
+            return s;
+    }
+    return -1;
+}
 std::vector<GlassBone> GlassBones(const RinkSize& r) {
     std::vector<GlassBone> bones = {{"glass_root", 0, 0, 0, 1, 0}};
     int group = -1, inGroup = kGlassGroupBones;
     for (int zone = 0; zone < 8; ++zone) {
         inGroup = kGlassGroupBones;
+        int section = -2;
         for (const Edge& e : Outline(r)) {
             const float mz = std::fabs((e.az + e.bz) / 2);
             if ((e.ax > 0 && e.bx > 0 && e.nax > 0.99f && mz >= 120 && mz <= 1440) ||
                 GlassZone(e) != zone)
                 continue;
-            if (inGroup == kGlassGroupBones)
+            // A breakable section's glass is a group of its own: the break
+            // hides that group while the section's panes stand in for it.
+            const float x = (e.ax + e.bx) / 2, z = (e.az + e.bz) / 2;
+            const int at = BreakSectionAt(r, x, z);
+            if (inGroup == kGlassGroupBones || at != section)
                 ++group, inGroup = 0;
+            section = at;
             ++inGroup;
             char name[32];
             std::snprintf(name, sizeof name, "glass_%03d", int(bones.size()));
             const float nx = -(e.nax + e.nbx) / 2, nz = -(e.naz + e.nbz) / 2;
-            bones.push_back({name, (e.ax + e.bx) / 2, (e.az + e.bz) / 2, nx, nz, group});
+            GlassBone b{name, x, z, nx, nz, group};
+            b.ax = e.ax, b.az = e.az, b.bx = e.bx, b.bz = e.bz;
+            bones.push_back(b);
         }
     }
     return bones;
+}
+
+// The glass on the boards as the ripples move it: a skinned part "glass_NN"
+// a bone group, each piece on its bone's entry (the group's bones in file
+// order), at rest where the pieces stand.
+rmwrite::ModelWriter AnimGlass(const RinkSize& r) {
+    rmwrite::ModelWriter w = Linked();
+    const std::vector<GlassBone> bones = GlassBones(r);
+    for (int group = 0;; ++group) {
+        rmwrite::SkinMesh skin;
+        for (const GlassBone& b : bones) {
+            if (b.group != group || b.name.find("root") != std::string::npos)
+                continue;
+            Mesh piece;
+            Wall(piece, b.ax, b.az, b.bx, b.bz, r.boardHeight, r.glassTop);
+            const std::uint32_t entry = std::uint32_t(skin.palette.size());
+            skin.palette.push_back(int(entry));
+            for (const MeshVertex& v : piece.vertices) {
+                rmwrite::SkinVertex s{};
+                std::copy(v.position, v.position + 3, s.position);
+                std::copy(v.normal, v.normal + 3, s.normal);
+                s.palette = entry;
+                skin.vertices.push_back(s);
+                skin.uvs.push_back({v.uv[0], v.uv[1]});
+            }
+        }
+        if (skin.palette.empty())
+            break;
+        char name[32];
+        std::snprintf(name, sizeof name, "glass_%02d", group);
+        if (!w.AddSkin(name, skin, int(skin.palette.size()), "Skinned", "GLAS"))
+            throw std::runtime_error(std::string(name) + ": the glass skin is refused");
+        WhiteMaterial(w, name);
+    }
+    return w;
 }
 
 std::vector<std::uint8_t> GlassSkeleton(const RinkSize& r) {
@@ -366,29 +426,51 @@ std::vector<std::uint8_t> GlassSkeleton(const RinkSize& r) {
     return animwrite::WriteSkeleton(spec);
 }
 
-// A pane quarter's skeleton: a root at the quarter's middle and two shards.
+// A pane quarter's skeleton: a root where the pane stands on the ground (the
+// broken pane's placement moves it) and two shards side by side at the
+// quarter's middle; a pane is 240 wide and stands from the boards' top to
+// the glass top.
 constexpr const char* kQuarterNames[4] = {"pane_upperleft", "pane_upperright", "pane_lowerleft",
                                           "pane_lowerright"};
 constexpr const char* kShardBones[3] = {"root", "shard_a", "shard_b"};
+constexpr float kPaneHalfWidth = 120;
+struct QuarterBox {
+    float x0, x1, y0, y1;
+};
+QuarterBox Quarter(int quarter) {
+    const RinkSize r = StandardRink();
+    const float mid = (r.boardHeight + r.glassTop) / 2;
+    const float x0 = quarter % 2 == 0 ? -kPaneHalfWidth : 0;
+    return quarter < 2 ? QuarterBox{x0, x0 + kPaneHalfWidth, mid, r.glassTop}
+                       : QuarterBox{x0, x0 + kPaneHalfWidth, r.boardHeight, mid};
+}
+// Shard b's rest position in the quarter (shard a's is the mirror in x).
+void ShardRest(int quarter, int bone, float* x, float* y) {
+    const QuarterBox q = Quarter(quarter);
+    *x = (q.x0 + q.x1) / 2 + (bone == 1 ? -30.0f : 30.0f);
+    *y = (q.y0 + q.y1) / 2;
+}
 
 std::vector<std::uint8_t> QuarterSkeleton(int quarter) {
     animwrite::SkeletonSpec spec;
     spec.name = std::string(kQuarterNames[quarter]) + "_sk";
-    const float cx = quarter % 2 == 0 ? -60 : 60, cy = quarter < 2 ? 288 : 96;
     for (int b = 0; b < 3; ++b) {
         animwrite::BoneSpec bone;
         bone.name = kShardBones[b];
         bone.parent = b == 0 ? -1 : 0;
-        bone.translation[0] = b == 0 ? cx : (b == 1 ? -30.0f : 30.0f);
-        bone.translation[1] = b == 0 ? cy : 0;
+        if (b > 0) {
+            ShardRest(quarter, b, &bone.translation[0], &bone.translation[1]);
+            bone.bind[12] = -bone.translation[0]; // the inverse of the rest matrix
+            bone.bind[13] = -bone.translation[1];
+        }
         spec.bones.push_back(bone);
     }
     return animwrite::WriteSkeleton(spec);
 }
 
 // The shatter (the bank's one animation, "shatter", 20 frames): the root
-// stays, each shard falls out from the pane (towards +z, away from the
-// rink) and tumbles, the upper quarters from higher up.
+// stays, each shard falls out of the pane (towards +z, the side the pane's
+// normal gives) and tumbles, the upper quarters from higher up.
 constexpr int kShatterFrames = 20;
 std::vector<std::uint8_t> QuarterShatter(int quarter) {
     std::vector<std::vector<float>> frames;
@@ -398,10 +480,11 @@ std::vector<std::uint8_t> QuarterShatter(int quarter) {
         std::vector<float> row = {0, 0, 0, 1, 0, 0, 0};
         for (int b = 1; b < 3; ++b) {
             const float angle = (b == 1 ? 7.0f : -5.0f) * t;
-            const float offset = b == 1 ? -30.0f : 30.0f;
+            float x, y;
+            ShardRest(quarter, b, &x, &y);
             const float drop = 0.5f * 9.8f * 48 * t * t * (quarter < 2 ? 1.0f : 0.6f);
             row.insert(row.end(), {std::sin(angle / 2), 0, 0, std::cos(angle / 2),
-                                   offset + side * 40 * t, -drop, 90 * t});
+                                   x + side * 40 * t, y - drop, 90 * t});
         }
         frames.push_back(row);
     }
@@ -412,22 +495,49 @@ std::vector<std::uint8_t> QuarterShatter(int quarter) {
     return animwrite::WriteBank(bank);
 }
 
-rmwrite::ModelWriter PaneModel(const std::vector<std::array<float, 6>>& panes, bool turned) {
+// A section's panes, each a part of its own ("pane_NN"), so that a broken
+// one can be hidden; or all in one part.
+rmwrite::ModelWriter PaneModel(const std::vector<std::array<float, 6>>& panes, bool partEach) {
     rmwrite::ModelWriter w = Linked();
-    Mesh m;
-    for (const auto& p : panes)
-        Wall(m, p[0], p[2], p[3], p[5], p[1], p[4]);
-    AddFlat(w, "panes", turned ? Turned(m) : m, "GLAS");
+    Mesh all;
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        const auto& p = panes[i];
+        Mesh m;
+        Wall(partEach ? m : all, p[0], p[2], p[3], p[5], p[1], p[4]);
+        if (!partEach)
+            continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "pane_%02d", int(i));
+        AddFlat(w, name, m, "GLAS");
+    }
+    if (!partEach)
+        AddFlat(w, "panes", all, "GLAS");
     return w;
 }
 
-// A quarter of a pane (the shatter animation's piece), 120 x 192.
+// A quarter of a pane (the shatter animation's piece), 120 x 192, skinned:
+// its left half on shard a, its right half on shard b.
 rmwrite::ModelWriter PaneQuarter(int quarter) {
     rmwrite::ModelWriter w = Linked();
-    Mesh m;
-    const float x0 = quarter % 2 == 0 ? -120 : 0, y0 = quarter < 2 ? 192 : 0;
-    Wall(m, x0, 0, x0 + 120, 0, y0, y0 + 192);
-    AddFlat(w, "quarter", m, "GLAS");
+    const QuarterBox q = Quarter(quarter);
+    rmwrite::SkinMesh skin;
+    skin.palette = {1, 2};
+    for (int half = 0; half < 2; ++half) {
+        Mesh m;
+        const float x0 = q.x0 + half * kPaneHalfWidth / 2;
+        Wall(m, x0, 0, x0 + kPaneHalfWidth / 2, 0, q.y0, q.y1);
+        for (const MeshVertex& v : m.vertices) {
+            rmwrite::SkinVertex s{};
+            std::copy(v.position, v.position + 3, s.position);
+            std::copy(v.normal, v.normal + 3, s.normal);
+            s.palette = std::uint32_t(half);
+            skin.vertices.push_back(s);
+            skin.uvs.push_back({v.uv[0], v.uv[1]});
+        }
+    }
+    if (!w.AddSkin("quarter", skin, 3, "Skinned", "GLAS"))
+        throw std::runtime_error("a pane quarter's skin is refused");
+    WhiteMaterial(w, "quarter");
     return w;
 }
 
@@ -941,12 +1051,14 @@ bool BuildModel(const std::string& name, const RinkSize& r, rmwrite::ModelWriter
         *out = DoorModel(r, name[10] - '2', false);
     else if (name.rfind("mbrds_glass_door", 0) == 0)
         *out = DoorModel(r, name[16] - '2', true);
+    else if (name == "mbrds_anim_glass")
+        *out = AnimGlass(r);
     else if (name == "pcglass") {
         rmwrite::ModelWriter w = Linked();
         AddFlat(w, "glass", Turned(GlassPanes(r)), "GLAS");
         *out = w;
     } else if (kSections.count(name))
-        *out = PaneModel(BreakablePanes(r, kSections.at(name)), false);
+        *out = PaneModel(BreakablePanes(r, kSections.at(name)), true);
     else if (name.rfind("glass_stencil_", 0) == 0) {
         for (int zone = 0; zone < 9; ++zone)
             if (name.compare(14, std::string::npos, kStencilZones[zone]) == 0)
@@ -1059,6 +1171,7 @@ bool RinkDependent(const std::string& name) {
                                                  "mbrds_boards_back",
                                                  "mbrds_shadow",
                                                  "pcglass",
+                                                 "mbrds_anim_glass",
                                                  "glass_bench_L",
                                                  "glass_bench_R",
                                                  "glass_penalty_L",

@@ -1,6 +1,7 @@
 #include "cmn/render_zqgl/arenaparts.h"
 
 #include "cmn/render_zqgl/arenalights.h"
+#include "cmn/render_zqgl/arenaloader.h"
 #include "cmn/render_zqgl/crowdtree.h"
 #include "cmn/render_zqgl/glass.h"
 #include "cmn/render_zqgl/hrinterface.h"
@@ -16,13 +17,16 @@
 #include "lib/cmn/render_zqgl/render_states.h"
 #include "lib/cmn/render_zqgl/texture.h"
 #include "lib/cmn/render_zqgl/viewport.h"
+#include "lib/platform/files/fileloc.h"
 #include "lib/platform/math/matrix.h"
 #include "lib/zqgl/model.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
 namespace {
 
@@ -626,6 +630,7 @@ void GlassComponent::OnInstancesBuilt(const ArenaSettings& settings, CHRScene* s
         // The one-piece glass tints the stands seen through it, which the
         // scene does not draw yet: it only shapes the reflections' mask.
         glass->SetMaskModel(GetInstance(20));
+        SetUpBreak(glass);
         if (scene->AppendTo(CHRScene::kGlass, glass)) {
             glass_ = glass;
             scene_ = scene;
@@ -640,11 +645,39 @@ void GlassComponent::OnInstancesBuilt(const ArenaSettings& settings, CHRScene* s
         FreeData(d);
 }
 
+void GlassComponent::SetUpBreak(CHRGlass* glass) {
+    // The shatter pieces are made for a pane 240 wide and 384 high (the
+    // models carry only bounding spheres, too coarse to measure them by).
+    const CFVector3 pieces(240, 384, 0);
+    for (int i : {0, 3, 4, 5, 6, 7, 8, 9, 10})
+        GLASS_ShareStates(GetInstance(i));
+    for (int i = 0; i < kSections; ++i)
+        sections_[i].Init(GetInstance(3 + i), pieces);
+    static const char* const kShatters[4] = {"pane_upperleft_an.o", "pane_upperright_an.o",
+                                             "pane_lowerleft_an.o", "pane_lowerright_an.o"};
+    char archive[64];
+    std::snprintf(archive, sizeof archive, "%s|common.viv", ArenaFileLoader::kArenaFile);
+    std::unique_ptr<Glass::SAnimMgr> quarters[CHRGlass::kQuarters];
+    for (int q = 0; q < CHRGlass::kQuarters; ++q) {
+        const ArenaData* skeleton = GetData(q);
+        std::uint32_t size = 0;
+        auto* animation =
+            static_cast<std::uint8_t*>(FILELOC_loadmember(kShatters[q], archive, 0, &size));
+        auto manager = std::make_unique<Glass::SAnimMgr>();
+        if (!manager->Init(GetInstance(7 + q),
+                           skeleton ? static_cast<std::uint8_t*>(skeleton->bytes) : nullptr,
+                           skeleton ? skeleton->size : 0, animation, size))
+            manager.reset(); // a missing quarter leaves the break undrawn
+        quarters[q] = std::move(manager);
+    }
+    glass->SetBreakModels(sections_, quarters);
+}
+
 void GlassComponent::ReadSections() {
     for (int i = 0; i < kSections; ++i) {
         const ArenaData* d = GetData(4 + i);
         if (!d || !sections_[i].Read(d->bytes, d->size))
-            sections_[i] = GlassBreakSection();
+            sections_[i] = CGlassBreakModel();
     }
     for (int i = 0; i < kStencils; ++i) {
         CGlassStencilModel& s = stencils_[i];
@@ -660,86 +693,11 @@ void GlassComponent::ReadSections() {
 }
 
 int GlassComponent::FindSection(const CFVector3& p) const {
-    for (int i = 0; i < kSections; ++i)
-        if (sections_[i].panes > 0 && sections_[i].Contains(p))
-            return i;
-    return -1;
+    return GLASS_FindSection(sections_, kSections, p);
 }
 
 bool GlassComponent::CanBreakAt(const CFVector3& p) const {
-    const int section = FindSection(p);
-    if (section < 0)
-        return false;
-    const int pane = sections_[section].NearestPane(p);
-    return pane > 0 && pane < sections_[section].panes - 1;
-}
-
-bool GlassBreakSection::Read(const void* bytes, std::uint32_t size) {
-    *this = GlassBreakSection();
-    if (!bytes || size < 4)
-        return false;
-    const auto* p = static_cast<const std::uint8_t*>(bytes);
-    const std::uint32_t n = p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
-    if (n > kMaxPanes || size < 4 + n * 24)
-        return false;
-    auto f = [p](std::uint32_t at) {
-        const std::uint32_t v =
-            p[at] | p[at + 1] << 8 | p[at + 2] << 16 | std::uint32_t(p[at + 3]) << 24;
-        float x;
-        std::memcpy(&x, &v, 4);
-        return x;
-    };
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t at = 4 + i * 24;
-        a[i] = CFVector3(f(at), f(at + 4), f(at + 8));
-        b[i] = CFVector3(f(at + 12), f(at + 16), f(at + 20));
-        for (const CFVector3& c : {a[i], b[i]})
-            if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) {
-                *this = GlassBreakSection();
-                return false;
-            }
-    }
-    panes = static_cast<int>(n);
-    if (panes > 0) {
-        boxMin = boxMax = a[0];
-        for (int i = 0; i < panes; ++i)
-            for (const CFVector3& c : {a[i], b[i]}) {
-                boxMin = CFVector3(std::min(boxMin.x, c.x), std::min(boxMin.y, c.y),
-                                   std::min(boxMin.z, c.z));
-                boxMax = CFVector3(std::max(boxMax.x, c.x), std::max(boxMax.y, c.y),
-                                   std::max(boxMax.z, c.z));
-            }
-    }
-    return true;
-}
-
-bool GlassBreakSection::Contains(const CFVector3& p) const {
-    return p.x >= boxMin.x && p.x <= boxMax.x && p.y >= boxMin.y && p.y <= boxMax.y &&
-           p.z >= boxMin.z && p.z <= boxMax.z;
-}
-
-float GLASS_PaneDistance(const CFVector3& a, const CFVector3& b, const CFVector3& p) {
-    const float ex = b.x - a.x, ez = b.z - a.z;
-    const float along = p.x * ex + p.z * ez;
-    const float from = a.x * ex + a.z * ez, to = b.x * ex + b.z * ez;
-    if (along < std::min(from, to) || along > std::max(from, to))
-        return 1e6f;
-    const float len = std::sqrt(ex * ex + ez * ez);
-    if (len <= 0)
-        return 1e6f;
-    const float mx = -ez / len, mz = ex / len;
-    return std::fabs(mx * p.x + mz * p.z - (mx * b.x + mz * b.z));
-}
-
-int GlassBreakSection::NearestPane(const CFVector3& p) const {
-    int best = -1;
-    float bestDistance = 0;
-    for (int i = 0; i < panes; ++i) {
-        const float d = GLASS_PaneDistance(a[i], b[i], p);
-        if (best < 0 || d < bestDistance)
-            best = i, bestDistance = d;
-    }
-    return best >= 0 && bestDistance <= 480 ? best : -1;
+    return GLASS_CanBreakAt(sections_, kSections, p);
 }
 
 // --- stadium ---------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cmn/render_zqgl/arenacomponent.h"
+#include "cmn/render_zqgl/glass.h"
 #include "cmn/render_zqgl/glassreflect.h"
 #include "lib/platform/math/vector.h"
 
@@ -107,26 +108,6 @@ private:
     CHRScene* scene_ = nullptr;
 };
 
-// A breakable section of the glass: its panes' ground-plane ends and the box
-// around them.
-struct GlassBreakSection {
-    static constexpr int kMaxPanes = 32;
-    CFVector3 a[kMaxPanes];
-    CFVector3 b[kMaxPanes];
-    int panes = 0;
-    CFVector3 boxMin{0, 0, 0};
-    CFVector3 boxMax{0, 0, 0};
-
-    // Pane data: u32 count, then per pane corner A and B (three floats
-    // each). False (no panes) on a short or oversized image.
-    bool Read(const void* bytes, std::uint32_t size);
-    // The nearest pane within 480 of the point (first on ties); -1 none.
-    int NearestPane(const CFVector3& p) const;
-    bool Contains(const CFVector3& p) const;
-};
-// The ground-plane distance from a point to pane i's line; 1e6 beside it.
-float GLASS_PaneDistance(const CFVector3& a, const CFVector3& b, const CFVector3& p);
-
 class CHRGlass;
 class GlassComponent final : public ArenaTableComponent {
 public:
@@ -143,7 +124,7 @@ public:
     bool CanBreakAt(const CFVector3& p) const;
     // The break sections from data 4..7 (kept when the temporary data goes).
     void ReadSections();
-    const GlassBreakSection& Section(int i) const { return sections_[i]; }
+    const CGlassBreakModel& Section(int i) const { return sections_[i]; }
     // The nine stencil models of the glass reflections, models 11..19 with
     // the panes of data 8..16; one without model or panes stays unused.
     const CGlassStencilModel* Stencils() const { return stencils_; }
@@ -153,7 +134,9 @@ public:
     CHRGlass* Glass() const { return glass_; }
 
 private:
-    GlassBreakSection sections_[kSections];
+    // The sections' models and pane placements and the four shatters.
+    void SetUpBreak(CHRGlass* glass);
+    CGlassBreakModel sections_[kSections];
     CHRGlass* glass_ = nullptr;
     CHRScene* scene_ = nullptr;
     CGlassStencilModel stencils_[kStencils];

@@ -10,13 +10,18 @@
 #include "arena_gl_fixture.h"
 
 #include "arenawrite/arenagen.h"
+#include "cmn/ai/core/puckphys.h"
 #include "cmn/ai/flowstate.h"
+#include "cmn/render_zqgl/arenaeffects.h"
 #include "cmn/render_zqgl/arenaparts.h"
 #include "cmn/render_zqgl/crowdtree.h"
+#include "cmn/render_zqgl/glass.h"
 #include "cmn/render_zqgl/hockeyscene.h"
+#include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/renderinit.h"
 #include "cmn/replay/replay.h"
+#include "lib/anim/anim.h"
 #include "lib/cmn/render_zqgl/viewport.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +40,11 @@ protected:
         arenawrite::ArenaWriter arena;
         arenawrite::AddGeneratedArena(arena, {0});
         return arena.Build();
+    }
+    static void HideGlass() {
+        auto* glass = dynamic_cast<GlassComponent*>(ArenaComponents::Get()->component[3]);
+        ASSERT_TRUE(glass && glass->Glass());
+        glass->Glass()->visible = false;
     }
     // The screen pixel of a world point in the scene's view; 0xDEADBEEF off screen.
     std::uint32_t PixelAt(const CFVector4& world) {
@@ -96,9 +106,11 @@ TEST_F(GeneratedArenaOnOpenGL, TheIceTheCentreLineAndTheBoardsShowInTheirColours
     }
 
     // From the ice towards the penalty-side stands: every spectator in
-    // the middle of the view wears one of the crowd's looks.
+    // the middle of the view wears one of the crowd's looks (their own
+    // colours: the glass in front of them, which tints them, is left out).
     auto* crowd = dynamic_cast<CrowdComponent*>(ArenaComponents::Get()->component[6]);
     ASSERT_TRUE(crowd && crowd->Tree()) << "no crowd";
+    HideGlass();
     LookFrom({0, 500, 0}, {-3300, 400, 0}, 0.9f);
     clock.SetTime(64);
     RENDER_Frame();
@@ -179,6 +191,7 @@ TEST_F(GeneratedArenaOnOpenGL, InPlayTheStandsFillThePictureAndTheAdsReadFromThe
     g_GameFlow.state = GAME_STATE_LIVE;
     const std::int32_t mode = CReplay::SetMode(1);
     ARENA_ViewOptions().detailOther = ARENA_ViewOptions().detailLive = 120;
+    HideGlass(); // the spectators in their own colours, not tinted through it
     LookFrom({4200, 1500, 0}, {-2400, 300, 0}, 0.55f);
     CTimeSource clock;
     clock.SetRate(1000, 1);
@@ -278,3 +291,94 @@ TEST_F(GeneratedArenaOnOpenGL, InPlayTheStandsFillThePictureAndTheAdsReadFromThe
 }
 
 } // namespace
+
+// The glass on the boards drawn over the stands behind it, from the ice: a
+// ripple moves its pieces about the struck point (the same frame time, the
+// pixels there change), and a puck into a breakable pane takes the pane out
+// once its shards have fallen, while the pane beside it stands.
+TEST_F(GeneratedArenaOnOpenGL, TheGlassRipplesWhereStruckAndABrokenPaneFallsOut) {
+    ANIM_Init(); // the shatters' clips, as the engine's start has it
+    struct Stop {
+        ~Stop() { ANIM_Shutdown(); }
+    } stop;
+    simClock.m_unitsperdisplay = CHRGlass::kClockPerFrame; // the simulation's tick
+    StartUp();
+    ASSERT_TRUE(RMLoad(prefs)) << Printed();
+    auto* component = dynamic_cast<GlassComponent*>(ArenaComponents::Get()->component[3]);
+    CHRGlass* glass = component ? component->Glass() : nullptr;
+    ASSERT_NE(glass, nullptr);
+    LookFrom({0, 420, 2700}, {2040, 360, 2700}, 0.9f);
+    CTimeSource clock;
+    clock.SetRate(1000, 1);
+    RENDER_SetFrameClock(&clock);
+    std::error_code error;
+    const std::string saved =
+        (std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "arena_glass.ppm")
+            .string();
+    // The frame read back whole (a read of the device per pixel is slow).
+    auto grab = [&](std::int32_t time) {
+        clock.SetTime(time);
+        RENDER_Frame();
+        std::vector<unsigned char> rgb(800 * 600 * 3);
+        EXPECT_TRUE(SaveBackBuffer(CRender::GetGfxDevice(), saved));
+        std::ifstream in(saved, std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, depth = 0;
+        in >> magic >> width >> height >> depth;
+        in.get();
+        EXPECT_TRUE(magic == "P6" && width == 800 && height == 600);
+        in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+        return rgb;
+    };
+    auto screen = [](const CFVector4& world) {
+        CFVector4 s;
+        RENDER_GetScene()->viewPort->GetVPHelper()->ProjectPoints(1, &world, &s, nullptr, 1, false);
+        return std::pair<int, int>(int(std::lround(s.x)), int(std::lround(s.y)));
+    };
+    auto pixel = [&](const std::vector<unsigned char>& rgb, const CFVector4& world) {
+        const auto [x, y] = screen(world);
+        if (x < 0 || x >= 800 || y < 0 || y >= 600)
+            return 0xDEADBEEFu;
+        const std::size_t at = (std::size_t(y) * 800 + std::size_t(x)) * 3;
+        return std::uint32_t(rgb[at]) << 16 | std::uint32_t(rgb[at + 1]) << 8 | rgb[at + 2];
+    };
+    // Pixels that differ between two frames within 150 of a screen point.
+    auto changed = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,
+                      std::pair<int, int> around) {
+        int n = 0;
+        for (int y = std::max(around.second - 150, 0); y < std::min(around.second + 150, 600); ++y)
+            for (int x = std::max(around.first - 150, 0); x < std::min(around.first + 150, 800);
+                 ++x) {
+                const std::size_t at = (std::size_t(y) * 800 + std::size_t(x)) * 3;
+                n += std::memcmp(&a[at], &b[at], 3) != 0;
+            }
+        return n;
+    };
+    // The pane a puck at z 2600 breaks (2400 .. 2640) and two panes on.
+    const CFVector4 struck{2040, 400, 2520, 1}, beside{2040, 400, 3000, 1};
+    const std::vector<unsigned char> intact = grab(0);
+    glass->visible = false;
+    const std::vector<unsigned char> bare = grab(0);
+    glass->visible = true;
+    ASSERT_NE(pixel(intact, struck), 0xDEADBEEFu) << "the pane is off screen";
+    EXPECT_FALSE(Near(pixel(intact, struck), pixel(bare, struck))) << "no glass drawn";
+    EXPECT_FALSE(Near(pixel(intact, beside), pixel(bare, beside)));
+
+    // The glass keeps the render clock (the simulation's); a ripple swings
+    // twice a tick, so between ticks it stands out.
+    GLASS_AddRipple(CFVector3(2040, 0, 2000), 600, RENDER_Now());
+    simClock.AddTime(CHRGlass::kClockPerFrame + 41);
+    const std::vector<unsigned char> rippled = grab(0);
+    for (GlassRipple& r : CHRInterface::Get()->ripples)
+        r.active = 0;
+    const std::vector<unsigned char> still = grab(0); // the same time, no ripple
+    EXPECT_GT(changed(still, rippled, screen({2040, 360, 2000, 1})), 200) << "no ripple";
+    EXPECT_EQ(changed(still, rippled, screen({2040, 360, 3500, 1})), 0) << "beyond its reach";
+
+    ASSERT_TRUE(RENDER_GlassImpact(CFVector3(2040, 288, 2600)));
+    grab(0);
+    simClock.AddTime(25 * CHRGlass::kClockPerFrame); // past the shatter's 20 frames
+    const std::vector<unsigned char> broken = grab(0);
+    EXPECT_TRUE(Near(pixel(broken, struck), pixel(bare, struck))) << "the pane still stands";
+    EXPECT_TRUE(Near(pixel(broken, beside), pixel(intact, beside))) << "its neighbour fell too";
+}

@@ -13,6 +13,7 @@
 #include "cmn/render_zqgl/arenalights.h"
 #include "cmn/render_zqgl/arenaparts.h"
 #include "cmn/render_zqgl/crowdtree.h"
+#include "cmn/render_zqgl/glass.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/matchobjects.h"
@@ -375,7 +376,7 @@ TEST(GlassPanes, DistanceIsToThePanesLineAndOnlyBesideIt) {
     EXPECT_NEAR(GLASS_PaneDistance(a, b, CFVector3(100, 0, 0)), std::sqrt(5000.0f), 1e-3);
     EXPECT_FLOAT_EQ(GLASS_PaneDistance(a, b, CFVector3(150, 0, 150)), 1e6f);
     EXPECT_FLOAT_EQ(GLASS_PaneDistance(a, a, CFVector3(0, 0, 0)), 1e6f); // no extent
-    GlassBreakSection s;
+    CGlassBreakModel s;
     const std::vector<std::uint8_t> huge = arenawrite::PaneData({{0, 0, 0, 1, 1, 1}});
     std::vector<std::uint8_t> lying = huge;
     lying[0] = 2; // claims two panes, holds one
@@ -630,7 +631,7 @@ std::vector<std::uint8_t> Member(const std::vector<std::uint8_t>& arena, const c
 // the load keeps, a shatter animation that moves a broken pane's shards,
 // the glass skeleton and the bone file that names its bones, and the
 // stencil panes on the glass line.
-TEST_F(WholeArena, TheGlassSkeletonsLoadAndABrokenPanesShardsMove) {
+TEST_F(WholeArena, TheGlassBonesFollowTheGlassPiecesInGroupsASkinHolds) {
     arenawrite::ArenaWriter a;
     arenawrite::AddGeneratedArena(a, {0});
     const std::vector<std::uint8_t> arena = a.Build();
@@ -643,45 +644,6 @@ TEST_F(WholeArena, TheGlassSkeletonsLoadAndABrokenPanesShardsMove) {
     ArenaComponent* glass = set->component[3];
 
     ZQGLAnim::Init(256 * 1024, 0);
-    const char* const quarters[4] = {"pane_upperleft", "pane_upperright", "pane_lowerleft",
-                                     "pane_lowerright"};
-    for (int q = 0; q < 4; ++q) {
-        SCOPED_TRACE(quarters[q]);
-        const ArenaData* data = glass->GetData(q);
-        ASSERT_TRUE(data && data->bytes);
-        CSkeleton skeleton;
-        ASSERT_TRUE(
-            skeleton.Load(static_cast<std::uint8_t*>(data->bytes), std::int32_t(data->size)));
-        const int shard = skeleton.FindBone("shard_a");
-        ASSERT_GT(shard, 0);
-        const std::vector<std::uint8_t> bytes =
-            Member(arena, "common.viv", (std::string(quarters[q]) + "_an.o").c_str());
-        ASSERT_FALSE(bytes.empty());
-        LinkedObject object(bytes);
-        const auto* bank =
-            static_cast<const ZQGLAnim::AnimationBank*>(ARENA_toptr(object.First("AnimationBank")));
-        const int clip = ZQGLAnim::AnimationBank::FindIndex(bank, "shatter");
-        ASSERT_GE(clip, 0);
-        ZQGLAnim::Channel* channel =
-            ZQGLAnim::GetMemoryManager()->CreateChannel(bank->records.get()[clip].get());
-        ASSERT_NE(channel, nullptr);
-        CFMatrix4 start[8], end[8];
-        for (auto [time, out] : {std::pair{0.0f, start}, std::pair{19.0f, end}}) {
-            // The skeleton's rest pose, then the clip's bones over it.
-            ZQGLAnim::SQT pose[8] = {};
-            std::copy(CSkeleton::GetDefaultPose(), CSkeleton::GetDefaultPose() + 3, pose);
-            ASSERT_TRUE(channel->Sample(0, time, pose));
-            ASSERT_EQ(ANIM_BuildGlobalMatrices(skeleton.GetRecord(), pose, out), 3);
-        }
-        ZQGLAnim::GetMemoryManager()->DestroyChannel(channel);
-        // The shard falls and flies out; the root stays.
-        EXPECT_LT(end[shard].m[3][1], start[shard].m[3][1] - 50);
-        EXPECT_GT(end[shard].m[3][2], start[shard].m[3][2] + 40);
-        EXPECT_NE(end[shard].m[1][1], start[shard].m[1][1]) << "it tumbles";
-        EXPECT_EQ(end[0].m[3][1], start[0].m[3][1]);
-        skeleton.Unload();
-    }
-
     // The ripple bones: every record names a bone of the glass skeleton.
     const ArenaData* skel = glass->GetData(17);
     ASSERT_TRUE(skel && skel->bytes);
@@ -740,6 +702,115 @@ TEST_F(WholeArena, TheGlassSkeletonsLoadAndABrokenPanesShardsMove) {
 }
 
 namespace {
+
+// A model's first bone block ("BoneMatrices.<part>"), 16 floats a bone.
+const float* BoneBlock(CRenderObjFastModel* o) {
+    for (int p = 0; o && p < o->partCount; ++p) {
+        ZQGL::Model* part = o->arrays->instances[p];
+        for (int i = 0; i < part->GetVariableCount(); ++i) {
+            const char* name = nullptr;
+            std::uint32_t size = 0;
+            std::uint8_t* target = nullptr;
+            if (part->GetVariable(i, &name, &size, &target) &&
+                std::strncmp(name, "BoneMatrices.", 13) == 0)
+                return reinterpret_cast<const float*>(target);
+        }
+    }
+    return nullptr;
+}
+
+// A puck into a breakable pane: the glass breaks there on its next update,
+// the pane's part gives way to four falling quarters on the render clock,
+// the time goes to the replay record, and a restart mends it; a replay that
+// reaches a break already playing starts it at its recorded time.
+TEST_F(WholeArena, AStruckPaneBreaksItsShardsFallOnTheClockAndARestartMendsIt) {
+    CHRInterface::Create();
+    ASSERT_NE(CHRSystemState::Create(), nullptr);
+    CTimeSource clock;
+    CHRSystemState::Get()->clock = &clock;
+    ZQGLAnim::Init(256 * 1024, 0);
+    arenawrite::ArenaWriter a;
+    arenawrite::AddGeneratedArena(a, {0});
+    WriteFile("gamedata/arena.viv", a.Build());
+    ArenaComponents* set = ArenaComponents::Create(ArenaComponents::kAll);
+    loader = std::make_unique<ArenaFileLoader>();
+    for (ArenaComponent* c : set->component)
+        loader->AddComponent(c);
+    LoadLogged(*loader, Settings({}), scene.get());
+    RENDER_InitArenaEffects(0, 0, 0);
+    auto* component = dynamic_cast<GlassComponent*>(set->component[3]);
+    CHRGlass* glass = component->Glass();
+    ASSERT_NE(glass, nullptr);
+    const float w = arenawrite::StandardRink().halfWidth;
+
+    // The drawing asks the same panes as the simulation.
+    for (const CFVector3& p : {CFVector3(w, 288, 2600), CFVector3(w, 288, 1500),
+                               CFVector3(-w, 288, -3000), CFVector3(w - 1, 288, 2600)})
+        EXPECT_EQ(glass->CanBreakAt(p), RENDER_GlassPaneTest(p)) << p.x << "," << p.z;
+
+    glass->Update();
+    EXPECT_NE(glass->mode, CHRGlass::kBreaking);
+    ASSERT_TRUE(RENDER_GlassImpact(CFVector3(w, 288, 2600)));
+    glass->Update();
+    EXPECT_EQ(glass->mode, CHRGlass::kBreaking);
+    EXPECT_EQ(glass->brokenSection, 0); // the bench side, z > 0
+    const int pane = glass->brokenPane;
+    ASSERT_GT(pane, 0);
+    CRenderObjFastModel* section = component->GetInstance(3);
+    char broken[32];
+    std::snprintf(broken, sizeof broken, "pane_%02d", pane);
+    EXPECT_FALSE(PartShown(section, broken));
+    EXPECT_TRUE(PartShown(section, "pane_00"));
+    EXPECT_GE(glass->hiddenGroup, 0);
+
+    // Where shard b of a quarter (at rest at (x, y) of the pane) is drawn:
+    // its skin matrix (transposed) applied to that point.
+    auto shard = [&](int quarter, float x, float y) {
+        glass->Render();
+        const float* m = BoneBlock(component->GetInstance(7 + quarter));
+        EXPECT_NE(m, nullptr);
+        if (!m)
+            return CFVector3(0, 0, 0);
+        m += 32;
+        return CFVector3(m[0] * x + m[1] * y + m[3], m[4] * x + m[5] * y + m[7],
+                         m[8] * x + m[9] * y + m[11]);
+    };
+    const CFVector3 start = shard(0, -30, 456), lowStart = shard(3, 90, 264);
+    EXPECT_NEAR(start.x, w, 1) << "on the pane's line";
+    EXPECT_NEAR(start.y, 456, 1);
+    clock.AddTime(7 * CHRGlass::kClockPerFrame);
+    glass->Update();
+    EXPECT_NEAR(RENDER_GetGlassBreak().state, 7, 1e-3);
+    const CFVector3 at7 = shard(0, -30, 456);
+    clock.AddTime(100 * CHRGlass::kClockPerFrame);
+    glass->Update();
+    EXPECT_NEAR(RENDER_GetGlassBreak().state, 19, 1e-3) << "held at the clip's last frame";
+    const CFVector3 end = shard(0, -30, 456), lowEnd = shard(3, 90, 264);
+    EXPECT_LT(end.y, start.y - 50) << "the upper shard falls";
+    EXPECT_LT(lowEnd.y, lowStart.y - 25) << "the lower one less far";
+    EXPECT_GT(std::fabs(end.x - start.x), 40) << "off the pane's line";
+
+    RENDER_ClearGlassBreak();
+    glass->Update();
+    EXPECT_NE(glass->mode, CHRGlass::kBreaking);
+    EXPECT_TRUE(PartShown(section, broken)) << "a restart mends the pane";
+
+    // The replay's record reaches a break already 7 frames in.
+    GlassBreakRequest& r = CHRInterface::Get()->glassBreak;
+    r.point = CFVector4{w, 288, 2600, 1};
+    r.state = 7;
+    glass->Update();
+    EXPECT_EQ(glass->mode, CHRGlass::kBreaking);
+    const CFVector3 again = shard(0, -30, 456);
+    EXPECT_NEAR(again.y, at7.y, 1e-3);
+    EXPECT_NEAR(again.x, at7.x, 1e-3);
+
+    RENDER_ShutdownArenaEffects();
+    ArenaComponents::Destroy();
+    ZQGLAnim::Shutdown();
+    CHRSystemState::Destroy();
+    CHRInterface::Destroy();
+}
 
 // "Render/Light" reaches the drawing: the door glass pushes the glass tint
 // as its environment colour, the ice sheet and its scratch layer their
