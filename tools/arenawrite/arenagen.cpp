@@ -883,9 +883,12 @@ rmwrite::ModelWriter Ground(const RinkSize& r) {
     return w;
 }
 
+// A centre-hung board 18 feet wide whose faces keep the 2:1 shape of their
+// texture, its lower edge 32 feet above the ice: under the roof lights and
+// in sight of the low cameras behind the nets, which look up at it.
 rmwrite::ModelWriter Scoreboard() {
     rmwrite::ModelWriter w = Linked();
-    constexpr float kHalf = 280, kBottom = 2000, kTop = 2400;
+    constexpr float kHalf = 440, kBottom = 1540, kTop = 1980;
     Mesh sides, ends;
     Wall(sides, -kHalf, -kHalf, kHalf, -kHalf, kBottom, kTop);
     Wall(sides, kHalf, kHalf, -kHalf, kHalf, kBottom, kTop);

@@ -175,6 +175,19 @@ float DistanceMeasure(const CRenderViewPort* vp, const CFVector4& at) {
     return std::sqrt(dx * dx + dy * dy + dz * dz) / 1000.0f;
 }
 
+// A particle is a point: about kPointPixels across on a 600-line screen at
+// any distance (the helper's pixel size is in world units), never smaller
+// than kPointMinHalf units.
+constexpr float kPointPixels = 3.0f;
+constexpr float kPointMinHalf = 3.0f;
+float PointHalfSide(CRenderViewPort* vp, const CFVector4& at) {
+    RenderVPHelper* helper = vp ? vp->GetVPHelper() : nullptr;
+    if (!helper || !(vp->GetHeight() > 0))
+        return kPointMinHalf;
+    const float pixel = helper->GetPixelSize(&at) * vp->GetHeight() / 600.0f;
+    return std::max(kPointMinHalf, 0.5f * kPointPixels * pixel);
+}
+
 std::uint8_t Byte(float v) {
     return std::uint8_t(std::clamp(v, 0.0f, 255.0f));
 }
@@ -490,16 +503,15 @@ void CHRSpray::Render() {
     const SpraySystem& s = *s_system;
     const SprayPreset& p = s.presets[s.preset];
     // Quads face the camera: its right and up axes span them.
+    CRenderViewPort* vp = CRender::GetCurrentViewPort();
     CFVector3 right(1, 0, 0), up(0, 1, 0);
-    if (const CRenderViewPort* vp = CRender::GetCurrentViewPort())
-        if (const CRenderCamera* camera = vp->GetCamera()) {
-            const CFMatrix4& m = camera->GetTransform();
-            right = CFVector3(m.m[0][0], m.m[0][1], m.m[0][2]);
-            up = CFVector3(m.m[1][0], m.m[1][1], m.m[1][2]);
-        }
-    constexpr float kHalf = 3.0f; // a particle's half side, quarter inches
-    right.SetLength(kHalf);
-    up.SetLength(kHalf);
+    if (const CRenderCamera* camera = vp ? vp->GetCamera() : nullptr) {
+        const CFMatrix4& m = camera->GetTransform();
+        right = CFVector3(m.m[0][0], m.m[0][1], m.m[0][2]);
+        up = CFVector3(m.m[1][0], m.m[1][1], m.m[1][2]);
+        right.Normalize();
+        up.Normalize();
+    }
     static CFVector3 positions[kDrawBatch * 4];
     static std::uint32_t colours[kDrawBatch * 4];
     static int quads[kDrawBatch * 4];
@@ -514,6 +526,11 @@ void CHRSpray::Render() {
     for (int m = 0, i = s.tail; m < s.count; ++m, i = (i + 1) % kSprayBursts) {
         const SprayBurst& b = s.ring[i];
         const float t = b.age;
+        // Each burst's particles keep the size of a point on the screen.
+        const float half = PointHalfSide(vp, b.heel);
+        const CFVector3 r(right.x * half, right.y * half, right.z * half);
+        // The quad stands on its point, so the ice does not cut its lower half.
+        const CFVector3 u(up.x * half * 2, up.y * half * 2, up.z * half * 2);
         std::uint32_t colour = std::uint32_t(Byte(p.colour[3] + b.fade * t)) << 24;
         for (int c = 0; c < 3; ++c)
             colour |= std::uint32_t(Byte(p.colour[c] + p.colourChange * t)) << (16 - 8 * c);
@@ -529,10 +546,10 @@ void CHRSpray::Render() {
             at.y = std::max(at.y + t * v.y - 0.5f * p.gravity * t * t, p.floor);
             at.z += t * v.z;
             CFVector3* q = &positions[n * 4];
-            q[0] = CFVector3(at.x - right.x - up.x, at.y - right.y - up.y, at.z - right.z - up.z);
-            q[1] = CFVector3(at.x + right.x - up.x, at.y + right.y - up.y, at.z + right.z - up.z);
-            q[2] = CFVector3(at.x + right.x + up.x, at.y + right.y + up.y, at.z + right.z + up.z);
-            q[3] = CFVector3(at.x - right.x + up.x, at.y - right.y + up.y, at.z - right.z + up.z);
+            q[0] = CFVector3(at.x - r.x, at.y - r.y, at.z - r.z);
+            q[1] = CFVector3(at.x + r.x, at.y + r.y, at.z + r.z);
+            q[2] = CFVector3(at.x + r.x + u.x, at.y + r.y + u.y, at.z + r.z + u.z);
+            q[3] = CFVector3(at.x - r.x + u.x, at.y - r.y + u.y, at.z - r.z + u.z);
             for (int c = 0; c < 4; ++c) {
                 colours[n * 4 + c] = colour;
                 quads[n * 4 + c] = n * 4 + c;

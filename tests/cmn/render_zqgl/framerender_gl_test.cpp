@@ -6,8 +6,10 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
 #include "cmn/ai/flowstate.h"
+#include "cmn/render_zqgl/hockeyscene.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/indicators.h"
+#include "cmn/render_zqgl/spray.h"
 #include "lib/anim/trajectory.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/viewport.h"
@@ -57,6 +59,54 @@ TEST_F(ArenaOnOpenGL, TheArenaDrawsFromTheGameplayCameraUnderTheLetterbox) {
     // stand at the origin) and just above the lower bar.
     EXPECT_EQ(Pixel(400, 320), kIceDrawn) << "the screen centre shows the ice";
     EXPECT_EQ(Pixel(400, 539), kIceDrawn) << "the ice runs down to the lower bar";
+}
+
+// A spray particle is a point of a few pixels near and far: one burst whose
+// particles all sit on one spot of the ice at each distance, counted in the
+// bright pixels around the spot's projection.
+TEST_F(ArenaOnOpenGL, SprayParticlesShowAsPointsNearAndFar) {
+    StartUp();
+    ASSERT_TRUE(RMLoad(prefs)) << Printed();
+    LookFrom({0, 1400, -3600}, {0, 0, 0}, 0.42f);
+    CTimeSource clock;
+    clock.SetRate(1000, 1);
+    RENDER_SetFrameClock(&clock);
+    ArenaComponent* ice = ArenaComponents::Get()->component[0];
+    ASSERT_NE(ice->GetInstance(0), nullptr);
+    ice->GetInstance(0)->ApplyTextureFile(ice->GetTextureFile(0));
+    const CFVector4 spots[2] = {{400, 0, -1000, 1}, {-600, 0, 2500, 1}}; // 3000 and 6300 away
+    for (const CFVector4& at : spots)
+        SPRAY_AddBurst(at, at, {0, 0, 0, 0}, 0, 0);
+    for (int frame = 0; frame < 2; ++frame) {
+        clock.SetTime(frame * 16);
+        RENDER_Frame();
+    }
+    // The frame locked once: a lock per pixel is slow.
+    sys::GfxSurface* back = nullptr;
+    ASSERT_GE(CRender::GetGfxDevice()->GetBackBuffer(0, &back), 0);
+    sys::GfxLockedRect locked{};
+    ASSERT_EQ(back->LockRect(&locked, nullptr, LOCK_READONLY), OK);
+    const auto red = [&](int x, int y) {
+        if (x < 0 || x >= 800 || y < 0 || y >= 600)
+            return 0u;
+        const auto* row = static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch;
+        return reinterpret_cast<const std::uint32_t*>(row)[x] >> 16 & 0xFF;
+    };
+    for (const CFVector4& at : spots) {
+        CFVector4 screen;
+        RENDER_GetScene()->viewPort->GetVPHelper()->ProjectPoints(1, &at, &screen, nullptr, 1,
+                                                                  false);
+        const int cx = int(screen.x), cy = int(screen.y);
+        int bright = 0;
+        for (int y = cy - 12; y <= cy + 12; ++y)
+            for (int x = cx - 12; x <= cx + 12; ++x)
+                bright += red(x, y) >= 0xC0; // the ice is drawn at 0x70
+        EXPECT_GE(bright, 4) << "a particle of a pixel or less at " << at.z << " (" << cx << ", "
+                             << cy << ")";
+        EXPECT_LE(bright, 30) << at.z;
+    }
+    back->UnlockRect();
+    back->Release();
 }
 
 } // namespace

@@ -259,6 +259,14 @@ void initDirector() {
     ENGINE_InitGameplay();
 }
 
+// The scene's own step once the match's broadcaster exists (the gameplay
+// start of "DIR_Init" makes it): the crowd's reactions and the puck's spray
+// on its bounces subscribe here, after the simulation's own subscribers.
+void initSceneEvents() {
+    CrowdControl::Init();
+    SPRAY_SubscribePuck(true);
+}
+
 void announceGameStart() {
     ZRVBC_BroadcastEvent(EV_GAME_START);
 }
@@ -457,7 +465,7 @@ constexpr InitStep kSteps[ENGINE_INITSTEPS] = {
     {"CTRL_StartGame", startControllerQueue},
     {"_InitLoop_LoadingDone", nothing},
     {"_InitLoop_MiscPC", pauseResumedGame},
-    {"CrowdControl::Init()", CrowdControl::Init},
+    {"CrowdControl::Init()", initSceneEvents},
     {"gReplay.Ready", REPLAY_Ready},
     {"CM_GameplayCoverage", [] { CM_GameplayCoverage(0); }},
     {"TasmorCameraSystem", TasmorCameraSystem},
@@ -484,11 +492,8 @@ void ENGINE_InitGameplay() {
 void ENGINE_StartGameplay() {
     // The owners' subscriptions follow the broadcaster's own, in this order
     // (it is the dispatch order); a broadcaster made earlier has them already.
-    if (ZRVBC_RegisterSubscribers()) {
+    if (ZRVBC_RegisterSubscribers())
         OFFCOACH_Subscribe();
-        // Presentation last: the puck's spray on its bounces.
-        SPRAY_SubscribePuck(true);
-    }
     AI_ConnectMatchFlow(); // again for a gameplay start without the loading steps
     MATCHSTATE_Reset();
     // The first period is played with the ends switched; each period start

@@ -2,6 +2,7 @@
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/twoplayeranim.h"
 #include "cmn/ai/events/broadcaster.h"
+#include "cmn/ai/events/eventids.h"
 #include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/gameflow.h"
 #include "cmn/ai/match/matchworld.h"
@@ -15,6 +16,9 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/overlays/statscreens.h"
+#include "cmn/render_zqgl/renderinit.h"
+#include "cmn/render_zqgl/rensys.h"
+#include "cmn/render_zqgl/spray.h"
 #include "cmn/render_zqgl/tuning.h"
 #include "cmn/replay/camdetail.h"
 #include "cmn/replay/director.h"
@@ -27,6 +31,7 @@
 #include "cmn/shell/loop/gameplay.h"
 #include "cmn/shell/settings.h"
 #include "cmn/shell/userlog.h"
+#include "lib/anim/trajectory.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/filesys.h"
 #include "lib/platform/memory/mem.h"
@@ -269,6 +274,31 @@ TEST(ShellHooks, TheMatchsInitialisationSteps) {
                              "_InitLoop_SavedGames", "ZRVBC_BroadcastEvent"})
         ENGINE_RunInitStep(InitStepNamed(name));
     EXPECT_EQ(world.recorder.Ids(), (std::vector<std::int32_t>{19})); // the game start
+    ENGINE_StopGameplay();
+    SHELL_DisconnectMatch();
+}
+
+// The puck's spray hears the puck bounce (event 97) through the scene's own
+// step, once the gameplay start has made the match's broadcaster: not from
+// the gameplay start itself.
+TEST(ShellHooks, TheScenesCrowdStepSubscribesThePucksSpray) {
+    FakeAIWorld world;
+    SHELL_ConnectMatch();
+    ASSERT_TRUE(RENDER_PreInitState()); // where the scene finds the puck
+    SPRAY_Create();
+    ASSERT_NE(SPRAY_Get(), nullptr);
+    CTrajectory puck;
+    puck.p = CFVector4(0, 2, 0, 1);
+    puck.v = CFVector4(60, -20, 0, 1); // units a tick
+    RENDER_SetPuckTraj(&puck);
+    ENGINE_StartGameplay();
+    ZRVBC_BroadcastEvent(EV_EVENT97);
+    EXPECT_EQ(SPRAY_BurstCount(), 0) << "the gameplay start subscribed the spray";
+    ENGINE_RunInitStep(InitStepNamed("CrowdControl::Init()"));
+    ZRVBC_BroadcastEvent(EV_EVENT97);
+    EXPECT_EQ(SPRAY_BurstCount(), 1);
+    SPRAY_Destroy();
+    CHRSystemState::Destroy();
     ENGINE_StopGameplay();
     SHELL_DisconnectMatch();
 }
