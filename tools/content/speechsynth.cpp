@@ -33,11 +33,33 @@ struct Speaker {
     std::uint32_t kind;       // the index kind its tables are looked up as
     std::uint16_t firstTable; // table keys firstTable.. (one per index number)
     std::uint16_t firstLine, lastLine;
-    const char* otherwise; // the phrase of a line no entry names
+    const char* otherwise; // the phrase of a line no entry names; null: only the named lines
     std::vector<Phrase> phrases;
     std::uint16_t maxAge; // platform ticks (100 a second)
-    const char *bankPath, *indexPath, *bigPath;
+    std::string bankPath, indexPath, bigPath;
 };
+
+// A local-language announcer: bank and index bytes 1, scheduler channel 2,
+// its files named for the language.
+Speaker localSpeaker(const char* name, const char* voice, int pitch, const char* intro,
+                     const char* end, const std::string& file) {
+    return {name,
+            voice,
+            pitch,
+            2,
+            1,
+            1,
+            2,
+            0x0400,
+            8264,
+            8373,
+            nullptr,
+            {{8264, 8264, intro}, {8373, 8373, end}},
+            0,
+            "REQUIRED/AUDMISC/" + file + ".EVT",
+            "REQUIRED/AUDMISC/" + file + ".IDX",
+            "LOCSPCH/" + file + ".BIG"};
+}
 
 // What each speaker says for the lines the commentary asks of it. The
 // players' and teams' names come from the name banks, which are not
@@ -149,6 +171,15 @@ std::vector<Speaker> speakers() {
          "REQUIRED/AUDMISC/PLYRSPCH.EVT",
          "REQUIRED/AUDMISC/PLYRSPCH.IDX",
          "PSPEECH/PLYRSPCH.BIG"},
+        // The local-language announcers (Swedish, Finnish, French games):
+        // the period introduction (line 8264) and the game's end (8373),
+        // kind 2 of their index (the kind-1 keys are the teams' names).
+        localSpeaker("swedish", "sv+f2", 60, "V\u00e4lkomna till kv\u00e4llens match.",
+                     "Matchen \u00e4r slut. Tack f\u00f6r i kv\u00e4ll.", "SWEDISH"),
+        localSpeaker("finnish", "fi+f4", 55, "Tervetuloa illan otteluun.",
+                     "Ottelu on p\u00e4\u00e4ttynyt. Kiitos illasta.", "FINNISH"),
+        localSpeaker("french", "fr+m4", 70, "Bienvenue au match de ce soir.",
+                     "Le match est termin\u00e9. Merci et bonne soir\u00e9e.", "FRENCH"),
     };
 }
 
@@ -297,6 +328,8 @@ std::vector<SpeechChannelFiles> WriteSpeech() {
             for (const Phrase& p : s.phrases)
                 if (k >= p.first && k <= p.last)
                     text = p.text;
+            if (!text)
+                continue;
             f.lines.push_back(std::uint16_t(k));
             f.lineTable.push_back(table(text));
         }

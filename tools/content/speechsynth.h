@@ -1,5 +1,6 @@
 // The commentary's speech files, spoken: for the play-by-play, the rink
-// announcer and the rule calls of the player-name channel, a line bank with
+// announcer, the rule calls of the player-name channel and the Swedish,
+// Finnish and French local-language announcers, a line bank with
 // one line per key those speakers are asked for, an index of sample tables
 // and the audio file of their recordings. Each table holds one phrase,
 // rendered by the espeak-ng library (at content-build time only) in the
@@ -17,7 +18,7 @@
 namespace sndc {
 
 struct SpeechChannelFiles {
-    std::string speaker;  // "pbp", "rink" or "rulecall"
+    std::string speaker;  // "pbp", "rink", "rulecall", "swedish", "finnish" or "french"
     float hz = 0;         // the voice's signature: a harmonic of its level pitch
     float pitch = 0;      // that level pitch
     int milliseconds = 0; // the longest recording
@@ -32,7 +33,9 @@ struct SpeechChannelFiles {
 
 inline constexpr int kSpeechRate = 22050;
 
-// The three channels' files, in the order play-by-play, rink, rule calls.
+// The speakers' files, in the order play-by-play, rink, rule calls, then
+// the local announcers Swedish, Finnish and French (one channel: the
+// "Language ID" setting picks whose files it opens).
 // Throws std::runtime_error when the synthesiser cannot start.
 std::vector<SpeechChannelFiles> WriteSpeech();
 

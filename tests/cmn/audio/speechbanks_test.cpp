@@ -213,8 +213,10 @@ TEST_F(SpeechBanks, TheAnnouncersOpenWithTheirFilesInAMatchOnly) {
     g_GameData.team[1].players[0].wordA = 55;
     ShellSettings& settings = *SHELL_Settings();
     const ShellSettings saved = settings;
-    settings.languageId = 1; // Swedish, whose files are missing
+    settings.languageId = 1; // Swedish, whose audio file is missing
     settings.rinkSpeechVolume = 0;
+    WriteLineBank(244, 1, 1);
+    WriteRow(243, Index(1, {{2, 0, 16, 90}}));
     WriteLineBank(238, 9, 9);
     WriteRow(
         237,

@@ -3,6 +3,7 @@
 #include "cmn/audio/audio_startup.h"
 #include "cmn/audio/commentary.h"
 #include "cmn/audio/ditty.h"
+#include "cmn/audio/pbphandlers.h"
 #include "cmn/audio/pbpspeech.h"
 #include "cmn/audio/songinfo.h"
 #include "cmn/audio/streamchan.h"
@@ -182,7 +183,7 @@ TEST_F(SongContentTest, EverySpeakersLinesAreSpokenAsWordsInItsVoice) {
     ASSERT_TRUE(PBP_SpeechBanksLoaded());
     const int rate = int(null_.state().primary_format.rate);
     const std::vector<sndc::SpeechChannelFiles> speakers = sndc::WriteSpeech();
-    ASSERT_EQ(speakers.size(), 3u);
+    ASSERT_EQ(speakers.size(), 6u);
     EXPECT_EQ(PBP_GetSpeechIndex(), speakers[0].indexNumber);
     EXPECT_EQ(RINKSPEECH_GetSpeechIndex(), speakers[1].indexNumber);
     EXPECT_EQ(PLYRSPEECH_GetSpeechIndex(), speakers[2].indexNumber);
@@ -193,6 +194,8 @@ TEST_F(SongContentTest, EverySpeakersLinesAreSpokenAsWordsInItsVoice) {
                 << speakers[a].speaker << " and " << speakers[b].speaker;
     constexpr int kStream[4] = {0, 1, 0, 3};
     for (const sndc::SpeechChannelFiles& s : speakers) {
+        if (s.channel == 2)
+            continue; // a local announcer: the game's language opens it, below
         const int stream = kStream[s.channel];
         ASSERT_EQ(s.lineTable.size(), s.lines.size());
         std::set<int> heardTables;
@@ -230,6 +233,61 @@ TEST_F(SongContentTest, EverySpeakersLinesAreSpokenAsWordsInItsVoice) {
                     << s.speaker << ": \"" << phrase << "\" runs its words together";
             }
         }
+    }
+}
+
+// The local-language announcer opens for a Swedish, Finnish or French game
+// with that language's files, and speaks the period introduction and the
+// game's end on stream channel 0 in its own voice; a German game has none.
+TEST_F(SongContentTest, TheLocalAnnouncerSpeaksTheGamesLanguage) {
+    SHELL_Settings()->ditties = 0;
+    const std::vector<sndc::SpeechChannelFiles> speakers = sndc::WriteSpeech();
+    ASSERT_EQ(speakers.size(), 6u);
+    const struct {
+        std::uint32_t language;
+        const char* speaker; // null: no local announcer
+    } kCases[] = {{1, "swedish"}, {3, "finnish"}, {4, "french"}, {2, nullptr}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.language);
+        SHELL_Settings()->languageId = c.language;
+        Start(1);
+        ASSERT_TRUE(PBP_SpeechBanksLoaded());
+        if (!c.speaker) {
+            EXPECT_EQ(LOCSPEECH_GetSpeechIndex(), -1);
+            EXPECT_EQ(LOCSPEECH_GetBankCount(), 0);
+            AUDIO_ShutdownGame();
+            continue;
+        }
+        const auto s = std::find_if(speakers.begin(), speakers.end(),
+                                    [&](const auto& f) { return f.speaker == c.speaker; });
+        ASSERT_NE(s, speakers.end());
+        EXPECT_EQ(s->channel, 2);
+        EXPECT_EQ(LOCSPEECH_GetSpeechIndex(), 1);
+        // The two team keys and the set-up's, then one kind-2 key a phrase.
+        EXPECT_EQ(LOCSPEECH_GetBankCount(), 3 + int(s->phrases.size()));
+        EXPECT_GT(std::abs(s->hz / speakers[0].hz - 1.0f), 0.05f)
+            << "its voice is the play-by-play's, on the same stream";
+        const int rate = int(null_.state().primary_format.rate);
+        const auto hear = [&](std::int32_t line, auto say) {
+            SCOPED_TRACE(line);
+            const std::uint32_t before = PBP_GetSpeechStarts().count;
+            Clear();
+            say();
+            ASSERT_EQ(PBP_GetSpeechStarts().count, before + 1) << "not spoken at once";
+            EXPECT_EQ(PBP_GetSpeechStarts().channel, 2);
+            EXPECT_EQ(PBP_GetSpeechStarts().line, line);
+            const std::vector<float> heard = PlayOut(0, 60);
+            ASSERT_GT(heard.size(), std::size_t(rate / 4));
+            const double at = BandPower(heard, rate, s->hz, 0.015);
+            EXPECT_GT(at, 1e5) << "too quiet";
+            EXPECT_GT(at, 10.0 * BandPower(heard, rate, s->hz + s->pitch / 2, 0.015))
+                << "not in its voice";
+            EXPECT_GE(SpeechBandSteps(heard, rate), 12) << "not speech";
+            EXPECT_GE(PausesBetweenSounds(heard, rate), 1) << "its words run together";
+        };
+        hear(8264, [] { LOCSPEECH_RequestStoryLine({4, 2, 0, 0, 1, 8}); });
+        hear(8373, [] { PBP_OnGameEnd(nullptr); });
+        AUDIO_ShutdownGame();
     }
 }
 
