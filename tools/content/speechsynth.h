@@ -27,7 +27,12 @@ struct SpeechChannelFiles {
     std::vector<std::uint16_t> lines; // every line key the speaker is asked for
     std::vector<int> lineTable;       // the table (phrase) of each line
     std::vector<std::string> phrases; // table t speaks phrases[t]
-    std::string bank, index, big;     // tree paths
+    // The spoken jersey numbers 1..numbers: tables of this key, each with its
+    // number as the sub-key (kind 4 of the index, numbers 0..numbers - 1);
+    // 0 and 0 for a speaker without them.
+    std::uint16_t numberTable = 0;
+    int numbers = 0;
+    std::string bank, index, big; // tree paths
     sndwrite::Bytes bankBytes, indexBytes, bigBytes;
 };
 

@@ -315,6 +315,7 @@ std::int32_t PBP_OnPlay(const SpeechPlayRecord* record) {
         ++gStarts.count;
         gStarts.channel = record->channel;
         gStarts.line = record->id & 0xFFFF;
+        gStarts.subKey = record->subkey;
     }
     switch (record->channel) {
     case 0:

@@ -22,6 +22,7 @@
 #include "lib/sound/stream.h"
 #include "lib/sound/strm.h"
 #include "support/built_tree.h"
+#include "support/capture_judge.h"
 #include "support/sound_fixture.h"
 #include "support/temp_dir.h"
 #include "support/tone_power.h"
@@ -88,6 +89,18 @@ protected:
     void Clear() {
         std::lock_guard<std::mutex> lock(null_.state().m);
         null_.state().captured.clear();
+    }
+    // A speaker's voice signature as the built tree's manifest lists it
+    // (0 when it lists none): read, not synthesized again.
+    static double VoiceHz(const std::string& speaker) {
+        const auto& files = testsupport::BuiltTree();
+        const auto m = files.find("content-manifest.json");
+        if (m == files.end())
+            return 0;
+        const testsupport::CaptureSounds sounds =
+            testsupport::ReadCaptureSounds(std::string(m->second.begin(), m->second.end()));
+        const auto f = sounds.hz.find(speaker);
+        return f == sounds.hz.end() ? 0 : f->second;
     }
     // Plays the stream channel until it is done (bounded), which the game
     // says half a second before its end; then `tail` 10 ms steps more. What
@@ -236,13 +249,51 @@ TEST_F(SongContentTest, EverySpeakersLinesAreSpokenAsWordsInItsVoice) {
     }
 }
 
+// The rink announcer says the scorer's jersey number after the goal line's
+// lead when the request carries one of the numbers it has; without one (no
+// player, or a number it does not have) it says the line's plain phrase.
+TEST_F(SongContentTest, TheRinkAnnouncerSaysTheScorersNumber) {
+    SHELL_Settings()->rinkSpeechVolume = 100;
+    SHELL_Settings()->ditties = 0;
+    Start(1);
+    ASSERT_TRUE(PBP_SpeechBanksLoaded());
+    const double hz = VoiceHz("rink");
+    ASSERT_GT(hz, 0);
+    const struct {
+        std::int32_t number;
+        std::uint32_t fragments;
+        std::int32_t subKey; // of the last fragment: the number, or a phrase's 0
+    } kCases[] = {{7, 2, 7}, {99, 2, 99}, {1, 2, 1}, {-1, 1, 0}, {0, 1, 0}, {100, 1, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.number);
+        const std::int32_t args[10] = {
+            RINKSPEECH_GetTeamKey(0), 0, 1, 1, c.number, -1, -1, -1, -1, -1};
+        const std::uint32_t before = PBP_GetSpeechStarts().count;
+        RINKSPEECH_RequestGoalLine(args);
+        RINKSPEECH_Speak();
+        EXPECT_EQ(PBP_GetSpeechStarts().count - before, c.fragments);
+        EXPECT_EQ(PBP_GetSpeechStarts().line, 0xE001);
+        EXPECT_EQ(PBP_GetSpeechStarts().subKey, c.subKey);
+        AUDIO_StopStream(1);
+    }
+    // The lead and the number follow each other on the announcer's stream.
+    const std::int32_t args[10] = {RINKSPEECH_GetTeamKey(0), 0, 1, 1, 23, -1, -1, -1, -1, -1};
+    Clear();
+    RINKSPEECH_RequestGoalLine(args);
+    RINKSPEECH_Speak();
+    const int rate = int(null_.state().primary_format.rate);
+    const std::vector<float> heard = PlayOut(1, 60);
+    EXPECT_GT(BandPower(heard, rate, hz, 0.015), 1e5) << "not in the rink's voice";
+    EXPECT_GE(SpeechBandSteps(heard, rate), 12) << "not speech";
+    EXPECT_GE(PausesBetweenSounds(heard, rate), 3) << "not lead and number";
+}
+
 // The local-language announcer opens for a Swedish, Finnish or French game
 // with that language's files, and speaks the period introduction and the
 // game's end on stream channel 0 in its own voice; a German game has none.
 TEST_F(SongContentTest, TheLocalAnnouncerSpeaksTheGamesLanguage) {
     SHELL_Settings()->ditties = 0;
-    const std::vector<sndc::SpeechChannelFiles> speakers = sndc::WriteSpeech();
-    ASSERT_EQ(speakers.size(), 6u);
+    const double pbp = VoiceHz("pbp");
     const struct {
         std::uint32_t language;
         const char* speaker; // null: no local announcer
@@ -258,14 +309,12 @@ TEST_F(SongContentTest, TheLocalAnnouncerSpeaksTheGamesLanguage) {
             AUDIO_ShutdownGame();
             continue;
         }
-        const auto s = std::find_if(speakers.begin(), speakers.end(),
-                                    [&](const auto& f) { return f.speaker == c.speaker; });
-        ASSERT_NE(s, speakers.end());
-        EXPECT_EQ(s->channel, 2);
+        const double hz = VoiceHz(c.speaker);
+        ASSERT_GT(hz, 0);
         EXPECT_EQ(LOCSPEECH_GetSpeechIndex(), 1);
         // The two team keys and the set-up's, then one kind-2 key a phrase.
-        EXPECT_EQ(LOCSPEECH_GetBankCount(), 3 + int(s->phrases.size()));
-        EXPECT_GT(std::abs(s->hz / speakers[0].hz - 1.0f), 0.05f)
+        EXPECT_EQ(LOCSPEECH_GetBankCount(), 3 + 2);
+        EXPECT_GT(std::abs(hz / pbp - 1.0), 0.05)
             << "its voice is the play-by-play's, on the same stream";
         const int rate = int(null_.state().primary_format.rate);
         const auto hear = [&](std::int32_t line, auto say) {
@@ -278,10 +327,10 @@ TEST_F(SongContentTest, TheLocalAnnouncerSpeaksTheGamesLanguage) {
             EXPECT_EQ(PBP_GetSpeechStarts().line, line);
             const std::vector<float> heard = PlayOut(0, 60);
             ASSERT_GT(heard.size(), std::size_t(rate / 4));
-            const double at = BandPower(heard, rate, s->hz, 0.015);
+            const double at = BandPower(heard, rate, hz, 0.015);
             EXPECT_GT(at, 1e5) << "too quiet";
-            EXPECT_GT(at, 10.0 * BandPower(heard, rate, s->hz + s->pitch / 2, 0.015))
-                << "not in its voice";
+            // Between its harmonics (a third of the signature apart) it is quiet.
+            EXPECT_GT(at, 10.0 * BandPower(heard, rate, hz * 7 / 6, 0.015)) << "not in its voice";
             EXPECT_GE(SpeechBandSteps(heard, rate), 12) << "not speech";
             EXPECT_GE(PausesBetweenSounds(heard, rate), 1) << "its words run together";
         };
