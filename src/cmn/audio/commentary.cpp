@@ -110,7 +110,7 @@ std::int32_t speakerOf(const std::int32_t* request) {
 }
 
 std::int32_t speechWord(std::int32_t team, std::int32_t slot) {
-    return std::int32_t(g_GameData.team[team].players[slot].wordA);
+    return std::int32_t(g_GameData.team[team].players[slot].code2);
 }
 
 std::int32_t reduced(std::int32_t word) {

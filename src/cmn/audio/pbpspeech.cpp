@@ -85,7 +85,7 @@ std::int32_t setupField1() {
 }
 
 std::int32_t nameWord(std::int32_t player) {
-    return std::int32_t(g_GameData.team[player / 20].players[player % 20].wordA);
+    return std::int32_t(g_GameData.team[player / 20].players[player % 20].code2);
 }
 
 // The bank table of an announcer's channel, built from its own index.

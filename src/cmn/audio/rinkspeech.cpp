@@ -71,7 +71,7 @@ std::int32_t nameKey(std::int32_t handle) {
     if (handle < 0 || handle >= 40)
         return -1;
     return RINKSPEECH_GetPlayerNameKey(
-        std::int32_t(g_GameData.team[handle / 20].players[handle % 20].wordA));
+        std::int32_t(g_GameData.team[handle / 20].players[handle % 20].code2));
 }
 
 // The player's sweater number, 100 for no player.

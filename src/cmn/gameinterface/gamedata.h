@@ -14,7 +14,7 @@ struct GamePlayerRecord {
     std::uint32_t wordA; // codes 1, 4, 5, 6, 7, 13, 14, 15 (bit fields)
     std::uint32_t code0;
     std::uint32_t code3;
-    std::uint32_t code2;
+    std::uint32_t code2; // the spoken name's speech-name word (0 none; 10000 + n stands for n)
     char text0[16];
     char text1[16];          // compared for the duplicate-name flag
     std::uint32_t rating[5]; // R1..R5, two bit layouts

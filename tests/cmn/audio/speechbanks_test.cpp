@@ -117,9 +117,9 @@ TEST_F(SpeechBanks, AMatchLooksUpItsTeamsAndPlayersAndPlaysFromTheTable) {
     g_GameData.team[1].teamWord = 19;
     for (auto& team : g_GameData.team)
         for (auto& p : team.players)
-            p.wordA = 0;
-    g_GameData.team[0].players[0].wordA = 800;
-    g_GameData.team[1].players[2].wordA = 801;
+            p.code2 = 0;
+    g_GameData.team[0].players[0].code2 = 800;
+    g_GameData.team[1].players[2].code2 = 801;
     WriteLineBank();
     // Version 4: kind 5 and 6 entries are counted but not taken.
     WriteRow(240, Index(4, {{4, 142, 16, 100},
@@ -209,8 +209,8 @@ TEST_F(SpeechBanks, TheAnnouncersOpenWithTheirFilesInAMatchOnly) {
     g_GameData.team[1].teamWord = 4;
     for (auto& team : g_GameData.team)
         for (auto& p : team.players)
-            p.wordA = 0;
-    g_GameData.team[1].players[0].wordA = 55;
+            p.code2 = 0;
+    g_GameData.team[1].players[0].code2 = 55;
     ShellSettings& settings = *SHELL_Settings();
     const ShellSettings saved = settings;
     settings.languageId = 1; // Swedish, whose audio file is missing
