@@ -299,7 +299,7 @@ void PBP_OnGameEnd(const MatchEvent*) {
         request(SPEECH_makeid(kLocalBank, kLocalBank, 8373), 0, nullptr);
         LOCSPEECH_Service();
     } else {
-        const std::int32_t args[2] = {std::int32_t(g_GameData.team[0].teamWord), 2};
+        const std::int32_t args[2] = {std::int32_t(g_GameData.team[0].code1), 2};
         PBP_QueueSpeech(181, 2, args);
         PBP_StartNextSpeech();
     }

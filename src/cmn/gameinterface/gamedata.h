@@ -28,7 +28,7 @@ constexpr std::uint32_t kPlayerDuplicateName = 1u << 19;
 struct GameTeamRecord {
     std::uint32_t teamWord; // bits 0-3 code 4, 4-7 code 7, 8-11 code 6
     std::uint32_t code2;    // 30..54 marks a team whose names are localized
-    std::uint32_t code1;
+    std::uint32_t code1;    // the spoken name's team speech id (team code 1, the league's AUDI)
     std::uint32_t code8;
     std::uint32_t code9;
     char text0[28];

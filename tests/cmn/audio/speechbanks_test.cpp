@@ -113,8 +113,8 @@ protected:
 };
 
 TEST_F(SpeechBanks, AMatchLooksUpItsTeamsAndPlayersAndPlaysFromTheTable) {
-    g_GameData.team[0].teamWord = 18;
-    g_GameData.team[1].teamWord = 19;
+    g_GameData.team[0].code1 = 18;
+    g_GameData.team[1].code1 = 19;
     for (auto& team : g_GameData.team)
         for (auto& p : team.players)
             p.code2 = 0;
@@ -205,8 +205,8 @@ TEST_F(SpeechBanks, ADamagedLineBankIsReportedAndNotUsed) {
 }
 
 TEST_F(SpeechBanks, TheAnnouncersOpenWithTheirFilesInAMatchOnly) {
-    g_GameData.team[0].teamWord = 3;
-    g_GameData.team[1].teamWord = 4;
+    g_GameData.team[0].code1 = 3;
+    g_GameData.team[1].code1 = 4;
     for (auto& team : g_GameData.team)
         for (auto& p : team.players)
             p.code2 = 0;
