@@ -48,7 +48,10 @@ inline std::string FamilyOf(const CaptureSounds& s, const std::string& event) {
     if (event == "Global_Pause" || event == "CM_DuckerEvent")
         return "holder";
     if (event.rfind("Speech_", 0) == 0 && event.size() > 8)
-        return event[7] == '1' ? "rink" : event[7] == '3' ? "rulecall" : "pbp";
+        return event[7] == '1'   ? "rink"
+               : event[7] == '2' ? "local" // the game's language picks the voice
+               : event[7] == '3' ? "rulecall"
+                                 : "pbp";
     const auto f = s.family.find(event);
     return f == s.family.end() ? std::string() : f->second;
 }

@@ -782,7 +782,7 @@ struct Manifest {
     static bool IsSpeechAudio(const std::string& path) {
         return path.size() > 4 && path.compare(path.size() - 4, 4, ".BIG") == 0 &&
                (path.rfind("PBP/", 0) == 0 || path.rfind("RINKSPCH/", 0) == 0 ||
-                path.rfind("PSPEECH/", 0) == 0);
+                path.rfind("PSPEECH/", 0) == 0 || path.rfind("LOCSPCH/", 0) == 0);
     }
     static std::string ReaderOf(const std::string& path) {
         static const std::map<std::string, std::string> readers = {
@@ -1688,6 +1688,9 @@ void BuildAudioFiles(Tree* tree, Manifest* manifest) {
         {"FEKORTPC.A1C", "not loaded by the game"},
         {"CROWDS.AST", "never opened: no candidate of CROWDS.ABK streams"},
         {"CORESFX.AST", "never opened: no candidate of CORESFX.ABK streams"},
+        {"CZECH.EVT", "the local announcer speaks Swedish, Finnish and French only"},
+        {"CZECH.IDX", "the local announcer speaks Swedish, Finnish and French only"},
+        {"CZECH.BIG", "the local announcer speaks Swedish, Finnish and French only"},
     };
     for (const auto& u : unwritten)
         manifest->sounds.push_back("{\"unwritten\": " + Quote(u.file) +

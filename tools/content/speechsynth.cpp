@@ -22,6 +22,10 @@ constexpr double kSignatureHarmonic = 3;
 struct Phrase {
     std::uint16_t first, last; // the line keys that speak it
     const char* text;
+    // With a request word (1..19) that carries a jersey number: the line
+    // says `lead` and that number, and `text` only when no number is given.
+    std::uint8_t numberArg = 0;
+    const char* lead = nullptr;
 };
 
 struct Speaker {
@@ -33,11 +37,38 @@ struct Speaker {
     std::uint32_t kind;       // the index kind its tables are looked up as
     std::uint16_t firstTable; // table keys firstTable.. (one per index number)
     std::uint16_t firstLine, lastLine;
-    const char* otherwise; // the phrase of a line no entry names
+    const char* otherwise; // the phrase of a line no entry names; null: only the named lines
     std::vector<Phrase> phrases;
     std::uint16_t maxAge; // platform ticks (100 a second)
-    const char *bankPath, *indexPath, *bigPath;
+    std::string bankPath, indexPath, bigPath;
+    // The table key of the spoken jersey numbers 1..99 (kind 4 of the
+    // index, each its number as the sub-key); 0 none.
+    std::uint16_t numberTable = 0;
 };
+
+constexpr int kNumbers = 99;
+
+// A local-language announcer: bank and index bytes 1, scheduler channel 2,
+// its files named for the language.
+Speaker localSpeaker(const char* name, const char* voice, int pitch, const char* intro,
+                     const char* end, const std::string& file) {
+    return {name,
+            voice,
+            pitch,
+            2,
+            1,
+            1,
+            2,
+            0x0400,
+            8264,
+            8373,
+            nullptr,
+            {{8264, 8264, intro}, {8373, 8373, end}},
+            0,
+            "REQUIRED/AUDMISC/" + file + ".EVT",
+            "REQUIRED/AUDMISC/" + file + ".IDX",
+            "LOCSPCH/" + file + ".BIG"};
+}
 
 // What each speaker says for the lines the commentary asks of it. The
 // players' and teams' names come from the name banks, which are not
@@ -117,17 +148,21 @@ std::vector<Speaker> speakers() {
          0xE000,
          0xE018,
          "Thank you.",
-         {{0xE000, 0xE000, "Ladies and gentlemen."},
-          {0xE001, 0xE001, "Goal scored by number ten."},
+         {{0xE000, 0xE000, "Ladies and gentlemen.", 3, "Now shooting,"},
+          {0xE001, 0xE001, "A goal has been scored.", 5, "Goal scored by"},
           {0xE002, 0xE007, "A penalty, two minutes."},
           {0xE008, 0xE00B, "End of the period."},
+          {0xE011, 0xE011, "A penalty, two minutes.", 2, "Penalty to"},
           {0xE012, 0xE012, "Welcome to the arena."},
           {0xE013, 0xE017, "Now on the ice."},
-          {0xE018, 0xE018, "That goal, his season's tenth."}},
+          {0xE013, 0xE013, "Now on the ice.", 1, "Also penalised,"},
+          {0xE016, 0xE016, "A goal in the shootout.", 5, "Shootout goal by"},
+          {0xE018, 0xE018, "That goal, his season's tenth.", 5, "His season's tenth, by"}},
          0,
          "REQUIRED/AUDMISC/REVENTE.EVT",
          "REQUIRED/AUDMISC/AUDRINKE.IDX",
-         "RINKSPCH/AUDRINKE.BIG"},
+         "RINKSPCH/AUDRINKE.BIG",
+         0x0290},
         // The rule and penalty calls of the player-name bank, kind 1.
         {"rulecall",
          "en-us+m3",
@@ -149,6 +184,15 @@ std::vector<Speaker> speakers() {
          "REQUIRED/AUDMISC/PLYRSPCH.EVT",
          "REQUIRED/AUDMISC/PLYRSPCH.IDX",
          "PSPEECH/PLYRSPCH.BIG"},
+        // The local-language announcers (Swedish, Finnish, French games):
+        // the period introduction (line 8264) and the game's end (8373),
+        // kind 2 of their index (the kind-1 keys are the teams' names).
+        localSpeaker("swedish", "sv+f2", 60, "V\u00e4lkomna till kv\u00e4llens match.",
+                     "Matchen \u00e4r slut. Tack f\u00f6r i kv\u00e4ll.", "SWEDISH"),
+        localSpeaker("finnish", "fi+f4", 55, "Tervetuloa illan otteluun.",
+                     "Ottelu on p\u00e4\u00e4ttynyt. Kiitos illasta.", "FINNISH"),
+        localSpeaker("french", "fr+m4", 70, "Bienvenue au match de ce soir.",
+                     "Le match est termin\u00e9. Merci et bonne soir\u00e9e.", "FRENCH"),
     };
 }
 
@@ -292,13 +336,19 @@ std::vector<SpeechChannelFiles> WriteSpeech() {
                 f.phrases.push_back(text);
             return at->second;
         };
+        std::vector<std::pair<int, std::uint8_t>> leads; // each line's lead table and number word
         for (std::uint32_t k = s.firstLine; k <= s.lastLine; ++k) {
-            const char* text = s.otherwise;
+            const Phrase* said = nullptr;
             for (const Phrase& p : s.phrases)
                 if (k >= p.first && k <= p.last)
-                    text = p.text;
+                    said = &p;
+            const char* text = said ? said->text : s.otherwise;
+            if (!text)
+                continue;
             f.lines.push_back(std::uint16_t(k));
             f.lineTable.push_back(table(text));
+            const bool numbered = said && said->numberArg && s.numberTable;
+            leads.emplace_back(numbered ? table(said->lead) : -1, numbered ? said->numberArg : 0);
         }
         std::vector<sndwrite::SpeechIndexRow> rows;
         for (std::size_t t = 0; t < f.phrases.size(); ++t) {
@@ -327,10 +377,36 @@ std::vector<SpeechChannelFiles> WriteSpeech() {
                                                        std::uint16_t(end), kRecentRing),
                             base});
         }
+        if (s.numberTable) {
+            // The jersey numbers, one recording each at the middle pace.
+            for (int n = 1; n <= kNumbers; ++n) {
+                const std::uint32_t base = std::uint32_t(f.bigBytes.size());
+                const std::vector<std::int16_t> samples =
+                    synth.Say("Number " + std::to_string(n) + ".", kPaces[1]);
+                const sndwrite::Bytes stream = sndwrite::PcmStream(kSpeechRate, {samples}, 4096);
+                f.bigBytes.insert(f.bigBytes.end(), stream.begin(), stream.end());
+                f.bigBytes.resize((f.bigBytes.size() + kUnit - 1) / kUnit * kUnit, 0);
+                const std::size_t end = (f.bigBytes.size() - base) / kUnit;
+                rows.push_back({4, std::uint32_t(n - 1),
+                                sndwrite::WriteSpeechTable(s.numberTable, {0}, std::uint16_t(end),
+                                                           0, std::uint16_t(n)),
+                                base});
+            }
+            f.numberTable = s.numberTable;
+            f.numbers = kNumbers;
+        }
         std::vector<sndwrite::SpeechLineSpec> lines;
-        for (std::size_t i = 0; i < f.lines.size(); ++i)
-            lines.push_back(
-                {f.lines[i], s.maxAge, 10, {std::uint16_t(s.firstTable + f.lineTable[i])}});
+        for (std::size_t i = 0; i < f.lines.size(); ++i) {
+            const std::uint16_t said = std::uint16_t(s.firstTable + f.lineTable[i]);
+            sndwrite::SpeechLineSpec line{f.lines[i], s.maxAge, 10, {said}, {}};
+            if (const auto [lead, word] = leads[i]; lead >= 0)
+                // The number when the word names one of the tables, else the
+                // line without it.
+                line.variants = {
+                    {1, {{std::uint16_t(s.firstTable + lead)}, {s.numberTable, word, 1}}},
+                    {0, {{said}}}};
+            lines.push_back(std::move(line));
+        }
         f.bankBytes = sndwrite::WriteSpeechLineBank(s.bank, s.index, lines);
         // Version 6: the play-by-play counts kinds 2, 5 and 6.
         f.indexBytes = sndwrite::WriteSpeechIndex(6, std::move(rows));

@@ -1,5 +1,6 @@
 // The commentary's speech files, spoken: for the play-by-play, the rink
-// announcer and the rule calls of the player-name channel, a line bank with
+// announcer, the rule calls of the player-name channel and the Swedish,
+// Finnish and French local-language announcers, a line bank with
 // one line per key those speakers are asked for, an index of sample tables
 // and the audio file of their recordings. Each table holds one phrase,
 // rendered by the espeak-ng library (at content-build time only) in the
@@ -17,7 +18,7 @@
 namespace sndc {
 
 struct SpeechChannelFiles {
-    std::string speaker;  // "pbp", "rink" or "rulecall"
+    std::string speaker;  // "pbp", "rink", "rulecall", "swedish", "finnish" or "french"
     float hz = 0;         // the voice's signature: a harmonic of its level pitch
     float pitch = 0;      // that level pitch
     int milliseconds = 0; // the longest recording
@@ -26,13 +27,20 @@ struct SpeechChannelFiles {
     std::vector<std::uint16_t> lines; // every line key the speaker is asked for
     std::vector<int> lineTable;       // the table (phrase) of each line
     std::vector<std::string> phrases; // table t speaks phrases[t]
-    std::string bank, index, big;     // tree paths
+    // The spoken jersey numbers 1..numbers: tables of this key, each with its
+    // number as the sub-key (kind 4 of the index, numbers 0..numbers - 1);
+    // 0 and 0 for a speaker without them.
+    std::uint16_t numberTable = 0;
+    int numbers = 0;
+    std::string bank, index, big; // tree paths
     sndwrite::Bytes bankBytes, indexBytes, bigBytes;
 };
 
 inline constexpr int kSpeechRate = 22050;
 
-// The three channels' files, in the order play-by-play, rink, rule calls.
+// The speakers' files, in the order play-by-play, rink, rule calls, then
+// the local announcers Swedish, Finnish and French (one channel: the
+// "Language ID" setting picks whose files it opens).
 // Throws std::runtime_error when the synthesiser cannot start.
 std::vector<SpeechChannelFiles> WriteSpeech();
 

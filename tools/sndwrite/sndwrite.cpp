@@ -657,57 +657,78 @@ Bytes WriteSpeechLineBank(std::uint8_t bank, std::uint8_t index,
     b[9] = bank;
     bytewrite::Put16(b, 16, std::uint32_t(lines.size()));
     pad4(b);
-    // The lines first, then one variant for each list of tables, shared by
-    // the lines that speak it (offsets count forward from a line).
+    const auto variantsOf = [](const SpeechLineSpec& l) {
+        if (!l.variants.empty())
+            return l.variants;
+        SpeechVariantSpec v;
+        for (const std::uint16_t t : l.tables)
+            v.fragments.push_back({t});
+        return std::vector<SpeechVariantSpec>{v};
+    };
+    // The lines first, then each variant once, shared by the lines that
+    // speak it (offsets count forward from a line).
     std::vector<std::size_t> lineAt;
     for (std::size_t li = 0; li < lines.size(); ++li) {
         const SpeechLineSpec& l = lines[li];
-        if (l.tables.empty() || l.tables.size() > 12)
-            throw std::runtime_error("WriteSpeechLineBank - 1..12 fragments a line");
+        const std::vector<SpeechVariantSpec> variants = variantsOf(l);
+        if (variants.size() > 255)
+            throw std::runtime_error("WriteSpeechLineBank - at most 255 variants a line");
+        for (const SpeechVariantSpec& v : variants)
+            if (v.fragments.empty() || v.fragments.size() > 12 || v.weight > 31)
+                throw std::runtime_error(
+                    "WriteSpeechLineBank - 1..12 fragments and a weight of 0..31 a variant");
         const std::size_t at = b.size();
         bytewrite::Put16(b, 24 + 2 * li, std::uint32_t(at / 4));
-        b.resize(at + 16, 0);
+        b.resize(at + 12 + 2 * variants.size(), 0);
+        pad4(b);
         bytewrite::Put16(b, at, l.key);
         bytewrite::Put16(b, at + 2, l.maxAge);
         bytewrite::Put16(b, at + 4, l.priority);
-        b[at + 6] = 1;   // one variant
+        b[at + 6] = std::uint8_t(variants.size());
         b[at + 9] = 100; // always admitted
         lineAt.push_back(at);
     }
-    std::vector<std::pair<std::vector<std::uint16_t>, std::size_t>> variants;
+    std::vector<std::pair<Bytes, std::size_t>> written; // a variant's bytes, where
     for (std::size_t li = 0; li < lines.size(); ++li) {
-        auto it = std::find_if(variants.begin(), variants.end(),
-                               [&](const auto& v) { return v.first == lines[li].tables; });
-        if (it == variants.end()) {
-            const std::vector<std::uint16_t>& tables = lines[li].tables;
-            const std::size_t variant = b.size();
-            b.insert(b.end(), {1, 100, 0, 0, std::uint8_t(tables.size() << 2), 0, 0, 0});
-            const std::size_t offsets = b.size();
-            b.resize(offsets + tables.size(), 0);
-            pad4(b);
-            for (std::size_t f = 0; f < tables.size(); ++f) {
-                const std::size_t fragment = b.size();
-                b[offsets + f] = std::uint8_t((fragment - variant) / 4);
-                b.resize(fragment + 36, 0);
-                bytewrite::Put16(b, fragment, tables[f]);
+        const std::vector<SpeechVariantSpec> variants = variantsOf(lines[li]);
+        for (std::size_t vi = 0; vi < variants.size(); ++vi) {
+            const SpeechVariantSpec& spec = variants[vi];
+            const std::size_t n = spec.fragments.size();
+            Bytes v = {spec.weight, 100, 0, 0, std::uint8_t(n << 2), 0, 0, 0};
+            const std::size_t offsets = v.size();
+            v.resize(offsets + n, 0);
+            pad4(v);
+            for (std::size_t f = 0; f < n; ++f) {
+                const std::size_t fragment = v.size();
+                v[offsets + f] = std::uint8_t(fragment / 4);
+                v.resize(fragment + 36, 0);
+                bytewrite::Put16(v, fragment, spec.fragments[f].table);
+                v[fragment + 2] = spec.fragments[f].argument;
+                v[fragment + 3] = spec.fragments[f].lookup;
             }
-            variants.emplace_back(tables, variant);
-            it = variants.end() - 1;
+            auto it = std::find_if(written.begin(), written.end(),
+                                   [&](const auto& w) { return w.first == v; });
+            if (it == written.end()) {
+                written.emplace_back(v, b.size());
+                b.insert(b.end(), v.begin(), v.end());
+                it = written.end() - 1;
+            }
+            const std::size_t distance = (it->second - lineAt[li]) / 4;
+            if (distance > 0xFFFF || b.size() / 4 > 0xFFFF)
+                throw std::runtime_error("WriteSpeechLineBank - the bank is too large");
+            bytewrite::Put16(b, lineAt[li] + 12 + 2 * vi, std::uint32_t(distance));
         }
-        const std::size_t distance = (it->second - lineAt[li]) / 4;
-        if (distance > 0xFFFF || b.size() / 4 > 0xFFFF)
-            throw std::runtime_error("WriteSpeechLineBank - the bank is too large");
-        bytewrite::Put16(b, lineAt[li] + 12, std::uint32_t(distance));
     }
     return b;
 }
 
 Bytes WriteSpeechTable(std::uint16_t key, const std::vector<std::uint16_t>& positions,
-                       std::uint16_t end, std::uint8_t ring) {
+                       std::uint16_t end, std::uint8_t ring, std::uint16_t subKey) {
     if (positions.empty() || positions.size() > 255)
         throw std::runtime_error("WriteSpeechTable - 1..255 entries");
     Bytes t(12, 0);
     bytewrite::Put16(t, 0, key);
+    bytewrite::Put16(t, 2, subKey);
     t[5] = std::uint8_t(positions.size());
     t[6] = ring;
     bytewrite::Put16(t, 8, end);

@@ -243,14 +243,27 @@ Bytes WriteDittyInfo(const std::vector<DittyText>& records);
 
 // --- speech -----------------------------------------------------------------------
 // Line banks (.EVT), sample tables and indexes (.IDX) of the speech scheduler,
-// little-endian. A line here has one variant of weight 1 and chance 100 whose
-// fragments name sample tables by key, with no tags, conditions or bindings;
-// a table has no attribute bytes, no rows and no partitions.
+// little-endian. A line here has variants of chance 100 whose fragments name
+// sample tables by key, or by key and a request argument as the sub-key,
+// with no tags, conditions or bindings; a table has no attribute bytes, no
+// rows and no partitions.
+struct SpeechFragmentSpec {
+    std::uint16_t table;
+    std::uint8_t argument = 0; // the request word (1..19) whose value is the sub-key
+    std::uint8_t lookup = 0;   // 0 the table by key; 1 by key and that sub-key
+};
+struct SpeechVariantSpec {
+    // 1..31; 0 tried only after the weighted variants, in order (a fallback
+    // for a variant whose argument names no table).
+    std::uint8_t weight = 1;
+    std::vector<SpeechFragmentSpec> fragments; // at most 12
+};
 struct SpeechLineSpec {
     std::uint16_t key;
     std::uint16_t maxAge = 0; // ticks of the host's time source, 0 never expires
     std::uint16_t priority = 10;
-    std::vector<std::uint16_t> tables; // fragment table keys, at most 12
+    std::vector<std::uint16_t> tables;       // one variant's fragment table keys, at most 12
+    std::vector<SpeechVariantSpec> variants; // used instead when not empty
 };
 // Bytes 8 and 9 are the index and bank numbers of the packed ids.
 Bytes WriteSpeechLineBank(std::uint8_t bank, std::uint8_t index,
@@ -259,7 +272,7 @@ Bytes WriteSpeechLineBank(std::uint8_t bank, std::uint8_t index,
 // the table's audio base), the last ending at `end`; `ring` recent entries are
 // avoided.
 Bytes WriteSpeechTable(std::uint16_t key, const std::vector<std::uint16_t>& positions,
-                       std::uint16_t end, std::uint8_t ring);
+                       std::uint16_t end, std::uint8_t ring, std::uint16_t subKey = 0);
 struct SpeechIndexRow {
     std::uint32_t kind, number;
     Bytes table;

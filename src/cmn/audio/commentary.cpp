@@ -110,7 +110,7 @@ std::int32_t speakerOf(const std::int32_t* request) {
 }
 
 std::int32_t speechWord(std::int32_t team, std::int32_t slot) {
-    return std::int32_t(g_GameData.team[team].players[slot].wordA);
+    return std::int32_t(g_GameData.team[team].players[slot].code2);
 }
 
 std::int32_t reduced(std::int32_t word) {
@@ -268,8 +268,8 @@ std::int32_t PBP_GetTeamSpeechId(std::int32_t team) {
 }
 
 std::int32_t PBP_TeamSpeechKey(std::int32_t team) {
-    const std::int32_t mine = std::int32_t(g_GameData.team[team].teamWord);
-    const std::int32_t other = std::int32_t(g_GameData.team[1 - team].teamWord);
+    const std::int32_t mine = std::int32_t(g_GameData.team[team].code1);
+    const std::int32_t other = std::int32_t(g_GameData.team[1 - team].code1);
     if (mine == 18 && other == 19)
         return 142;
     if (mine == 19 && other == 18)
@@ -315,6 +315,7 @@ std::int32_t PBP_OnPlay(const SpeechPlayRecord* record) {
         ++gStarts.count;
         gStarts.channel = record->channel;
         gStarts.line = record->id & 0xFFFF;
+        gStarts.subKey = record->subkey;
     }
     switch (record->channel) {
     case 0:

@@ -62,6 +62,7 @@ std::int32_t PBP_GetPlayerSpeechIdRaw(std::int32_t team, std::int32_t slot);
 struct PBPSpeechStarts {
     std::uint32_t count = 0;
     std::int32_t channel = -1, line = -1;
+    std::int32_t subKey = -1; // the last fragment's table sub-key (a number or name said)
 };
 const PBPSpeechStarts& PBP_GetSpeechStarts();
 

@@ -85,7 +85,7 @@ std::int32_t setupField1() {
 }
 
 std::int32_t nameWord(std::int32_t player) {
-    return std::int32_t(g_GameData.team[player / 20].players[player % 20].wordA);
+    return std::int32_t(g_GameData.team[player / 20].players[player % 20].code2);
 }
 
 // The bank table of an announcer's channel, built from its own index.
@@ -425,8 +425,8 @@ void PBP_LoadBanks(bool frontend) {
         add(8, PBP_TeamSpeechKey(1));
     }
     if (c[J] == 3) {
-        add(9, std::int32_t(g_GameData.team[0].teamWord));
-        add(9, std::int32_t(g_GameData.team[1].teamWord));
+        add(9, std::int32_t(g_GameData.team[0].code1));
+        add(9, std::int32_t(g_GameData.team[1].code1));
         add(9, setupField1());
     }
     for (std::int32_t p = 0; p < c[K]; ++p)
@@ -481,8 +481,8 @@ void RINKSPEECH_Load(bool) {
     for (std::int32_t kind : {4, 6})
         for (std::int32_t n = 0; n < k[kind]; ++n)
             keys.emplace_back(kind, n);
-    keys.emplace_back(1, std::int32_t(g_GameData.team[0].teamWord));
-    keys.emplace_back(1, std::int32_t(g_GameData.team[1].teamWord));
+    keys.emplace_back(1, std::int32_t(g_GameData.team[0].code1));
+    keys.emplace_back(1, std::int32_t(g_GameData.team[1].code1));
     buildAnnouncer(&gRink, keys);
 }
 
@@ -523,8 +523,8 @@ bool LOCSPEECH_Open(std::int32_t channel, bool frontend) {
 
 void LOCSPEECH_Load(bool) {
     std::vector<std::pair<std::int32_t, std::int32_t>> keys;
-    keys.emplace_back(1, std::int32_t(g_GameData.team[0].teamWord));
-    keys.emplace_back(1, std::int32_t(g_GameData.team[1].teamWord));
+    keys.emplace_back(1, std::int32_t(g_GameData.team[0].code1));
+    keys.emplace_back(1, std::int32_t(g_GameData.team[1].code1));
     keys.emplace_back(1, g_GameData.gameMode == 3 ? 13 : setupField1());
     for (std::int32_t n = 0; n < gLocal.kinds[2]; ++n)
         keys.emplace_back(2, n);
@@ -593,7 +593,7 @@ std::int32_t RINKSPEECH_FilterRequest(std::int32_t line) {
 std::int32_t RINKSPEECH_GetTeamKey(std::int32_t team) {
     if (!gRink.open || team < 0 || team > 1)
         return -1;
-    return std::int32_t(g_GameData.team[team].teamWord);
+    return std::int32_t(g_GameData.team[team].code1);
 }
 
 std::int32_t RINKSPEECH_CheckKind4(std::int32_t n) {

@@ -71,7 +71,7 @@ std::int32_t nameKey(std::int32_t handle) {
     if (handle < 0 || handle >= 40)
         return -1;
     return RINKSPEECH_GetPlayerNameKey(
-        std::int32_t(g_GameData.team[handle / 20].players[handle % 20].wordA));
+        std::int32_t(g_GameData.team[handle / 20].players[handle % 20].code2));
 }
 
 // The player's sweater number, 100 for no player.
@@ -299,7 +299,7 @@ void PBP_OnGameEnd(const MatchEvent*) {
         request(SPEECH_makeid(kLocalBank, kLocalBank, 8373), 0, nullptr);
         LOCSPEECH_Service();
     } else {
-        const std::int32_t args[2] = {std::int32_t(g_GameData.team[0].teamWord), 2};
+        const std::int32_t args[2] = {std::int32_t(g_GameData.team[0].code1), 2};
         PBP_QueueSpeech(181, 2, args);
         PBP_StartNextSpeech();
     }

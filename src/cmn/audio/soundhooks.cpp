@@ -9,6 +9,8 @@
 #include "cmn/audio/songinfo.h"
 #include "cmn/audio/soundevent.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/replay/director.h"
+#include "cmn/replay/replay.h"
 #include "lib/platform/math/random.h"
 #include "lib/platform/threads/msgchannel.h"
 
@@ -82,8 +84,13 @@ bool AUDIO_EventHooksInstalled() {
 }
 
 bool AUDIO_IsAudibleActor(std::int32_t actor) {
-    if (GAME_IsPlayStopped())
+    if (GAME_IsPlayStopped()) {
+        // The presentation scene's four actors carry the stoppage's sounds.
+        for (int i = 0; i < 4; ++i)
+            if (actor >= 0 && DIR_EmphasisEntry(i) == actor)
+                return true;
         return false;
+    }
     if (actor < 0 || actor >= 40)
         return false;
     const std::int32_t tracked = trackedPlayer(actor < 20 ? 0 : 1);
@@ -97,7 +104,9 @@ bool AUDIO_IsAudibleActor(std::int32_t actor) {
 
 void AUDIO_OnAnimSoundEvent(std::int32_t actor, const float* position, std::int32_t number,
                             std::int32_t value) {
-    if (!AUDIO_IsAudibleActor(actor))
+    // Replays and views of the past play their own recorded marks: only the
+    // live game's scene sounds.
+    if (CReplay::GetMode() != 1 || !AUDIO_IsAudibleActor(actor))
         return;
     int d = 1, p = 0;
     if (position)

@@ -18,13 +18,14 @@ void AUDIO_RemoveEventHooks();
 bool AUDIO_EventHooksInstalled();
 
 // An actor's sound mark at a position (x, y, z; null: none) with a sound
-// number and a value whose high bits (value / 256) are a variant.
+// number and a value whose high bits (value / 256) are a variant; heard
+// only while the scene shows the live game (no replay view).
 void AUDIO_OnAnimSoundEvent(std::int32_t actor, const float* position, std::int32_t number,
                             std::int32_t value);
 // Whether an actor's marks are heard: while play is live, the teams'
 // tracked players and anyone within 288 of the puck, and no one of a team
-// that tracks none; while play is stopped, no one (the presentation scene's
-// actors are not known here yet).
+// that tracks none; while play is stopped, only the presentation scene's
+// four actors (the camera's first four emphasised actors).
 bool AUDIO_IsAudibleActor(std::int32_t actor);
 void AUDIO_OnScriptSoundEvent(std::int32_t code, std::int32_t value);
 void AUDIO_OnObjectSoundEvent(std::int32_t type);

@@ -14,7 +14,7 @@ struct GamePlayerRecord {
     std::uint32_t wordA; // codes 1, 4, 5, 6, 7, 13, 14, 15 (bit fields)
     std::uint32_t code0;
     std::uint32_t code3;
-    std::uint32_t code2;
+    std::uint32_t code2; // the spoken name's speech-name word (0 none; 10000 + n stands for n)
     char text0[16];
     char text1[16];          // compared for the duplicate-name flag
     std::uint32_t rating[5]; // R1..R5, two bit layouts
@@ -28,7 +28,7 @@ constexpr std::uint32_t kPlayerDuplicateName = 1u << 19;
 struct GameTeamRecord {
     std::uint32_t teamWord; // bits 0-3 code 4, 4-7 code 7, 8-11 code 6
     std::uint32_t code2;    // 30..54 marks a team whose names are localized
-    std::uint32_t code1;
+    std::uint32_t code1;    // the spoken name's team speech id (team code 1, the league's AUDI)
     std::uint32_t code8;
     std::uint32_t code9;
     char text0[28];

@@ -51,9 +51,9 @@ protected:
         rules_ = RULES();
         colour_ = SHELL_Settings()->colour;
         for (int t = 0; t < 2; ++t) {
-            g_GameData.team[t].teamWord = std::uint32_t(7 + t);
+            g_GameData.team[t].code1 = std::uint32_t(7 + t);
             for (int s = 0; s < 20; ++s)
-                g_GameData.team[t].players[s].wordA = std::uint32_t(100 + t * 20 + s);
+                g_GameData.team[t].players[s].code2 = std::uint32_t(100 + t * 20 + s);
         }
         ASSERT_TRUE(AI_InitObjects());
         AI_ResetAndInitObjects();

@@ -7,6 +7,8 @@
 #include "cmn/audio/audio_startup.h"
 #include "cmn/audio/pbphandlers.h"
 #include "cmn/audio/soundevent.h"
+#include "cmn/replay/camdetail.h"
+#include "cmn/replay/replay.h"
 #include "lib/platform/threads/msgchannel.h"
 #include "lib/platform/threads/timer.h"
 #include "support/virtual_timer.h"
@@ -41,8 +43,12 @@ protected:
         MATCH().stoppage = 0;
         PBP_ResetHandlerState();
         AUDIO_ResetSoundEvents();
+        CM_ClearEmphasis();
+        CReplay::SetMode(1);
     }
     void TearDown() override {
+        CReplay::SetMode(0);
+        CM_ClearEmphasis();
         PBP_ResetHandlerState();
         AI_DestroyObjects();
         MATCH() = match_;
@@ -81,9 +87,28 @@ TEST_F(SoundHooks, AnimationMarksPlayForTheActorsInThePlay) {
     EVSend(6, nullptr, AUDIO_HOOKCHANNEL_ANIM, 76, 0);
     EXPECT_EQ(Log(), Played{}) << "its team tracks no one";
     COACH_Get(0)->onice[0] = 3;
+    CReplay::SetMode(2); // a replay view, paused
+    EVSend(3, nullptr, AUDIO_HOOKCHANNEL_ANIM, 76, 0);
+    EXPECT_EQ(Log(), Played{}) << "a replay is shown";
+    CReplay::SetMode(1);
+}
+
+TEST_F(SoundHooks, DuringAStoppageOnlyTheSceneActorsAreHeard) {
     MATCH().stoppage = 1;
     EVSend(3, nullptr, AUDIO_HOOKCHANNEL_ANIM, 76, 0);
-    EXPECT_EQ(Log(), Played{}) << "play stopped";
+    EXPECT_EQ(Log(), Played{}) << "the tracked player is not in the scene";
+    // The scene's four actors, the fifth emphasised one outside it; none
+    // tracked or near the puck.
+    for (const std::int32_t a : {7, 27, 40, 12, 8})
+        CM_Emphasise(a, 1.0f);
+    COACH_Get(0)->onice[0] = -1;
+    SKATER_Get(7)->nodes[1].distance = 5000;
+    for (const std::int32_t a : {7, 27, 40, 12, 8, 3})
+        EVSend(a, nullptr, AUDIO_HOOKCHANNEL_ANIM, 76, a);
+    EXPECT_EQ(Log(), (Played{{76, 1, 0}, {76, 1, 0}, {76, 1, 0}, {76, 1, 0}}));
+    MATCH().stoppage = 0;
+    EVSend(40, nullptr, AUDIO_HOOKCHANNEL_ANIM, 76, 0);
+    EXPECT_EQ(Log(), Played{}) << "live play: the referee is no skater of a team";
 }
 
 TEST_F(SoundHooks, ScriptObjectAndDoorCodesPlayTheirSounds) {

@@ -113,13 +113,13 @@ protected:
 };
 
 TEST_F(SpeechBanks, AMatchLooksUpItsTeamsAndPlayersAndPlaysFromTheTable) {
-    g_GameData.team[0].teamWord = 18;
-    g_GameData.team[1].teamWord = 19;
+    g_GameData.team[0].code1 = 18;
+    g_GameData.team[1].code1 = 19;
     for (auto& team : g_GameData.team)
         for (auto& p : team.players)
-            p.wordA = 0;
-    g_GameData.team[0].players[0].wordA = 800;
-    g_GameData.team[1].players[2].wordA = 801;
+            p.code2 = 0;
+    g_GameData.team[0].players[0].code2 = 800;
+    g_GameData.team[1].players[2].code2 = 801;
     WriteLineBank();
     // Version 4: kind 5 and 6 entries are counted but not taken.
     WriteRow(240, Index(4, {{4, 142, 16, 100},
@@ -205,16 +205,18 @@ TEST_F(SpeechBanks, ADamagedLineBankIsReportedAndNotUsed) {
 }
 
 TEST_F(SpeechBanks, TheAnnouncersOpenWithTheirFilesInAMatchOnly) {
-    g_GameData.team[0].teamWord = 3;
-    g_GameData.team[1].teamWord = 4;
+    g_GameData.team[0].code1 = 3;
+    g_GameData.team[1].code1 = 4;
     for (auto& team : g_GameData.team)
         for (auto& p : team.players)
-            p.wordA = 0;
-    g_GameData.team[1].players[0].wordA = 55;
+            p.code2 = 0;
+    g_GameData.team[1].players[0].code2 = 55;
     ShellSettings& settings = *SHELL_Settings();
     const ShellSettings saved = settings;
-    settings.languageId = 1; // Swedish, whose files are missing
+    settings.languageId = 1; // Swedish, whose audio file is missing
     settings.rinkSpeechVolume = 0;
+    WriteLineBank(244, 1, 1);
+    WriteRow(243, Index(1, {{2, 0, 16, 90}}));
     WriteLineBank(238, 9, 9);
     WriteRow(
         237,

@@ -5,6 +5,7 @@
 #include "cmn/audio/commentary.h"
 #include "cmn/audio/pbpspeech.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
 #include "lib/platform/threads/timer.h"
 #include "support/virtual_timer.h"
 
@@ -132,15 +133,24 @@ TEST_F(SpeechQueue, TagsRememberTheLastSubjectAndValue) {
 }
 
 TEST_F(SpeechQueue, SpeechIdsComeFromTheSetup) {
-    g_GameData.team[0].teamWord = 18;
-    g_GameData.team[1].teamWord = 19;
+    // As a league game's set-up writes them: the team's spoken name (team
+    // code 1) apart from the bit fields of its first word (codes 4, 6, 7),
+    // the player's (player code 2) apart from the position code and
+    // appearance bits of his.
+    CGameExecutor setup{&g_GameData};
+    ASSERT_TRUE(setup.SetTeamValue(0, 1, 18));
+    ASSERT_TRUE(setup.SetTeamValue(1, 1, 19));
+    for (const int code : {4, 6, 7})
+        ASSERT_TRUE(setup.SetTeamValue(1, code, 3));
     EXPECT_EQ(PBP_GetTeamSpeechId(0), 142);
     EXPECT_EQ(PBP_GetTeamSpeechId(1), 141);
-    g_GameData.team[1].teamWord = 7;
+    ASSERT_TRUE(setup.SetTeamValue(1, 1, 7));
     EXPECT_EQ(PBP_GetTeamSpeechId(0), 18);
     EXPECT_EQ(PBP_GetTeamSpeechId(2), -1);
-    g_GameData.team[1].players[3].wordA = 10017;
-    g_GameData.team[0].players[4].wordA = 0;
+    ASSERT_TRUE(setup.SetPlayerValue(1, 2, 3, 10017));
+    ASSERT_TRUE(setup.SetPlayerValue(1, 1, 3, 5));
+    ASSERT_TRUE(setup.SetPlayerValue(0, 2, 4, 0));
+    ASSERT_TRUE(setup.SetPlayerValue(0, 1, 4, 2));
     EXPECT_EQ(PBP_GetHandleSpeechId(23), 17);
     EXPECT_EQ(PBP_GetActorSpeechId(23), 17);
     EXPECT_EQ(PBP_GetPlayerSpeechIdRaw(1, 3), 10017);

@@ -3,6 +3,7 @@
 #include "cmn/audio/audio_startup.h"
 #include "cmn/audio/commentary.h"
 #include "cmn/audio/ditty.h"
+#include "cmn/audio/pbphandlers.h"
 #include "cmn/audio/pbpspeech.h"
 #include "cmn/audio/songinfo.h"
 #include "cmn/audio/streamchan.h"
@@ -21,6 +22,7 @@
 #include "lib/sound/stream.h"
 #include "lib/sound/strm.h"
 #include "support/built_tree.h"
+#include "support/capture_judge.h"
 #include "support/sound_fixture.h"
 #include "support/temp_dir.h"
 #include "support/tone_power.h"
@@ -87,6 +89,18 @@ protected:
     void Clear() {
         std::lock_guard<std::mutex> lock(null_.state().m);
         null_.state().captured.clear();
+    }
+    // A speaker's voice signature as the built tree's manifest lists it
+    // (0 when it lists none): read, not synthesized again.
+    static double VoiceHz(const std::string& speaker) {
+        const auto& files = testsupport::BuiltTree();
+        const auto m = files.find("content-manifest.json");
+        if (m == files.end())
+            return 0;
+        const testsupport::CaptureSounds sounds =
+            testsupport::ReadCaptureSounds(std::string(m->second.begin(), m->second.end()));
+        const auto f = sounds.hz.find(speaker);
+        return f == sounds.hz.end() ? 0 : f->second;
     }
     // Plays the stream channel until it is done (bounded), which the game
     // says half a second before its end; then `tail` 10 ms steps more. What
@@ -182,7 +196,7 @@ TEST_F(SongContentTest, EverySpeakersLinesAreSpokenAsWordsInItsVoice) {
     ASSERT_TRUE(PBP_SpeechBanksLoaded());
     const int rate = int(null_.state().primary_format.rate);
     const std::vector<sndc::SpeechChannelFiles> speakers = sndc::WriteSpeech();
-    ASSERT_EQ(speakers.size(), 3u);
+    ASSERT_EQ(speakers.size(), 6u);
     EXPECT_EQ(PBP_GetSpeechIndex(), speakers[0].indexNumber);
     EXPECT_EQ(RINKSPEECH_GetSpeechIndex(), speakers[1].indexNumber);
     EXPECT_EQ(PLYRSPEECH_GetSpeechIndex(), speakers[2].indexNumber);
@@ -193,6 +207,8 @@ TEST_F(SongContentTest, EverySpeakersLinesAreSpokenAsWordsInItsVoice) {
                 << speakers[a].speaker << " and " << speakers[b].speaker;
     constexpr int kStream[4] = {0, 1, 0, 3};
     for (const sndc::SpeechChannelFiles& s : speakers) {
+        if (s.channel == 2)
+            continue; // a local announcer: the game's language opens it, below
         const int stream = kStream[s.channel];
         ASSERT_EQ(s.lineTable.size(), s.lines.size());
         std::set<int> heardTables;
@@ -230,6 +246,97 @@ TEST_F(SongContentTest, EverySpeakersLinesAreSpokenAsWordsInItsVoice) {
                     << s.speaker << ": \"" << phrase << "\" runs its words together";
             }
         }
+    }
+}
+
+// The rink announcer says the scorer's jersey number after the goal line's
+// lead when the request carries one of the numbers it has; without one (no
+// player, or a number it does not have) it says the line's plain phrase.
+TEST_F(SongContentTest, TheRinkAnnouncerSaysTheScorersNumber) {
+    SHELL_Settings()->rinkSpeechVolume = 100;
+    SHELL_Settings()->ditties = 0;
+    Start(1);
+    ASSERT_TRUE(PBP_SpeechBanksLoaded());
+    const double hz = VoiceHz("rink");
+    ASSERT_GT(hz, 0);
+    const struct {
+        std::int32_t number;
+        std::uint32_t fragments;
+        std::int32_t subKey; // of the last fragment: the number, or a phrase's 0
+    } kCases[] = {{7, 2, 7}, {99, 2, 99}, {1, 2, 1}, {-1, 1, 0}, {0, 1, 0}, {100, 1, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.number);
+        const std::int32_t args[10] = {
+            RINKSPEECH_GetTeamKey(0), 0, 1, 1, c.number, -1, -1, -1, -1, -1};
+        const std::uint32_t before = PBP_GetSpeechStarts().count;
+        RINKSPEECH_RequestGoalLine(args);
+        RINKSPEECH_Speak();
+        EXPECT_EQ(PBP_GetSpeechStarts().count - before, c.fragments);
+        EXPECT_EQ(PBP_GetSpeechStarts().line, 0xE001);
+        EXPECT_EQ(PBP_GetSpeechStarts().subKey, c.subKey);
+        AUDIO_StopStream(1);
+    }
+    // The lead and the number follow each other on the announcer's stream.
+    const std::int32_t args[10] = {RINKSPEECH_GetTeamKey(0), 0, 1, 1, 23, -1, -1, -1, -1, -1};
+    Clear();
+    RINKSPEECH_RequestGoalLine(args);
+    RINKSPEECH_Speak();
+    const int rate = int(null_.state().primary_format.rate);
+    const std::vector<float> heard = PlayOut(1, 60);
+    EXPECT_GT(BandPower(heard, rate, hz, 0.015), 1e5) << "not in the rink's voice";
+    EXPECT_GE(SpeechBandSteps(heard, rate), 12) << "not speech";
+    EXPECT_GE(PausesBetweenSounds(heard, rate), 3) << "not lead and number";
+}
+
+// The local-language announcer opens for a Swedish, Finnish or French game
+// with that language's files, and speaks the period introduction and the
+// game's end on stream channel 0 in its own voice; a German game has none.
+TEST_F(SongContentTest, TheLocalAnnouncerSpeaksTheGamesLanguage) {
+    SHELL_Settings()->ditties = 0;
+    const double pbp = VoiceHz("pbp");
+    const struct {
+        std::uint32_t language;
+        const char* speaker; // null: no local announcer
+    } kCases[] = {{1, "swedish"}, {3, "finnish"}, {4, "french"}, {2, nullptr}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.language);
+        SHELL_Settings()->languageId = c.language;
+        Start(1);
+        ASSERT_TRUE(PBP_SpeechBanksLoaded());
+        if (!c.speaker) {
+            EXPECT_EQ(LOCSPEECH_GetSpeechIndex(), -1);
+            EXPECT_EQ(LOCSPEECH_GetBankCount(), 0);
+            AUDIO_ShutdownGame();
+            continue;
+        }
+        const double hz = VoiceHz(c.speaker);
+        ASSERT_GT(hz, 0);
+        EXPECT_EQ(LOCSPEECH_GetSpeechIndex(), 1);
+        // The two team keys and the set-up's, then one kind-2 key a phrase.
+        EXPECT_EQ(LOCSPEECH_GetBankCount(), 3 + 2);
+        EXPECT_GT(std::abs(hz / pbp - 1.0), 0.05)
+            << "its voice is the play-by-play's, on the same stream";
+        const int rate = int(null_.state().primary_format.rate);
+        const auto hear = [&](std::int32_t line, auto say) {
+            SCOPED_TRACE(line);
+            const std::uint32_t before = PBP_GetSpeechStarts().count;
+            Clear();
+            say();
+            ASSERT_EQ(PBP_GetSpeechStarts().count, before + 1) << "not spoken at once";
+            EXPECT_EQ(PBP_GetSpeechStarts().channel, 2);
+            EXPECT_EQ(PBP_GetSpeechStarts().line, line);
+            const std::vector<float> heard = PlayOut(0, 60);
+            ASSERT_GT(heard.size(), std::size_t(rate / 4));
+            const double at = BandPower(heard, rate, hz, 0.015);
+            EXPECT_GT(at, 1e5) << "too quiet";
+            // Between its harmonics (a third of the signature apart) it is quiet.
+            EXPECT_GT(at, 10.0 * BandPower(heard, rate, hz * 7 / 6, 0.015)) << "not in its voice";
+            EXPECT_GE(SpeechBandSteps(heard, rate), 12) << "not speech";
+            EXPECT_GE(PausesBetweenSounds(heard, rate), 1) << "its words run together";
+        };
+        hear(8264, [] { LOCSPEECH_RequestStoryLine({4, 2, 0, 0, 1, 8}); });
+        hear(8373, [] { PBP_OnGameEnd(nullptr); });
+        AUDIO_ShutdownGame();
     }
 }
 

@@ -381,7 +381,7 @@ TEST_F(SoundContentTest, TheAudioRowsAloneAreTheTreesOwn) {
     content::Tree audio;
     std::string error;
     ASSERT_TRUE(content::BuildAudioTree(&audio, &error)) << error;
-    ASSERT_EQ(audio.size(), 31u); // with the ditties, the three speakers and SHARED.AST
+    ASSERT_EQ(audio.size(), 40u); // with the ditties, the six speakers and SHARED.AST
     for (const auto& [path, bytes] : audio) {
         std::ifstream in(install->path() + "/" + path, std::ios::binary);
         const std::vector<std::uint8_t> written{std::istreambuf_iterator<char>(in), {}};
@@ -394,7 +394,7 @@ TEST_F(SoundContentTest, TheAudioRowsAloneAreTheTreesOwn) {
     std::set<std::string> left;
     for (std::sregex_iterator i(text.begin(), text.end(), unwritten), e; i != e; ++i)
         left.insert((*i)[1]);
-    EXPECT_EQ(left.size(), 10u);
+    EXPECT_EQ(left.size(), 13u);
     EXPECT_TRUE(left.count("CORESFX.AST") && left.count("CROWDS.AST") && left.count("MENU11.ASF"));
     for (const auto& [path, bytes] : audio)
         EXPECT_FALSE(left.count(path.substr(path.rfind('/') + 1))) << path << " is written";
