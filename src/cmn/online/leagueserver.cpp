@@ -1,8 +1,31 @@
 #include "cmn/online/leagueserver.h"
 
 #include "cmn/league/holder.h"
+#include "cmn/league/leagueerror.h"
+#include "cmn/league/leaguegamereader.h"
+#include "cmn/league/leaguegamestatreader.h"
+#include "cmn/league/leagueonlinedata.h"
+#include "cmn/league/leaguerecords.h"
+#include "cmn/league/leaguerosterinforeader.h"
+#include "cmn/league/leaguerosterwriter.h"
 #include "cmn/league/leagueseason.h"
+#include "cmn/online/leaguewire.h"
+#include "cmn/online/setupwire.h"
 #include "cmn/online/zrvcomm.h"
+#include "lib/net/netcrit.h"
+#include "lib/net/nilstream.h"
+#include "lib/platform/core/calendar.h"
+#include "lib/platform/core/lebytes.h"
+#include "lib/platform/core/print.h"
+#include "lib/platform/threads/synctask.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -11,12 +34,85 @@ CZRVLeagueClient* s_client = nullptr;
 
 } // namespace
 
+namespace {
+
+constexpr int kQueue = 8;    // replies a stream holds
+constexpr int kIncoming = 2; // messages of one terminal in flight
+
+CLeagueSeason* HostedSeason() {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    return holder && holder->GetCommissionerData() ? holder->GetSeason() : nullptr;
+}
+
+CLeagueCommissionerData* Commissioner() {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    return holder ? holder->GetCommissionerData() : nullptr;
+}
+
+bool ValidTeam(std::int32_t team) {
+    return team >= 0 && team < LEAGUE_MAXTEAMS;
+}
+
+// An uploaded roster may reorder the team's lines but holds exactly the
+// players the team has.
+bool SameRoster(std::int32_t team, const CLeagueRosterRecord& sent) {
+    auto held = std::make_unique<CLeagueRosterRecord>();
+    *held = CLeagueRosterRecord{};
+    held->state = 2;
+    if (!CLeagueRosterInfoReader().ReadTeamRoster(team, held.get()))
+        return false;
+    if (sent.playerCount != held->playerCount || sent.playerCount < 0 ||
+        sent.playerCount > LEAGUE_ROSTERPLAYERS)
+        return false;
+    return std::is_permutation(sent.players, sent.players + sent.playerCount, held->players);
+}
+
+} // namespace
+
+// Copies of one terminal's messages, oldest first; a full queue refuses more
+// (the peer is flooding).
+class LeagueQueue {
+public:
+    static constexpr std::size_t kDepth = 16;
+    struct Message {
+        int type = LEAGUEMSG_NONE;
+        std::vector<std::uint8_t> bytes;
+    };
+    bool Push(int type, const std::uint8_t* data, int length) {
+        if (m_messages.size() == kDepth || length < 0 || length > LEAGUEWIRE_MAXMESSAGE)
+            return false;
+        m_messages.push_back({type, std::vector<std::uint8_t>(data, data + length)});
+        return true;
+    }
+    bool Empty() const { return m_messages.empty(); }
+    const Message& Front() const { return m_messages.front(); }
+    Message Take() {
+        Message m = std::move(m_messages.front());
+        m_messages.pop_front();
+        return m;
+    }
+    void Clear() { m_messages.clear(); }
+
+private:
+    std::deque<Message> m_messages;
+};
+
+struct CZRVLeagueServer::Record {
+    bool active = false;
+    std::uint32_t held = 0; // teams this terminal checked out
+    LeagueQueue inbox;
+    LeagueQueue outbox;
+};
+
 bool CZRVLeagueServer::Create() {
     CZRVComm* session = CZRVComm::Get();
     if (s_server || !session || !session->GetServerManager())
         return false;
-    s_server = new CZRVLeagueServer(session->GetServerManager());
-    return s_server != nullptr;
+    s_server = new CZRVLeagueServer(session->GetServerManager(), session->MaxPlayers());
+    if (!s_server)
+        return false;
+    SYNCTASK_add(&CZRVLeagueServer::Run, 6, 6);
+    return true;
 }
 
 CZRVLeagueServer* CZRVLeagueServer::Get() {
@@ -24,8 +120,298 @@ CZRVLeagueServer* CZRVLeagueServer::Get() {
 }
 
 void CZRVLeagueServer::Destroy() {
+    if (!s_server)
+        return;
+    SYNCTASK_remove(&CZRVLeagueServer::Run);
     delete s_server;
     s_server = nullptr;
+}
+
+std::int32_t CZRVLeagueServer::Run(std::int32_t, std::int32_t) {
+    if (s_server)
+        s_server->Update();
+    return 0;
+}
+
+CZRVLeagueServer::CZRVLeagueServer(NILXTerminalManagerNode* manager, int maxplayers)
+    : m_manager(manager), m_maxplayers(maxplayers) {
+    m_records = new (std::nothrow) Record[kRecords];
+    m_writer =
+        NILXUtilBufferedStreamCreator::OpenStream(manager->GetStreamManager(), LEAGUEWIRE_SLOT, 1,
+                                                  LEAGUEWIRE_MAXMESSAGE, this, kQueue, kIncoming);
+    manager->AddListener(this);
+}
+
+CZRVLeagueServer::~CZRVLeagueServer() {
+    // The session may have stopped its server under this object.
+    CZRVComm* session = CZRVComm::Get();
+    if (session && session->GetServerManager() == m_manager) {
+        m_manager->RemoveListener(this);
+        if (m_writer)
+            m_manager->GetStreamManager()->ReleaseStream(m_writer);
+    }
+    delete[] m_records;
+}
+
+bool CZRVLeagueServer::IsActive(int t) const {
+    return m_records && t > 0 && t < kRecords && m_records[t].active;
+}
+
+std::uint32_t CZRVLeagueServer::HeldTeams(int t) const {
+    return IsActive(t) ? m_records[t].held : 0;
+}
+
+int CZRVLeagueServer::OnData(NILXStreamReader* reader) {
+    const int t = reader->From();
+    const int slot = reader->Stream() ? reader->Stream()->Index() : -1;
+    if (slot != LEAGUEWIRE_SLOT || !IsActive(t))
+        return 0;
+    if (!reader->HasNode() || reader->Consumed() != 0 ||
+        !m_records[t].inbox.Push(reader->Type(), reader->Data(), reader->TotalLength()))
+        ++m_dropped; // a terminal flooding the server loses what does not fit
+    return 0;
+}
+
+void CZRVLeagueServer::OnTerminalEvent(int event, const NILXTerminalInfo& info) {
+    const int t = info.index;
+    if (!m_records || t <= 0 || t >= kRecords)
+        return;
+    const int others = m_manager->ConnectedCount() - 2;
+    if (event == NILXTERM_CONNECTED) {
+        if (!m_records[t].active) {
+            FreeRecord(t);
+            m_records[t].active = true;
+        }
+        if (others == m_maxplayers)
+            m_manager->StopListening();
+    } else if (event == NILXTERM_LOST) {
+        FreeRecord(t);
+        if (others < m_maxplayers)
+            m_manager->Listen();
+    }
+}
+
+void CZRVLeagueServer::FreeRecord(int t) {
+    // Teams it checked out stay checked out: their user checks them in again
+    // from a new terminal with the password.
+    Record& r = m_records[t];
+    r.active = false;
+    r.held = 0;
+    r.inbox.Clear();
+    r.outbox.Clear();
+}
+
+void CZRVLeagueServer::Update() {
+    if (m_running || !m_records)
+        return;
+    // The stream callbacks fill the inboxes under the network's lock.
+    NetCritHold hold(nullptr);
+    m_running = true;
+    for (int t = 1; t < kRecords; ++t) {
+        Record& r = m_records[t];
+        while (r.active && !r.inbox.Empty()) {
+            const LeagueQueue::Message m = r.inbox.Take();
+            Handle(t, m.type, m.bytes.data(), int(m.bytes.size()));
+        }
+        if (r.active)
+            Flush(t);
+    }
+    m_running = false;
+}
+
+void CZRVLeagueServer::Drop(int t, int type, const char* why) {
+    ++m_dropped;
+    PRINT(PRINT_CONNECTION, "CZRVLeagueServer::Handle - message %d of terminal %d dropped: %s\n",
+          type, t, why);
+}
+
+void CZRVLeagueServer::Handle(int t, int type, const std::uint8_t* data, int length) {
+    if (!LEAGUEWIRE_CheckClientMessage(type, data, length))
+        return Drop(t, type, "malformed");
+    CLeagueCommissionerData* host = Commissioner();
+    if (!host)
+        return Drop(t, type, "no hosted league");
+    switch (type) {
+    case LEAGUEMSG_JOIN: {
+        char name[LEAGUEWIRE_NAMEMAX] = {};
+        std::snprintf(name, sizeof name, "%s", host->GetLeagueName());
+        if (std::strncmp(reinterpret_cast<const char*>(data), name, LEAGUEWIRE_NAMEMAX) != 0) {
+            Send(t, LEAGUEMSG_MISMATCH, nullptr, 0);
+            Flush(t);
+            FreeRecord(t);
+            return;
+        }
+        Send(t, LEAGUEMSG_DONE, nullptr, 0);
+        return;
+    }
+    case LEAGUEMSG_RESULTSFROM:
+        return SendResults(t, std::int32_t(LE_load32(data)));
+    case LEAGUEMSG_GAMES:
+        return SendGamesOfDay(t);
+    case LEAGUEMSG_FLAGS:
+        return SendTeamFlags(t);
+    case LEAGUEMSG_UPLOAD:
+        return ReceiveGames(t, data, length);
+    case LEAGUEMSG_CHECKOUT: {
+        const std::int32_t team = std::int32_t(LE_load32(data));
+        char text[CLeagueCommissionerData::kPasswordSize];
+        std::memcpy(text, data + 4, sizeof text);
+        const bool accepted = ValidTeam(team) && host->CheckPassword(team, text);
+        std::memset(text, 0, sizeof text);
+        if (!accepted) {
+            Send(t, LEAGUEMSG_CHECKOUTREFUSED, nullptr, 0);
+            return;
+        }
+        host->SetCheckedBit(team);
+        m_records[t].held |= 1u << team;
+        Send(t, LEAGUEMSG_CHECKOUTOK, nullptr, 0);
+        return;
+    }
+    case LEAGUEMSG_CHECKIN: {
+        const std::int32_t team = std::int32_t(LE_load32(data));
+        if (!ValidTeam(team) || !(m_records[t].held >> team & 1u))
+            return Drop(t, type, "a team this terminal does not hold");
+        host->ClearCheckedBit(team);
+        m_records[t].held &= ~(1u << team);
+        Send(t, LEAGUEMSG_DONE, nullptr, 0);
+        return;
+    }
+    default:
+        return Drop(t, type, "not served");
+    }
+}
+
+void CZRVLeagueServer::Send(int t, int type, const void* data, int length) {
+    if (!m_records[t].outbox.Push(type, static_cast<const std::uint8_t*>(data), length))
+        Drop(t, type, "the reply queue is full");
+}
+
+void CZRVLeagueServer::SendPacked(int t, int type, const void* data, int length) {
+    std::uint8_t* packed = nullptr;
+    const int n = length > 0 ? SETUPWIRE_Pack(data, length, &packed, "ConServePackSend") : 0;
+    if (length > 0 && n <= 0)
+        return Drop(t, type, "cannot pack the reply");
+    if (n > LEAGUEWIRE_MAXMESSAGE) {
+        NET_FreeCounted(packed);
+        return Drop(t, type, "the reply does not fit one message");
+    }
+    Send(t, type, packed, n);
+    NET_FreeCounted(packed);
+}
+
+void CZRVLeagueServer::Flush(int t) {
+    LeagueQueue& out = m_records[t].outbox;
+    while (!out.Empty()) {
+        const LeagueQueue::Message& m = out.Front();
+        if (!m_writer ||
+            m_writer->Write(t, m.type, m.bytes.data(), int(m.bytes.size())) != NILXWRITE_DONE)
+            return; // the same reply again on the next run
+        out.Take();
+    }
+}
+
+void CZRVLeagueServer::SendResults(int t, std::int32_t day) {
+    const CLeagueGameSummary* first = nullptr;
+    int count = 0;
+    if (!Commissioner()->FindGamesFrom(day, &first, &count))
+        return Drop(t, LEAGUEMSG_RESULTSFROM, "the store does not reach back to that day");
+    // As many of the oldest results as one message carries; the client asks
+    // again from its new day for the rest.
+    while (count > 0) {
+        std::uint8_t* packed = nullptr;
+        const int n =
+            SETUPWIRE_Pack(first, count * LEAGUEWIRE_SUMMARY, &packed, "ConServePackSend");
+        NET_FreeCounted(packed);
+        if (n > 0 && n <= LEAGUEWIRE_MAXMESSAGE)
+            break;
+        count /= 2;
+    }
+    SendPacked(t, LEAGUEMSG_RESULTS, first, count * LEAGUEWIRE_SUMMARY);
+}
+
+void CZRVLeagueServer::SendGamesOfDay(int t) {
+    CLeagueSeason* season = HostedSeason();
+    CLeagueCommissionerData* host = Commissioner();
+    int month = 0, dayOfMonth = 0;
+    DATE_toymd(season->CurrentDay(), nullptr, &month, &dayOfMonth, nullptr);
+    CLeagueGameReader games;
+    games.ReadUnplayedGamesOfDay(dayOfMonth, month);
+    std::vector<LeagueGameEntry> entries;
+    CLeagueGameRecord g{};
+    for (std::int32_t i = 0; games.GetGame(i, &g); ++i) {
+        if (g.status == 2 || !ValidTeam(g.home) || !ValidTeam(g.away))
+            continue;
+        const bool awayFree = !host->TestCheckedBit(g.away);
+        const bool homeFree = !host->TestCheckedBit(g.home);
+        for (const std::int32_t offered : {g.away, g.home}) {
+            const bool free = offered == g.away ? awayFree : homeFree;
+            if (!free || int(entries.size()) == LEAGUEWIRE_GAMEENTRIES)
+                continue;
+            LeagueGameEntry e{};
+            host->GetUserName(g.away, e.awayUser);
+            host->GetUserName(g.home, e.homeUser);
+            e.game = g.game;
+            e.away = g.away;
+            e.home = g.home;
+            e.offered = offered;
+            e.otherFree = offered == g.away ? homeFree : awayFree;
+            entries.push_back(e);
+        }
+    }
+    Send(t, LEAGUEMSG_GAMELIST, entries.data(), int(entries.size() * sizeof(LeagueGameEntry)));
+}
+
+void CZRVLeagueServer::SendTeamFlags(int t) {
+    std::uint8_t flags[LEAGUEWIRE_TEAMFLAGS] = {};
+    CLeagueCommissionerData* host = Commissioner();
+    for (int team = 0; team < LEAGUE_MAXTEAMS; ++team)
+        LE_store32(flags + 4 * team, host->TestCheckedBit(team) ? 1u : 0u);
+    Send(t, LEAGUEMSG_TEAMFLAGS, flags, sizeof flags);
+}
+
+void CZRVLeagueServer::ReceiveGames(int t, const std::uint8_t* data, int length) {
+    CLeagueCommissionerData* host = Commissioner();
+    auto summary = std::make_unique<CLeagueGameSummary>();
+    auto rosters = std::make_unique<CLeagueRosterRecord[]>(2);
+    int recorded = 0;
+    for (int at = 0; at + LEAGUEWIRE_UPLOAD <= length; at += LEAGUEWIRE_UPLOAD) {
+        std::memcpy(static_cast<void*>(summary.get()), data + at, LEAGUEWIRE_SUMMARY);
+        // The roster of the first team lies after the second team's.
+        std::memcpy(static_cast<void*>(&rosters[1]), data + at + LEAGUEWIRE_SUMMARY,
+                    LEAGUEWIRE_ROSTER);
+        std::memcpy(static_cast<void*>(&rosters[0]),
+                    data + at + LEAGUEWIRE_SUMMARY + LEAGUEWIRE_ROSTER, LEAGUEWIRE_ROSTER);
+        const std::int32_t teams[2] = {summary->team[0], summary->team[1]};
+        CLeagueGameRecord row{};
+        CLeagueBoxScore box{};
+        const bool scheduled = summary->game >= 0 &&
+                               CLeagueGameReader().ReadGame(summary->game, &row) &&
+                               row.home == teams[0] && row.away == teams[1];
+        if (!scheduled || CLeagueGameStatReader().ReadGameStats(summary->game, &box)) {
+            Drop(t, LEAGUEMSG_UPLOAD, "not an unplayed game of the schedule");
+            continue;
+        }
+        const std::uint32_t held = m_records[t].held;
+        if (!((held >> teams[0] & 1u) || (held >> teams[1] & 1u))) {
+            Drop(t, LEAGUEMSG_UPLOAD, "a game of no team this terminal holds");
+            continue;
+        }
+        if (!SameRoster(teams[0], rosters[0]) || !SameRoster(teams[1], rosters[1])) {
+            Drop(t, LEAGUEMSG_UPLOAD, "a roster that is not the team's");
+            continue;
+        }
+        for (int side = 0; side < 2; ++side)
+            CLeagueRosterWriter().WriteTeamRoster(teams[side], rosters[side]);
+        if (host->AddReceivedGame(*summary))
+            ++recorded;
+    }
+    if (recorded) {
+        CLeagueHolder* holder = LEAGUE_GetHolder();
+        if (holder && holder->GetLeague() && !holder->GetLeague()->SaveToFile())
+            PRINT(PRINT_ALERT, "CZRVLeagueServer::ReceiveGames - the league was not saved: %s\n",
+                  LEAGUE_LastError());
+    }
+    Send(t, LEAGUEMSG_DONE, nullptr, 0);
 }
 
 bool CZRVLeagueClient::Create() {

@@ -1,18 +1,28 @@
 // The online league's two ends: the commissioner's server, which serves the
-// league to the clients that joined its session, and a joined machine's
-// client. The comm object creates and ends both on the pages' behalf. Least
-// forms: the singletons and the client's requests as the pages make them;
-// neither speaks the league messages yet.
+// league to the clients that joined its session (league messages on stream
+// slot 2, leaguewire.h), and a joined machine's client. The comm object
+// creates and ends both on the pages' behalf.
 #pragma once
 
 #include "lib/net/netalloc.h"
+#include "lib/net/nilterminal.h"
 
 #include <cstdint>
 
-class NILXTerminalManagerNode;
-
-class CZRVLeagueServer final {
+// The commissioner's server. Each client terminal has a record; its
+// messages are copied out of the stream as they arrive and handled on the
+// synchronous task, in order: the join check (0), the results after the
+// client's day (1), the games of the day (3), the team flags (5), played
+// games (8), check-out (9) and check-in (10). Replies wait in the record's
+// outbox until the stream takes them. Every message is checked against its
+// kind's form and the league's tables; what does not fit is dropped with
+// nothing changed. A check-in and an upload are taken only from the
+// terminal that checked the team out; passwords are compared whole and
+// never logged.
+class CZRVLeagueServer final : public NILXStreamReceiver, public NILXTerminalListener {
 public:
+    static constexpr int kRecords = 13;
+
     static void* operator new(std::size_t size) noexcept {
         return NET_AllocCounted("CZRVLeagueServer", size);
     }
@@ -22,12 +32,46 @@ public:
     static bool Create();
     static CZRVLeagueServer* Get();
     static void Destroy();
+    static std::int32_t Run(std::int32_t argument, std::int32_t lateness);
+
+    // maxplayers: listening stops when this many clients besides the
+    // commissioner's own are in.
+    CZRVLeagueServer(NILXTerminalManagerNode* manager, int maxplayers);
+    ~CZRVLeagueServer();
+    CZRVLeagueServer(const CZRVLeagueServer&) = delete;
+    CZRVLeagueServer& operator=(const CZRVLeagueServer&) = delete;
+
+    void Update();
+    int OnData(NILXStreamReader* reader) override;
+    void OnTerminalEvent(int event, const NILXTerminalInfo& info) override;
 
     NILXTerminalManagerNode* Manager() const { return m_manager; }
+    bool IsActive(int terminal) const;
+    // The teams a terminal checked out, one bit per league team index.
+    std::uint32_t HeldTeams(int terminal) const;
+    // Messages dropped as malformed or not allowed (tests, logs).
+    int Dropped() const { return m_dropped; }
 
 private:
-    explicit CZRVLeagueServer(NILXTerminalManagerNode* manager) : m_manager(manager) {}
+    struct Record;
+
+    void Handle(int t, int type, const std::uint8_t* data, int length);
+    void Send(int t, int type, const void* data, int length);
+    void SendPacked(int t, int type, const void* data, int length);
+    void Flush(int t);
+    void Drop(int t, int type, const char* why);
+    void SendResults(int t, std::int32_t day);
+    void SendGamesOfDay(int t);
+    void SendTeamFlags(int t);
+    void ReceiveGames(int t, const std::uint8_t* data, int length);
+    void FreeRecord(int t);
+
     NILXTerminalManagerNode* m_manager;
+    NILXStreamWriter* m_writer = nullptr;
+    int m_maxplayers;
+    Record* m_records = nullptr; // kRecords
+    bool m_running = false;
+    int m_dropped = 0;
 };
 
 class CZRVLeagueClient final {
@@ -53,6 +97,7 @@ public:
     // GetLeagueGameList.
     void RequestGameList();
 
+    NILXTerminalManagerNode* Manager() const { return m_manager; }
     std::int32_t State() const { return m_state; }
     std::int32_t Request() const { return m_request; }
     std::int32_t Progress() const { return m_progress; }
