@@ -12,6 +12,7 @@
 #include "cmn/online/leaguewire.h"
 #include "cmn/online/setupwire.h"
 #include "cmn/online/zrvcomm.h"
+#include "cmn/shell/fehost.h"
 #include "lib/net/netcrit.h"
 #include "lib/net/nilstream.h"
 #include "lib/platform/core/calendar.h"
@@ -69,39 +70,11 @@ bool SameRoster(std::int32_t team, const CLeagueRosterRecord& sent) {
 
 } // namespace
 
-// Copies of one terminal's messages, oldest first; a full queue refuses more
-// (the peer is flooding).
-class LeagueQueue {
-public:
-    static constexpr std::size_t kDepth = 16;
-    struct Message {
-        int type = LEAGUEMSG_NONE;
-        std::vector<std::uint8_t> bytes;
-    };
-    bool Push(int type, const std::uint8_t* data, int length) {
-        if (m_messages.size() == kDepth || length < 0 || length > LEAGUEWIRE_MAXMESSAGE)
-            return false;
-        m_messages.push_back({type, std::vector<std::uint8_t>(data, data + length)});
-        return true;
-    }
-    bool Empty() const { return m_messages.empty(); }
-    const Message& Front() const { return m_messages.front(); }
-    Message Take() {
-        Message m = std::move(m_messages.front());
-        m_messages.pop_front();
-        return m;
-    }
-    void Clear() { m_messages.clear(); }
-
-private:
-    std::deque<Message> m_messages;
-};
-
 struct CZRVLeagueServer::Record {
     bool active = false;
     std::uint32_t held = 0; // teams this terminal checked out
-    LeagueQueue inbox;
-    LeagueQueue outbox;
+    LeagueMessageQueue inbox;
+    LeagueMessageQueue outbox;
 };
 
 bool CZRVLeagueServer::Create() {
@@ -210,7 +183,7 @@ void CZRVLeagueServer::Update() {
     for (int t = 1; t < kRecords; ++t) {
         Record& r = m_records[t];
         while (r.active && !r.inbox.Empty()) {
-            const LeagueQueue::Message m = r.inbox.Take();
+            const LeagueMessageQueue::Message m = r.inbox.Take();
             Handle(t, m.type, m.bytes.data(), int(m.bytes.size()));
         }
         if (r.active)
@@ -300,9 +273,9 @@ void CZRVLeagueServer::SendPacked(int t, int type, const void* data, int length)
 }
 
 void CZRVLeagueServer::Flush(int t) {
-    LeagueQueue& out = m_records[t].outbox;
+    LeagueMessageQueue& out = m_records[t].outbox;
     while (!out.Empty()) {
-        const LeagueQueue::Message& m = out.Front();
+        const LeagueMessageQueue::Message& m = out.Front();
         if (!m_writer ||
             m_writer->Write(t, m.type, m.bytes.data(), int(m.bytes.size())) != NILXWRITE_DONE)
             return; // the same reply again on the next run
@@ -419,7 +392,10 @@ bool CZRVLeagueClient::Create() {
     if (s_client || !session || !session->GetSessionManager())
         return false;
     s_client = new CZRVLeagueClient(session->GetSessionManager());
-    return s_client != nullptr;
+    if (!s_client)
+        return false;
+    SYNCTASK_add(&CZRVLeagueClient::Run, 6, 6);
+    return true;
 }
 
 CZRVLeagueClient* CZRVLeagueClient::Get() {
@@ -427,13 +403,57 @@ CZRVLeagueClient* CZRVLeagueClient::Get() {
 }
 
 void CZRVLeagueClient::Destroy() {
+    if (!s_client)
+        return;
+    SYNCTASK_remove(&CZRVLeagueClient::Run);
     delete s_client;
     s_client = nullptr;
 }
 
-void CZRVLeagueClient::RequestLeagueData() {
-    m_state = 3;
+std::int32_t CZRVLeagueClient::Run(std::int32_t, std::int32_t) {
+    if (s_client)
+        s_client->Update();
+    return 0;
+}
+
+CZRVLeagueClient::CZRVLeagueClient(NILXTerminalManagerNode* manager) : m_manager(manager) {
+    CZRVComm* session = CZRVComm::Get();
+    m_sessionManager = session && session->GetSessionManager() == manager;
+    m_writer =
+        NILXUtilBufferedStreamCreator::OpenStream(manager->GetStreamManager(), LEAGUEWIRE_SLOT, 1,
+                                                  LEAGUEWIRE_MAXMESSAGE, this, kQueue, kIncoming);
+    manager->AddListener(this);
+}
+
+CZRVLeagueClient::~CZRVLeagueClient() {
+    // The session may have ended its own manager first; a manager the caller
+    // gave outlives the client.
+    CZRVComm* session = CZRVComm::Get();
+    if (!m_sessionManager || (session && session->GetSessionManager() == m_manager)) {
+        m_manager->RemoveListener(this);
+        if (m_writer)
+            m_manager->GetStreamManager()->ReleaseStream(m_writer);
+    }
+}
+
+void CZRVLeagueClient::Fire(const char* name) {
+    FEHOST_FireEvent(name);
+}
+
+void CZRVLeagueClient::Enter(std::int32_t state) {
+    m_state = state;
     m_progress = 0;
+}
+
+void CZRVLeagueClient::Ask(std::int32_t request) {
+    if (m_state == 0)
+        Enter(1);
+    if (m_request == kRequestNone)
+        m_request = request;
+}
+
+void CZRVLeagueClient::RequestLeagueData() {
+    Enter(3);
 }
 
 void CZRVLeagueClient::RequestUpdate() {
@@ -444,17 +464,243 @@ void CZRVLeagueClient::RequestUpdate() {
         m_progress = 0;
         return;
     }
-    if (m_state == 0) {
-        m_state = 1;
-        m_progress = 0;
-    }
-    if (m_request == kRequestNone)
-        m_request = kRequestResults;
+    Ask(kRequestResults);
 }
 
 void CZRVLeagueClient::RequestGameList() {
-    if (m_state == 0)
-        m_state = 1;
-    if (m_request == kRequestNone)
-        m_request = kRequestGames;
+    Ask(kRequestGames);
+}
+
+void CZRVLeagueClient::RequestCheckout(std::int32_t team, const char text[8]) {
+    m_team = team;
+    std::memcpy(m_text, text, sizeof m_text);
+    Ask(kRequestCheckout);
+}
+
+void CZRVLeagueClient::RequestCheckin(std::int32_t team) {
+    m_team = team;
+    Ask(kRequestCheckin);
+}
+
+int CZRVLeagueClient::OnData(NILXStreamReader* reader) {
+    const int slot = reader->Stream() ? reader->Stream()->Index() : -1;
+    // Only the server speaks to a client.
+    if (slot != LEAGUEWIRE_SLOT || reader->From() != 0 || !reader->HasNode() ||
+        reader->Consumed() != 0 ||
+        !m_inbox.Push(reader->Type(), reader->Data(), reader->TotalLength()))
+        ++m_dropped;
+    return 0;
+}
+
+void CZRVLeagueClient::OnTerminalEvent(int event, const NILXTerminalInfo& info) {
+    if (event == NILXTERM_LOST && info.index == 0)
+        Enter(20);
+}
+
+bool CZRVLeagueClient::SendToServer(int type, const void* data, int length) {
+    if (!m_writer || m_writer->Write(0, type, data, length) != NILXWRITE_DONE)
+        return false; // sent again on the next run
+    ++m_progress;
+    return true;
+}
+
+void CZRVLeagueClient::Update() {
+    if (m_running)
+        return;
+    NetCritHold hold(nullptr);
+    m_running = true;
+    while (!m_inbox.Empty()) {
+        const LeagueMessageQueue::Message m = m_inbox.Take();
+        OnServerMessage(m.type, m.bytes);
+    }
+    Step();
+    m_running = false;
+}
+
+void CZRVLeagueClient::OnServerMessage(int type, const std::vector<std::uint8_t>& bytes) {
+    const int length = int(bytes.size());
+    if (!LEAGUEWIRE_CheckServerMessage(type, bytes.data(), length)) {
+        ++m_dropped;
+        PRINT(PRINT_CONNECTION, "CZRVLeagueClient - malformed message %d dropped\n", type);
+        return;
+    }
+    switch (type) {
+    case LEAGUEMSG_CHECKOUTOK:
+    case LEAGUEMSG_DONE:
+        ++m_progress;
+        return;
+    case LEAGUEMSG_CHECKOUTREFUSED:
+        Enter(2);
+        Fire("CheckoutFailed");
+        return;
+    case LEAGUEMSG_MISMATCH:
+        m_mismatch = true;
+        Enter(20);
+        return;
+    case LEAGUEMSG_GAMELIST:
+        m_entries.resize(std::size_t(length / LEAGUEWIRE_GAMEENTRY));
+        if (length)
+            std::memcpy(static_cast<void*>(m_entries.data()), bytes.data(), std::size_t(length));
+        ++m_progress;
+        return;
+    case LEAGUEMSG_RESULTS: {
+        const std::uint32_t n = LEAGUEWIRE_PackedSize(bytes.data(), length);
+        m_results.assign(n, 0);
+        if (n && !SETUPWIRE_Unpack(bytes.data(), length, m_results.data(), int(n))) {
+            m_results.clear();
+            ++m_dropped;
+        }
+        ++m_progress;
+        return;
+    }
+    default:
+        ++m_progress; // served but not kept by this client
+        return;
+    }
+}
+
+bool CZRVLeagueClient::BuildUploads() {
+    m_uploads.clear();
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeagueOnlineClientData* client = holder ? holder->GetOnlineClientData() : nullptr;
+    if (!client)
+        return false;
+    auto games = std::make_unique<CLeagueGameSummary[]>(CLeagueOnlineClientData::kHistory);
+    const int n = client->CopyPendingGames(games.get());
+    m_uploads.resize(std::size_t(n) * LEAGUEWIRE_UPLOAD);
+    for (int i = 0; i < n; ++i) {
+        std::uint8_t* at = m_uploads.data() + std::size_t(i) * LEAGUEWIRE_UPLOAD;
+        std::memcpy(at, &games[i], LEAGUEWIRE_SUMMARY);
+        // The second team's roster first, then the first team's.
+        const std::int32_t teams[2] = {games[i].team[1], games[i].team[0]};
+        for (int k = 0; k < 2; ++k) {
+            auto roster = std::make_unique<CLeagueRosterRecord>();
+            *roster = CLeagueRosterRecord{};
+            roster->state = 2;
+            CLeagueRosterInfoReader().ReadTeamRoster(teams[k], roster.get());
+            std::memcpy(at + LEAGUEWIRE_SUMMARY + k * LEAGUEWIRE_ROSTER, roster.get(),
+                        LEAGUEWIRE_ROSTER);
+        }
+    }
+    return n > 0;
+}
+
+void CZRVLeagueClient::ApplyResults() {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeagueOnlineClientData* client = holder ? holder->GetOnlineClientData() : nullptr;
+    auto summary = std::make_unique<CLeagueGameSummary>();
+    for (std::size_t at = 0; client && at + LEAGUEWIRE_SUMMARY <= m_results.size();
+         at += LEAGUEWIRE_SUMMARY) {
+        std::memcpy(static_cast<void*>(summary.get()), m_results.data() + at, LEAGUEWIRE_SUMMARY);
+        client->ApplyReceivedGame(*summary); // a game recorded here already is refused
+    }
+    m_results.clear();
+}
+
+void CZRVLeagueClient::Step() {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeagueSeason* season = holder ? holder->GetSeason() : nullptr;
+    CLeagueOnlineClientData* client = holder ? holder->GetOnlineClientData() : nullptr;
+    switch (m_state) {
+    case 1: // the join check
+        if (m_progress == 0) {
+            char name[LEAGUEWIRE_NAMEMAX] = {};
+            std::snprintf(name, sizeof name, "%s", LEAGUE_GetCurrentPath());
+            if (season)
+                m_day = season->CurrentDay();
+            SendToServer(LEAGUEMSG_JOIN, name, int(std::strlen(name)) + 1);
+        } else if (m_progress >= 2) {
+            Enter(2);
+        }
+        return;
+    case 2:
+        if (m_request != kRequestNone) {
+            Enter(m_request);
+            m_request = kRequestNone;
+        }
+        return;
+    case 5: // upload the games played here, 7 to a message
+        if (m_progress == 0) {
+            Fire("DownloadStarted");
+            if (!BuildUploads())
+                return Enter(10);
+            m_progress = 2;
+        }
+        if (m_progress % 2 == 0 && !m_uploads.empty()) {
+            const int n = std::min<int>(int(m_uploads.size()),
+                                        LEAGUEWIRE_UPLOADSPERMESSAGE * LEAGUEWIRE_UPLOAD);
+            if (SendToServer(LEAGUEMSG_UPLOAD, m_uploads.data(), n))
+                m_uploads.erase(m_uploads.begin(), m_uploads.begin() + n);
+        } else if (m_progress % 2 == 0) {
+            if (client)
+                client->ClearHistory(); // delivered
+            Enter(10);
+        }
+        return;
+    case 6: // check-out
+        if (m_progress == 0) {
+            std::uint8_t m[12];
+            LE_store32(m, std::uint32_t(m_team));
+            std::memcpy(m + 4, m_text, sizeof m_text);
+            SendToServer(LEAGUEMSG_CHECKOUT, m, sizeof m);
+        } else if (m_progress >= 2) {
+            if (client)
+                client->SetPendingBit(m_team);
+            std::memset(m_text, 0, sizeof m_text);
+            Enter(2);
+            Fire("GamesUpdated");
+        }
+        return;
+    case 7: // check-in
+        if (m_progress == 0) {
+            if (client)
+                client->ClearPendingBit(m_team);
+            std::uint8_t m[4];
+            LE_store32(m, std::uint32_t(m_team));
+            SendToServer(LEAGUEMSG_CHECKIN, m, sizeof m);
+        } else if (m_progress >= 2) {
+            Enter(2);
+            Fire("GamesUpdated");
+        }
+        return;
+    case 10: // the games of the day
+        if (m_progress == 0)
+            SendToServer(LEAGUEMSG_GAMES, nullptr, 0);
+        else if (m_progress >= 2)
+            Enter(11);
+        return;
+    case 11: // the results since the client's day
+        if (m_progress == 0) {
+            std::uint8_t m[4];
+            LE_store32(m, std::uint32_t(m_day));
+            SendToServer(LEAGUEMSG_RESULTSFROM, m, sizeof m);
+        } else if (m_progress >= 2) {
+            Fire("DownloadComplete");
+            Fire("Updating");
+            Enter(17);
+        }
+        return;
+    case 17:
+        ApplyResults();
+        Enter(18);
+        return;
+    case 18:
+        if (CLeague* league = holder ? holder->GetLeague() : nullptr) {
+            if (!league->SaveToFile())
+                PRINT(PRINT_ALERT, "CZRVLeagueClient - the league was not saved: %s\n",
+                      LEAGUE_LastError());
+        }
+        if (season)
+            m_day = season->CurrentDay();
+        Enter(2);
+        Fire("DoneUpdating");
+        Fire("GamesUpdated");
+        return;
+    case 20:
+        Enter(0);
+        Fire(m_mismatch ? "LeagueMismatch" : "AbortServer");
+        return;
+    default:
+        return;
+    }
 }

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <utility>
+#include <vector>
 
 enum LeagueMessage : int {
     LEAGUEMSG_JOIN = 0,        // c->s league name, NUL-terminated
@@ -72,3 +75,33 @@ bool LEAGUEWIRE_CheckClientMessage(int type, const std::uint8_t* data, int lengt
 bool LEAGUEWIRE_CheckServerMessage(int type, const std::uint8_t* data, int length);
 // The unpacked size of a packed payload; 0 when it is not one.
 std::uint32_t LEAGUEWIRE_PackedSize(const std::uint8_t* data, int length);
+
+// Copies of one peer's messages, oldest first, kept until their owner
+// handles them so that no stream node is held across a poll; a full queue
+// refuses more (the peer is flooding).
+class LeagueMessageQueue {
+public:
+    static constexpr std::size_t kDepth = 16;
+    struct Message {
+        int type = LEAGUEMSG_NONE;
+        std::vector<std::uint8_t> bytes;
+    };
+    bool Push(int type, const std::uint8_t* data, int length) {
+        if (m_messages.size() == kDepth || length < 0 || length > LEAGUEWIRE_MAXMESSAGE ||
+            (length > 0 && !data))
+            return false;
+        m_messages.push_back({type, std::vector<std::uint8_t>(data, data + length)});
+        return true;
+    }
+    bool Empty() const { return m_messages.empty(); }
+    const Message& Front() const { return m_messages.front(); }
+    Message Take() {
+        Message m = std::move(m_messages.front());
+        m_messages.pop_front();
+        return m;
+    }
+    void Clear() { m_messages.clear(); }
+
+private:
+    std::deque<Message> m_messages;
+};
