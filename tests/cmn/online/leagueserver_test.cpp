@@ -242,9 +242,10 @@ TEST_F(LeagueServerTest, UploadedGamesOfHeldTeamsAreRecordedOnceAndServedAsResul
     std::vector<std::uint8_t> upload;
     for (int g = 0; g < 3; ++g) {
         const CLeagueGameRecord row = Row(g);
-        if (!host->TestCheckedBit(row.home))
+        if (!host->TestCheckedBit(row.home)) {
             ASSERT_EQ(Ask(LEAGUEMSG_CHECKOUT, Checkout(row.home, row.home == 0 ? "secret12" : "")),
                       LEAGUEMSG_CHECKOUTOK);
+        }
         const std::vector<std::uint8_t> r = Played(g);
         upload.insert(upload.end(), r.begin(), r.end());
     }
@@ -266,9 +267,10 @@ TEST_F(LeagueServerTest, UploadedGamesOfHeldTeamsAreRecordedOnceAndServedAsResul
     // A roster holding another team's player is refused with its game.
     std::vector<std::uint8_t> stolen = Played(4);
     const CLeagueGameRecord row4 = Row(4);
-    if (!host->TestCheckedBit(row4.home))
+    if (!host->TestCheckedBit(row4.home)) {
         ASSERT_EQ(Ask(LEAGUEMSG_CHECKOUT, Checkout(row4.home, row4.home == 0 ? "secret12" : "")),
                   LEAGUEMSG_CHECKOUTOK);
+    }
     CLeagueRosterRecord r{};
     std::memcpy(&r, stolen.data() + LEAGUEWIRE_SUMMARY, sizeof r);
     r.players[0] = std::uint16_t(r.players[0] == 6 ? 7 : 6);
