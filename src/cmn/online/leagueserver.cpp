@@ -8,6 +8,7 @@
 #include "cmn/league/leaguerecords.h"
 #include "cmn/league/leaguerosterinforeader.h"
 #include "cmn/league/leaguerosterwriter.h"
+#include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/online/leaguewire.h"
 #include "cmn/online/setupwire.h"
@@ -223,6 +224,8 @@ void CZRVLeagueServer::Handle(int t, int type, const std::uint8_t* data, int len
         return SendGamesOfDay(t);
     case LEAGUEMSG_FLAGS:
         return SendTeamFlags(t);
+    case LEAGUEMSG_ROSTERS:
+        return SendRosters(t);
     case LEAGUEMSG_UPLOAD:
         return ReceiveGames(t, data, length);
     case LEAGUEMSG_CHECKOUT: {
@@ -340,6 +343,19 @@ void CZRVLeagueServer::SendTeamFlags(int t) {
     for (int team = 0; team < LEAGUE_MAXTEAMS; ++team)
         LE_store32(flags + 4 * team, host->TestCheckedBit(team) ? 1u : 0u);
     Send(t, LEAGUEMSG_TEAMFLAGS, flags, sizeof flags);
+}
+
+void CZRVLeagueServer::SendRosters(int t) {
+    std::int32_t teams = 0;
+    CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_TEAMCOUNT, &teams);
+    teams = std::clamp(teams, 0, LEAGUE_MAXTEAMS);
+    auto rosters = std::make_unique<CLeagueRosterRecord[]>(std::size_t(teams ? teams : 1));
+    for (std::int32_t team = 0; team < teams; ++team) {
+        rosters[team] = CLeagueRosterRecord{};
+        rosters[team].state = 2;
+        CLeagueRosterInfoReader().ReadTeamRoster(team, &rosters[team]);
+    }
+    SendPacked(t, LEAGUEMSG_ROSTERDATA, rosters.get(), teams * LEAGUEWIRE_ROSTER);
 }
 
 void CZRVLeagueServer::ReceiveGames(int t, const std::uint8_t* data, int length) {
@@ -553,6 +569,16 @@ void CZRVLeagueClient::OnServerMessage(int type, const std::vector<std::uint8_t>
         ++m_progress;
         return;
     }
+    case LEAGUEMSG_ROSTERDATA: {
+        const std::uint32_t n = LEAGUEWIRE_PackedSize(bytes.data(), length);
+        m_rosters.assign(n, 0);
+        if (n && !SETUPWIRE_Unpack(bytes.data(), length, m_rosters.data(), int(n))) {
+            m_rosters.clear();
+            ++m_dropped;
+        }
+        ++m_progress;
+        return;
+    }
     default:
         ++m_progress; // served but not kept by this client
         return;
@@ -595,6 +621,19 @@ void CZRVLeagueClient::ApplyResults() {
         client->ApplyReceivedGame(*summary); // a game recorded here already is refused
     }
     m_results.clear();
+}
+
+void CZRVLeagueClient::ApplyRosters() {
+    // The commissioner's rosters in team order, after the results they
+    // follow; a record the writer refuses leaves that team's rows.
+    auto roster = std::make_unique<CLeagueRosterRecord>();
+    const std::size_t teams = m_rosters.size() / LEAGUEWIRE_ROSTER;
+    for (std::size_t team = 0; team < teams && team < std::size_t(LEAGUE_MAXTEAMS); ++team) {
+        std::memcpy(static_cast<void*>(roster.get()), m_rosters.data() + team * LEAGUEWIRE_ROSTER,
+                    LEAGUEWIRE_ROSTER);
+        CLeagueRosterWriter().WriteTeamRoster(std::int32_t(team), *roster);
+    }
+    m_rosters.clear();
 }
 
 void CZRVLeagueClient::Step() {
@@ -675,6 +714,13 @@ void CZRVLeagueClient::Step() {
             LE_store32(m, std::uint32_t(m_day));
             SendToServer(LEAGUEMSG_RESULTSFROM, m, sizeof m);
         } else if (m_progress >= 2) {
+            Enter(13);
+        }
+        return;
+    case 13: // the rosters
+        if (m_progress == 0) {
+            SendToServer(LEAGUEMSG_ROSTERS, nullptr, 0);
+        } else if (m_progress >= 2) {
             Fire("DownloadComplete");
             Fire("Updating");
             Enter(17);
@@ -682,6 +728,7 @@ void CZRVLeagueClient::Step() {
         return;
     case 17:
         ApplyResults();
+        ApplyRosters();
         Enter(18);
         return;
     case 18:

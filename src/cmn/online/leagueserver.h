@@ -14,7 +14,7 @@
 // The commissioner's server. Each client terminal has a record; its
 // messages are copied out of the stream as they arrive and handled on the
 // synchronous task, in order: the join check (0), the results after the
-// client's day (1), the games of the day (3), the team flags (5), played
+// client's day (1), the games of the day (3), the rosters (4), the team flags (5), played
 // games (8), check-out (9) and check-in (10). Replies wait in the record's
 // outbox until the stream takes them. Every message is checked against its
 // kind's form and the league's tables; what does not fit is dropped with
@@ -65,6 +65,7 @@ private:
     void SendResults(int t, std::int32_t day);
     void SendGamesOfDay(int t);
     void SendTeamFlags(int t);
+    void SendRosters(int t);
     void ReceiveGames(int t, const std::uint8_t* data, int length);
     void FreeRecord(int t);
 
@@ -78,7 +79,8 @@ private:
 
 // A joined machine's client: joins the commissioner's league (0), uploads
 // the games played here (8, at most 7 records to a message), fetches the
-// day's games (3) and the results since its day (1) and records them, and
+// day's games (3), the results since its day (1) and the rosters (4) and
+// records them, and
 // checks teams out (9) and in (10). Stepped by the synchronous task; every
 // message from the server is checked against its kind's form before it is
 // read. Named events reach the pages through the front-end host.
@@ -140,6 +142,7 @@ private:
     void OnServerMessage(int type, const std::vector<std::uint8_t>& bytes);
     bool BuildUploads();
     void ApplyResults();
+    void ApplyRosters();
     void Fire(const char* name);
     void Ask(std::int32_t request);
 
@@ -158,5 +161,6 @@ private:
     char m_text[8] = {};
     std::vector<std::uint8_t> m_uploads; // records still to send
     std::vector<std::uint8_t> m_results; // unpacked summaries to record
+    std::vector<std::uint8_t> m_rosters; // unpacked roster records, by team
     std::vector<LeagueGameEntry> m_entries;
 };

@@ -9,6 +9,7 @@
 #include "cmn/league/leaguegamestatreader.h"
 #include "cmn/league/leagueonlinedata.h"
 #include "cmn/league/leagueplayerinforeader.h"
+#include "cmn/league/leaguerosterinforeader.h"
 #include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/quicksim.h"
@@ -63,7 +64,9 @@ protected:
         Start(z);
         for (int id = 0; id < 6; ++id)
             MakeCreatedPlayer(id, id >= 4 ? LEAGUE_GOALIEPOSITION : 0, 20);
-        OpenSeasonWith({6, 7, 8, 9, 10, 11}, 9);
+        const std::vector<int> players = OpenSeasonWith({6, 7, 8, 9, 10, 11}, 9);
+        for (int team = 0; team < 6; ++team)
+            WriteRoster(team, {players[std::size_t(team)]}, {1});
         CLeagueHolder* holder = LEAGUE_GetHolder();
         ASSERT_TRUE(CLeagueSettingsWriter().SetSetting(LEAGUE_SETTING_TEAMCOUNT, 6));
         ASSERT_TRUE(holder->GetSeason()->SaveTables("Net"));
@@ -217,8 +220,33 @@ TEST_F(LeagueClientTest, AnUpdateJoinsUploadsFetchesAndRecordsTheResults) {
     ASSERT_GT(n, 0);
     Reply(LEAGUEMSG_RESULTS, packed, n);
     NET_FreeCounted(packed);
+
+    // The commissioner's rosters replace the client's: team 2 now dresses
+    // team 3's player too.
+    ASSERT_EQ(Next().type, LEAGUEMSG_ROSTERS);
+    std::vector<CLeagueRosterRecord> rosters(6);
+    for (int team = 0; team < 6; ++team) {
+        rosters[std::size_t(team)].state = 2;
+        CLeagueRosterInfoReader().ReadTeamRoster(team, &rosters[std::size_t(team)]);
+    }
+    CLeagueRosterRecord& moved = rosters[2];
+    ASSERT_EQ(moved.playerCount, 1);
+    moved.players[1] = rosters[3].players[0];
+    moved.jerseys[1] = 9;
+    moved.playerCount = 2;
+    rosters[3].playerCount = 0;
+    packed = nullptr;
+    const int r =
+        SETUPWIRE_Pack(rosters.data(), int(rosters.size() * sizeof rosters[0]), &packed, "test");
+    ASSERT_GT(r, 0);
+    Reply(LEAGUEMSG_ROSTERDATA, packed, r);
+    NET_FreeCounted(packed);
     EXPECT_TRUE(RunUntil([&] { return leagueClient->State() == 2; }));
     EXPECT_TRUE(Recorded(1));
+    CLeagueRosterRecord now{};
+    now.state = 2;
+    ASSERT_TRUE(CLeagueRosterInfoReader().ReadTeamRoster(2, &now));
+    EXPECT_EQ(now.playerCount, 2);
     EXPECT_EQ(client->CopyPendingGames(played), 0) << "a received game is not uploaded again";
 }
 

@@ -293,6 +293,11 @@ TEST_F(LeagueServerTest, UploadedGamesOfHeldTeamsAreRecordedOnceAndServedAsResul
     EXPECT_TRUE(inbox.got.back().bytes.empty());
     EXPECT_EQ(Ask(LEAGUEMSG_RESULTSFROM, Word(day - 1)), -1);
 
+    // The rosters of the league's six teams, the uploaded ones among them.
+    ASSERT_EQ(Ask(LEAGUEMSG_ROSTERS), LEAGUEMSG_ROSTERDATA);
+    const std::vector<std::uint8_t>& rosters = inbox.got.back().bytes;
+    ASSERT_EQ(LEAGUEWIRE_PackedSize(rosters.data(), int(rosters.size())), 6u * LEAGUEWIRE_ROSTER);
+
     // The team flags show the checked-out teams.
     ASSERT_EQ(Ask(LEAGUEMSG_FLAGS), LEAGUEMSG_TEAMFLAGS);
     const std::vector<std::uint8_t>& flags = inbox.got.back().bytes;
