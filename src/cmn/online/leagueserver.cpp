@@ -1,10 +1,12 @@
 #include "cmn/online/leagueserver.h"
 
 #include "cmn/league/holder.h"
+#include "cmn/league/leaguecontracts.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguegamereader.h"
 #include "cmn/league/leaguegamestatreader.h"
 #include "cmn/league/leagueonlinedata.h"
+#include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguerecords.h"
 #include "cmn/league/leaguerosterinforeader.h"
 #include "cmn/league/leaguerosterwriter.h"
@@ -226,6 +228,10 @@ void CZRVLeagueServer::Handle(int t, int type, const std::uint8_t* data, int len
         return SendTeamFlags(t);
     case LEAGUEMSG_ROSTERS:
         return SendRosters(t);
+    case LEAGUEMSG_FREEAGENTS:
+        return SendFreeAgents(t);
+    case LEAGUEMSG_RULES:
+        return SendRulesAndTweaks(t);
     case LEAGUEMSG_UPLOAD:
         return ReceiveGames(t, data, length);
     case LEAGUEMSG_CHECKOUT: {
@@ -356,6 +362,26 @@ void CZRVLeagueServer::SendRosters(int t) {
         CLeagueRosterInfoReader().ReadTeamRoster(team, &rosters[team]);
     }
     SendPacked(t, LEAGUEMSG_ROSTERDATA, rosters.get(), teams * LEAGUEWIRE_ROSTER);
+}
+
+void CZRVLeagueServer::SendFreeAgents(int t) {
+    CLeagueFreeAgentsReader agents;
+    agents.ReadAll();
+    std::vector<std::uint8_t> ids;
+    for (std::int32_t i = 0; i < agents.Count() && ids.size() + 4 <= LEAGUEWIRE_MAXMESSAGE; ++i) {
+        CLeaguePlayerRecord player{};
+        agents.GetPlayer(i, &player);
+        std::uint8_t id[4];
+        LE_store32(id, std::uint32_t(player.playerIndex));
+        ids.insert(ids.end(), id, id + 4);
+    }
+    Send(t, LEAGUEMSG_FREEAGENTIDS, ids.data(), int(ids.size()));
+}
+
+void CZRVLeagueServer::SendRulesAndTweaks(int t) {
+    std::uint8_t out[LEAGUEWIRE_RULESANDTWEAKS] = {};
+    LEAGUEWIRE_PackRulesAndTweaks(out);
+    Send(t, LEAGUEMSG_RULESDATA, out, sizeof out);
 }
 
 void CZRVLeagueServer::ReceiveGames(int t, const std::uint8_t* data, int length) {
@@ -569,6 +595,15 @@ void CZRVLeagueClient::OnServerMessage(int type, const std::vector<std::uint8_t>
         ++m_progress;
         return;
     }
+    case LEAGUEMSG_FREEAGENTIDS:
+        m_freeAgents = bytes;
+        m_haveFreeAgents = true;
+        ++m_progress;
+        return;
+    case LEAGUEMSG_RULESDATA:
+        m_rules = bytes;
+        ++m_progress;
+        return;
     case LEAGUEMSG_ROSTERDATA: {
         const std::uint32_t n = LEAGUEWIRE_PackedSize(bytes.data(), length);
         m_rosters.assign(n, 0);
@@ -634,6 +669,29 @@ void CZRVLeagueClient::ApplyRosters() {
         CLeagueRosterWriter().WriteTeamRoster(std::int32_t(team), *roster);
     }
     m_rosters.clear();
+}
+
+void CZRVLeagueClient::ApplyFreeAgents() {
+    if (!m_haveFreeAgents)
+        return;
+    // The local list goes; the commissioner's ids that name league players
+    // come in.
+    CLeagueFreeAgentsReader local;
+    local.ReadAll();
+    CLeagueFreeAgentWriter writer;
+    for (std::int32_t i = local.Count() - 1; i >= 0; --i) {
+        CLeaguePlayerRecord player{};
+        local.GetPlayer(i, &player);
+        writer.Remove(player.playerIndex);
+    }
+    CLeaguePlayerInfoReader players;
+    for (std::size_t at = 0; at + 4 <= m_freeAgents.size(); at += 4) {
+        const std::int32_t id = std::int32_t(LE_load32(m_freeAgents.data() + at));
+        if (players.ReadPlayerState(id).sourceTable != -1)
+            writer.Add(id);
+    }
+    m_freeAgents.clear();
+    m_haveFreeAgents = false;
 }
 
 void CZRVLeagueClient::Step() {
@@ -721,6 +779,19 @@ void CZRVLeagueClient::Step() {
         if (m_progress == 0) {
             SendToServer(LEAGUEMSG_ROSTERS, nullptr, 0);
         } else if (m_progress >= 2) {
+            Enter(14);
+        }
+        return;
+    case 14: // the free agents
+        if (m_progress == 0)
+            SendToServer(LEAGUEMSG_FREEAGENTS, nullptr, 0);
+        else if (m_progress >= 2)
+            Enter(15);
+        return;
+    case 15: // the rules and tweaks
+        if (m_progress == 0) {
+            SendToServer(LEAGUEMSG_RULES, nullptr, 0);
+        } else if (m_progress >= 2) {
             Fire("DownloadComplete");
             Fire("Updating");
             Enter(17);
@@ -729,6 +800,10 @@ void CZRVLeagueClient::Step() {
     case 17:
         ApplyResults();
         ApplyRosters();
+        ApplyFreeAgents();
+        if (m_rules.size() == LEAGUEWIRE_RULESANDTWEAKS)
+            LEAGUEWIRE_ApplyRulesAndTweaks(m_rules.data());
+        m_rules.clear();
         Enter(18);
         return;
     case 18:

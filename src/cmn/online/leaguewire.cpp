@@ -1,5 +1,6 @@
 #include "cmn/online/leaguewire.h"
 
+#include "cmn/league/leaguerules.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/files/pack.h"
 
@@ -93,5 +94,33 @@ bool LEAGUEWIRE_CheckServerMessage(int type, const std::uint8_t* data, int lengt
         return length == 0;
     default:
         return false;
+    }
+}
+
+void LEAGUEWIRE_PackRulesAndTweaks(std::uint8_t out[LEAGUEWIRE_RULESANDTWEAKS]) {
+    std::int32_t rules[LEAGUE_RULEWORDS] = {};
+    if (!CLeagueRulesReader().ReadRules(rules))
+        CLeagueRulesReader().ReadDefaultRules(rules);
+    for (int i = 0; i < 13; ++i)
+        out[i] = std::uint8_t(rules[i + 1]);
+    for (int level = 0; level < 4; ++level) {
+        std::int32_t tweaks[LEAGUE_TWEAKWORDS] = {};
+        if (!CLeagueTweaksReader().ReadTweaks(level, tweaks))
+            CLeagueTweaksReader().ReadDefaultTweaks(level, tweaks);
+        for (int i = 0; i < 31; ++i)
+            out[13 + 31 * level + i] = std::uint8_t(tweaks[i + 1]);
+    }
+}
+
+void LEAGUEWIRE_ApplyRulesAndTweaks(const std::uint8_t in[LEAGUEWIRE_RULESANDTWEAKS]) {
+    std::int32_t rules[LEAGUE_RULEWORDS] = {};
+    for (int i = 0; i < 13; ++i)
+        rules[i + 1] = in[i];
+    CLeagueRulesWriter().WriteRules(rules);
+    for (int level = 0; level < 4; ++level) {
+        std::int32_t tweaks[LEAGUE_TWEAKWORDS] = {};
+        for (int i = 0; i < 31; ++i)
+            tweaks[i + 1] = in[13 + 31 * level + i];
+        CLeagueTweaksWriter().WriteTweaks(level, tweaks);
     }
 }

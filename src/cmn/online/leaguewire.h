@@ -50,6 +50,9 @@ static_assert(LEAGUEWIRE_UPLOAD == 8720);
 constexpr int LEAGUEWIRE_GAMEENTRY = 84;
 constexpr int LEAGUEWIRE_GAMEENTRIES = 50;
 constexpr int LEAGUEWIRE_TEAMFLAGS = 200;
+// 13 rule bytes, then the 31 tweak bytes of each of the 4 levels.
+constexpr int LEAGUEWIRE_RULESANDTWEAKS = 13 + 4 * 31;
+static_assert(LEAGUEWIRE_RULESANDTWEAKS == 137);
 // The stream layer carries at most 64 KiB in one message: uploads travel at
 // most 7 records to a message.
 constexpr int LEAGUEWIRE_MAXMESSAGE = 65536;
@@ -73,6 +76,10 @@ static_assert(sizeof(LeagueGameEntry) == LEAGUEWIRE_GAMEENTRY);
 // within their fields, a packed payload's header and unpacked size.
 bool LEAGUEWIRE_CheckClientMessage(int type, const std::uint8_t* data, int length);
 bool LEAGUEWIRE_CheckServerMessage(int type, const std::uint8_t* data, int length);
+// The league's rules and tweaks as message 20 carries them, and back: a
+// value the league's writers refuse leaves that row as it was.
+void LEAGUEWIRE_PackRulesAndTweaks(std::uint8_t out[LEAGUEWIRE_RULESANDTWEAKS]);
+void LEAGUEWIRE_ApplyRulesAndTweaks(const std::uint8_t in[LEAGUEWIRE_RULESANDTWEAKS]);
 // The unpacked size of a packed payload; 0 when it is not one.
 std::uint32_t LEAGUEWIRE_PackedSize(const std::uint8_t* data, int length);
 

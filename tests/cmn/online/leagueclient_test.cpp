@@ -3,6 +3,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/holder.h"
+#include "cmn/league/leaguecontracts.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguegamereader.h"
 #include "cmn/league/leaguegameresult.h"
@@ -64,7 +65,7 @@ protected:
         Start(z);
         for (int id = 0; id < 6; ++id)
             MakeCreatedPlayer(id, id >= 4 ? LEAGUE_GOALIEPOSITION : 0, 20);
-        const std::vector<int> players = OpenSeasonWith({6, 7, 8, 9, 10, 11}, 9);
+        players = OpenSeasonWith({6, 7, 8, 9, 10, 11}, 9);
         for (int team = 0; team < 6; ++team)
             WriteRoster(team, {players[std::size_t(team)]}, {1});
         CLeagueHolder* holder = LEAGUE_GetHolder();
@@ -170,6 +171,7 @@ protected:
     std::unique_ptr<CZRVLeagueClient> leagueClient;
     std::size_t seen = 0;
     int me = 0;
+    std::vector<int> players; // league indexes of the teams' players
 };
 
 TEST_F(LeagueClientTest, AnUpdateJoinsUploadsFetchesAndRecordsTheResults) {
@@ -241,7 +243,31 @@ TEST_F(LeagueClientTest, AnUpdateJoinsUploadsFetchesAndRecordsTheResults) {
     ASSERT_GT(r, 0);
     Reply(LEAGUEMSG_ROSTERDATA, packed, r);
     NET_FreeCounted(packed);
+
+    // The commissioner's free agents (one, and an id of no player) and its
+    // rules and tweaks replace the client's.
+    ASSERT_TRUE(CLeagueFreeAgentWriter().Add(players[0]));
+    ASSERT_EQ(Next().type, LEAGUEMSG_FREEAGENTS);
+    std::uint8_t ids[8];
+    LE_store32(ids, std::uint32_t(players[4]));
+    LE_store32(ids + 4, 9999u);
+    Reply(LEAGUEMSG_FREEAGENTIDS, ids, sizeof ids);
+    ASSERT_EQ(Next().type, LEAGUEMSG_RULES);
+    std::uint8_t rules[LEAGUEWIRE_RULESANDTWEAKS];
+    LEAGUEWIRE_PackRulesAndTweaks(rules);
+    rules[0] = std::uint8_t(rules[0] == 1 ? 2 : 1);
+    rules[13 + 31 * 3 + 30] = 200;
+    Reply(LEAGUEMSG_RULESDATA, rules, sizeof rules);
     EXPECT_TRUE(RunUntil([&] { return leagueClient->State() == 2; }));
+    std::uint8_t held[LEAGUEWIRE_RULESANDTWEAKS];
+    LEAGUEWIRE_PackRulesAndTweaks(held);
+    EXPECT_EQ(std::memcmp(held, rules, sizeof held), 0);
+    CLeagueFreeAgentsReader agents;
+    agents.ReadAll();
+    ASSERT_EQ(agents.Count(), 1);
+    CLeaguePlayerRecord agent{};
+    agents.GetPlayer(0, &agent);
+    EXPECT_EQ(agent.playerIndex, players[4]);
     EXPECT_TRUE(Recorded(1));
     CLeagueRosterRecord now{};
     now.state = 2;

@@ -3,6 +3,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/holder.h"
+#include "cmn/league/leaguecontracts.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguegamereader.h"
 #include "cmn/league/leaguegameresult.h"
@@ -65,7 +66,7 @@ protected:
         Start(z);
         for (int id = 0; id < 6; ++id)
             MakeCreatedPlayer(id, id >= 4 ? LEAGUE_GOALIEPOSITION : 0, 20);
-        const std::vector<int> players = OpenSeasonWith({6, 7, 8, 9, 10, 11}, 10);
+        players = OpenSeasonWith({6, 7, 8, 9, 10, 11}, 10);
         for (int team = 0; team < 6; ++team)
             WriteRoster(team, {players[std::size_t(team)]}, {1});
         // The league as the commissioner saved and opened it under its name.
@@ -202,6 +203,7 @@ protected:
     NILXStreamWriter* writer = nullptr;
     Inbox inbox;
     int me = 0;
+    std::vector<int> players; // league indexes of the teams' players
 };
 
 TEST_F(LeagueServerTest, ChecksTheLeagueAndTeamsInAndOutOnlyForTheirHolder) {
@@ -297,6 +299,19 @@ TEST_F(LeagueServerTest, UploadedGamesOfHeldTeamsAreRecordedOnceAndServedAsResul
     ASSERT_EQ(Ask(LEAGUEMSG_ROSTERS), LEAGUEMSG_ROSTERDATA);
     const std::vector<std::uint8_t>& rosters = inbox.got.back().bytes;
     ASSERT_EQ(LEAGUEWIRE_PackedSize(rosters.data(), int(rosters.size())), 6u * LEAGUEWIRE_ROSTER);
+
+    // The free agents' ids, and the rules and tweaks the league holds.
+    std::int32_t rules[LEAGUE_RULEWORDS] = {};
+    ASSERT_TRUE(CLeagueRulesReader().ReadDefaultRules(rules));
+    rules[1] = rules[1] == 1 ? 2 : 1;
+    ASSERT_TRUE(CLeagueRulesWriter().WriteRules(rules));
+    ASSERT_EQ(Ask(LEAGUEMSG_RULES), LEAGUEMSG_RULESDATA);
+    ASSERT_EQ(inbox.got.back().bytes.size(), std::size_t(LEAGUEWIRE_RULESANDTWEAKS));
+    EXPECT_EQ(inbox.got.back().bytes[0], rules[1]);
+    ASSERT_TRUE(CLeagueFreeAgentWriter().Add(players[5]));
+    ASSERT_EQ(Ask(LEAGUEMSG_FREEAGENTS), LEAGUEMSG_FREEAGENTIDS);
+    ASSERT_EQ(inbox.got.back().bytes.size(), 4u);
+    EXPECT_EQ(std::int32_t(LE_load32(inbox.got.back().bytes.data())), players[5]);
 
     // The team flags show the checked-out teams.
     ASSERT_EQ(Ask(LEAGUEMSG_FLAGS), LEAGUEMSG_TEAMFLAGS);
