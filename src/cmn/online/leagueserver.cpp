@@ -230,6 +230,8 @@ void CZRVLeagueServer::Handle(int t, int type, const std::uint8_t* data, int len
         return SendRosters(t);
     case LEAGUEMSG_FREEAGENTS:
         return SendFreeAgents(t);
+    case LEAGUEMSG_INJURED:
+        return SendInjuries(t);
     case LEAGUEMSG_RULES:
         return SendRulesAndTweaks(t);
     case LEAGUEMSG_UPLOAD:
@@ -362,6 +364,27 @@ void CZRVLeagueServer::SendRosters(int t) {
         CLeagueRosterInfoReader().ReadTeamRoster(team, &rosters[team]);
     }
     SendPacked(t, LEAGUEMSG_ROSTERDATA, rosters.get(), teams * LEAGUEWIRE_ROSTER);
+}
+
+void CZRVLeagueServer::SendInjuries(int t) {
+    CLeaguePlayerInfoReader reader;
+    reader.ReadInjuredPlayers(false);
+    std::vector<std::uint8_t> records;
+    for (std::int32_t i = 0;
+         i < reader.InjuredCount() && records.size() + 12 <= LEAGUEWIRE_MAXMESSAGE; ++i) {
+        std::int32_t player = 0, kind = 0, end = 0;
+        if (!reader.GetInjury(i, &player, &kind, &end) || kind <= 0)
+            continue;
+        std::uint8_t r[12];
+        LE_store32(r, std::uint32_t(player));
+        LE_store32(r + 4, std::uint32_t(kind));
+        LE_store32(r + 8, std::uint32_t(end));
+        records.insert(records.end(), r, r + 12);
+    }
+    if (records.empty())
+        Send(t, LEAGUEMSG_DONE, nullptr, 0);
+    else
+        Send(t, LEAGUEMSG_INJUREDDATA, records.data(), int(records.size()));
 }
 
 void CZRVLeagueServer::SendFreeAgents(int t) {
@@ -595,6 +618,10 @@ void CZRVLeagueClient::OnServerMessage(int type, const std::vector<std::uint8_t>
         ++m_progress;
         return;
     }
+    case LEAGUEMSG_INJUREDDATA:
+        m_injuries = bytes;
+        ++m_progress;
+        return;
     case LEAGUEMSG_FREEAGENTIDS:
         m_freeAgents = bytes;
         m_haveFreeAgents = true;
@@ -669,6 +696,34 @@ void CZRVLeagueClient::ApplyRosters() {
         CLeagueRosterWriter().WriteTeamRoster(std::int32_t(team), *roster);
     }
     m_rosters.clear();
+}
+
+void CZRVLeagueClient::ApplyInjuries() {
+    // Every local injury ends; the commissioner's come in for players the
+    // league has.
+    std::vector<std::int32_t> injured;
+    {
+        CLeaguePlayerInfoReader reader;
+        reader.ReadInjuredPlayers(false);
+        for (std::int32_t i = 0; i < reader.InjuredCount(); ++i) {
+            std::int32_t player = 0, kind = 0, end = 0;
+            if (reader.GetInjury(i, &player, &kind, &end))
+                injured.push_back(player);
+        }
+    }
+    CLeaguePlayerWriter writer;
+    for (std::int32_t player : injured)
+        writer.SetInjury(player, 0, 0);
+    CLeaguePlayerInfoReader players;
+    for (std::size_t at = 0; at + 12 <= m_injuries.size(); at += 12) {
+        const std::int32_t player = std::int32_t(LE_load32(m_injuries.data() + at));
+        const std::int32_t kind = std::int32_t(LE_load32(m_injuries.data() + at + 4));
+        const std::int32_t end = std::int32_t(LE_load32(m_injuries.data() + at + 8));
+        if (players.ReadPlayerState(player).sourceTable != -1 && kind > 0 && kind < 256 &&
+            end >= 0 && end <= 0xFFFF)
+            writer.SetInjury(player, kind, end);
+    }
+    m_injuries.clear();
 }
 
 void CZRVLeagueClient::ApplyFreeAgents() {
@@ -772,6 +827,14 @@ void CZRVLeagueClient::Step() {
             LE_store32(m, std::uint32_t(m_day));
             SendToServer(LEAGUEMSG_RESULTSFROM, m, sizeof m);
         } else if (m_progress >= 2) {
+            Enter(12);
+        }
+        return;
+    case 12: // the injured players (none: the server says done)
+        if (m_progress == 0) {
+            m_injuries.clear();
+            SendToServer(LEAGUEMSG_INJURED, nullptr, 0);
+        } else if (m_progress >= 2) {
             Enter(13);
         }
         return;
@@ -801,6 +864,7 @@ void CZRVLeagueClient::Step() {
         ApplyResults();
         ApplyRosters();
         ApplyFreeAgents();
+        ApplyInjuries();
         if (m_rules.size() == LEAGUEWIRE_RULESANDTWEAKS)
             LEAGUEWIRE_ApplyRulesAndTweaks(m_rules.data());
         m_rules.clear();

@@ -15,7 +15,8 @@
 // messages are copied out of the stream as they arrive and handled on the
 // synchronous task, in order: the join check (0), the results after the
 // client's day (1), the games of the day (3), the rosters (4), the team
-// flags (5), the free agents (6), the rules and tweaks (7), played
+// flags (5), the injured players (2), the free agents (6), the rules and
+// tweaks (7), played
 // games (8), check-out (9) and check-in (10). Replies wait in the record's
 // outbox until the stream takes them. Every message is checked against its
 // kind's form and the league's tables; what does not fit is dropped with
@@ -68,6 +69,7 @@ private:
     void SendTeamFlags(int t);
     void SendRosters(int t);
     void SendFreeAgents(int t);
+    void SendInjuries(int t);
     void SendRulesAndTweaks(int t);
     void ReceiveGames(int t, const std::uint8_t* data, int length);
     void FreeRecord(int t);
@@ -82,8 +84,9 @@ private:
 
 // A joined machine's client: joins the commissioner's league (0), uploads
 // the games played here (8, at most 7 records to a message), fetches the
-// day's games (3), the results since its day (1), the rosters (4), the free
-// agents (6) and the rules and tweaks (7) and records them, and
+// day's games (3), the results since its day (1), the injured players (2),
+// the rosters (4), the free agents (6) and the rules and tweaks (7) and
+// records them, and
 // checks teams out (9) and in (10). Stepped by the synchronous task; every
 // message from the server is checked against its kind's form before it is
 // read. Named events reach the pages through the front-end host.
@@ -147,6 +150,7 @@ private:
     void ApplyResults();
     void ApplyRosters();
     void ApplyFreeAgents();
+    void ApplyInjuries();
     void Fire(const char* name);
     void Ask(std::int32_t request);
 
@@ -166,6 +170,7 @@ private:
     std::vector<std::uint8_t> m_uploads;    // records still to send
     std::vector<std::uint8_t> m_results;    // unpacked summaries to record
     std::vector<std::uint8_t> m_rosters;    // unpacked roster records, by team
+    std::vector<std::uint8_t> m_injuries;   // player, kind, end day: 12 bytes each
     std::vector<std::uint8_t> m_freeAgents; // player ids, 4 bytes each
     bool m_haveFreeAgents = false;
     std::vector<std::uint8_t> m_rules; // 137 bytes once received

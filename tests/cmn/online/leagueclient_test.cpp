@@ -11,6 +11,7 @@
 #include "cmn/league/leagueonlinedata.h"
 #include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguerosterinforeader.h"
+#include "cmn/league/leaguerosterwriter.h"
 #include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/quicksim.h"
@@ -223,6 +224,18 @@ TEST_F(LeagueClientTest, AnUpdateJoinsUploadsFetchesAndRecordsTheResults) {
     Reply(LEAGUEMSG_RESULTS, packed, n);
     NET_FreeCounted(packed);
 
+    // The commissioner's injuries replace the client's (one for a player
+    // the league does not have is left out).
+    ASSERT_TRUE(CLeaguePlayerWriter().SetInjury(players[1], 9, 500));
+    ASSERT_EQ(Next().type, LEAGUEMSG_INJURED);
+    std::uint8_t injuries[24];
+    for (const auto& [at, player] : {std::pair{0, players[2]}, std::pair{12, 9999}}) {
+        LE_store32(injuries + at, std::uint32_t(player));
+        LE_store32(injuries + at + 4, 8u);
+        LE_store32(injuries + at + 8, 600u);
+    }
+    Reply(LEAGUEMSG_INJUREDDATA, injuries, sizeof injuries);
+
     // The commissioner's rosters replace the client's: team 2 now dresses
     // team 3's player too.
     ASSERT_EQ(Next().type, LEAGUEMSG_ROSTERS);
@@ -262,6 +275,10 @@ TEST_F(LeagueClientTest, AnUpdateJoinsUploadsFetchesAndRecordsTheResults) {
     std::uint8_t held[LEAGUEWIRE_RULESANDTWEAKS];
     LEAGUEWIRE_PackRulesAndTweaks(held);
     EXPECT_EQ(std::memcmp(held, rules, sizeof held), 0);
+    CLeaguePlayerInfoReader reader;
+    EXPECT_EQ(reader.ReadPlayerState(players[1]).injuryType, 0);
+    EXPECT_EQ(reader.ReadPlayerState(players[2]).injuryType, 8);
+    EXPECT_EQ(reader.ReadPlayerState(players[2]).injuryLength, 600);
     CLeagueFreeAgentsReader agents;
     agents.ReadAll();
     ASSERT_EQ(agents.Count(), 1);

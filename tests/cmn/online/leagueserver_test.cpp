@@ -11,6 +11,7 @@
 #include "cmn/league/leagueonlinedata.h"
 #include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguerosterinforeader.h"
+#include "cmn/league/leaguerosterwriter.h"
 #include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/quicksim.h"
@@ -299,6 +300,16 @@ TEST_F(LeagueServerTest, UploadedGamesOfHeldTeamsAreRecordedOnceAndServedAsResul
     ASSERT_EQ(Ask(LEAGUEMSG_ROSTERS), LEAGUEMSG_ROSTERDATA);
     const std::vector<std::uint8_t>& rosters = inbox.got.back().bytes;
     ASSERT_EQ(LEAGUEWIRE_PackedSize(rosters.data(), int(rosters.size())), 6u * LEAGUEWIRE_ROSTER);
+
+    // The injured players: none is a plain done; one is its record.
+    EXPECT_EQ(Ask(LEAGUEMSG_INJURED), LEAGUEMSG_DONE);
+    ASSERT_TRUE(CLeaguePlayerWriter().SetInjury(players[3], 8, 700));
+    ASSERT_EQ(Ask(LEAGUEMSG_INJURED), LEAGUEMSG_INJUREDDATA);
+    const std::vector<std::uint8_t>& injured = inbox.got.back().bytes;
+    ASSERT_EQ(injured.size(), 12u);
+    EXPECT_EQ(std::int32_t(LE_load32(injured.data())), players[3]);
+    EXPECT_EQ(LE_load32(injured.data() + 4), 8u);
+    EXPECT_EQ(LE_load32(injured.data() + 8), 700u);
 
     // The free agents' ids, and the rules and tweaks the league holds.
     std::int32_t rules[LEAGUE_RULEWORDS] = {};
