@@ -180,7 +180,9 @@ bool CLeagueOnlineClientData::ClearHistory() {
 bool CLeagueOnlineClientData::RecordFinishedGame(CGameExecutor* executor) {
     if (!executor || LEAGUE_HasNoResult(*executor))
         return true;
-    if (!m_applying) {
+    CLeagueBoxScore box{};
+    // A game recorded before is not sent again (its recording stops too).
+    if (!m_applying && !CLeagueGameStatReader().ReadGameStats(executor->GetMatchValue(0), &box)) {
         const int free = PendingGames();
         if (free == kHistory) {
             LEAGUE_SetError("CLeagueOnlineClientData::RecordFinishedGame - %d games wait to be "
@@ -315,7 +317,9 @@ bool CLeagueCommissionerData::StoreGame(const CLeagueGameSummary& summary) {
 bool CLeagueCommissionerData::RecordGame(CGameExecutor* executor) {
     if (!executor || LEAGUE_HasNoResult(*executor))
         return true;
-    if (!m_receiving) {
+    CLeagueBoxScore box{};
+    // A game recorded before is not stored twice (its recording stops too).
+    if (!m_receiving && !CLeagueGameStatReader().ReadGameStats(executor->GetMatchValue(0), &box)) {
         CLeagueGameSummary s;
         s.Clear();
         s.FillFromExecutor(*executor, m_season->CurrentDay(), 0);

@@ -193,6 +193,8 @@ TEST_F(OnlineLeague, AJoinedLeagueKeepsItsGamesAndClearsPendingTeams) {
     EXPECT_EQ(LEAGUE_GetTeamBits(LEAGUE_SETTING_PENDINGTEAMS), 0);
     EXPECT_EQ(client->GetLastClearedTeam(), row.away) << "the away team is cleared last";
     EXPECT_TRUE(Recorded(0));
+    season->OnGameFinished(&exec);
+    EXPECT_EQ(client->CopyPendingGames(out), 1) << "a recorded game is not kept again";
 
     // A game from the commissioner enters the league, not the history; its
     // pending teams are still cleared.
@@ -300,6 +302,8 @@ TEST_F(OnlineLeague, TheCommissionerStoreFindsDropsAndOverflowsSafely) {
         EXPECT_TRUE(Recorded(g));
     }
     ASSERT_EQ(host->StoreCount(), 3);
+    season->OnGameFinished(&exec);
+    EXPECT_EQ(host->StoreCount(), 3) << "a game recorded before is not stored again";
     const CLeagueGameSummary* first = nullptr;
     int count = -1;
     struct {
