@@ -178,7 +178,9 @@ void CZRVLeagueServer::FreeRecord(int t) {
 }
 
 void CZRVLeagueServer::Update() {
-    if (m_running || !m_records)
+    // The session may have stopped its server under this object.
+    CZRVComm* session = CZRVComm::Get();
+    if (m_running || !m_records || !session || session->GetServerManager() != m_manager)
         return;
     // The stream callbacks fill the inboxes under the network's lock.
     NetCritHold hold(nullptr);
@@ -570,7 +572,9 @@ bool CZRVLeagueClient::SendToServer(int type, const void* data, int length) {
 }
 
 void CZRVLeagueClient::Update() {
-    if (m_running)
+    // The session may have ended its own manager under this object.
+    CZRVComm* session = CZRVComm::Get();
+    if (m_running || (m_sessionManager && (!session || session->GetSessionManager() != m_manager)))
         return;
     NetCritHold hold(nullptr);
     m_running = true;
