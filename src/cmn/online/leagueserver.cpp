@@ -57,6 +57,13 @@ bool ValidTeam(std::int32_t team) {
     return team >= 0 && team < LEAGUE_MAXTEAMS;
 }
 
+// A team the league holds: its index below the league's team count.
+bool LeagueTeam(std::int32_t team) {
+    std::int32_t teams = 0;
+    CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_TEAMCOUNT, &teams);
+    return ValidTeam(team) && team < teams;
+}
+
 // An uploaded roster may reorder the team's lines but holds exactly the
 // players the team has.
 bool SameRoster(std::int32_t team, const CLeagueRosterRecord& sent) {
@@ -75,6 +82,7 @@ bool SameRoster(std::int32_t team, const CLeagueRosterRecord& sent) {
 
 struct CZRVLeagueServer::Record {
     bool active = false;
+    bool closing = false;   // dropped once its outbox has gone
     std::uint32_t held = 0; // teams this terminal checked out
     LeagueMessageQueue inbox;
     LeagueMessageQueue outbox;
@@ -140,7 +148,7 @@ std::uint32_t CZRVLeagueServer::HeldTeams(int t) const {
 int CZRVLeagueServer::OnData(NILXStreamReader* reader) {
     const int t = reader->From();
     const int slot = reader->Stream() ? reader->Stream()->Index() : -1;
-    if (slot != LEAGUEWIRE_SLOT || !IsActive(t))
+    if (slot != LEAGUEWIRE_SLOT || !IsActive(t) || m_records[t].closing)
         return 0;
     if (!reader->HasNode() || reader->Consumed() != 0 ||
         !m_records[t].inbox.Push(reader->Type(), reader->Data(), reader->TotalLength()))
@@ -172,6 +180,7 @@ void CZRVLeagueServer::FreeRecord(int t) {
     // from a new terminal with the password.
     Record& r = m_records[t];
     r.active = false;
+    r.closing = false;
     r.held = 0;
     r.inbox.Clear();
     r.outbox.Clear();
@@ -187,12 +196,14 @@ void CZRVLeagueServer::Update() {
     m_running = true;
     for (int t = 1; t < kRecords; ++t) {
         Record& r = m_records[t];
-        while (r.active && !r.inbox.Empty()) {
+        while (r.active && !r.closing && !r.inbox.Empty()) {
             const LeagueMessageQueue::Message m = r.inbox.Take();
             Handle(t, m.type, m.bytes.data(), int(m.bytes.size()));
         }
         if (r.active)
             Flush(t);
+        if (r.active && r.closing && r.outbox.Empty())
+            FreeRecord(t);
     }
     m_running = false;
 }
@@ -214,9 +225,10 @@ void CZRVLeagueServer::Handle(int t, int type, const std::uint8_t* data, int len
         char name[LEAGUEWIRE_NAMEMAX] = {};
         std::snprintf(name, sizeof name, "%s", host->GetLeagueName());
         if (std::strncmp(reinterpret_cast<const char*>(data), name, LEAGUEWIRE_NAMEMAX) != 0) {
+            // Told, then dropped once the answer has gone.
+            m_records[t].inbox.Clear();
+            m_records[t].closing = true;
             Send(t, LEAGUEMSG_MISMATCH, nullptr, 0);
-            Flush(t);
-            FreeRecord(t);
             return;
         }
         Send(t, LEAGUEMSG_DONE, nullptr, 0);
@@ -242,7 +254,7 @@ void CZRVLeagueServer::Handle(int t, int type, const std::uint8_t* data, int len
         const std::int32_t team = std::int32_t(LE_load32(data));
         char text[CLeagueCommissionerData::kPasswordSize];
         std::memcpy(text, data + 4, sizeof text);
-        const bool accepted = ValidTeam(team) && host->CheckPassword(team, text);
+        const bool accepted = LeagueTeam(team) && host->CheckPassword(team, text);
         std::memset(text, 0, sizeof text);
         if (!accepted) {
             Send(t, LEAGUEMSG_CHECKOUTREFUSED, nullptr, 0);

@@ -217,6 +217,7 @@ TEST_F(LeagueServerTest, ChecksTheLeagueAndTeamsInAndOutOnlyForTheirHolder) {
         bool checked;
     } steps[] = {
         {Checkout(0, "secret1"), LEAGUEMSG_CHECKOUT, LEAGUEMSG_CHECKOUTREFUSED, false},
+        {Checkout(6, ""), LEAGUEMSG_CHECKOUT, LEAGUEMSG_CHECKOUTREFUSED, false},    // no such team
         {Checkout(0, "secret123"), LEAGUEMSG_CHECKOUT, LEAGUEMSG_CHECKOUTOK, true}, // 8 count
         {Word(1), LEAGUEMSG_CHECKIN, -1, true},         // a team it does not hold
         {{0, 0, 0}, LEAGUEMSG_CHECKIN, -1, true},       // short
