@@ -611,6 +611,7 @@ void CZRVLeagueClient::OnServerMessage(int type, const std::vector<std::uint8_t>
         ++m_progress;
         return;
     case LEAGUEMSG_CHECKOUTREFUSED:
+        std::memset(m_text, 0, sizeof m_text);
         Enter(2);
         Fire("CheckoutFailed");
         return;
