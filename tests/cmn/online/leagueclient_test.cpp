@@ -318,7 +318,9 @@ TEST_F(LeagueClientTest, CheckOutRefusedOrAcceptedAndAMismatchEndsTheClient) {
     EXPECT_TRUE(RunUntil([&] { return leagueClient->State() == 2; }));
     EXPECT_FALSE(client->TestPendingBit(4));
 
-    leagueClient->RequestGameList();
+    // With nothing to upload an update goes straight to the day's games.
+    ASSERT_EQ(client->CopyPendingGames(nullptr), 0);
+    leagueClient->RequestUpdate();
     ASSERT_EQ(Next().type, LEAGUEMSG_GAMES);
     Reply(LEAGUEMSG_MISMATCH);
     EXPECT_TRUE(RunUntil([&] { return leagueClient->State() == 0; }));
