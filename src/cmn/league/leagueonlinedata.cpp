@@ -8,6 +8,7 @@
 #include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/storedgameresult.h"
+#include "lib/platform/core/print.h"
 #include "lib/platform/files/file.h"
 #include "lib/platform/files/fileloc.h"
 
@@ -132,6 +133,10 @@ char LEAGUE_OnlineLetter(int type) {
     if (type < 9 || type > 20)
         return 0;
     return kLetters[(type - 9) / 2];
+}
+
+void LEAGUE_ReportOnlineFileError() {
+    PRINT(PRINT_ALERT, "%s\n", LEAGUE_LastError());
 }
 
 // ---- the joined league's part ----

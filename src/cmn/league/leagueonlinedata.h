@@ -31,6 +31,8 @@ std::int32_t LEAGUE_GetTeamBits(int key);
 // 'f', 'g' for the kinds season, playoffs, tournament, ELITE, SM_LIIGA, DEL);
 // 0 for a type that is not online.
 char LEAGUE_OnlineLetter(int type);
+// Prints the league error of an online file that was refused on loading.
+void LEAGUE_ReportOnlineFileError();
 
 class CLeagueOnlineClientData {
 public:

@@ -24,8 +24,14 @@ public:
         const bool simulated = Family::SimulateGame(game);
         return this->GetLeagueType() == 9 ? false : simulated;
     }
+    // A history file that is refused leaves the history as it was; the
+    // league still opens (the league error says why).
     bool LoadTables(const char* path) override {
-        return Family::LoadTables(path) && LoadHistory(path);
+        if (!Family::LoadTables(path))
+            return false;
+        if (!LoadHistory(path))
+            LEAGUE_ReportOnlineFileError();
+        return true;
     }
     bool SaveTables(const char* path) override {
         return Family::SaveTables(path) && SaveHistory(path);
@@ -44,7 +50,13 @@ public:
         RecordGame(executor);
         this->RecordGameResult(executor);
     }
-    bool LoadTables(const char* path) override { return Family::LoadTables(path) && Load(path); }
+    bool LoadTables(const char* path) override {
+        if (!Family::LoadTables(path))
+            return false;
+        if (!Load(path))
+            LEAGUE_ReportOnlineFileError();
+        return true;
+    }
     bool SaveTables(const char* path) override { return Family::SaveTables(path) && Save(path); }
 };
 

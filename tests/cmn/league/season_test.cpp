@@ -11,12 +11,15 @@
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/leagueteaminforeader.h"
 #include "lib/platform/core/calendar.h"
+#include "lib/platform/files/file.h"
+#include "lib/platform/files/fileloc.h"
 #include "lib/platform/math/random.h"
 
 #include "support/league_testdb.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -263,6 +266,19 @@ TEST_F(NewSeason, OnlineSeasonsMakeTheFullSeasonsLeagueAndKeepTheirOwnFiles) {
     host = holder->GetCommissionerData();
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(host->CheckPassword(1, "pw\0\0\0\0\0\0"));
+
+    // A cut password file is refused whole; the league still opens.
+    std::string pw;
+    FILELOC_getfolder(pw, 1, false);
+    pw += "Hosted.pwn";
+    const std::vector<std::uint8_t> cut(100, 'x');
+    ASSERT_TRUE(FILE_replace(pw.c_str(), cut.data(), std::uint32_t(cut.size())));
+    ASSERT_TRUE(holder->CloseLeague());
+    ASSERT_TRUE(holder->LoadLeague(10, "Hosted")) << LEAGUE_LastError();
+    host = holder->GetCommissionerData();
+    ASSERT_NE(host, nullptr);
+    EXPECT_FALSE(host->CheckPassword(1, "pw\0\0\0\0\0\0")) << "a new league's part, cleared";
+    EXPECT_TRUE(host->CheckPassword(1, "\0\0\0\0\0\0\0\0"));
 }
 
 TEST_F(NewSeason, ADraftedLeagueWithoutTheLeagueLogicOrATeamWithoutAMapRowIsNotMade) {
