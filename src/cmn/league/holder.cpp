@@ -3,6 +3,7 @@
 #include "cmn/league/league.h"
 #include "cmn/league/leaguedefaults.h"
 #include "cmn/league/leagueerror.h"
+#include "cmn/league/leagueonlineseason.h"
 #include "cmn/league/leagueseason.h"
 
 #include <new>
@@ -29,10 +30,32 @@ CLeague* make(int type) {
         return new (std::nothrow) LeagueSMLiigaSeason;
     case LEAGUE_DEL:
         return new (std::nothrow) LeagueSingleGroupSeason;
+    case 9:
+        return new (std::nothrow) LeagueOnlineClientSeason(type);
+    case 10:
+        return new (std::nothrow) LeagueOnlineHostSeason(type);
+    case 11:
+        return new (std::nothrow) LeagueOnlineClientPlayoffs(type);
+    case 12:
+        return new (std::nothrow) LeagueOnlineHostPlayoffs(type);
+    case 13:
+        return new (std::nothrow) LeagueOnlineClientTournament(type);
+    case 14:
+        return new (std::nothrow) LeagueOnlineHostTournament(type);
+    case 15:
+        return new (std::nothrow) LeagueOnlineClientElite(type);
+    case 16:
+        return new (std::nothrow) LeagueOnlineHostElite(type);
+    case 17:
+        return new (std::nothrow) LeagueOnlineClientSMLiiga(type);
+    case 18:
+        return new (std::nothrow) LeagueOnlineHostSMLiiga(type);
+    case 19:
+        return new (std::nothrow) LeagueOnlineClientSingleGroup(type);
+    case 20:
+        return new (std::nothrow) LeagueOnlineHostSingleGroup(type);
     default:
-        if (type % 2)
-            return new (std::nothrow) LeagueOnlineClientSeason(type);
-        return new (std::nothrow) LeagueOnlineCommissionerSeason(type);
+        return nullptr;
     }
 }
 

@@ -9,8 +9,8 @@ class CLeagueSeason;
 class CLeagueTeamStructure;
 struct CLeagueCreateSettings;
 struct CLeagueFranchiseData;
-struct CLeagueCommissionerData;
-struct CLeagueOnlineClientData;
+class CLeagueCommissionerData;
+class CLeagueOnlineClientData;
 struct LeagueTeamList;
 
 class CLeagueHolder {

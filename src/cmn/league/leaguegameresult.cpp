@@ -3,6 +3,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/quicksim.h"
+#include "cmn/league/storedgameresult.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ std::int32_t LEAGUE_HasNoResult(const CGameExecutor& e) {
 }
 
 std::int32_t LEAGUE_GetResultValue(const CGameExecutor& e, int key) {
+    if (const CStoredGameResult* stored = LEAGUE_StoredGame(e))
+        return stored->ResultValue(key);
     const GameData& d = *e.Data();
     if (key >= 0 && key <= 2)
         return d.stars[key];
@@ -49,6 +52,8 @@ std::int32_t LEAGUE_GetResultValue(const CGameExecutor& e, int key) {
 }
 
 std::int32_t LEAGUE_GetTeamStat(const CGameExecutor& e, int side, int code) {
+    if (const CStoredGameResult* stored = LEAGUE_StoredGame(e))
+        return stored->TeamStat(side, code);
     if (!ValidSide(side))
         return 0;
     const GameData& d = *e.Data();
@@ -75,6 +80,8 @@ std::int32_t LEAGUE_GetTeamStat(const CGameExecutor& e, int side, int code) {
 }
 
 std::int32_t LEAGUE_GetSkaterStat(const CGameExecutor& e, int side, int slot, int code) {
+    if (const CStoredGameResult* stored = LEAGUE_StoredGame(e))
+        return stored->SkaterStat(side, slot, code);
     if (!ValidSide(side) || slot < 0 || slot >= 18)
         return 0;
     const GameData& d = *e.Data();
@@ -125,6 +132,8 @@ std::int32_t LEAGUE_GetSkaterStat(const CGameExecutor& e, int side, int slot, in
 }
 
 std::int32_t LEAGUE_GetGoalieStat(const CGameExecutor& e, int side, int slot, int code) {
+    if (const CStoredGameResult* stored = LEAGUE_StoredGame(e))
+        return stored->GoalieStat(side, slot, code);
     if (!ValidSide(side) || slot < 18 || slot > 19)
         return 0;
     const GameData& d = *e.Data();

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class CGameExecutor;
+
 // Stored forms of bio values: the tables hold these offsets subtracted.
 constexpr int LEAGUE_BIRTHYEARBASE = 1959; // birth and draft years
 constexpr int LEAGUE_HEIGHTBASE = 54;
@@ -298,6 +300,14 @@ struct CLeagueGameSummary {
     std::int16_t goalieEndurance[40];
     std::int16_t level; // the Level rule, 0..3
     std::int16_t padding;
+
+    // A free record: zero, its game index -1.
+    void Clear();
+    // The finished game of the executor, recorded on the given league day;
+    // pendingBits is the client's pending-team setting (0 on a commissioner).
+    // Only the skater or the goalie arrays of each player slot are written.
+    void FillFromExecutor(const CGameExecutor& executor, std::int32_t recordDay,
+                          std::int32_t pendingBits);
 };
 static_assert(sizeof(CLeagueGameSummary) == 2616);
 static_assert(offsetof(CLeagueGameSummary, teamResult) == 28);

@@ -1,7 +1,6 @@
-// The season league types 2..20 as the factory makes them. Each type's object
-// exists with the league interface and its identity (type, image number,
-// franchise and online parts); the season operations themselves are built
-// with the season base and report that they are not built until then.
+// The season league types 2..20 as the factory makes them. The online types
+// 9..20 are their families' classes with the joined or hosted part appended
+// (leagueonlineseason.h).
 #pragma once
 
 #include "cmn/league/league.h"
@@ -16,11 +15,10 @@
 
 class CKeyValueList;
 
-// The franchise's, the commissioner's and the joined client's own data; they
-// grow with the franchise and online league parts.
+// The franchise's own data; it grows with the franchise part.
 struct CLeagueFranchiseData {};
-struct CLeagueCommissionerData {};
-struct CLeagueOnlineClientData {};
+class CLeagueCommissionerData;
+class CLeagueOnlineClientData;
 
 class CLeagueSeason : public CLeague, public CLeagueDateInterface {
 public:
@@ -166,7 +164,8 @@ protected:
 // Type 2: only the four-round playoffs of 16 teams, from 13 April 2004.
 class LeagueZRVPlayoffs : public CLeagueFourRoundSeason {
 public:
-    LeagueZRVPlayoffs();
+    // The online variants pass their own type and image number.
+    explicit LeagueZRVPlayoffs(int type = LEAGUE_PLAYOFFS, int imageNumber = 1);
     // The year-end reload brings the 30-team schedule, not one of this
     // league's: the league ends at its first season boundary.
     std::int32_t GetSeasonLimit() override { return 0; }
@@ -186,7 +185,7 @@ private:
 // Type 3: the full season of two conferences and its four-round playoffs.
 class LeagueZRVSeason : public CLeagueFourRoundSeason {
 public:
-    LeagueZRVSeason();
+    explicit LeagueZRVSeason(int type = LEAGUE_SEASON, int imageNumber = 2);
     CLeagueTeamStructure* GetStructureNode(int level) override;
     void FillDatabaseKeys(const CLeagueCreateSettings* settings, CKeyValueList* keys) override;
     bool ApplyCreateSettings(const CLeagueCreateSettings* settings) override;
@@ -252,7 +251,7 @@ private:
 // (rounds up to 4, the final; a third-place game beside it).
 class LeagueTournament : public CLeagueSeason {
 public:
-    LeagueTournament();
+    explicit LeagueTournament(int type = LEAGUE_TOURNAMENT, int imageNumber = 4);
     // The year-end reload brings the 30-team schedule, not one of this
     // league's: the league ends at its first season boundary.
     std::int32_t GetSeasonLimit() override { return 0; }
@@ -317,37 +316,15 @@ private:
 
 class LeagueEliteSeason : public CLeagueEuroSeason {
 public:
-    LeagueEliteSeason();
+    explicit LeagueEliteSeason(int type = LEAGUE_ELITE, int imageNumber = 5);
 };
 
 class LeagueSMLiigaSeason : public CLeagueEuroSeason {
 public:
-    LeagueSMLiigaSeason();
+    explicit LeagueSMLiigaSeason(int type = LEAGUE_SMLIIGA, int imageNumber = 6);
 };
 
 class LeagueSingleGroupSeason : public CLeagueEuroSeason {
 public:
-    LeagueSingleGroupSeason();
-};
-
-// Joined online leagues: types 9, 11, .., 19; their image number is the type.
-class LeagueOnlineClientSeason : public CLeagueSeason {
-public:
-    explicit LeagueOnlineClientSeason(int type) : CLeagueSeason(type, type) {}
-    bool IsOnlineClientLeague() const override { return true; }
-    CLeagueOnlineClientData* GetOnlineClientData() override { return &m_client; }
-
-private:
-    CLeagueOnlineClientData m_client;
-};
-
-// Hosted online leagues: types 10, 12, .., 20; their image number is the type less 2.
-class LeagueOnlineCommissionerSeason : public CLeagueSeason {
-public:
-    explicit LeagueOnlineCommissionerSeason(int type) : CLeagueSeason(type, type - 2) {}
-    bool IsCommissionerLeague() const override { return true; }
-    CLeagueCommissionerData* GetCommissionerData() override { return &m_commissioner; }
-
-private:
-    CLeagueCommissionerData m_commissioner;
+    explicit LeagueSingleGroupSeason(int type = LEAGUE_DEL, int imageNumber = 7);
 };

@@ -91,7 +91,8 @@ bool CLeagueFourRoundSeason::FinishPlayoffRound() {
 
 // ---- type 3 -------------------------------------------------------------
 
-LeagueZRVSeason::LeagueZRVSeason() : CLeagueFourRoundSeason(LEAGUE_SEASON, 2) {
+LeagueZRVSeason::LeagueZRVSeason(int type, int imageNumber)
+    : CLeagueFourRoundSeason(type, imageNumber) {
     LEAGUE_SetPointValues(2, 1, 2, 1);
 }
 
@@ -211,7 +212,8 @@ void LeagueZRVSeason::AdjustGameContext(CGameExecutor* executor) {
 
 // ---- type 2 -------------------------------------------------------------
 
-LeagueZRVPlayoffs::LeagueZRVPlayoffs() : CLeagueFourRoundSeason(LEAGUE_PLAYOFFS, 1) {
+LeagueZRVPlayoffs::LeagueZRVPlayoffs(int type, int imageNumber)
+    : CLeagueFourRoundSeason(type, imageNumber) {
     LEAGUE_SetPointValues(2, 1, 2, 1);
     LEAGUE_BuildTeamStructure(LEAGUE_PLAYOFFS, 0, &m_league, nullptr);
 }
@@ -287,14 +289,14 @@ CLeagueEuroSeason::CLeagueEuroSeason(int type, int imageNumber, const Constants&
         m_bracket.SetSeriesLength(i, constants.lengths[i]);
 }
 
-LeagueEliteSeason::LeagueEliteSeason()
-    : CLeagueEuroSeason(LEAGUE_ELITE, 5, {"ELITE", 50, {7, 7, 7}, 3, true}) {}
+LeagueEliteSeason::LeagueEliteSeason(int type, int imageNumber)
+    : CLeagueEuroSeason(type, imageNumber, {"ELITE", 50, {7, 7, 7}, 3, true}) {}
 
-LeagueSMLiigaSeason::LeagueSMLiigaSeason()
-    : CLeagueEuroSeason(LEAGUE_SMLIIGA, 6, {"SM_LIIGA", 56, {7, 5, 5}, 2, false}) {}
+LeagueSMLiigaSeason::LeagueSMLiigaSeason(int type, int imageNumber)
+    : CLeagueEuroSeason(type, imageNumber, {"SM_LIIGA", 56, {7, 5, 5}, 2, false}) {}
 
-LeagueSingleGroupSeason::LeagueSingleGroupSeason()
-    : CLeagueEuroSeason(LEAGUE_DEL, 7, {"DEL", 52, {7, 5, 5}, 3, true}) {}
+LeagueSingleGroupSeason::LeagueSingleGroupSeason(int type, int imageNumber)
+    : CLeagueEuroSeason(type, imageNumber, {"DEL", 52, {7, 5, 5}, 3, true}) {}
 
 std::int32_t CLeagueEuroSeason::GetGamesInSeries(int round) {
     return round >= 2 && round <= 4 ? m_bracket.SeriesLength(round) : 0;

@@ -32,7 +32,7 @@ std::int32_t Setting(int key) {
 
 } // namespace
 
-LeagueTournament::LeagueTournament() : CLeagueSeason(LEAGUE_TOURNAMENT, 4) {
+LeagueTournament::LeagueTournament(int type, int imageNumber) : CLeagueSeason(type, imageNumber) {
     LEAGUE_SetPointValues(2, 0, 2, 1);
     BuildLevels(16);
 }

@@ -1,8 +1,35 @@
 #include "cmn/online/leagueserver.h"
 
 #include "cmn/league/holder.h"
+#include "cmn/league/leaguecontracts.h"
+#include "cmn/league/leagueerror.h"
+#include "cmn/league/leaguegamereader.h"
+#include "cmn/league/leaguegamestatreader.h"
+#include "cmn/league/leagueonlinedata.h"
+#include "cmn/league/leagueplayerinforeader.h"
+#include "cmn/league/leaguerecords.h"
+#include "cmn/league/leaguerosterinforeader.h"
+#include "cmn/league/leaguerosterwriter.h"
+#include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueseason.h"
+#include "cmn/online/leaguewire.h"
+#include "cmn/online/setupwire.h"
 #include "cmn/online/zrvcomm.h"
+#include "cmn/shell/fehost.h"
+#include "lib/net/netcrit.h"
+#include "lib/net/nilstream.h"
+#include "lib/platform/core/calendar.h"
+#include "lib/platform/core/lebytes.h"
+#include "lib/platform/core/print.h"
+#include "lib/platform/threads/synctask.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -11,12 +38,65 @@ CZRVLeagueClient* s_client = nullptr;
 
 } // namespace
 
+namespace {
+
+constexpr int kQueue = 8;    // replies a stream holds
+constexpr int kIncoming = 2; // messages of one terminal in flight
+
+CLeagueSeason* HostedSeason() {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    return holder && holder->GetCommissionerData() ? holder->GetSeason() : nullptr;
+}
+
+CLeagueCommissionerData* Commissioner() {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    return holder ? holder->GetCommissionerData() : nullptr;
+}
+
+bool ValidTeam(std::int32_t team) {
+    return team >= 0 && team < LEAGUE_MAXTEAMS;
+}
+
+// A team the league holds: its index below the league's team count.
+bool LeagueTeam(std::int32_t team) {
+    std::int32_t teams = 0;
+    CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_TEAMCOUNT, &teams);
+    return ValidTeam(team) && team < teams;
+}
+
+// An uploaded roster may reorder the team's lines but holds exactly the
+// players the team has.
+bool SameRoster(std::int32_t team, const CLeagueRosterRecord& sent) {
+    auto held = std::make_unique<CLeagueRosterRecord>();
+    *held = CLeagueRosterRecord{};
+    held->state = 2;
+    if (!CLeagueRosterInfoReader().ReadTeamRoster(team, held.get()))
+        return false;
+    if (sent.playerCount != held->playerCount || sent.playerCount < 0 ||
+        sent.playerCount > LEAGUE_ROSTERPLAYERS)
+        return false;
+    return std::is_permutation(sent.players, sent.players + sent.playerCount, held->players);
+}
+
+} // namespace
+
+struct CZRVLeagueServer::Record {
+    bool active = false;
+    bool closing = false;   // dropped once its outbox has gone
+    std::uint32_t held = 0; // teams this terminal checked out
+    LeagueMessageQueue inbox;
+    LeagueMessageQueue outbox;
+};
+
 bool CZRVLeagueServer::Create() {
     CZRVComm* session = CZRVComm::Get();
     if (s_server || !session || !session->GetServerManager())
         return false;
-    s_server = new CZRVLeagueServer(session->GetServerManager());
-    return s_server != nullptr;
+    s_server = new CZRVLeagueServer(session->GetServerManager(), session->MaxPlayers());
+    if (!s_server)
+        return false;
+    SYNCTASK_add(&CZRVLeagueServer::Run, 6, 6);
+    return true;
 }
 
 CZRVLeagueServer* CZRVLeagueServer::Get() {
@@ -24,8 +104,366 @@ CZRVLeagueServer* CZRVLeagueServer::Get() {
 }
 
 void CZRVLeagueServer::Destroy() {
+    if (!s_server)
+        return;
+    SYNCTASK_remove(&CZRVLeagueServer::Run);
     delete s_server;
     s_server = nullptr;
+}
+
+std::int32_t CZRVLeagueServer::Run(std::int32_t, std::int32_t) {
+    if (s_server)
+        s_server->Update();
+    return 0;
+}
+
+CZRVLeagueServer::CZRVLeagueServer(NILXTerminalManagerNode* manager, int maxplayers)
+    : m_manager(manager), m_maxplayers(maxplayers) {
+    m_records = new (std::nothrow) Record[kRecords];
+    m_writer =
+        NILXUtilBufferedStreamCreator::OpenStream(manager->GetStreamManager(), LEAGUEWIRE_SLOT, 1,
+                                                  LEAGUEWIRE_MAXMESSAGE, this, kQueue, kIncoming);
+    manager->AddListener(this);
+}
+
+CZRVLeagueServer::~CZRVLeagueServer() {
+    // The session may have stopped its server under this object.
+    CZRVComm* session = CZRVComm::Get();
+    if (session && session->GetServerManager() == m_manager) {
+        m_manager->RemoveListener(this);
+        if (m_writer)
+            m_manager->GetStreamManager()->ReleaseStream(m_writer);
+    }
+    delete[] m_records;
+}
+
+bool CZRVLeagueServer::IsActive(int t) const {
+    return m_records && t > 0 && t < kRecords && m_records[t].active;
+}
+
+std::uint32_t CZRVLeagueServer::HeldTeams(int t) const {
+    return IsActive(t) ? m_records[t].held : 0;
+}
+
+int CZRVLeagueServer::OnData(NILXStreamReader* reader) {
+    const int t = reader->From();
+    const int slot = reader->Stream() ? reader->Stream()->Index() : -1;
+    if (slot != LEAGUEWIRE_SLOT || !IsActive(t) || m_records[t].closing)
+        return 0;
+    if (!reader->HasNode() || reader->Consumed() != 0 ||
+        !m_records[t].inbox.Push(reader->Type(), reader->Data(), reader->TotalLength()))
+        ++m_dropped; // a terminal flooding the server loses what does not fit
+    return 0;
+}
+
+void CZRVLeagueServer::OnTerminalEvent(int event, const NILXTerminalInfo& info) {
+    const int t = info.index;
+    if (!m_records || t <= 0 || t >= kRecords)
+        return;
+    const int others = m_manager->ConnectedCount() - 2;
+    if (event == NILXTERM_CONNECTED) {
+        if (!m_records[t].active) {
+            FreeRecord(t);
+            m_records[t].active = true;
+        }
+        if (others == m_maxplayers)
+            m_manager->StopListening();
+    } else if (event == NILXTERM_LOST) {
+        FreeRecord(t);
+        if (others < m_maxplayers)
+            m_manager->Listen();
+    }
+}
+
+void CZRVLeagueServer::FreeRecord(int t) {
+    // Teams it checked out stay checked out: their user checks them in again
+    // from a new terminal with the password.
+    Record& r = m_records[t];
+    r.active = false;
+    r.closing = false;
+    r.held = 0;
+    r.inbox.Clear();
+    r.outbox.Clear();
+}
+
+void CZRVLeagueServer::Update() {
+    // The session may have stopped its server under this object.
+    CZRVComm* session = CZRVComm::Get();
+    if (m_running || !m_records || !session || session->GetServerManager() != m_manager)
+        return;
+    // The stream callbacks fill the inboxes under the network's lock.
+    NetCritHold hold(nullptr);
+    m_running = true;
+    for (int t = 1; t < kRecords; ++t) {
+        Record& r = m_records[t];
+        while (r.active && !r.closing && !r.inbox.Empty()) {
+            const LeagueMessageQueue::Message m = r.inbox.Take();
+            Handle(t, m.type, m.bytes.data(), int(m.bytes.size()));
+        }
+        if (r.active)
+            Flush(t);
+        if (r.active && r.closing && r.outbox.Empty())
+            FreeRecord(t);
+    }
+    m_running = false;
+}
+
+void CZRVLeagueServer::Drop(int t, int type, const char* why) {
+    ++m_dropped;
+    PRINT(PRINT_CONNECTION, "CZRVLeagueServer::Handle - message %d of terminal %d dropped: %s\n",
+          type, t, why);
+}
+
+void CZRVLeagueServer::Handle(int t, int type, const std::uint8_t* data, int length) {
+    if (!LEAGUEWIRE_CheckClientMessage(type, data, length))
+        return Drop(t, type, "malformed");
+    CLeagueCommissionerData* host = Commissioner();
+    if (!host)
+        return Drop(t, type, "no hosted league");
+    switch (type) {
+    case LEAGUEMSG_JOIN: {
+        char name[LEAGUEWIRE_NAMEMAX] = {};
+        std::snprintf(name, sizeof name, "%s", host->GetLeagueName());
+        if (std::strncmp(reinterpret_cast<const char*>(data), name, LEAGUEWIRE_NAMEMAX) != 0) {
+            // Told, then dropped once the answer has gone.
+            m_records[t].inbox.Clear();
+            m_records[t].closing = true;
+            Send(t, LEAGUEMSG_MISMATCH, nullptr, 0);
+            return;
+        }
+        Send(t, LEAGUEMSG_DONE, nullptr, 0);
+        return;
+    }
+    case LEAGUEMSG_RESULTSFROM:
+        return SendResults(t, std::int32_t(LE_load32(data)));
+    case LEAGUEMSG_GAMES:
+        return SendGamesOfDay(t);
+    case LEAGUEMSG_FLAGS:
+        return SendTeamFlags(t);
+    case LEAGUEMSG_ROSTERS:
+        return SendRosters(t);
+    case LEAGUEMSG_FREEAGENTS:
+        return SendFreeAgents(t);
+    case LEAGUEMSG_INJURED:
+        return SendInjuries(t);
+    case LEAGUEMSG_RULES:
+        return SendRulesAndTweaks(t);
+    case LEAGUEMSG_UPLOAD:
+        return ReceiveGames(t, data, length);
+    case LEAGUEMSG_CHECKOUT: {
+        const std::int32_t team = std::int32_t(LE_load32(data));
+        char text[CLeagueCommissionerData::kPasswordSize];
+        std::memcpy(text, data + 4, sizeof text);
+        const bool accepted = LeagueTeam(team) && host->CheckPassword(team, text);
+        std::memset(text, 0, sizeof text);
+        if (!accepted) {
+            Send(t, LEAGUEMSG_CHECKOUTREFUSED, nullptr, 0);
+            return;
+        }
+        host->SetCheckedBit(team);
+        m_records[t].held |= 1u << team;
+        Send(t, LEAGUEMSG_CHECKOUTOK, nullptr, 0);
+        return;
+    }
+    case LEAGUEMSG_CHECKIN: {
+        const std::int32_t team = std::int32_t(LE_load32(data));
+        if (!ValidTeam(team) || !(m_records[t].held >> team & 1u))
+            return Drop(t, type, "a team this terminal does not hold");
+        host->ClearCheckedBit(team);
+        m_records[t].held &= ~(1u << team);
+        Send(t, LEAGUEMSG_DONE, nullptr, 0);
+        return;
+    }
+    default:
+        return Drop(t, type, "not served");
+    }
+}
+
+void CZRVLeagueServer::Send(int t, int type, const void* data, int length) {
+    if (!m_records[t].outbox.Push(type, static_cast<const std::uint8_t*>(data), length))
+        Drop(t, type, "the reply queue is full");
+}
+
+void CZRVLeagueServer::SendPacked(int t, int type, const void* data, int length) {
+    std::uint8_t* packed = nullptr;
+    const int n = length > 0 ? SETUPWIRE_Pack(data, length, &packed, "ConServePackSend") : 0;
+    if (length > 0 && n <= 0)
+        return Drop(t, type, "cannot pack the reply");
+    if (n > LEAGUEWIRE_MAXMESSAGE) {
+        NET_FreeCounted(packed);
+        return Drop(t, type, "the reply does not fit one message");
+    }
+    Send(t, type, packed, n);
+    NET_FreeCounted(packed);
+}
+
+void CZRVLeagueServer::Flush(int t) {
+    LeagueMessageQueue& out = m_records[t].outbox;
+    while (!out.Empty()) {
+        const LeagueMessageQueue::Message& m = out.Front();
+        if (!m_writer ||
+            m_writer->Write(t, m.type, m.bytes.data(), int(m.bytes.size())) != NILXWRITE_DONE)
+            return; // the same reply again on the next run
+        out.Take();
+    }
+}
+
+void CZRVLeagueServer::SendResults(int t, std::int32_t day) {
+    const CLeagueGameSummary* first = nullptr;
+    int count = 0;
+    if (!Commissioner()->FindGamesFrom(day, &first, &count))
+        return Drop(t, LEAGUEMSG_RESULTSFROM, "the store does not reach back to that day");
+    // As many of the oldest results as one message carries; the client asks
+    // again from its new day for the rest.
+    while (count > 0) {
+        std::uint8_t* packed = nullptr;
+        const int n =
+            SETUPWIRE_Pack(first, count * LEAGUEWIRE_SUMMARY, &packed, "ConServePackSend");
+        NET_FreeCounted(packed);
+        if (n > 0 && n <= LEAGUEWIRE_MAXMESSAGE)
+            break;
+        count /= 2;
+    }
+    SendPacked(t, LEAGUEMSG_RESULTS, first, count * LEAGUEWIRE_SUMMARY);
+}
+
+void CZRVLeagueServer::SendGamesOfDay(int t) {
+    CLeagueSeason* season = HostedSeason();
+    CLeagueCommissionerData* host = Commissioner();
+    int month = 0, dayOfMonth = 0;
+    DATE_toymd(season->CurrentDay(), nullptr, &month, &dayOfMonth, nullptr);
+    CLeagueGameReader games;
+    games.ReadUnplayedGamesOfDay(dayOfMonth, month);
+    std::vector<LeagueGameEntry> entries;
+    CLeagueGameRecord g{};
+    for (std::int32_t i = 0; games.GetGame(i, &g); ++i) {
+        if (g.status == 2 || !ValidTeam(g.home) || !ValidTeam(g.away))
+            continue;
+        const bool awayFree = !host->TestCheckedBit(g.away);
+        const bool homeFree = !host->TestCheckedBit(g.home);
+        for (const std::int32_t offered : {g.away, g.home}) {
+            const bool free = offered == g.away ? awayFree : homeFree;
+            if (!free || int(entries.size()) == LEAGUEWIRE_GAMEENTRIES)
+                continue;
+            LeagueGameEntry e{};
+            host->GetUserName(g.away, e.awayUser);
+            host->GetUserName(g.home, e.homeUser);
+            e.game = g.game;
+            e.away = g.away;
+            e.home = g.home;
+            e.offered = offered;
+            e.otherFree = offered == g.away ? homeFree : awayFree;
+            entries.push_back(e);
+        }
+    }
+    Send(t, LEAGUEMSG_GAMELIST, entries.data(), int(entries.size() * sizeof(LeagueGameEntry)));
+}
+
+void CZRVLeagueServer::SendTeamFlags(int t) {
+    std::uint8_t flags[LEAGUEWIRE_TEAMFLAGS] = {};
+    CLeagueCommissionerData* host = Commissioner();
+    for (int team = 0; team < LEAGUE_MAXTEAMS; ++team)
+        LE_store32(flags + 4 * team, host->TestCheckedBit(team) ? 1u : 0u);
+    Send(t, LEAGUEMSG_TEAMFLAGS, flags, sizeof flags);
+}
+
+void CZRVLeagueServer::SendRosters(int t) {
+    std::int32_t teams = 0;
+    CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_TEAMCOUNT, &teams);
+    teams = std::clamp(teams, 0, LEAGUE_MAXTEAMS);
+    auto rosters = std::make_unique<CLeagueRosterRecord[]>(std::size_t(teams ? teams : 1));
+    for (std::int32_t team = 0; team < teams; ++team) {
+        rosters[team] = CLeagueRosterRecord{};
+        rosters[team].state = 2;
+        CLeagueRosterInfoReader().ReadTeamRoster(team, &rosters[team]);
+    }
+    SendPacked(t, LEAGUEMSG_ROSTERDATA, rosters.get(), teams * LEAGUEWIRE_ROSTER);
+}
+
+void CZRVLeagueServer::SendInjuries(int t) {
+    CLeaguePlayerInfoReader reader;
+    reader.ReadInjuredPlayers(false);
+    std::vector<std::uint8_t> records;
+    for (std::int32_t i = 0;
+         i < reader.InjuredCount() && records.size() + 12 <= LEAGUEWIRE_MAXMESSAGE; ++i) {
+        std::int32_t player = 0, kind = 0, end = 0;
+        if (!reader.GetInjury(i, &player, &kind, &end) || kind <= 0)
+            continue;
+        std::uint8_t r[12];
+        LE_store32(r, std::uint32_t(player));
+        LE_store32(r + 4, std::uint32_t(kind));
+        LE_store32(r + 8, std::uint32_t(end));
+        records.insert(records.end(), r, r + 12);
+    }
+    if (records.empty())
+        Send(t, LEAGUEMSG_DONE, nullptr, 0);
+    else
+        Send(t, LEAGUEMSG_INJUREDDATA, records.data(), int(records.size()));
+}
+
+void CZRVLeagueServer::SendFreeAgents(int t) {
+    CLeagueFreeAgentsReader agents;
+    agents.ReadAll();
+    std::vector<std::uint8_t> ids;
+    for (std::int32_t i = 0; i < agents.Count() && ids.size() + 4 <= LEAGUEWIRE_MAXMESSAGE; ++i) {
+        CLeaguePlayerRecord player{};
+        agents.GetPlayer(i, &player);
+        std::uint8_t id[4];
+        LE_store32(id, std::uint32_t(player.playerIndex));
+        ids.insert(ids.end(), id, id + 4);
+    }
+    Send(t, LEAGUEMSG_FREEAGENTIDS, ids.data(), int(ids.size()));
+}
+
+void CZRVLeagueServer::SendRulesAndTweaks(int t) {
+    std::uint8_t out[LEAGUEWIRE_RULESANDTWEAKS] = {};
+    LEAGUEWIRE_PackRulesAndTweaks(out);
+    Send(t, LEAGUEMSG_RULESDATA, out, sizeof out);
+}
+
+void CZRVLeagueServer::ReceiveGames(int t, const std::uint8_t* data, int length) {
+    CLeagueCommissionerData* host = Commissioner();
+    auto summary = std::make_unique<CLeagueGameSummary>();
+    auto rosters = std::make_unique<CLeagueRosterRecord[]>(2);
+    int recorded = 0;
+    for (int at = 0; at + LEAGUEWIRE_UPLOAD <= length; at += LEAGUEWIRE_UPLOAD) {
+        std::memcpy(static_cast<void*>(summary.get()), data + at, LEAGUEWIRE_SUMMARY);
+        // The roster of the first team lies after the second team's.
+        std::memcpy(static_cast<void*>(&rosters[1]), data + at + LEAGUEWIRE_SUMMARY,
+                    LEAGUEWIRE_ROSTER);
+        std::memcpy(static_cast<void*>(&rosters[0]),
+                    data + at + LEAGUEWIRE_SUMMARY + LEAGUEWIRE_ROSTER, LEAGUEWIRE_ROSTER);
+        const std::int32_t teams[2] = {summary->team[0], summary->team[1]};
+        CLeagueGameRecord row{};
+        CLeagueBoxScore box{};
+        const bool scheduled = summary->game >= 0 &&
+                               CLeagueGameReader().ReadGame(summary->game, &row) &&
+                               row.home == teams[0] && row.away == teams[1];
+        if (!scheduled || CLeagueGameStatReader().ReadGameStats(summary->game, &box)) {
+            Drop(t, LEAGUEMSG_UPLOAD, "not an unplayed game of the schedule");
+            continue;
+        }
+        const std::uint32_t held = m_records[t].held;
+        if (!((held >> teams[0] & 1u) || (held >> teams[1] & 1u))) {
+            Drop(t, LEAGUEMSG_UPLOAD, "a game of no team this terminal holds");
+            continue;
+        }
+        if (!SameRoster(teams[0], rosters[0]) || !SameRoster(teams[1], rosters[1])) {
+            Drop(t, LEAGUEMSG_UPLOAD, "a roster that is not the team's");
+            continue;
+        }
+        for (int side = 0; side < 2; ++side)
+            CLeagueRosterWriter().WriteTeamRoster(teams[side], rosters[side]);
+        if (host->AddReceivedGame(*summary))
+            ++recorded;
+    }
+    if (recorded) {
+        CLeagueHolder* holder = LEAGUE_GetHolder();
+        if (holder && holder->GetLeague() && !holder->GetLeague()->SaveToFile())
+            PRINT(PRINT_ALERT, "CZRVLeagueServer::ReceiveGames - the league was not saved: %s\n",
+                  LEAGUE_LastError());
+    }
+    Send(t, LEAGUEMSG_DONE, nullptr, 0);
 }
 
 bool CZRVLeagueClient::Create() {
@@ -33,7 +471,10 @@ bool CZRVLeagueClient::Create() {
     if (s_client || !session || !session->GetSessionManager())
         return false;
     s_client = new CZRVLeagueClient(session->GetSessionManager());
-    return s_client != nullptr;
+    if (!s_client)
+        return false;
+    SYNCTASK_add(&CZRVLeagueClient::Run, 6, 6);
+    return true;
 }
 
 CZRVLeagueClient* CZRVLeagueClient::Get() {
@@ -41,13 +482,57 @@ CZRVLeagueClient* CZRVLeagueClient::Get() {
 }
 
 void CZRVLeagueClient::Destroy() {
+    if (!s_client)
+        return;
+    SYNCTASK_remove(&CZRVLeagueClient::Run);
     delete s_client;
     s_client = nullptr;
 }
 
-void CZRVLeagueClient::RequestLeagueData() {
-    m_state = 3;
+std::int32_t CZRVLeagueClient::Run(std::int32_t, std::int32_t) {
+    if (s_client)
+        s_client->Update();
+    return 0;
+}
+
+CZRVLeagueClient::CZRVLeagueClient(NILXTerminalManagerNode* manager) : m_manager(manager) {
+    CZRVComm* session = CZRVComm::Get();
+    m_sessionManager = session && session->GetSessionManager() == manager;
+    m_writer =
+        NILXUtilBufferedStreamCreator::OpenStream(manager->GetStreamManager(), LEAGUEWIRE_SLOT, 1,
+                                                  LEAGUEWIRE_MAXMESSAGE, this, kQueue, kIncoming);
+    manager->AddListener(this);
+}
+
+CZRVLeagueClient::~CZRVLeagueClient() {
+    // The session may have ended its own manager first; a manager the caller
+    // gave outlives the client.
+    CZRVComm* session = CZRVComm::Get();
+    if (!m_sessionManager || (session && session->GetSessionManager() == m_manager)) {
+        m_manager->RemoveListener(this);
+        if (m_writer)
+            m_manager->GetStreamManager()->ReleaseStream(m_writer);
+    }
+}
+
+void CZRVLeagueClient::Fire(const char* name) {
+    FEHOST_FireEvent(name);
+}
+
+void CZRVLeagueClient::Enter(std::int32_t state) {
+    m_state = state;
     m_progress = 0;
+}
+
+void CZRVLeagueClient::Ask(std::int32_t request) {
+    if (m_state == 0)
+        Enter(1);
+    if (m_request == kRequestNone)
+        m_request = request;
+}
+
+void CZRVLeagueClient::RequestLeagueData() {
+    Enter(3);
 }
 
 void CZRVLeagueClient::RequestUpdate() {
@@ -58,17 +543,367 @@ void CZRVLeagueClient::RequestUpdate() {
         m_progress = 0;
         return;
     }
-    if (m_state == 0) {
-        m_state = 1;
-        m_progress = 0;
-    }
-    if (m_request == kRequestNone)
-        m_request = kRequestResults;
+    Ask(kRequestResults);
 }
 
 void CZRVLeagueClient::RequestGameList() {
-    if (m_state == 0)
-        m_state = 1;
-    if (m_request == kRequestNone)
-        m_request = kRequestGames;
+    Ask(kRequestGames);
+}
+
+void CZRVLeagueClient::RequestCheckout(std::int32_t team, const char text[8]) {
+    m_team = team;
+    std::memcpy(m_text, text, sizeof m_text);
+    Ask(kRequestCheckout);
+}
+
+void CZRVLeagueClient::RequestCheckin(std::int32_t team) {
+    m_team = team;
+    Ask(kRequestCheckin);
+}
+
+int CZRVLeagueClient::OnData(NILXStreamReader* reader) {
+    const int slot = reader->Stream() ? reader->Stream()->Index() : -1;
+    // Only the server speaks to a client.
+    if (slot != LEAGUEWIRE_SLOT || reader->From() != 0 || !reader->HasNode() ||
+        reader->Consumed() != 0 ||
+        !m_inbox.Push(reader->Type(), reader->Data(), reader->TotalLength()))
+        ++m_dropped;
+    return 0;
+}
+
+void CZRVLeagueClient::OnTerminalEvent(int event, const NILXTerminalInfo& info) {
+    if (event == NILXTERM_LOST && info.index == 0)
+        Enter(20);
+}
+
+bool CZRVLeagueClient::SendToServer(int type, const void* data, int length) {
+    if (!m_writer || m_writer->Write(0, type, data, length) != NILXWRITE_DONE)
+        return false; // sent again on the next run
+    ++m_progress;
+    return true;
+}
+
+void CZRVLeagueClient::Update() {
+    // The session may have ended its own manager under this object.
+    CZRVComm* session = CZRVComm::Get();
+    if (m_running || (m_sessionManager && (!session || session->GetSessionManager() != m_manager)))
+        return;
+    NetCritHold hold(nullptr);
+    m_running = true;
+    while (!m_inbox.Empty()) {
+        const LeagueMessageQueue::Message m = m_inbox.Take();
+        OnServerMessage(m.type, m.bytes);
+    }
+    Step();
+    m_running = false;
+}
+
+void CZRVLeagueClient::OnServerMessage(int type, const std::vector<std::uint8_t>& bytes) {
+    const int length = int(bytes.size());
+    if (!LEAGUEWIRE_CheckServerMessage(type, bytes.data(), length)) {
+        ++m_dropped;
+        PRINT(PRINT_CONNECTION, "CZRVLeagueClient - malformed message %d dropped\n", type);
+        return;
+    }
+    switch (type) {
+    case LEAGUEMSG_CHECKOUTOK:
+    case LEAGUEMSG_DONE:
+        ++m_progress;
+        return;
+    case LEAGUEMSG_CHECKOUTREFUSED:
+        std::memset(m_text, 0, sizeof m_text);
+        Enter(2);
+        Fire("CheckoutFailed");
+        return;
+    case LEAGUEMSG_MISMATCH:
+        m_mismatch = true;
+        Enter(20);
+        return;
+    case LEAGUEMSG_GAMELIST:
+        m_entries.resize(std::size_t(length / LEAGUEWIRE_GAMEENTRY));
+        if (length)
+            std::memcpy(static_cast<void*>(m_entries.data()), bytes.data(), std::size_t(length));
+        ++m_progress;
+        return;
+    case LEAGUEMSG_RESULTS: {
+        const std::uint32_t n = LEAGUEWIRE_PackedSize(bytes.data(), length);
+        m_results.assign(n, 0);
+        if (n && !SETUPWIRE_Unpack(bytes.data(), length, m_results.data(), int(n))) {
+            m_results.clear();
+            ++m_dropped;
+        }
+        ++m_progress;
+        return;
+    }
+    case LEAGUEMSG_INJUREDDATA:
+        m_injuries = bytes;
+        ++m_progress;
+        return;
+    case LEAGUEMSG_FREEAGENTIDS:
+        m_freeAgents = bytes;
+        m_haveFreeAgents = true;
+        ++m_progress;
+        return;
+    case LEAGUEMSG_RULESDATA:
+        m_rules = bytes;
+        ++m_progress;
+        return;
+    case LEAGUEMSG_ROSTERDATA: {
+        const std::uint32_t n = LEAGUEWIRE_PackedSize(bytes.data(), length);
+        m_rosters.assign(n, 0);
+        if (n && !SETUPWIRE_Unpack(bytes.data(), length, m_rosters.data(), int(n))) {
+            m_rosters.clear();
+            ++m_dropped;
+        }
+        ++m_progress;
+        return;
+    }
+    default:
+        ++m_progress; // served but not kept by this client
+        return;
+    }
+}
+
+bool CZRVLeagueClient::BuildUploads() {
+    m_uploads.clear();
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeagueOnlineClientData* client = holder ? holder->GetOnlineClientData() : nullptr;
+    if (!client)
+        return false;
+    auto games = std::make_unique<CLeagueGameSummary[]>(CLeagueOnlineClientData::kHistory);
+    const int n = client->CopyPendingGames(games.get());
+    m_uploads.resize(std::size_t(n) * LEAGUEWIRE_UPLOAD);
+    for (int i = 0; i < n; ++i) {
+        std::uint8_t* at = m_uploads.data() + std::size_t(i) * LEAGUEWIRE_UPLOAD;
+        std::memcpy(at, &games[i], LEAGUEWIRE_SUMMARY);
+        // The second team's roster first, then the first team's.
+        const std::int32_t teams[2] = {games[i].team[1], games[i].team[0]};
+        for (int k = 0; k < 2; ++k) {
+            auto roster = std::make_unique<CLeagueRosterRecord>();
+            *roster = CLeagueRosterRecord{};
+            roster->state = 2;
+            CLeagueRosterInfoReader().ReadTeamRoster(teams[k], roster.get());
+            std::memcpy(at + LEAGUEWIRE_SUMMARY + k * LEAGUEWIRE_ROSTER, roster.get(),
+                        LEAGUEWIRE_ROSTER);
+        }
+    }
+    return n > 0;
+}
+
+void CZRVLeagueClient::ApplyResults() {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeagueOnlineClientData* client = holder ? holder->GetOnlineClientData() : nullptr;
+    auto summary = std::make_unique<CLeagueGameSummary>();
+    for (std::size_t at = 0; client && at + LEAGUEWIRE_SUMMARY <= m_results.size();
+         at += LEAGUEWIRE_SUMMARY) {
+        std::memcpy(static_cast<void*>(summary.get()), m_results.data() + at, LEAGUEWIRE_SUMMARY);
+        client->ApplyReceivedGame(*summary); // a game recorded here already is refused
+    }
+    m_results.clear();
+}
+
+void CZRVLeagueClient::ApplyRosters() {
+    // The commissioner's rosters in team order, after the results they
+    // follow; a record the writer refuses leaves that team's rows.
+    auto roster = std::make_unique<CLeagueRosterRecord>();
+    const std::size_t teams = m_rosters.size() / LEAGUEWIRE_ROSTER;
+    for (std::size_t team = 0; team < teams && team < std::size_t(LEAGUE_MAXTEAMS); ++team) {
+        std::memcpy(static_cast<void*>(roster.get()), m_rosters.data() + team * LEAGUEWIRE_ROSTER,
+                    LEAGUEWIRE_ROSTER);
+        CLeagueRosterWriter().WriteTeamRoster(std::int32_t(team), *roster);
+    }
+    m_rosters.clear();
+}
+
+void CZRVLeagueClient::ApplyInjuries() {
+    // Every local injury ends; the commissioner's come in for players the
+    // league has.
+    std::vector<std::int32_t> injured;
+    {
+        CLeaguePlayerInfoReader reader;
+        reader.ReadInjuredPlayers(false);
+        for (std::int32_t i = 0; i < reader.InjuredCount(); ++i) {
+            std::int32_t player = 0, kind = 0, end = 0;
+            if (reader.GetInjury(i, &player, &kind, &end))
+                injured.push_back(player);
+        }
+    }
+    CLeaguePlayerWriter writer;
+    for (std::int32_t player : injured)
+        writer.SetInjury(player, 0, 0);
+    CLeaguePlayerInfoReader players;
+    for (std::size_t at = 0; at + 12 <= m_injuries.size(); at += 12) {
+        const std::int32_t player = std::int32_t(LE_load32(m_injuries.data() + at));
+        const std::int32_t kind = std::int32_t(LE_load32(m_injuries.data() + at + 4));
+        const std::int32_t end = std::int32_t(LE_load32(m_injuries.data() + at + 8));
+        if (players.ReadPlayerState(player).sourceTable != -1 && kind > 0 && kind < 256 &&
+            end >= 0 && end <= 0xFFFF)
+            writer.SetInjury(player, kind, end);
+    }
+    m_injuries.clear();
+}
+
+void CZRVLeagueClient::ApplyFreeAgents() {
+    if (!m_haveFreeAgents)
+        return;
+    // The local list goes; the commissioner's ids that name league players
+    // come in.
+    CLeagueFreeAgentsReader local;
+    local.ReadAll();
+    CLeagueFreeAgentWriter writer;
+    for (std::int32_t i = local.Count() - 1; i >= 0; --i) {
+        CLeaguePlayerRecord player{};
+        local.GetPlayer(i, &player);
+        writer.Remove(player.playerIndex);
+    }
+    CLeaguePlayerInfoReader players;
+    for (std::size_t at = 0; at + 4 <= m_freeAgents.size(); at += 4) {
+        const std::int32_t id = std::int32_t(LE_load32(m_freeAgents.data() + at));
+        if (players.ReadPlayerState(id).sourceTable != -1)
+            writer.Add(id);
+    }
+    m_freeAgents.clear();
+    m_haveFreeAgents = false;
+}
+
+void CZRVLeagueClient::Step() {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeagueSeason* season = holder ? holder->GetSeason() : nullptr;
+    CLeagueOnlineClientData* client = holder ? holder->GetOnlineClientData() : nullptr;
+    switch (m_state) {
+    case 1: // the join check
+        if (m_progress == 0) {
+            char name[LEAGUEWIRE_NAMEMAX] = {};
+            std::snprintf(name, sizeof name, "%s", LEAGUE_GetCurrentPath());
+            if (season)
+                m_day = season->CurrentDay();
+            SendToServer(LEAGUEMSG_JOIN, name, int(std::strlen(name)) + 1);
+        } else if (m_progress >= 2) {
+            Enter(2);
+        }
+        return;
+    case 2:
+        if (m_request != kRequestNone) {
+            Enter(m_request);
+            m_request = kRequestNone;
+        }
+        return;
+    case 5: // upload the games played here, 7 to a message
+        if (m_progress == 0) {
+            Fire("DownloadStarted");
+            if (!BuildUploads())
+                return Enter(10);
+            m_progress = 2;
+        }
+        if (m_progress % 2 == 0 && !m_uploads.empty()) {
+            const int n = std::min<int>(int(m_uploads.size()),
+                                        LEAGUEWIRE_UPLOADSPERMESSAGE * LEAGUEWIRE_UPLOAD);
+            if (SendToServer(LEAGUEMSG_UPLOAD, m_uploads.data(), n))
+                m_uploads.erase(m_uploads.begin(), m_uploads.begin() + n);
+        } else if (m_progress % 2 == 0) {
+            if (client)
+                client->ClearHistory(); // delivered
+            Enter(10);
+        }
+        return;
+    case 6: // check-out
+        if (m_progress == 0) {
+            std::uint8_t m[12];
+            LE_store32(m, std::uint32_t(m_team));
+            std::memcpy(m + 4, m_text, sizeof m_text);
+            SendToServer(LEAGUEMSG_CHECKOUT, m, sizeof m);
+        } else if (m_progress >= 2) {
+            if (client)
+                client->SetPendingBit(m_team);
+            std::memset(m_text, 0, sizeof m_text);
+            Enter(2);
+            Fire("GamesUpdated");
+        }
+        return;
+    case 7: // check-in
+        if (m_progress == 0) {
+            if (client)
+                client->ClearPendingBit(m_team);
+            std::uint8_t m[4];
+            LE_store32(m, std::uint32_t(m_team));
+            SendToServer(LEAGUEMSG_CHECKIN, m, sizeof m);
+        } else if (m_progress >= 2) {
+            Enter(2);
+            Fire("GamesUpdated");
+        }
+        return;
+    case 10: // the games of the day
+        if (m_progress == 0)
+            SendToServer(LEAGUEMSG_GAMES, nullptr, 0);
+        else if (m_progress >= 2)
+            Enter(11);
+        return;
+    case 11: // the results since the client's day
+        if (m_progress == 0) {
+            std::uint8_t m[4];
+            LE_store32(m, std::uint32_t(m_day));
+            SendToServer(LEAGUEMSG_RESULTSFROM, m, sizeof m);
+        } else if (m_progress >= 2) {
+            Enter(12);
+        }
+        return;
+    case 12: // the injured players (none: the server says done)
+        if (m_progress == 0) {
+            m_injuries.clear();
+            SendToServer(LEAGUEMSG_INJURED, nullptr, 0);
+        } else if (m_progress >= 2) {
+            Enter(13);
+        }
+        return;
+    case 13: // the rosters
+        if (m_progress == 0) {
+            SendToServer(LEAGUEMSG_ROSTERS, nullptr, 0);
+        } else if (m_progress >= 2) {
+            Enter(14);
+        }
+        return;
+    case 14: // the free agents
+        if (m_progress == 0)
+            SendToServer(LEAGUEMSG_FREEAGENTS, nullptr, 0);
+        else if (m_progress >= 2)
+            Enter(15);
+        return;
+    case 15: // the rules and tweaks
+        if (m_progress == 0) {
+            SendToServer(LEAGUEMSG_RULES, nullptr, 0);
+        } else if (m_progress >= 2) {
+            Fire("DownloadComplete");
+            Fire("Updating");
+            Enter(17);
+        }
+        return;
+    case 17:
+        ApplyResults();
+        ApplyRosters();
+        ApplyFreeAgents();
+        ApplyInjuries();
+        if (m_rules.size() == LEAGUEWIRE_RULESANDTWEAKS)
+            LEAGUEWIRE_ApplyRulesAndTweaks(m_rules.data());
+        m_rules.clear();
+        Enter(18);
+        return;
+    case 18:
+        if (CLeague* league = holder ? holder->GetLeague() : nullptr) {
+            if (!league->SaveToFile())
+                PRINT(PRINT_ALERT, "CZRVLeagueClient - the league was not saved: %s\n",
+                      LEAGUE_LastError());
+        }
+        if (season)
+            m_day = season->CurrentDay();
+        Enter(2);
+        Fire("DoneUpdating");
+        Fire("GamesUpdated");
+        return;
+    case 20:
+        Enter(0);
+        Fire(m_mismatch ? "LeagueMismatch" : "AbortServer");
+        return;
+    default:
+        return;
+    }
 }

@@ -4,18 +4,22 @@
 #include "cmn/league/leaguecreatesettings.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguegamereader.h"
+#include "cmn/league/leagueonlinedata.h"
 #include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguerosterinforeader.h"
 #include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/leagueteaminforeader.h"
 #include "lib/platform/core/calendar.h"
+#include "lib/platform/files/file.h"
+#include "lib/platform/files/fileloc.h"
 #include "lib/platform/math/random.h"
 
 #include "support/league_testdb.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -224,6 +228,57 @@ TEST_F(NewSeason, TeamsArenasAndPlayersAreCopiedSavedAndReadBack) {
     ASSERT_TRUE(holder->LoadLeague(LEAGUE_SEASON, "Fresh")) << LEAGUE_LastError();
     EXPECT_EQ(Image("LPLA"), players);
     EXPECT_EQ(holder->GetSeason()->GetHumanTeam(0), 1);
+}
+
+// The hosted and joined full seasons are the full season with their online
+// part: made from the same settings they hold the same league, and the hosted
+// one keeps its users' names and passwords beside its tables.
+TEST_F(NewSeason, OnlineSeasonsMakeTheFullSeasonsLeagueAndKeepTheirOwnFiles) {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    const auto made = [&](int type, const char* name) {
+        EXPECT_TRUE(holder->NewLeague(type, name, &settings)) << LEAGUE_LastError();
+        CLeagueSeason* season = holder->GetSeason();
+        std::vector<std::int32_t> facts{season ? season->CurrentDay() : -1,
+                                        season ? season->Teams().count : -1,
+                                        Setting(LEAGUE_SETTING_GAMESPERTEAM),
+                                        Setting(LEAGUE_SETTING_TEAMCOUNT),
+                                        Rows("LTEA"),
+                                        Rows("LPLA"),
+                                        Rows("LSCH")};
+        return std::make_pair(facts, Image("LSCH"));
+    };
+    const auto local = made(LEAGUE_SEASON, "Local");
+    ASSERT_TRUE(holder->CloseLeague());
+    const auto joined = made(9, "Joined");
+    EXPECT_EQ(joined, local);
+    ASSERT_NE(holder->GetOnlineClientData(), nullptr);
+    ASSERT_TRUE(holder->CloseLeague());
+    const auto hosted = made(10, "Hosted");
+    EXPECT_EQ(hosted, local);
+
+    CLeagueCommissionerData* host = holder->GetCommissionerData();
+    ASSERT_NE(host, nullptr);
+    EXPECT_STREQ(host->GetLeagueName(), "Hosted");
+    ASSERT_TRUE(host->SetUserPassword(1, "pw"));
+    ASSERT_TRUE(holder->GetLeague()->SaveToFile()) << LEAGUE_LastError();
+    ASSERT_TRUE(holder->CloseLeague());
+    ASSERT_TRUE(holder->LoadLeague(10, "Hosted")) << LEAGUE_LastError();
+    host = holder->GetCommissionerData();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->CheckPassword(1, "pw\0\0\0\0\0\0"));
+
+    // A cut password file is refused whole; the league still opens.
+    std::string pw;
+    FILELOC_getfolder(pw, 1, false);
+    pw += "Hosted.pwn";
+    const std::vector<std::uint8_t> cut(100, 'x');
+    ASSERT_TRUE(FILE_replace(pw.c_str(), cut.data(), std::uint32_t(cut.size())));
+    ASSERT_TRUE(holder->CloseLeague());
+    ASSERT_TRUE(holder->LoadLeague(10, "Hosted")) << LEAGUE_LastError();
+    host = holder->GetCommissionerData();
+    ASSERT_NE(host, nullptr);
+    EXPECT_FALSE(host->CheckPassword(1, "pw\0\0\0\0\0\0")) << "a new league's part, cleared";
+    EXPECT_TRUE(host->CheckPassword(1, "\0\0\0\0\0\0\0\0"));
 }
 
 TEST_F(NewSeason, ADraftedLeagueWithoutTheLeagueLogicOrATeamWithoutAMapRowIsNotMade) {

@@ -18,6 +18,7 @@
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
 #include "cmn/league/leagueerror.h"
+#include "cmn/league/leagueonlinedata.h"
 #include "cmn/online/inputpeer.h"
 #include "cmn/online/zrvcomm.h"
 #include "cmn/render_zqgl/readback.h"
@@ -446,6 +447,13 @@ void setUpLeagueGame(const HeadlessRun& run) {
     CLeagueHolder* holder = LEAGUE_GetHolder();
     if (!holder || !holder->LoadLeague(run.leagueType, run.leagueName.c_str()))
         refuse("--league: cannot load the league: ", LEAGUE_LastError());
+    // A joined league keeps 16 played games until they are uploaded: a 17th
+    // would have nowhere to go.
+    if (CLeagueOnlineClientData* client = holder->GetOnlineClientData();
+        client && client->HistoryFull())
+        refuse("--game: 16 played games wait to be sent to the commissioner; update the league "
+               "first",
+               "");
     GAMEDATA_Reset(&g_GameData);
     CGameExecutor* executor = GAMEEXEC_GetManager()->CreateExecutor(2);
     CLeague* league = holder->GetLeague();

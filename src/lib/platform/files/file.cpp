@@ -350,16 +350,27 @@ bool FILE_savequiet(const char* path, const void* data, std::uint32_t length) {
     return save(path, data, length);
 }
 
-bool FILE_replace(const char* path, const void* data, std::uint32_t length) {
+namespace {
+bool replace_file(const char* path, const void* data, std::uint32_t length,
+                  sys::UserFileMode mode) {
     if (!path || !*path || std::strchr(path, '|') || (!data && length))
         return false;
     std::string real;
     const bool existed = sys::path_resolve(path, real);
-    if (!sys::userfile_replace(real.c_str(), data, length, sys::UserFileMode::Keep))
+    if (!sys::userfile_replace(real.c_str(), data, length, mode))
         return false;
     if (!existed)
         sys::path_forget(); // the resolver may remember the folder without it
     return true;
+}
+} // namespace
+
+bool FILE_replace(const char* path, const void* data, std::uint32_t length) {
+    return replace_file(path, data, length, sys::UserFileMode::Keep);
+}
+
+bool FILE_replaceprivate(const char* path, const void* data, std::uint32_t length) {
+    return replace_file(path, data, length, sys::UserFileMode::Private);
 }
 
 std::uint32_t FILE_unpacksize(const char* path) {

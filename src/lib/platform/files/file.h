@@ -46,6 +46,8 @@ bool FILE_savequiet(const char* path, const void* data, std::uint32_t length);
 // folder is synced. The old file's permissions are kept (0644 for a new
 // file). Runs on the calling thread, outside the device queues.
 bool FILE_replace(const char* path, const void* data, std::uint32_t length);
+// The same for a file only its owner may read (0600 whatever it was before).
+bool FILE_replaceprivate(const char* path, const void* data, std::uint32_t length);
 
 // Packed files.
 std::uint32_t FILE_unpacksize(const char* path);
