@@ -67,7 +67,8 @@ protected:
     virtual ~CommModule() = default;
 };
 
-// Transports that are not built yet: each answers null (unavailable).
+// The stream, stop-and-wait and modem transports: each answers null when it
+// cannot be made.
 CommModule* COMMTCP_create(int maxlength, int inslots, int outslots);
 CommModule* COMMSRP_create(int maxlength, int inslots, int outslots);
 CommModule* COMMTAPI_create(int maxlength, int inslots, int outslots);
