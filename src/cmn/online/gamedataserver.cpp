@@ -74,8 +74,8 @@ COnlineGameData::COnlineGameData(GameData* record, NILXTerminalManagerNode* serv
     m_blocks = static_cast<OnlineTeamBlock*>(
         NET_AllocCounted("COnlineGameData blocks", 2 * sizeof(OnlineTeamBlock)));
     if (m_blocks) {
-        GAMESETUP_MakeTeamBlock(m_record, 0, 0, &m_blocks[0]);
-        GAMESETUP_MakeTeamBlock(m_record, 1, 0, &m_blocks[1]);
+        MakeTeamBlock(0, 0, &m_blocks[0]);
+        MakeTeamBlock(1, 0, &m_blocks[1]);
     }
     m_record[GAMESETUP_PEERKIND] = std::uint8_t(peerkind);
     std::memcpy(m_controls, m_record + GAMESETUP_CONTROLS, sizeof m_controls);
@@ -85,6 +85,10 @@ COnlineGameData::COnlineGameData(GameData* record, NILXTerminalManagerNode* serv
     m_stream3 =
         NILXUtilBufferedStreamCreator::OpenStream(streams, SETUPWIRE_NOTICES, 2, 64, this, 32, 1);
     server->AddListener(this);
+}
+
+void COnlineGameData::MakeTeamBlock(int side, int owner, OnlineTeamBlock* block) const {
+    GAMESETUP_MakeTeamBlock(m_record, side, owner, block);
 }
 
 bool COnlineGameData::ServerAlive() {
@@ -419,7 +423,7 @@ bool COnlineGameData::HandleRequest(int t, const SetupInbox::Message& m) {
             break;
         m_asked[side] = -1;
         GAMESETUP_StoreTeam(m_record, side, block);
-        GAMESETUP_MakeTeamBlock(m_record, side, t, &m_blocks[side]);
+        MakeTeamBlock(side, t, &m_blocks[side]);
         BroadcastTeam(side);
         break;
     }
@@ -434,10 +438,8 @@ void COnlineGameData::ApplyChange(int t, const OnlineSetupChange& change) {
         OnlineTeamBlock home = m_blocks[0], away = m_blocks[1];
         GAMESETUP_StoreTeam(m_record, 0, away);
         GAMESETUP_StoreTeam(m_record, 1, home);
-        GAMESETUP_MakeTeamBlock(m_record, 0, std::int32_t(LE_load32(away.bytes + TEAMBLOCK_OWNER)),
-                                &m_blocks[0]);
-        GAMESETUP_MakeTeamBlock(m_record, 1, std::int32_t(LE_load32(home.bytes + TEAMBLOCK_OWNER)),
-                                &m_blocks[1]);
+        MakeTeamBlock(0, std::int32_t(LE_load32(away.bytes + TEAMBLOCK_OWNER)), &m_blocks[0]);
+        MakeTeamBlock(1, std::int32_t(LE_load32(home.bytes + TEAMBLOCK_OWNER)), &m_blocks[1]);
         BroadcastTeam(0);
         BroadcastTeam(1);
         return;

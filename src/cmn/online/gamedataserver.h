@@ -40,6 +40,9 @@ public:
     int OnStreamData(NILXStreamReader* reader);
     void OnTerminalEvent(int event, const NILXTerminalInfo& info) override;
 
+    // The master record's side as a block of that owner (file ids 0).
+    void MakeTeamBlock(int side, int owner, OnlineTeamBlock* block) const;
+
     int Phase() const { return m_phase; }
     int TerminalState(int t) const { return t >= 0 && t < kTerminals ? m_terms[t].state : 0; }
     int TerminalCount() const { return m_terminalcount; }

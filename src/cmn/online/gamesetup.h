@@ -205,6 +205,7 @@ private:
     void QueueNotice(int type, const std::uint8_t* data, int length);
     void Fire(const char* name);
     bool SupplyTeam(int side);
+    bool LoadOwnTeam(int side, int team);
     OnlineTeamBlock* OwnBlock(int side);
     bool LinkAlive();
 

@@ -6,6 +6,7 @@
 #include "cmn/online/lockstep.h"
 #include "cmn/online/onlinestate.h"
 #include "cmn/online/setupwire.h"
+#include "cmn/online/teamblock.h"
 #include "cmn/online/zrvcomm.h"
 #include "lib/net/netalloc.h"
 #include "lib/platform/core/lebytes.h"
@@ -249,7 +250,21 @@ OnlineTeamBlock* COnlineGameSetup::OwnBlock(int side) {
     return &block;
 }
 
+bool COnlineGameSetup::LoadOwnTeam(int side, int team) {
+    // A saved-game set-up (kind 2) keeps the teams it was saved with.
+    if (!m_blocks || m_record[GAMESETUP_GAMEKIND] == 2)
+        return false;
+    OnlineTeamBlock loaded;
+    if (!GAMESETUP_LoadTeam(team, m_local, &loaded))
+        return false;
+    m_blocks[side] = loaded;
+    return true;
+}
+
 bool COnlineGameSetup::SupplyTeam(int side) {
+    if (m_sendpending)
+        return Send(nullptr, 0, m_sendtype);
+    LoadOwnTeam(side, m_requestedteam[side]);
     OnlineTeamBlock* own = OwnBlock(side);
     if (!own)
         return false;
@@ -475,7 +490,10 @@ bool COnlineGameSetup::OnReply(int type, const std::uint8_t* data, int length) {
     } else if (block && ok) {
         const auto& b = *reinterpret_cast<const OnlineTeamBlock*>(bytes);
         int side = m_state - 10;
-        if (GAMESETUP_ValidateTeamBlock(b)) {
+        // A league game's team must be the one this machine's league holds.
+        const int kind = m_record[GAMESETUP_GAMEKIND];
+        if (GAMESETUP_ValidateTeamBlock(b) &&
+            ((kind != 1 && kind != 2) || GAMESETUP_VerifyTeam(b))) {
             int owner = Int(b.bytes, 1);
             m_terminal[side] = owner;
             GAMESETUP_StoreTeam(m_record, side, b);
@@ -512,7 +530,9 @@ bool COnlineGameSetup::OnNotice(Slot& slot) {
         if (team < -1 || team > 53 || owner < 0 || owner > 13)
             break;
         if (owner == m_local) {
-            // This end owns the team: it stores its own copy.
+            // This end owns the team: it stores its own copy, loaded again
+            // from its league when it can be.
+            LoadOwnTeam(side, team);
             if (OnlineTeamBlock* block = OwnBlock(side)) {
                 LE_store32(block->bytes + TEAMBLOCK_TEAM, std::uint32_t(team));
                 GAMESETUP_StoreTeam(m_record, side, *block);
