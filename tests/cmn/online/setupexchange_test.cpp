@@ -202,6 +202,19 @@ TEST_F(SetupExchange, TwoTerminalsAgreeTheSetUpAndReachExecuteGame) {
     EXPECT_EQ(COnlineGameData::Get()->TerminalCount(), 2);
 }
 
+TEST_F(SetupExchange, AGuestsPickedTeamIsSuppliedByItAndFetchedByTheHost) {
+    Meet();
+    ASSERT_TRUE(Change(guest.get(), 1, 5, guest->LocalTerminal(), 0));
+    ASSERT_TRUE(RunUntil([&] {
+        return COnlineGameSetup::Get()->State() == 3 && guest->State() == 3 &&
+               Bytes(hostrecord.get())[GAMESETUP_TEAMINDEX + 1] == 5 &&
+               Bytes(guestrecord.get())[GAMESETUP_TEAMINDEX + 1] == 5;
+    })) << COnlineGameSetup::Get()->State()
+        << " " << guest->State();
+    EXPECT_EQ(Bytes(master.get())[GAMESETUP_TEAMINDEX + 1], 5);
+    EXPECT_EQ(COnlineGameSetup::Get()->SideTerminal(1), 2);
+}
+
 TEST_F(SetupExchange, SpoofedAndOutOfRangeRequestsChangeNothingAndBothSidesGoOn) {
     Meet();
     std::uint8_t rules = Bytes(master.get())[GAMESETUP_RULES];
@@ -314,13 +327,15 @@ TEST(TeamBlock, RoundTripsASideAndRefusesBadBlocks) {
     EXPECT_EQ(LE_load32(c + GAMESETUP_TEAMRULES + 4) >> 12 & 15, 1u);
 
     GAMESETUP_MakeTeamBlock(c, 0, 1, &block);
+    block.bytes[TEAMBLOCK_LINES + 51] = 255; // an empty line place
     ASSERT_TRUE(GAMESETUP_ValidateTeamBlock(block));
     struct Case {
         int at;
         std::uint8_t value;
     };
-    for (Case k : {Case{TEAMBLOCK_TEAM, 54}, Case{TEAMBLOCK_OWNER, 14},
-                   Case{TEAMBLOCK_LINES + 3, 20}, Case{TEAMBLOCK_VALUES + 20 + 27, 'x'}}) {
+    for (Case k :
+         {Case{TEAMBLOCK_TEAM, 54}, Case{TEAMBLOCK_OWNER, 14}, Case{TEAMBLOCK_LINES + 3, 20},
+          Case{TEAMBLOCK_LINES + 52, 255}, Case{TEAMBLOCK_VALUES + 20 + 27, 'x'}}) {
         OnlineTeamBlock bad = block;
         if (k.at == TEAMBLOCK_VALUES + 20 + 27)
             std::memset(bad.bytes + TEAMBLOCK_VALUES + 20, 'x', 28);

@@ -61,6 +61,7 @@ TEST_F(LeagueTeamBlock, ALoadedTeamVerifiesAndAnyAlteredPlayerFails) {
     for (int i = TEAMBLOCK_SENT; i < TEAMBLOCK_SIZE; ++i)
         ASSERT_EQ(block.bytes[i], 0) << "file ids stay 0";
     EXPECT_TRUE(GAMESETUP_VerifyTeam(block));
+    EXPECT_TRUE(GAMESETUP_ValidateTeamBlock(block)) << "a peer takes it";
 
     OnlineTeamBlock other;
     ASSERT_TRUE(GAMESETUP_LoadTeam(1, 3, &other));
