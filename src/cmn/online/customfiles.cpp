@@ -213,10 +213,11 @@ bool CCustomFileCache::Load(std::uint32_t id, int kind, std::vector<std::uint8_t
 }
 
 bool GAMESETUP_NeedFiles(const std::uint32_t ids[CUSTOMFILE_TEAMFILES], OnlineFileNeedList* list,
-                         int mode) {
+                         int mode, CCustomFileCache* cache) {
     *list = OnlineFileNeedList{};
     bool missing = false;
-    CCustomFileCache* cache = CCustomFileCache::Get();
+    if (!cache)
+        cache = CCustomFileCache::Get();
     for (int i = 0; i < CUSTOMFILE_TEAMFILES; ++i) {
         if (mode == 1 && i != 2 && i != 3 && i != 4 && i != 7)
             continue;
@@ -228,9 +229,11 @@ bool GAMESETUP_NeedFiles(const std::uint32_t ids[CUSTOMFILE_TEAMFILES], OnlineFi
     return missing;
 }
 
-std::vector<std::uint8_t> GAMESETUP_PackFiles(const OnlineFileNeedList& need) {
+std::vector<std::uint8_t> GAMESETUP_PackFiles(const OnlineFileNeedList& need,
+                                              CCustomFileCache* cache) {
     std::vector<std::uint8_t> out(CUSTOMFILE_BUNDLEHEADER, 0);
-    CCustomFileCache* cache = CCustomFileCache::Get();
+    if (!cache)
+        cache = CCustomFileCache::Get();
     std::vector<std::uint8_t> file;
     for (int i = 0; i < CUSTOMFILE_TEAMFILES; ++i) {
         if (need.ids[i] == 0 || !cache->Load(need.ids[i], 1, &file) ||
@@ -258,7 +261,7 @@ std::vector<std::uint8_t> GAMESETUP_PackFiles(const OnlineFileNeedList& need) {
 }
 
 bool GAMESETUP_UnpackFiles(const std::uint8_t* data, int length,
-                           std::uint32_t ids[CUSTOMFILE_TEAMFILES]) {
+                           std::uint32_t ids[CUSTOMFILE_TEAMFILES], CCustomFileCache* cache) {
     if (!data || length < CUSTOMFILE_BUNDLEHEADER || length > CUSTOMFILE_MAXBUNDLE)
         return false;
     struct File {
@@ -303,7 +306,8 @@ bool GAMESETUP_UnpackFiles(const std::uint8_t* data, int length,
     }
     if (at != length)
         return false;
-    CCustomFileCache* cache = CCustomFileCache::Get();
+    if (!cache)
+        cache = CCustomFileCache::Get();
     for (int k = 0; k < count; ++k)
         if (cache->Store(data + files[k].at, std::size_t(files[k].size), files[k].kind) !=
             files[k].id)
@@ -311,4 +315,9 @@ bool GAMESETUP_UnpackFiles(const std::uint8_t* data, int length,
     if (ids)
         std::memcpy(ids, teamids, sizeof teamids);
     return true;
+}
+
+void GAMESETUP_BlockFiles(const std::uint8_t* block, std::uint32_t ids[CUSTOMFILE_TEAMFILES]) {
+    for (int i = 0; i < CUSTOMFILE_TEAMFILES; ++i)
+        ids[i] = LE_load32(block + 1712 + 4 * i);
 }

@@ -71,17 +71,22 @@ private:
 // Puts into the need list each of the ten ids that the cache does not hold
 // as a team file (mode 1: only ids 2, 3, 4 and 7 are looked at); extra count
 // 0. Whether any is missing.
+// The cache argument of these: null is the program's cache (Get).
 bool GAMESETUP_NeedFiles(const std::uint32_t ids[CUSTOMFILE_TEAMFILES], OnlineFileNeedList* list,
-                         int mode);
+                         int mode, CCustomFileCache* cache = nullptr);
 // The bundle that answers a need list: the header of the extra count and
 // ten (id, size) pairs, the ten files in order, then (id, size) and bytes
 // of each extra. A file the cache lacks, or one that would make the bundle
 // larger than CUSTOMFILE_MAXBUNDLE, is left out (id and size 0).
-std::vector<std::uint8_t> GAMESETUP_PackFiles(const OnlineFileNeedList& need);
+std::vector<std::uint8_t> GAMESETUP_PackFiles(const OnlineFileNeedList& need,
+                                              CCustomFileCache* cache = nullptr);
 // Files a peer's bundle: every size and id is checked first (each id must be
 // the id of its bytes, none twice, the sizes exactly the bundle's length);
 // a bundle that fails stores nothing. The ten files go in as team files
 // (kind 1), the extras as kind 0; the ten ids (0 where none) go to ids when
 // given.
 bool GAMESETUP_UnpackFiles(const std::uint8_t* data, int length,
-                           std::uint32_t ids[CUSTOMFILE_TEAMFILES] = nullptr);
+                           std::uint32_t ids[CUSTOMFILE_TEAMFILES] = nullptr,
+                           CCustomFileCache* cache = nullptr);
+// A team block's ten file ids (block bytes 1712-1751).
+void GAMESETUP_BlockFiles(const std::uint8_t* block, std::uint32_t ids[CUSTOMFILE_TEAMFILES]);
