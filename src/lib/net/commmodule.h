@@ -60,11 +60,26 @@ public:
     virtual int peek(void* buffer, int size, std::uint32_t* tick) = 0;
     virtual int recv(void* buffer, int size, std::uint32_t* tick) = 0;
 
+    // Optional observers of every packet a transport queues to send and of
+    // every packet it takes in (with its arrival tick); the game installs
+    // neither. They see the payload only and cannot change it.
+    using SendHook = void (*)(const void* data, int length);
+    using ReceiveHook = void (*)(const void* data, int length, std::uint32_t tick);
+    SendHook sendhook = nullptr;
+    ReceiveHook receivehook = nullptr;
     void* user = nullptr; // the owner's reference (the game link stores itself here)
     char tag[4] = {};     // "UDP ", "TCP", ...
 
 protected:
     virtual ~CommModule() = default;
+    void sent(const void* data, int length) const {
+        if (sendhook)
+            sendhook(data, length);
+    }
+    void received(const void* data, int length, std::uint32_t tick) const {
+        if (receivehook)
+            receivehook(data, length, tick);
+    }
 };
 
 // The stream, stop-and-wait and modem transports: each answers null when it

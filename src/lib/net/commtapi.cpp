@@ -119,14 +119,22 @@ public:
         }
     }
     std::uint32_t tick() override { return NET_tick(); }
+    // The line's packets are the serial module's: it calls this module's hooks.
     int send(const void* data, int length, int flags) override {
+        lendhooks();
         return serial->send(data, length, flags);
     }
     int peek(void* buffer, int size, std::uint32_t* arrival) override {
+        lendhooks();
         return serial->peek(buffer, size, arrival);
     }
     int recv(void* buffer, int size, std::uint32_t* arrival) override {
+        lendhooks();
         return serial->recv(buffer, size, arrival);
+    }
+    void lendhooks() {
+        serial->sendhook = sendhook;
+        serial->receivehook = receivehook;
     }
 
     // Hands a request to the thread; returns its generation.
