@@ -87,6 +87,16 @@ protected:
 CommModule* COMMTCP_create(int maxlength, int inslots, int outslots);
 CommModule* COMMSRP_create(int maxlength, int inslots, int outslots);
 CommModule* COMMTAPI_create(int maxlength, int inslots, int outslots);
+// How the modem transport reads its line's carrier detect: 1 present, 0
+// lost, -1 the device cannot tell. A call whose carrier was seen and then
+// falls is lost, as when the modem says "NO CARRIER". The default asks the
+// device; null restores it.
+class CommCarrierProbe {
+public:
+    virtual ~CommCarrierProbe() = default;
+    virtual int carrier(int fd) = 0;
+};
+void COMMTAPI_setcarrierprobe(CommCarrierProbe* probe);
 // Copies the resolve answer for a dotted or "localhost" name (shared by the
 // datagram and stream transports).
 int COMM_resolve(const char* name, char* output, int size);
