@@ -1,9 +1,13 @@
 // Custom-file messages from peers, fed as arbitrary bytes: the first byte
-// chooses a need list (0) or a file bundle (1), the rest is the message.
-// Whatever a reader accepts must hold together: a need list written back
-// reads the same, and every file a bundle filed is found under the id of
-// its bytes. The cache writes under a temporary folder of its own.
+// chooses a need list (0), a file bundle (1) or a packed team block with its
+// file ids as the host takes it (2); the rest is the message. Whatever a
+// reader accepts must hold together: a need list written back reads the
+// same, every file a bundle filed is found under the id of its bytes, and a
+// block's file ids make a need list a peer would accept. The cache writes
+// under a temporary folder of its own.
 #include "cmn/online/customfiles.h"
+#include "cmn/online/setupwire.h"
+#include "lib/platform/files/pack.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +55,30 @@ void Bundle(const std::uint8_t* data, int size, const std::string& root) {
             std::abort();
 }
 
+void TeamBlockWithFiles(const std::uint8_t* data, int size, const std::string& root) {
+    OnlineTeamBlock block{};
+    const std::uint32_t raw = PACK_rawsize(data, std::size_t(size));
+    if ((raw != std::uint32_t(TEAMBLOCK_SENT) && raw != std::uint32_t(TEAMBLOCK_SIZE)) ||
+        !SETUPWIRE_Unpack(data, size, block.bytes, int(raw)) || !GAMESETUP_ValidateTeamBlock(block))
+        return;
+    CCustomFileCache::Reset();
+    CCustomFileCache::Get()->SetRoot(root);
+    std::uint32_t ids[CUSTOMFILE_TEAMFILES];
+    GAMESETUP_BlockFiles(block.bytes, ids);
+    OnlineFileNeedList need;
+    GAMESETUP_NeedFiles(ids, &need, 0);
+    std::uint8_t list[CUSTOMFILE_NEEDLISTSIZE];
+    GAMESETUP_WriteNeedList(need, list);
+    OnlineFileNeedList back;
+    // Repeated ids in a block make a list a peer drops; any other must read.
+    bool repeated = false;
+    for (int i = 0; i < CUSTOMFILE_TEAMFILES; ++i)
+        for (int k = 0; k < i; ++k)
+            repeated = repeated || (need.ids[i] != 0 && need.ids[i] == need.ids[k]);
+    if (GAMESETUP_ReadNeedList(list, sizeof list, &back) == repeated)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -58,9 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > std::size_t(CUSTOMFILE_MAXBUNDLE) + 1)
         return 0;
     std::vector<std::uint8_t> copy(data + 1, data + size);
-    if (data[0] % 2 == 0)
+    switch (data[0] % 3) {
+    case 0:
         NeedList(copy.data(), int(copy.size()));
-    else
+        break;
+    case 1:
         Bundle(copy.data(), int(copy.size()), root);
+        break;
+    default:
+        TeamBlockWithFiles(copy.data(), int(copy.size()), root);
+        break;
+    }
     return 0;
 }

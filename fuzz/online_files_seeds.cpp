@@ -1,7 +1,9 @@
 // Writes seeds for the custom-file fuzz target: a need list, and a bundle of
 // two team files and one extra file, each behind its selector byte.
 #include "cmn/online/customfiles.h"
+#include "cmn/online/setupwire.h"
 #include "lib/platform/core/lebytes.h"
+#include "lib/platform/files/pack.h"
 
 #include <fstream>
 #include <string>
@@ -52,5 +54,15 @@ int main(int argc, char** argv) {
     LE_store32(bundle.data(), 1);
     Add(bundle, -1, Bytes{'e', 'x', 't', 'r', 'a'});
     Write(dir + "/seed_bundle", 1, bundle);
+
+    // A packed team block that names two custom files.
+    Bytes block(TEAMBLOCK_SIZE, 0);
+    LE_store32(block.data() + TEAMBLOCK_TEAM, 5);
+    LE_store32(block.data() + TEAMBLOCK_OWNER, 2);
+    LE_store32(block.data() + TEAMBLOCK_SENT + 8, 1234);
+    LE_store32(block.data() + TEAMBLOCK_SENT + 28, 5678);
+    Bytes packed(PACK_maxpackedsize(block.size()));
+    packed.resize(PACK_packbuffer(block.data(), std::uint32_t(block.size()), packed.data()));
+    Write(dir + "/seed_teamblock", 2, packed);
     return 0;
 }
