@@ -7,7 +7,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -122,6 +124,52 @@ void CCustomFileCache::Reset() {
 
 void CCustomFileCache::SetRoot(const std::string& root) {
     m_root = root;
+    m_entries.clear();
+    m_scanned = false;
+}
+
+void CCustomFileCache::Scan() const {
+    if (m_scanned)
+        return;
+    m_scanned = true;
+    for (int kind = 0; kind < 3; ++kind) {
+        const std::string folder = Folder(kind);
+        DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
+        if (!dir)
+            continue;
+        while (const dirent* e = ::readdir(dir)) {
+            // Only names this cache gives: seven digits and ".ZRV".
+            const char* name = e->d_name;
+            if (std::strlen(name) != 11 || std::strcmp(name + 7, ".ZRV") != 0 ||
+                std::strspn(name, "0123456789") != 7)
+                continue;
+            const std::string path = folder + "/" + name;
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            if (!f)
+                continue;
+            std::vector<std::uint8_t> bytes(std::size_t(CUSTOMFILE_MAXBUNDLE) + 1);
+            const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+            const std::uint32_t id =
+                n <= std::size_t(CUSTOMFILE_MAXBUNDLE) ? CUSTOMFILE_Id(bytes.data(), n) : 0;
+            m_next = std::max(m_next, std::uint32_t(std::strtoul(name, nullptr, 10)) + 1);
+            if (id == 0 || path.size() >= std::size_t(kPathSize))
+                continue;
+            bool known = false;
+            for (const Entry& k : m_entries)
+                known = known || k.id == id;
+            if (known)
+                continue;
+            if (m_entries.size() == m_entries.capacity())
+                m_entries.reserve(m_entries.size() + 20);
+            Entry entry;
+            entry.id = id;
+            entry.kind = kind;
+            std::memcpy(entry.path, path.c_str(), path.size() + 1);
+            m_entries.push_back(entry);
+        }
+        ::closedir(dir);
+    }
 }
 
 std::string CCustomFileCache::Folder(int kind) const {
@@ -137,6 +185,7 @@ std::string CCustomFileCache::Folder(int kind) const {
 }
 
 const CCustomFileCache::Entry* CCustomFileCache::Find(std::uint32_t id) const {
+    Scan();
     for (const Entry& e : m_entries)
         if (e.id == id)
             return &e;
@@ -144,6 +193,7 @@ const CCustomFileCache::Entry* CCustomFileCache::Find(std::uint32_t id) const {
 }
 
 const CCustomFileCache::Entry* CCustomFileCache::Find(std::uint32_t id, int kind) const {
+    Scan();
     for (const Entry& e : m_entries)
         if (e.id == id && e.kind == kind)
             return &e;

@@ -59,13 +59,19 @@ public:
     std::uint32_t Store(const std::uint8_t* data, std::size_t length, int kind);
     // The bytes filed under id and kind; false when there is no such file.
     bool Load(std::uint32_t id, int kind, std::vector<std::uint8_t>* out) const;
-    int Count() const { return int(m_entries.size()); }
+    int Count() const {
+        Scan();
+        return int(m_entries.size());
+    }
 
 private:
     std::string Folder(int kind) const;
-    std::vector<Entry> m_entries; // grown 20 entries at a time
+    // The files earlier runs filed are found again by their bytes, once.
+    void Scan() const;
+    mutable std::vector<Entry> m_entries; // grown 20 entries at a time
+    mutable bool m_scanned = false;
     std::string m_root;
-    std::uint32_t m_next = 0; // the next name's number
+    mutable std::uint32_t m_next = 0; // the next name's number
 };
 
 // Puts into the need list each of the ten ids that the cache does not hold

@@ -89,11 +89,12 @@ TEST_F(CustomFiles, ATeamsFilesReachAMachineThatLacksThemThroughTheNeedList) {
     ASSERT_TRUE(GAMESETUP_ReadNeedList(wire, sizeof wire, &read));
     EXPECT_EQ(std::memcmp(&read, &need, sizeof need), 0);
 
+    // A new run on the owner's machine finds what it filed before by its
+    // bytes, without writing it again.
     Machine(owner);
-    // The owner's mapping is its own: what it filed before is found again
-    // only through this run's cache, so file them once more.
-    CCustomFileCache::Get()->Store(logo.data(), logo.size(), 1);
-    CCustomFileCache::Get()->Store(face.data(), face.size(), 1);
+    EXPECT_EQ(CCustomFileCache::Get()->Count(), 2);
+    EXPECT_EQ(CCustomFileCache::Get()->Store(logo.data(), logo.size(), 1), logoid);
+    EXPECT_EQ(Files(owner.path()).size(), 2u);
     const Bytes bundle = GAMESETUP_PackFiles(read);
     EXPECT_EQ(bundle.size(), std::size_t(CUSTOMFILE_BUNDLEHEADER) + logo.size() + face.size());
 
