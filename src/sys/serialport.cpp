@@ -172,4 +172,11 @@ int pty_open(int* master, char* slavepath, std::size_t size) {
     return 0;
 }
 
+int serial_carrier(int fd) {
+    int status = 0;
+    if (::ioctl(fd, TIOCMGET, &status) != 0)
+        return -1;
+    return (status & TIOCM_CD) != 0 ? 1 : 0;
+}
+
 } // namespace sys

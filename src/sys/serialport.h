@@ -33,6 +33,9 @@ long serial_write(int fd, const void* data, std::size_t size);
 // 1 when the fd can be read (or written, when asked) without waiting; no wait.
 int serial_ready(int fd, bool forwrite);
 void serial_close(int fd);
+// The line's carrier detect: 1 present, 0 lost, -1 when the device has no
+// modem-status lines to tell (a pseudo-terminal).
+int serial_carrier(int fd);
 
 // A pseudo-terminal pair: the master fd (non-blocking) and the path of the
 // slave, which a serial port user opens like a device. 0 or -errno.

@@ -47,12 +47,14 @@ void FakeModemExchange::ring(int caller, int callee) {
     say(callee, "RING");
 }
 
-void FakeModemExchange::drop(int line) {
+void FakeModemExchange::drop(int line, bool quiet) {
     Line& l = line_[line];
     if (l.peer >= 0) {
         Line& other = line_[l.peer];
         other.peer = -1;
-        say(int(&other - line_), "NO CARRIER");
+        if (!quiet)
+            say(int(&other - line_), "NO CARRIER");
+        carrier_ = false;
     }
     l.peer = -1;
     l.echo = true;
@@ -104,6 +106,7 @@ void FakeModemExchange::command(int line, const std::string& raw) {
         line_[caller].peer = line;
         say(line, "CONNECT 9600");
         say(caller, "CONNECT 9600");
+        carrier_ = true;
         ++connects_;
         return;
     }
@@ -123,6 +126,10 @@ void FakeModemExchange::run() {
                     say(i, "NO CARRIER");
                     drop(i);
                 }
+        if (quietdrops_.exchange(false))
+            for (int i = 0; i < kLines; ++i)
+                if (line_[i].peer >= 0)
+                    drop(i, true);
         for (int i = 0; i < kLines; ++i) {
             Line& l = line_[i];
             if (l.calling < 0)

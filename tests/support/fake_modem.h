@@ -24,6 +24,10 @@ public:
     std::string commands(int line);
     // Drops every call: both modems say "NO CARRIER" and take commands again.
     void hangup() { drops_ = true; }
+    // Drops every call without a word: only the carrier detect falls.
+    void hangupSilently() { quietdrops_ = true; }
+    // The carrier detect of the lines: up while a call is connected.
+    bool carrier() const { return carrier_; }
     // Calls connected so far.
     int connects() const { return connects_; }
 
@@ -43,13 +47,13 @@ private:
     void run();
     void say(int line, const char* text);
     void command(int line, const std::string& text);
-    void drop(int line);
+    void drop(int line, bool quiet = false);
     void ring(int caller, int callee);
 
     Line line_[kLines];
     bool ok_ = false;
     std::mutex m_;
-    std::atomic<bool> stop_{false}, drops_{false};
+    std::atomic<bool> stop_{false}, drops_{false}, quietdrops_{false}, carrier_{false};
     std::atomic<int> connects_{0};
     std::thread thread_;
 };

@@ -24,7 +24,9 @@ double SimNetwork::draw() {
 }
 
 int SimNetwork::open(int, int type, int) {
-    if (type != SOCK_DGRAM)
+    if (type == SOCK_RAW && refuseRaw)
+        return -EPERM;
+    if (type != SOCK_DGRAM && type != SOCK_RAW)
         return -EPROTONOSUPPORT;
     int fd = nextfd_++;
     sockets_[fd].machine = machine_;
@@ -173,5 +175,12 @@ int SimNetwork::route(const sockaddr_in&, sockaddr_in* local) {
     std::memset(local, 0, sizeof *local);
     local->sin_family = AF_INET;
     local->sin_addr.s_addr = htonl(machine_);
+    return 0;
+}
+
+int SimNetwork::setttl(int fd, int ttl) {
+    if (!sockets_.count(fd))
+        return -EBADF;
+    ttls[fd] = ttl;
     return 0;
 }

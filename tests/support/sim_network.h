@@ -40,6 +40,11 @@ public:
     };
     std::vector<Record> log;
     bool logging = false;
+    // Raw sockets (SOCK_RAW) carry datagrams as the others do; refuseRaw
+    // answers their opening as a process without CAP_NET_RAW is answered.
+    bool refuseRaw = false;
+    // The time-to-live last set on each socket.
+    std::map<int, int> ttls;
 
     int open(int family, int type, int protocol) override;
     void close(int fd) override;
@@ -54,6 +59,7 @@ public:
     int peername(int fd, sockaddr_in* address) override;
     int connected(int fd) override;
     int route(const sockaddr_in& remote, sockaddr_in* local) override;
+    int setttl(int fd, int ttl) override;
 
 private:
     struct Datagram {

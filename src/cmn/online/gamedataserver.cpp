@@ -5,10 +5,12 @@
 #include "cmn/shell/settings.h"
 #include "lib/net/netalloc.h"
 #include "lib/platform/core/lebytes.h"
+#include "lib/platform/files/pack.h"
 #include "lib/platform/threads/synctask.h"
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -74,17 +76,21 @@ COnlineGameData::COnlineGameData(GameData* record, NILXTerminalManagerNode* serv
     m_blocks = static_cast<OnlineTeamBlock*>(
         NET_AllocCounted("COnlineGameData blocks", 2 * sizeof(OnlineTeamBlock)));
     if (m_blocks) {
-        GAMESETUP_MakeTeamBlock(m_record, 0, 0, &m_blocks[0]);
-        GAMESETUP_MakeTeamBlock(m_record, 1, 0, &m_blocks[1]);
+        MakeTeamBlock(0, 0, &m_blocks[0]);
+        MakeTeamBlock(1, 0, &m_blocks[1]);
     }
     m_record[GAMESETUP_PEERKIND] = std::uint8_t(peerkind);
     std::memcpy(m_controls, m_record + GAMESETUP_CONTROLS, sizeof m_controls);
     NILXStreamManager* streams = server->GetStreamManager();
     m_stream2 = NILXUtilBufferedStreamCreator::OpenStream(streams, SETUPWIRE_REQUESTS, 2,
                                                           SETUPWIRE_MAXMESSAGE, this, 4, 4);
-    m_stream3 =
-        NILXUtilBufferedStreamCreator::OpenStream(streams, SETUPWIRE_NOTICES, 2, 64, this, 32, 1);
+    m_stream3 = NILXUtilBufferedStreamCreator::OpenStream(streams, SETUPWIRE_NOTICES, 2,
+                                                          CUSTOMFILE_NEEDLISTSIZE, this, 32, 1);
     server->AddListener(this);
+}
+
+void COnlineGameData::MakeTeamBlock(int side, int owner, OnlineTeamBlock* block) const {
+    GAMESETUP_MakeTeamBlock(m_record, side, owner, block);
 }
 
 bool COnlineGameData::ServerAlive() {
@@ -230,6 +236,9 @@ void COnlineGameData::DropTerminal(int t) {
     for (int& asked : m_asked)
         if (asked == t)
             asked = -1;
+    for (int side = 0; side < 2; ++side)
+        if (m_blocks && std::int32_t(LE_load32(m_blocks[side].bytes + TEAMBLOCK_OWNER)) == t)
+            StopAwaiting(side);
     if (GAMESETUP_ReleaseTerminalSlots(m_record, t)) {
         std::memcpy(m_controls, m_record + GAMESETUP_CONTROLS, sizeof m_controls);
         Broadcast(m_controls, GAMESETUP_CONTROLSSIZE, 3);
@@ -280,9 +289,12 @@ void COnlineGameData::Update() {
             DropTerminal(t);
             continue;
         case 6:
-            // No custom files are exchanged, so none are awaited.
-            SetTerminalState(t, 7);
-            SendTo(t, nullptr, 0, 5);
+            // Custom files still on their way to the host are awaited, so
+            // that every machine's need list can be answered.
+            if (m_pendingbundles <= 0) {
+                SetTerminalState(t, 7);
+                SendTo(t, nullptr, 0, 5);
+            }
             break;
         case 7:
             if (r.step == 1) {
@@ -406,23 +418,16 @@ bool COnlineGameData::HandleRequest(int t, const SetupInbox::Message& m) {
             return SendReply(0, t, m_blocks[m.type - SETUPREQ_HOMEBLOCK].bytes, TEAMBLOCK_SIZE);
         break;
     case SETUPREQ_SUPPLYHOME:
-    case SETUPREQ_SUPPLYAWAY: {
-        int side = m.type - SETUPREQ_SUPPLYHOME;
-        // Only the terminal asked for this side may supply it, and only once.
-        if (m_asked[side] != t || !m_blocks || m_phase != 0)
-            break;
-        OnlineTeamBlock block{};
-        if (!SETUPWIRE_Unpack(m.data, m.length, block.bytes, TEAMBLOCK_SENT))
-            break;
-        LE_store32(block.bytes + TEAMBLOCK_OWNER, std::uint32_t(t));
-        if (!GAMESETUP_ValidateTeamBlock(block))
-            break;
-        m_asked[side] = -1;
-        GAMESETUP_StoreTeam(m_record, side, block);
-        GAMESETUP_MakeTeamBlock(m_record, side, t, &m_blocks[side]);
-        BroadcastTeam(side);
+    case SETUPREQ_SUPPLYAWAY:
+        TakeTeam(t, m.type - SETUPREQ_SUPPLYHOME, m);
         break;
-    }
+    case SETUPREQ_HOMEBUNDLE:
+    case SETUPREQ_AWAYBUNDLE:
+        TakeBundle(t, m.type - SETUPREQ_HOMEBUNDLE, m);
+        break;
+    case SETUPREQ_HOMEFILES:
+    case SETUPREQ_AWAYFILES:
+        return AnswerNeedList(t, m.type - SETUPREQ_HOMEFILES, m);
     default:
         break;
     }
@@ -434,10 +439,8 @@ void COnlineGameData::ApplyChange(int t, const OnlineSetupChange& change) {
         OnlineTeamBlock home = m_blocks[0], away = m_blocks[1];
         GAMESETUP_StoreTeam(m_record, 0, away);
         GAMESETUP_StoreTeam(m_record, 1, home);
-        GAMESETUP_MakeTeamBlock(m_record, 0, std::int32_t(LE_load32(away.bytes + TEAMBLOCK_OWNER)),
-                                &m_blocks[0]);
-        GAMESETUP_MakeTeamBlock(m_record, 1, std::int32_t(LE_load32(home.bytes + TEAMBLOCK_OWNER)),
-                                &m_blocks[1]);
+        MakeTeamBlock(0, std::int32_t(LE_load32(away.bytes + TEAMBLOCK_OWNER)), &m_blocks[0]);
+        MakeTeamBlock(1, std::int32_t(LE_load32(home.bytes + TEAMBLOCK_OWNER)), &m_blocks[1]);
         BroadcastTeam(0);
         BroadcastTeam(1);
         return;
@@ -454,4 +457,84 @@ void COnlineGameData::ApplyChange(int t, const OnlineSetupChange& change) {
     }
     if (n > 0 && notices[0].type == 3)
         std::memcpy(m_controls, m_record + GAMESETUP_CONTROLS, sizeof m_controls);
+}
+
+bool COnlineGameData::TakeTeam(int t, int side, const SetupInbox::Message& m) {
+    // Only the terminal asked for this side may supply it, and only once.
+    if (m_asked[side] != t || !m_blocks || m_phase != 0)
+        return false;
+    // The block alone, or the block with its custom files' ids.
+    OnlineTeamBlock block{};
+    const std::uint32_t raw = m.data ? PACK_rawsize(m.data, std::size_t(m.length)) : 0;
+    if ((raw != std::uint32_t(TEAMBLOCK_SENT) && raw != std::uint32_t(TEAMBLOCK_SIZE)) ||
+        !SETUPWIRE_Unpack(m.data, m.length, block.bytes, int(raw)))
+        return false;
+    LE_store32(block.bytes + TEAMBLOCK_OWNER, std::uint32_t(t));
+    if (!GAMESETUP_ValidateTeamBlock(block))
+        return false;
+    m_asked[side] = -1;
+    std::uint32_t files[CUSTOMFILE_TEAMFILES];
+    GAMESETUP_BlockFiles(block.bytes, files);
+    GAMESETUP_StoreTeam(m_record, side, block);
+    MakeTeamBlock(side, t, &m_blocks[side]);
+    std::memcpy(m_blocks[side].bytes + TEAMBLOCK_SENT, block.bytes + TEAMBLOCK_SENT,
+                TEAMBLOCK_SIZE - TEAMBLOCK_SENT);
+    // Files the host lacks come from the owner before anyone is told of the
+    // team, so that the host can answer every other machine's need list.
+    OnlineFileNeedList need;
+    StopAwaiting(side);
+    if (GAMESETUP_NeedFiles(files, &need, 0, m_cache)) {
+        std::uint8_t list[CUSTOMFILE_NEEDLISTSIZE];
+        GAMESETUP_WriteNeedList(need, list);
+        SendTo(t, list, CUSTOMFILE_NEEDLISTSIZE, 12 + side);
+        m_awaiting[side] = true;
+        ++m_pendingbundles;
+        return true;
+    }
+    BroadcastTeam(side);
+    return true;
+}
+
+void COnlineGameData::StopAwaiting(int side) {
+    if (m_awaiting[side]) {
+        m_awaiting[side] = false;
+        --m_pendingbundles;
+    }
+}
+
+void COnlineGameData::TakeBundle(int t, int side, const SetupInbox::Message& m) {
+    // Only the bundle awaited, from the team's owner.
+    if (!m_blocks || !m_awaiting[side] ||
+        std::int32_t(LE_load32(m_blocks[side].bytes + TEAMBLOCK_OWNER)) != t)
+        return;
+    StopAwaiting(side);
+    const std::uint32_t raw = m.data ? PACK_rawsize(m.data, std::size_t(m.length)) : 0;
+    if (raw >= std::uint32_t(CUSTOMFILE_BUNDLEHEADER) &&
+        raw <= std::uint32_t(CUSTOMFILE_MAXBUNDLE)) {
+        std::vector<std::uint8_t> bundle(raw);
+        // A bundle that does not add up stores nothing: the team still
+        // plays, and machines that lack its files go without them.
+        if (SETUPWIRE_Unpack(m.data, m.length, bundle.data(), int(raw)))
+            GAMESETUP_UnpackFiles(bundle.data(), int(raw), nullptr, m_cache);
+    }
+    BroadcastTeam(side);
+}
+
+bool COnlineGameData::AnswerNeedList(int t, int side, const SetupInbox::Message& m) {
+    // Only files of that side's team are given out.
+    OnlineFileNeedList asked, need;
+    if (m_blocks && GAMESETUP_ReadNeedList(m.data, m.length, &asked)) {
+        std::uint32_t files[CUSTOMFILE_TEAMFILES];
+        GAMESETUP_BlockFiles(m_blocks[side].bytes, files);
+        for (int i = 0; i < CUSTOMFILE_TEAMFILES; ++i)
+            if (asked.ids[i] != 0 && asked.ids[i] == files[i])
+                need.ids[i] = files[i];
+    }
+    Terminal& r = m_terms[t];
+    if (r.replypending)
+        return SendReply(r.replytype == SETUPREPLY_RAW, t, nullptr, 0);
+    const std::vector<std::uint8_t> bundle = GAMESETUP_PackFiles(need, m_cache);
+    if (bundle.size() <= std::size_t(CUSTOMFILE_BUNDLEHEADER))
+        return SendReply(1, t, nullptr, 0);
+    return SendReply(0, t, bundle.data(), int(bundle.size()));
 }

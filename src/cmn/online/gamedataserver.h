@@ -9,6 +9,7 @@
 // only from the terminal it asked for that side, and drops what does not fit.
 #pragma once
 
+#include "cmn/online/customfiles.h"
 #include "cmn/online/setupwire.h"
 #include "lib/net/nilterminal.h"
 
@@ -40,6 +41,14 @@ public:
     int OnStreamData(NILXStreamReader* reader);
     void OnTerminalEvent(int event, const NILXTerminalInfo& info) override;
 
+    // The master record's side as a block of that owner (file ids 0).
+    void MakeTeamBlock(int side, int owner, OnlineTeamBlock* block) const;
+
+    // The cache the host keeps teams' custom files in; null: the program's.
+    void SetFileCache(CCustomFileCache* cache) { m_cache = cache; }
+    // File bundles the host still awaits from team owners.
+    int PendingBundles() const { return m_pendingbundles; }
+
     int Phase() const { return m_phase; }
     int TerminalState(int t) const { return t >= 0 && t < kTerminals ? m_terms[t].state : 0; }
     int TerminalCount() const { return m_terminalcount; }
@@ -66,6 +75,10 @@ private:
     bool HandleRequest(int t, const SetupInbox::Message& request);
     void ApplyChange(int t, const OnlineSetupChange& change);
     void BroadcastTeam(int side, int to = -1);
+    bool TakeTeam(int t, int side, const SetupInbox::Message& m);
+    void TakeBundle(int t, int side, const SetupInbox::Message& m);
+    bool AnswerNeedList(int t, int side, const SetupInbox::Message& m);
+    void StopAwaiting(int side);
     void StepPhase(int active, int gathering, int waiting);
     void DropTerminal(int t);
     bool ServerAlive();
@@ -84,4 +97,7 @@ private:
     NILXStreamWriter* m_stream3 = nullptr;
     int m_suspect = -1;
     int m_minplayers, m_maxplayers;
+    int m_pendingbundles = 0;
+    bool m_awaiting[2] = {}; // a side's bundle is awaited from its owner
+    CCustomFileCache* m_cache = nullptr;
 };

@@ -306,8 +306,9 @@ bool GAMESETUP_ValidateRecord(const std::uint8_t* record) {
     };
     for (int side = 0; side < 2; ++side) {
         const int t = side * int(sizeof(GameTeamRecord));
+        // 255 is an empty line place; the goalie bytes (152, 153) name one.
         for (int at = 100; at < 154; ++at)
-            if (record[t + at] >= 20)
+            if (record[t + at] >= 20 && (at >= 152 || record[t + at] != 255))
                 return false;
         if (!terminated(t + 20, 28) || !terminated(t + 48, 8) || !terminated(t + 56, 22) ||
             !terminated(t + 78, 20))

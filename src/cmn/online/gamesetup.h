@@ -20,6 +20,7 @@
 //   slot 0..2.
 #pragma once
 
+#include "cmn/online/customfiles.h"
 #include "cmn/online/setupinbox.h"
 #include "lib/net/nilterminal.h"
 
@@ -189,6 +190,12 @@ public:
     std::uint8_t* Record() const { return m_record; }
     // Page events of this end; null restores the shared default.
     void SetEvents(OnlineSetupEvents* events);
+    // The custom files (ids in the cache) of the team this end supplies for
+    // a side; they go with its block, and a machine that lacks them asks
+    // for them through a need list.
+    void SetTeamFiles(int side, const std::uint32_t ids[10]);
+    // The cache this end's files come from and go to; null: the program's.
+    void SetFileCache(CCustomFileCache* cache) { m_cache = cache; }
 
 private:
     struct Slot {
@@ -205,6 +212,7 @@ private:
     void QueueNotice(int type, const std::uint8_t* data, int length);
     void Fire(const char* name);
     bool SupplyTeam(int side);
+    bool LoadOwnTeam(int side, int team);
     OnlineTeamBlock* OwnBlock(int side);
     bool LinkAlive();
 
@@ -234,4 +242,8 @@ private:
     bool m_listening = false;
     bool m_directpeer = false; // this host plays the direct pair as the server
     int m_suspect = -1;
+    std::uint32_t m_files[2][10] = {};   // own team files by side
+    std::uint32_t m_fetched[2][10] = {}; // files of a block fetched from the host
+    OnlineFileNeedList m_need[2];        // a need list to send or answer, by side
+    CCustomFileCache* m_cache = nullptr;
 };

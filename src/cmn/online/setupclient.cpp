@@ -6,15 +6,18 @@
 #include "cmn/online/lockstep.h"
 #include "cmn/online/onlinestate.h"
 #include "cmn/online/setupwire.h"
+#include "cmn/online/teamblock.h"
 #include "cmn/online/zrvcomm.h"
 #include "lib/net/netalloc.h"
 #include "lib/platform/core/lebytes.h"
+#include "lib/platform/files/pack.h"
 #include "lib/platform/text/wordapi.h"
 #include "lib/platform/threads/synctask.h"
 #include "lib/platform/threads/thread.h"
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -92,8 +95,9 @@ COnlineGameSetup::COnlineGameSetup(int role, GameData* record,
     NILXStreamManager* streams = manager->GetStreamManager();
     m_stream2 = NILXUtilBufferedStreamCreator::OpenStream(streams, SETUPWIRE_REQUESTS, 2,
                                                           SETUPWIRE_MAXMESSAGE, this, 2, 4);
-    m_stream3 =
-        NILXUtilBufferedStreamCreator::OpenStream(streams, SETUPWIRE_NOTICES, 2, 64, this, 1, 16);
+    // Notices are small; the largest is a need list.
+    m_stream3 = NILXUtilBufferedStreamCreator::OpenStream(streams, SETUPWIRE_NOTICES, 2,
+                                                          CUSTOMFILE_NEEDLISTSIZE, this, 1, 16);
     m_record[GAMESETUP_LOCALTERMINAL] = std::uint8_t(manager->LocalIndex());
     SetState(1);
     manager->AddListener(this);
@@ -207,6 +211,11 @@ void COnlineGameSetup::SetEvents(OnlineSetupEvents* events) {
     m_events = events;
 }
 
+void COnlineGameSetup::SetTeamFiles(int side, const std::uint32_t ids[10]) {
+    if (side == 0 || side == 1)
+        std::memcpy(m_files[side], ids, sizeof m_files[side]);
+}
+
 int COnlineGameSetup::OnStreamData(NILXStreamReader* reader) {
     // Only the server terminal speaks on these streams; a relayed message
     // from another client is dropped.
@@ -221,7 +230,8 @@ int COnlineGameSetup::OnStreamData(NILXStreamReader* reader) {
 }
 
 void COnlineGameSetup::QueueNotice(int type, const std::uint8_t* data, int length) {
-    if (type < 0 || type >= 16 || length < 0 || length > GAMESETUP_CONTROLSSIZE)
+    if (type < 0 || type >= 16 || length < 0 ||
+        length > (type == 12 || type == 13 ? CUSTOMFILE_NEEDLISTSIZE : GAMESETUP_CONTROLSSIZE))
         return;
     Slot& slot = m_notices[type];
     if (slot.busy)
@@ -249,14 +259,36 @@ OnlineTeamBlock* COnlineGameSetup::OwnBlock(int side) {
     return &block;
 }
 
+bool COnlineGameSetup::LoadOwnTeam(int side, int team) {
+    // A saved-game set-up (kind 2) keeps the teams it was saved with.
+    if (!m_blocks || m_record[GAMESETUP_GAMEKIND] == 2)
+        return false;
+    OnlineTeamBlock loaded;
+    if (!GAMESETUP_LoadTeam(team, m_local, &loaded))
+        return false;
+    m_blocks[side] = loaded;
+    return true;
+}
+
 bool COnlineGameSetup::SupplyTeam(int side) {
+    if (m_sendpending)
+        return Send(nullptr, 0, m_sendtype);
+    LoadOwnTeam(side, m_requestedteam[side]);
     OnlineTeamBlock* own = OwnBlock(side);
     if (!own)
         return false;
     OnlineTeamBlock& block = *own;
     LE_store32(block.bytes + TEAMBLOCK_TEAM, std::uint32_t(m_requestedteam[side]));
     LE_store32(block.bytes + TEAMBLOCK_OWNER, std::uint32_t(m_local));
-    return Send(block.bytes, TEAMBLOCK_SENT, side ? SETUPREQ_SUPPLYAWAY : SETUPREQ_SUPPLYHOME);
+    // A team with custom files sends their ids after the block; one without
+    // sends the block alone.
+    bool files = false;
+    for (int i = 0; i < CUSTOMFILE_TEAMFILES; ++i) {
+        LE_store32(block.bytes + TEAMBLOCK_SENT + 4 * i, m_files[side][i]);
+        files = files || m_files[side][i] != 0;
+    }
+    return Send(block.bytes, files ? TEAMBLOCK_SIZE : TEAMBLOCK_SENT,
+                side ? SETUPREQ_SUPPLYAWAY : SETUPREQ_SUPPLYHOME);
 }
 
 void COnlineGameSetup::RunState() {
@@ -348,11 +380,45 @@ void COnlineGameSetup::RunState() {
                 LE_store32(suspect, std::uint32_t(m_suspect));
                 if (Send(suspect, 4, SETUPREQ_SUSPECT))
                     SetState(6);
+            } else if (GAMESETUP_NeedFiles(m_fetched[side], &m_need[side], 0, m_cache)) {
+                SetState(12 + side); // the team's custom files first
             } else {
                 Fire(side ? "AwayTeamChanged" : "HomeTeamChanged");
                 SetState(3);
             }
         } else if (m_step == 3) {
+            SetState(3);
+        }
+        break;
+    }
+    case 12:
+    case 13: {
+        // Asks the host for the files this machine lacks; the bundle (or an
+        // empty reply) comes back at step 1.
+        int side = m_state - 12;
+        if (m_step == 0) {
+            std::uint8_t list[CUSTOMFILE_NEEDLISTSIZE];
+            GAMESETUP_WriteNeedList(m_need[side], list);
+            Send(list, CUSTOMFILE_NEEDLISTSIZE, side ? SETUPREQ_AWAYFILES : SETUPREQ_HOMEFILES);
+        } else if (m_step == 2) {
+            Fire(side ? "AwayTeamChanged" : "HomeTeamChanged");
+            SetState(3);
+        }
+        break;
+    }
+    case 16:
+    case 17: {
+        // The host lacks this end's team files: they go as a bundle.
+        int side = m_state - 16;
+        if (m_step == 0) {
+            if (m_sendpending) {
+                Send(nullptr, 0, m_sendtype);
+            } else {
+                const std::vector<std::uint8_t> bundle = GAMESETUP_PackFiles(m_need[side], m_cache);
+                Send(bundle.data(), int(bundle.size()),
+                     side ? SETUPREQ_AWAYBUNDLE : SETUPREQ_HOMEBUNDLE);
+            }
+        } else {
             SetState(3);
         }
         break;
@@ -421,6 +487,19 @@ bool COnlineGameSetup::OnReply(int type, const std::uint8_t* data, int length) {
         ++m_step;
         return true;
     }
+    if ((m_state == 12 || m_state == 13) && m_step == 1) {
+        // A packed bundle, or nothing the host could send.
+        const std::uint32_t raw =
+            type == SETUPREPLY_PACKED && data ? PACK_rawsize(data, std::size_t(length)) : 0;
+        if (raw >= std::uint32_t(CUSTOMFILE_BUNDLEHEADER) &&
+            raw <= std::uint32_t(CUSTOMFILE_MAXBUNDLE)) {
+            std::vector<std::uint8_t> bundle(raw);
+            if (SETUPWIRE_Unpack(data, length, bundle.data(), int(raw)))
+                GAMESETUP_UnpackFiles(bundle.data(), int(raw), nullptr, m_cache);
+        }
+        ++m_step;
+        return true;
+    }
     if (!record && !block)
         return true; // consumed without effect
     const int size = record ? int(GAMESETUP_RECORDSIZE) : int(TEAMBLOCK_SIZE);
@@ -475,10 +554,14 @@ bool COnlineGameSetup::OnReply(int type, const std::uint8_t* data, int length) {
     } else if (block && ok) {
         const auto& b = *reinterpret_cast<const OnlineTeamBlock*>(bytes);
         int side = m_state - 10;
-        if (GAMESETUP_ValidateTeamBlock(b)) {
+        // A league game's team must be the one this machine's league holds.
+        const int kind = m_record[GAMESETUP_GAMEKIND];
+        if (GAMESETUP_ValidateTeamBlock(b) &&
+            ((kind != 1 && kind != 2) || GAMESETUP_VerifyTeam(b))) {
             int owner = Int(b.bytes, 1);
             m_terminal[side] = owner;
             GAMESETUP_StoreTeam(m_record, side, b);
+            GAMESETUP_BlockFiles(b.bytes, m_fetched[side]);
         } else {
             // A block that cannot be stored names its owner as the suspect.
             m_verified = false;
@@ -512,7 +595,9 @@ bool COnlineGameSetup::OnNotice(Slot& slot) {
         if (team < -1 || team > 53 || owner < 0 || owner > 13)
             break;
         if (owner == m_local) {
-            // This end owns the team: it stores its own copy.
+            // This end owns the team: it stores its own copy, loaded again
+            // from its league when it can be.
+            LoadOwnTeam(side, team);
             if (OnlineTeamBlock* block = OwnBlock(side)) {
                 LE_store32(block->bytes + TEAMBLOCK_TEAM, std::uint32_t(team));
                 GAMESETUP_StoreTeam(m_record, side, *block);
@@ -568,6 +653,15 @@ bool COnlineGameSetup::OnNotice(Slot& slot) {
             m_requestedteam[slot.type - 10] = Int(p, 1);
             SetState(14 + slot.type - 10);
         }
+        break;
+    case 12:
+    case 13:
+        // The host lacks the files of a team this end supplied.
+        if (n == CUSTOMFILE_NEEDLISTSIZE && p && m_state == 3 &&
+            GAMESETUP_ReadNeedList(p, n, &m_need[slot.type - 12]))
+            SetState(16 + slot.type - 12);
+        else if (m_state != 3 && n == CUSTOMFILE_NEEDLISTSIZE)
+            return false; // waits until this end is back in its settings
         break;
     case 14:
         if (wants(0))

@@ -7,9 +7,10 @@
 class NILXStreamReader;
 
 // The set-up streams' slots and the largest message either carries (a packed
-// record with the packer's slack).
+// custom-file bundle of at most 32768 bytes with the packer's slack; a
+// packed record is smaller).
 constexpr int SETUPWIRE_REQUESTS = 2, SETUPWIRE_NOTICES = 3;
-constexpr int SETUPWIRE_MAXMESSAGE = 3712 + 1024;
+constexpr int SETUPWIRE_MAXMESSAGE = 32768 + 1024;
 
 // Copies of received messages, oldest first. A full inbox refuses the copy
 // (the sender is flooding: the message is dropped).

@@ -8,7 +8,11 @@
 #include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueteaminforeader.h"
 #include "cmn/online/gamesetup.h"
+#include "cmn/online/teamblock.h"
 #include "lib/platform/core/lebytes.h"
+
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -37,6 +41,20 @@ void PackSliders(std::uint8_t* record, bool defaults) {
         return;
     for (int i = 0; i < 31; ++i)
         GAMESETUP_SetAIOption(record, i, tweaks[1 + i] & 15);
+}
+
+// Only a team the database lists (every stock and user-made one) is set up;
+// one without stored strategies still plays, with none.
+bool TeamListed(int team) {
+    CLeagueTeamInfoReader reader;
+    reader.ReadAllTeams(6, false);
+    for (std::int32_t i = 0; i < reader.Count(); ++i) {
+        CLeagueTeamRecord t{};
+        reader.GetTeam(i, &t);
+        if (t.teamIndex == team)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -92,17 +110,7 @@ bool GAMESETUP_LoadTeam(std::uint8_t* record, int side, int team) {
     if (!league || !executor || (side != 0 && side != 1) || team < 0 || team >= 255 ||
         reinterpret_cast<std::uint8_t*>(executor->Data()) != record)
         return false;
-    // Only a team the database lists (every stock and user-made one) is set
-    // up; one without stored strategies still plays, with none.
-    CLeagueTeamInfoReader reader;
-    reader.ReadAllTeams(6, false);
-    bool listed = false;
-    for (std::int32_t i = 0; i < reader.Count() && !listed; ++i) {
-        CLeagueTeamRecord t{};
-        reader.GetTeam(i, &t);
-        listed = t.teamIndex == team;
-    }
-    if (!listed)
+    if (!TeamListed(team))
         return false;
     league->SetUpRosters(executor, side, team);
     return true;
@@ -115,4 +123,64 @@ void GAMESETUP_HandOfflineSetupToMatch(std::uint8_t* record) {
         SetupLeague()->SetUpTeamsAndArena(executor, true);
     }
     GAMESETUP_ControlsToMatch(record);
+}
+
+bool GAMESETUP_LoadTeam(int team, int owner, OnlineTeamBlock* block) {
+    if (!block || team < 0 || team >= 255 || !TeamListed(team))
+        return false;
+    CTeamBlockSetup setup;
+    if (!setup.Usable())
+        return false;
+    SetupLeague()->SetUpRosters(&setup, -1, team);
+    setup.Finish(owner, block);
+    return true;
+}
+
+namespace {
+
+constexpr int kPlayerSize = 76, kPlayerId = 4, kRatings = 48, kRatingsSize = 20;
+
+bool EmptyPlayer(const std::uint8_t* p) {
+    for (int i = 0; i < kPlayerSize; ++i)
+        if (p[i] != 0)
+            return false;
+    return true;
+}
+
+const std::uint8_t* Player(const OnlineTeamBlock& block, int i) {
+    return block.bytes + TEAMBLOCK_PLAYERS + kPlayerSize * i;
+}
+
+} // namespace
+
+bool GAMESETUP_VerifyTeam(const OnlineTeamBlock& block) {
+    const auto team = std::int32_t(LE_load32(block.bytes + TEAMBLOCK_TEAM));
+    auto mine = std::make_unique<OnlineTeamBlock>();
+    if (!GAMESETUP_LoadTeam(team, 0, mine.get()))
+        return false;
+    // Each of this league's players is matched once, by id.
+    bool matched[20] = {};
+    int named = 0, dressed = 0;
+    for (int q = 0; q < 20; ++q)
+        dressed += !EmptyPlayer(Player(*mine, q));
+    for (int p = 0; p < 20; ++p) {
+        const std::uint8_t* theirs = Player(block, p);
+        if (EmptyPlayer(theirs))
+            continue;
+        ++named;
+        int found = -1;
+        for (int q = 0; q < 20 && found < 0; ++q)
+            if (!matched[q] && !EmptyPlayer(Player(*mine, q)) &&
+                std::memcmp(Player(*mine, q) + kPlayerId, theirs + kPlayerId, 4) == 0)
+                found = q;
+        if (found < 0)
+            return false;
+        matched[found] = true;
+        const std::uint8_t* own = Player(*mine, found);
+        // Position (bits 0-2 of the first word) and the five rating words.
+        if ((own[0] & 7) != (theirs[0] & 7) ||
+            std::memcmp(own + kRatings, theirs + kRatings, kRatingsSize) != 0)
+            return false;
+    }
+    return named == dressed;
 }

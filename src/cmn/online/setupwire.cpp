@@ -131,9 +131,10 @@ bool GAMESETUP_ValidateTeamBlock(const OnlineTeamBlock& block) {
     auto owner = std::int32_t(LE_load32(b + TEAMBLOCK_OWNER));
     if (team < -1 || team > 53 || owner < 0 || owner > 13)
         return false;
-    // Line-up bytes (team area 100-153) index the 20 players.
+    // Line-up bytes (team area 100-151) index the 20 players or are 255 for
+    // an empty place, as the match takes them; both goalie bytes name one.
     for (int at = 0; at < 54; ++at)
-        if (b[TEAMBLOCK_LINES + at] >= 20)
+        if (b[TEAMBLOCK_LINES + at] >= 20 && (at >= 52 || b[TEAMBLOCK_LINES + at] != 255))
             return false;
     const std::uint8_t* v = b + TEAMBLOCK_VALUES;
     if (!Terminated(v + 20, 28) || !Terminated(v + 48, 8) || !Terminated(v + 56, 22) ||

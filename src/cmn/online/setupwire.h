@@ -16,8 +16,12 @@ enum : int {
     SETUPREQ_CHANGE = 3,
     SETUPREQ_HOMEBLOCK = 5,
     SETUPREQ_AWAYBLOCK = 6,
+    SETUPREQ_HOMEFILES = 7, // a need list for the home team's custom files
+    SETUPREQ_AWAYFILES = 8,
     SETUPREQ_SUPPLYHOME = 9,
     SETUPREQ_SUPPLYAWAY = 10,
+    SETUPREQ_HOMEBUNDLE = 11, // the home team's custom files, packed
+    SETUPREQ_AWAYBUNDLE = 12,
     SETUPREQ_NONE = 13,
     SETUPREPLY_PACKED = 0,
     SETUPREPLY_RAW = 1,

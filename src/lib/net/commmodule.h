@@ -60,17 +60,43 @@ public:
     virtual int peek(void* buffer, int size, std::uint32_t* tick) = 0;
     virtual int recv(void* buffer, int size, std::uint32_t* tick) = 0;
 
+    // Optional observers of every packet a transport queues to send and of
+    // every packet it takes in (with its arrival tick); the game installs
+    // neither. They see the payload only and cannot change it.
+    using SendHook = void (*)(const void* data, int length);
+    using ReceiveHook = void (*)(const void* data, int length, std::uint32_t tick);
+    SendHook sendhook = nullptr;
+    ReceiveHook receivehook = nullptr;
     void* user = nullptr; // the owner's reference (the game link stores itself here)
     char tag[4] = {};     // "UDP ", "TCP", ...
 
 protected:
     virtual ~CommModule() = default;
+    void sent(const void* data, int length) const {
+        if (sendhook)
+            sendhook(data, length);
+    }
+    void received(const void* data, int length, std::uint32_t tick) const {
+        if (receivehook)
+            receivehook(data, length, tick);
+    }
 };
 
-// Transports that are not built yet: each answers null (unavailable).
+// The stream, stop-and-wait and modem transports: each answers null when it
+// cannot be made.
 CommModule* COMMTCP_create(int maxlength, int inslots, int outslots);
 CommModule* COMMSRP_create(int maxlength, int inslots, int outslots);
 CommModule* COMMTAPI_create(int maxlength, int inslots, int outslots);
+// How the modem transport reads its line's carrier detect: 1 present, 0
+// lost, -1 the device cannot tell. A call whose carrier was seen and then
+// falls is lost, as when the modem says "NO CARRIER". The default asks the
+// device; null restores it.
+class CommCarrierProbe {
+public:
+    virtual ~CommCarrierProbe() = default;
+    virtual int carrier(int fd) = 0;
+};
+void COMMTAPI_setcarrierprobe(CommCarrierProbe* probe);
 // Copies the resolve answer for a dotted or "localhost" name (shared by the
 // datagram and stream transports).
 int COMM_resolve(const char* name, char* output, int size);

@@ -336,6 +336,7 @@ int SerialModule::send(const void* data, int length, int) {
     slot->a = sendsequence++;
     slot->b = expected - 1;
     std::memcpy(out.data(out.write), data, std::size_t(length));
+    sent(data, length);
     out.write = out.next(out.write);
     if (state == kOnline)
         sendstep();
@@ -387,6 +388,7 @@ int SerialModule::deliver(std::uint32_t sequence, const std::uint8_t* data, int 
     slot->a = sequence;
     slot->b = 0;
     std::memcpy(in.data(in.write), data, std::size_t(length));
+    received(data, length, now);
     in.write = in.next(in.write);
     ++expected;
     return 1;

@@ -166,6 +166,7 @@ int SrpModule::send(const void* data, int length, int sendflags) {
         std::uint8_t* d = out.datagram(out.write);
         d[0] = std::uint8_t(kUnsequenced + nexttag);
         std::memcpy(d + 1, data, std::size_t(length));
+        sent(data, length);
         senddatagram(d, 1 + length, NET_tick());
         nexttag = (nexttag + 1) % 64;
         return 1;
@@ -174,6 +175,7 @@ int SrpModule::send(const void* data, int length, int sendflags) {
     LE_store32(out.at(out.write) + 4, std::uint32_t(length));
     out.datagram(out.write)[0] = std::uint8_t(kSequenced + nextsequence);
     std::memcpy(out.datagram(out.write) + 1, data, std::size_t(length));
+    sent(data, length);
     nextsequence = (nextsequence + 1) % 64;
     out.write = out.next(out.write);
     update();
@@ -234,6 +236,7 @@ void SrpModule::receive(std::uint32_t now) {
                 LE_store32(slot, arrival);
                 LE_store32(slot + 4, std::uint32_t(size - 1));
                 lastaccepted = sequence;
+                received(d + 1, size - 1, arrival);
                 in.write = in.next(in.write);
                 notify.flags |= COMM_DATA;
                 sendkind(std::uint8_t(kAck + sequence), now);
@@ -246,6 +249,7 @@ void SrpModule::receive(std::uint32_t now) {
             LE_store32(slot, arrival);
             LE_store32(slot + 4, std::uint32_t(size - 1));
             lasttag = kind - kUnsequenced;
+            received(d + 1, size - 1, arrival);
             in.write = in.next(in.write);
             notify.flags |= COMM_DATA;
         }

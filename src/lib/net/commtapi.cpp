@@ -4,6 +4,7 @@
 #include "lib/net/netlib.h"
 #include "sys/clock.h"
 #include "sys/modem.h"
+#include "sys/serialport.h"
 #include "sys/settings_store.h"
 #include "sys/thread.h"
 
@@ -67,6 +68,12 @@ std::vector<std::string> modemdevices() {
 
 void modemthread(void* context);
 
+struct DeviceCarrier final : CommCarrierProbe {
+    int carrier(int fd) override { return sys::serial_carrier(fd); }
+};
+DeviceCarrier g_devicecarrier;
+std::atomic<CommCarrierProbe*> g_carrier{&g_devicecarrier};
+
 class TapiModule final : public CommModule {
 public:
     CommModule* serial = nullptr;
@@ -119,14 +126,22 @@ public:
         }
     }
     std::uint32_t tick() override { return NET_tick(); }
+    // The line's packets are the serial module's: it calls this module's hooks.
     int send(const void* data, int length, int flags) override {
+        lendhooks();
         return serial->send(data, length, flags);
     }
     int peek(void* buffer, int size, std::uint32_t* arrival) override {
+        lendhooks();
         return serial->peek(buffer, size, arrival);
     }
     int recv(void* buffer, int size, std::uint32_t* arrival) override {
+        lendhooks();
         return serial->recv(buffer, size, arrival);
+    }
+    void lendhooks() {
+        serial->sendhook = sendhook;
+        serial->receivehook = receivehook;
     }
 
     // Hands a request to the thread; returns its generation.
@@ -153,6 +168,14 @@ public:
     // that a dropped call left waiting.
     void call(bool dial, bool resume);
     void redial();
+    // Whether the call's carrier, once seen, has fallen.
+    bool carrierdropped() {
+        const int c = g_carrier.load()->carrier(line);
+        const bool lost = c == 0 && carrierseen;
+        carrierseen = c == 1 || (carrierseen && !lost);
+        return lost;
+    }
+    bool carrierseen = false; // of the current call
     // Hangs up; the serial link lets go of its copy of the line first.
     void closeline() {
         if (serial && COMMSER_state(serial) != 1)
@@ -233,6 +256,7 @@ void TapiModule::call(bool dial, bool resume) {
         state = kFailed;
         return;
     }
+    carrierseen = false;
     state = kConnected;
 }
 
@@ -265,7 +289,7 @@ void TapiModule::run() {
             if (state != kShutdown)
                 state = kIdle;
         } else {
-            if (state == kConnected && COMMSER_carrierlost(serial))
+            if (state == kConnected && (COMMSER_carrierlost(serial) || carrierdropped()))
                 redial();
             sys::sleep_ms(10);
             continue;
@@ -368,4 +392,8 @@ CommModule* COMMTAPI_create(int maxlength, int inslots, int outslots) {
         return nullptr;
     }
     return m;
+}
+
+void COMMTAPI_setcarrierprobe(CommCarrierProbe* probe) {
+    g_carrier = probe ? probe : &g_devicecarrier;
 }

@@ -135,6 +135,7 @@ int TcpModule::send(const void* data, int length, int) {
     LE_store32(out.at(out.write), NET_tick());
     LE_store16(out.wire(out.write), std::uint32_t(length));
     std::memcpy(out.data(out.write), data, std::size_t(length));
+    sent(data, length);
     out.write = out.next(out.write);
     update();
     int waiting = out.count();
@@ -167,6 +168,7 @@ void TcpModule::receive(std::uint32_t now) {
         inbytes = 0;
         if (LE_load16(wire) == 0)
             continue; // keep-alive
+        received(in.data(in.write), LE_load16(wire), LE_load32(in.at(in.write)));
         in.write = in.next(in.write);
         notify.flags |= COMM_DATA;
     }

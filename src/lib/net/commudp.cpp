@@ -378,6 +378,7 @@ int UdpModule::send(const void* data, int length, int) {
     slot->b = expected - 1;
     sendsequence = (sendsequence + 1) & UDPWIRE_SEQMASK;
     std::memcpy(out.data(outwrite), data, std::size_t(length));
+    sent(data, length);
     outwrite = out.next(outwrite);
     int result = waiting();
     if (result < 16) {
@@ -460,6 +461,7 @@ int UdpModule::deliver(std::uint32_t sequence, const std::uint8_t* data, int len
     slot->a = sequence;
     slot->b = 0;
     std::memcpy(in.data(inwrite), data, std::size_t(length));
+    received(data, length, now);
     inwrite = in.next(inwrite);
     expected = (expected + 1) & UDPWIRE_SEQMASK;
     bytessinceack += length;

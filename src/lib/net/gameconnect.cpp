@@ -1,6 +1,7 @@
 #include "lib/net/gameconnect.h"
 
 #include "lib/net/commudp.h"
+#include "lib/net/netaddr.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,25 @@ namespace {
 
 constexpr const char* kKind = "GmUtil";
 constexpr int kMaxPacket = 254, kSlots = 32;
+
+// The same address text with its ports moved up by `by`: the stop-and-wait
+// transport's ports when the datagram transport runs beside it, so that the
+// two do not try to bind one port. Both machines move them alike.
+void shiftports(const char* text, std::uint32_t by, char* out, std::size_t size) {
+    const NetPorts p = NETADDR_parseports(text);
+    if (!(p.parsed & NETADDR_HASPORT)) {
+        std::snprintf(out, size, "%s", text);
+        return;
+    }
+    char address[48] = "";
+    if (p.parsed & NETADDR_HASADDRESS)
+        std::snprintf(address, sizeof address, "%u.%u.%u.%u", p.address >> 24,
+                      p.address >> 16 & 255, p.address >> 8 & 255, p.address & 255);
+    if (p.parsed & NETADDR_HASPORT2)
+        std::snprintf(out, size, "%s:%u:%u", address, p.port + by, p.second + by);
+    else
+        std::snprintf(out, size, "%s:%u", address, p.port + by);
+}
 
 void clearslots(GameConnect* r) {
     for (GameConnectSlot& s : r->slots) {
@@ -74,13 +94,19 @@ int GAMECONNECT_start(GameConnect* r, int mode, const char* text) {
     }
     if (r->mask & GAMECONNECT_TAPI)
         r->slots[3] = {COMMTAPI_create(kMaxPacket, kSlots, kSlots), 0, 0};
-    for (GameConnectSlot& s : r->slots) {
+    // Beside the datagram transport (its port, and a connector's one above
+    // it) the stop-and-wait one takes the two ports after those.
+    char srptext[sizeof r->text + 16];
+    shiftports(r->text, r->slots[0].module ? 2 : 0, srptext, sizeof srptext);
+    for (int i = 0; i < 4; ++i) {
+        GameConnectSlot& s = r->slots[i];
         if (!s.module)
             continue;
+        const char* text = i == 1 ? srptext : r->text;
         if (mode & GAMECONNECT_CONNECT)
-            s.module->connect(r->text);
+            s.module->connect(text);
         else if (mode & GAMECONNECT_LISTEN)
-            s.module->listen(r->text);
+            s.module->listen(text);
     }
     return 0;
 }

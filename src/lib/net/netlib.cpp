@@ -5,8 +5,10 @@
 #include "sys/clock.h"
 #include "sys/thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -149,4 +151,63 @@ int NET_stricmp(const char* a, const char* b) {
         if (!ca)
             return 0;
     }
+}
+
+namespace {
+
+struct Service {
+    NetServiceFn callback = nullptr;
+    void* context = nullptr;
+};
+struct Services {
+    Service slots[NETSERVICE_SLOTS];
+    bool limit = false;
+    bool pumped = false;
+    std::uint32_t last = 0;
+};
+Services g_services;
+
+} // namespace
+
+int NETSERVICE_add(NetServiceFn callback, void* context) {
+    if (!callback)
+        return -1;
+    NetCritHold hold(nullptr);
+    for (Service& s : g_services.slots)
+        if (!s.callback) {
+            s = Service{callback, context};
+            return 0;
+        }
+    return -1;
+}
+
+void NETSERVICE_del(NetServiceFn callback, void* context) {
+    NetCritHold hold(nullptr);
+    for (Service& s : g_services.slots)
+        if (s.callback == callback && s.context == context) {
+            s = Service{};
+            return;
+        }
+}
+
+void NETSERVICE_ratelimit(bool on) {
+    g_services.limit = on;
+}
+
+bool NETSERVICE_pump() {
+    const std::uint32_t now = NET_tick();
+    if (g_services.limit && g_services.pumped && now - g_services.last < 5)
+        return false;
+    g_services.pumped = true;
+    g_services.last = now;
+    // A copy: a service may add or remove services while it runs.
+    Service slots[NETSERVICE_SLOTS];
+    {
+        NetCritHold hold(nullptr);
+        std::copy(std::begin(g_services.slots), std::end(g_services.slots), slots);
+    }
+    for (const Service& s : slots)
+        if (s.callback)
+            s.callback(s.context, now);
+    return true;
 }

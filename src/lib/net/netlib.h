@@ -26,6 +26,21 @@ void NETIDLE_wait();
 // One idle pass; returns at once when another pass is running.
 void NETIDLE_call();
 
+// The service pump: 16 slots of callback(context, tick) that every pump
+// call runs with the current tick, in slot order; with the rate limit on, at
+// most once every 5 ms. The network layer pumps on every idle pass of its
+// own; the game registers no service and leaves the limit off.
+using NetServiceFn = void (*)(void* context, std::uint32_t tick);
+constexpr int NETSERVICE_SLOTS = 16;
+// Takes the first free slot: 0, or -1 when all 16 are in use (refused; a
+// null callback is refused too).
+int NETSERVICE_add(NetServiceFn callback, void* context);
+// Frees the slot holding both values.
+void NETSERVICE_del(NetServiceFn callback, void* context);
+void NETSERVICE_ratelimit(bool on);
+// Runs the services; whether they ran (false inside the rate limit).
+bool NETSERVICE_pump();
+
 // Milliseconds of the monotonic clock as a wrapping 32-bit count.
 std::uint32_t NET_tick();
 // Compares at most n characters; n < 0 compares up to the NUL of a.

@@ -152,6 +152,7 @@ std::int32_t NILIdleTask::Service(std::int32_t, std::int32_t) {
     g_mutex->Enter();
     g_idletask->Run();
     g_mutex->Leave();
+    NETSERVICE_pump();
     return 0;
 }
 

@@ -41,6 +41,9 @@ public:
         return int(result(
             ::accept4(fd, reinterpret_cast<sockaddr*>(a), &len, SOCK_NONBLOCK | SOCK_CLOEXEC)));
     }
+    int setttl(int fd, int ttl) override {
+        return int(result(::setsockopt(fd, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl)));
+    }
     long sendto(int fd, const void* data, std::size_t length, int flags,
                 const sockaddr_in* a) override {
         flags |= MSG_NOSIGNAL;

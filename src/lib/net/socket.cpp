@@ -3,12 +3,16 @@
 #include "lib/net/netalloc.h"
 #include "lib/net/netcrit.h"
 #include "lib/net/netlib.h"
+#include "lib/platform/core/print.h"
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// The least IPv4 header: a raw packet carries at least this much before its data.
+constexpr int kIpHeader = 20;
 
 NetSocketBackend* g_backend = nullptr;
 SocketRef* g_open = nullptr;
@@ -131,8 +135,13 @@ void SOCKET_destroy() {
 
 SocketRef* SOCKET_open(int family, int type, int protocol) {
     int fd = backend().open(family, type, protocol);
-    if (fd < 0)
+    if (fd < 0) {
+        if (type == SOCK_RAW && (fd == -EPERM || fd == -EACCES))
+            PRINT(PRINT_ALERT,
+                  "SOCKET_open - a raw socket needs the CAP_NET_RAW privilege, which this "
+                  "process does not have\n");
         return nullptr;
+    }
     SocketRef* s = makeref(fd, family, type, protocol);
     if (!s)
         backend().close(fd);
@@ -201,6 +210,15 @@ int SOCKET_sendto(SocketRef* s, const void* data, int length, int flags, const s
                   int addresslength) {
     if (!s || s->fd < 0 || length < 0 || (address && addresslength < int(sizeof(sockaddr_in))))
         return -7;
+    if (s->type == SOCK_RAW) {
+        const auto* packet = static_cast<const std::uint8_t*>(data);
+        const int header = length >= kIpHeader ? (packet[0] & 15) * 4 : 0;
+        if (header < kIpHeader || header > length)
+            return -1;
+        backend().setttl(s->fd, packet[8]);
+        data = packet + header;
+        length -= header;
+    }
     return SOCKET_mapresult(
         backend().sendto(s->fd, data, static_cast<std::size_t>(length), flags, address));
 }
@@ -214,8 +232,15 @@ int SOCKET_recvfrom(SocketRef* s, void* buffer, int size, int flags, sockaddr_in
     sockaddr_in from{};
     long r = backend().recvfrom(s->fd, buffer, static_cast<std::size_t>(size), flags,
                                 address ? &from : nullptr);
-    if (r == 0)
+    if (r == 0 && s->type != SOCK_RAW)
         return -1;
+    if (s->type == SOCK_RAW && r >= 0) {
+        // A datagram shorter than the IPv4 header it must carry is dropped.
+        const auto* packet = static_cast<const std::uint8_t*>(buffer);
+        if (r < kIpHeader || size < kIpHeader || (packet[0] & 15) * 4 < kIpHeader ||
+            (packet[0] & 15) * 4 > r)
+            return 0;
+    }
     if (r > 0) {
         if (address) {
             *address = from;

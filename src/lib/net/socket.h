@@ -6,6 +6,8 @@
 
 #include <netinet/in.h>
 
+#include <cerrno>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -52,6 +54,8 @@ public:
     virtual int connected(int fd) = 0;
     // The local address that routes towards remote.
     virtual int route(const sockaddr_in& remote, sockaddr_in* local) = 0;
+    // The time-to-live of the IPv4 packets a socket sends.
+    virtual int setttl(int, int) { return -EOPNOTSUPP; }
 };
 
 // The POSIX sockets of this machine.
@@ -73,9 +77,16 @@ int SOCKET_bind(SocketRef* socket, const sockaddr_in* address, int length);
 int SOCKET_connect(SocketRef* socket, const sockaddr_in* address, int length);
 int SOCKET_listen(SocketRef* socket, int backlog);
 SocketRef* SOCKET_accept(SocketRef* socket, sockaddr_in* address, int* length);
+// A raw socket (SOCK_RAW, which needs CAP_NET_RAW: opening one without it
+// fails with a message saying so) sends whole IPv4 packets: the packet's
+// time-to-live (byte 8) is applied to the socket and its header is stripped,
+// as the system adds its own; a packet shorter than its header is refused
+// (-1).
 int SOCKET_sendto(SocketRef* socket, const void* data, int length, int flags,
                   const sockaddr_in* address, int addresslength);
-// The arrival tick of a received datagram goes to *tick when given.
+// The arrival tick of a received datagram goes to *tick when given. A raw
+// socket's datagram comes with its IPv4 header; one too short to hold it is
+// dropped (0, nothing received).
 int SOCKET_recvfrom(SocketRef* socket, void* buffer, int size, int flags, sockaddr_in* address,
                     int* length, std::uint32_t* tick);
 int SOCKET_info(SocketRef* socket, std::uint32_t selector, sockaddr_in* address, int* length);

@@ -174,13 +174,16 @@ TEST(ReceivedRecord, IsRefusedWhenAnythingWouldIndexOrReadPastItsField) {
     r[GAMESETUP_TEAMINDEX + 1] = 255;
     std::memset(r + GAMESETUP_CONTROLS + 28, 6, 12);
     ASSERT_TRUE(GAMESETUP_ValidateRecord(r));
+    r[100] = r[1704 + 151] = 255; // empty line places
+    ASSERT_TRUE(GAMESETUP_ValidateRecord(r));
     struct Case {
         const char* what;
         int at, size;
         std::uint8_t value;
     };
     const Case cases[] = {
-        {"line-up byte", 1704 + 153, 1, 20},
+        {"line-up byte", 1704 + 151, 1, 20},
+        {"goalie byte left empty", 1704 + 153, 1, 255},
         {"team text", 20, 28, 'x'},
         {"away short text", 1704 + 48, 8, 'x'},
         {"player name", 1704 + 168 + 76 * 19 + 32, 16, 'x'},

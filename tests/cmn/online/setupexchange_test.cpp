@@ -2,6 +2,7 @@
 // through its own client (terminal 1) and a joiner is terminal 2; each end
 // has its own record, and only the host's notices change them.
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/online/customfiles.h"
 #include "cmn/online/directpeer.h"
 #include "cmn/online/gamedataserver.h"
 #include "cmn/online/gamesetup.h"
@@ -14,6 +15,7 @@
 #include "lib/platform/threads/synctask.h"
 #include "link_fixture.h"
 #include "support/sim_network.h"
+#include "support/temp_dir.h"
 #include "support/virtual_timer.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +204,63 @@ TEST_F(SetupExchange, TwoTerminalsAgreeTheSetUpAndReachExecuteGame) {
     EXPECT_EQ(COnlineGameData::Get()->TerminalCount(), 2);
 }
 
+TEST_F(SetupExchange, AGuestsPickedTeamIsSuppliedByItAndFetchedByTheHost) {
+    Meet();
+    ASSERT_TRUE(Change(guest.get(), 1, 5, guest->LocalTerminal(), 0));
+    ASSERT_TRUE(RunUntil([&] {
+        return COnlineGameSetup::Get()->State() == 3 && guest->State() == 3 &&
+               Bytes(hostrecord.get())[GAMESETUP_TEAMINDEX + 1] == 5 &&
+               Bytes(guestrecord.get())[GAMESETUP_TEAMINDEX + 1] == 5;
+    })) << COnlineGameSetup::Get()->State()
+        << " " << guest->State();
+    EXPECT_EQ(Bytes(master.get())[GAMESETUP_TEAMINDEX + 1], 5);
+    EXPECT_EQ(COnlineGameSetup::Get()->SideTerminal(1), 2);
+}
+
+// Each machine has its own cache of custom files (the host's server and its
+// own client share one). A team's files go with it: the host asks the joiner
+// for the files of the team it supplies, and the joiner asks the host for
+// the files of the host's team, each through a need list.
+TEST_F(SetupExchange, ATeamsCustomFilesReachTheMachinesThatLackThem) {
+    testsupport::TempDir hostdir, guestdir;
+    CCustomFileCache hostcache, guestcache;
+    hostcache.SetRoot(hostdir.path());
+    guestcache.SetRoot(guestdir.path());
+    Meet();
+    COnlineGameSetup* mine = COnlineGameSetup::Get();
+    COnlineGameData::Get()->SetFileCache(&hostcache);
+    mine->SetFileCache(&hostcache);
+    guest->SetFileCache(&guestcache);
+    const std::vector<std::uint8_t> logo(700, 0x41), face(2500, 0x17), crest{1, 2, 3};
+    std::uint32_t hostfiles[10] = {}, guestfiles[10] = {};
+    hostfiles[2] = hostcache.Store(logo.data(), logo.size(), 1);
+    hostfiles[7] = hostcache.Store(crest.data(), crest.size(), 1);
+    guestfiles[4] = guestcache.Store(face.data(), face.size(), 1);
+    mine->SetTeamFiles(0, hostfiles);
+    guest->SetTeamFiles(1, guestfiles);
+
+    ASSERT_TRUE(Change(mine, 0, 7, 1, 0));
+    ASSERT_TRUE(Change(guest.get(), 1, 9, guest->LocalTerminal(), 0));
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(RunUntil([&] {
+        return guestcache.Load(hostfiles[2], 1, &bytes) && guestcache.Find(hostfiles[7], 1) &&
+               hostcache.Find(guestfiles[4], 1) && mine->State() == 3 && guest->State() == 3;
+    })) << mine->State()
+        << " " << guest->State();
+    EXPECT_EQ(bytes, logo);
+    ASSERT_TRUE(hostcache.Load(guestfiles[4], 1, &bytes));
+    EXPECT_EQ(bytes, face);
+    EXPECT_EQ(COnlineGameData::Get()->PendingBundles(), 0);
+    EXPECT_EQ(guestcache.Count(), 3) << "its own file and the host's two";
+    EXPECT_GE(guestevents.Count("HomeTeamChanged"), 2) << "the team is told once its files are in";
+    // The game still starts: nothing is awaited any more.
+    ASSERT_TRUE(Change(mine, 9, 0, 0, 0));
+    ASSERT_TRUE(Change(guest.get(), 9, 1, 2, 0));
+    ASSERT_TRUE(Change(mine, 12, 0, 0, 0));
+    ASSERT_TRUE(Change(guest.get(), 12, 0, 0, 0));
+    EXPECT_TRUE(RunUntil([&] { return mine->State() == 9 && guest->State() == 9; }));
+}
+
 TEST_F(SetupExchange, SpoofedAndOutOfRangeRequestsChangeNothingAndBothSidesGoOn) {
     Meet();
     std::uint8_t rules = Bytes(master.get())[GAMESETUP_RULES];
@@ -314,13 +373,15 @@ TEST(TeamBlock, RoundTripsASideAndRefusesBadBlocks) {
     EXPECT_EQ(LE_load32(c + GAMESETUP_TEAMRULES + 4) >> 12 & 15, 1u);
 
     GAMESETUP_MakeTeamBlock(c, 0, 1, &block);
+    block.bytes[TEAMBLOCK_LINES + 51] = 255; // an empty line place
     ASSERT_TRUE(GAMESETUP_ValidateTeamBlock(block));
     struct Case {
         int at;
         std::uint8_t value;
     };
-    for (Case k : {Case{TEAMBLOCK_TEAM, 54}, Case{TEAMBLOCK_OWNER, 14},
-                   Case{TEAMBLOCK_LINES + 3, 20}, Case{TEAMBLOCK_VALUES + 20 + 27, 'x'}}) {
+    for (Case k :
+         {Case{TEAMBLOCK_TEAM, 54}, Case{TEAMBLOCK_OWNER, 14}, Case{TEAMBLOCK_LINES + 3, 20},
+          Case{TEAMBLOCK_LINES + 52, 255}, Case{TEAMBLOCK_VALUES + 20 + 27, 'x'}}) {
         OnlineTeamBlock bad = block;
         if (k.at == TEAMBLOCK_VALUES + 20 + 27)
             std::memset(bad.bytes + TEAMBLOCK_VALUES + 20, 'x', 28);

@@ -123,6 +123,41 @@ TEST_F(ModemTest, DroppedCallIsRedialledAndTheLinkResumes) {
     EXPECT_NE(log.find("ATD5550000|", log.find("ATD5550000|") + 1), std::string::npos) << log;
 }
 
+// The line's carrier detect as the fake exchange has it.
+struct ExchangeCarrier final : CommCarrierProbe {
+    const FakeModemExchange* exchange = nullptr;
+    int carrier(int) override { return exchange->carrier() ? 1 : 0; }
+};
+
+// A call lost without a word from the modem is noticed from the carrier
+// detect alone; the dialing side calls again and the link goes on.
+TEST_F(ModemTest, ACallDroppedSilentlyIsNoticedFromTheCarrier) {
+    FakeModemExchange exchange;
+    ASSERT_TRUE(exchange.ok());
+    ExchangeCarrier probe;
+    probe.exchange = &exchange;
+    COMMTAPI_setcarrierprobe(&probe);
+    Devices(std::string(exchange.port(0)) + "," + exchange.port(1));
+    CommModule* answering = Create();
+    CommModule* dialing = Create();
+    ASSERT_NE(dialing, nullptr);
+    ASSERT_EQ(answering->listen("0"), 0);
+    ASSERT_EQ(dialing->connect("1:5550000"), 0);
+    ASSERT_TRUE(WaitRealTime(
+        [&] { return answering->status() == COMM_ONLINE && dialing->status() == COMM_ONLINE; }));
+    int rounds = 0;
+    ExchangeInOrder(answering, dialing, 200, 200, 30000, [&] {
+        if (++rounds == 20)
+            exchange.hangupSilently();
+        Pause();
+    });
+    EXPECT_EQ(exchange.connects(), 2) << "the call was made again";
+    for (CommModule* m : modules)
+        m->destroy();
+    modules.clear();
+    COMMTAPI_setcarrierprobe(nullptr);
+}
+
 TEST_F(ModemTest, RefusedDialsAndBadTexts) {
     FakeModemExchange exchange;
     ASSERT_TRUE(exchange.ok());

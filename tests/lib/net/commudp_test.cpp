@@ -70,6 +70,55 @@ TEST_F(UdpTest, ConnectorBindsTheNextPortAndBothComeOnline) {
     l->destroy();
 }
 
+// What the hooks of the two ends saw: payloads sent by one, taken in by
+// the other with their arrival ticks.
+std::vector<std::vector<std::uint8_t>> g_hookSent, g_hookReceived;
+std::vector<std::uint32_t> g_hookTicks;
+
+TEST_F(UdpTest, HooksSeeEachPacketLeaveAndArriveOnce) {
+    CommModule *l, *c;
+    Pair(l, c);
+    g_hookSent.clear();
+    g_hookReceived.clear();
+    g_hookTicks.clear();
+    c->sendhook = [](const void* d, int n) {
+        g_hookSent.emplace_back(static_cast<const std::uint8_t*>(d),
+                                static_cast<const std::uint8_t*>(d) + n);
+    };
+    l->receivehook = [](const void* d, int n, std::uint32_t tick) {
+        g_hookReceived.emplace_back(static_cast<const std::uint8_t*>(d),
+                                    static_cast<const std::uint8_t*>(d) + n);
+        g_hookTicks.push_back(tick);
+    };
+    SimNetwork::Faults faults;
+    faults.loss = 0.3; // resent packets still arrive once
+    net.setFaults(faults);
+    const std::uint32_t start = NET_tick();
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        auto p = Payload(i);
+        ASSERT_GT(c->send(p.data(), int(p.size()), 0), 0);
+    }
+    EXPECT_GT(c->send(nullptr, 0, 0), 0);
+    EXPECT_EQ(g_hookSent.size(), 20u) << "a room probe is no packet";
+    std::uint8_t buffer[256];
+    int got = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        while (l->recv(buffer, sizeof buffer, nullptr) > 0)
+            ++got;
+        return got == 20;
+    }));
+    ASSERT_EQ(g_hookSent.size(), 20u);
+    ASSERT_EQ(g_hookReceived.size(), 20u);
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(g_hookSent[i], Payload(i));
+        EXPECT_EQ(g_hookReceived[i], Payload(i));
+        EXPECT_GE(g_hookTicks[i], start);
+        EXPECT_LE(g_hookTicks[i], NET_tick());
+    }
+    c->destroy();
+    l->destroy();
+}
+
 TEST_F(UdpTest, TenThousandPacketsEachWayOverALossyReorderingNetwork) {
     CommModule *l, *c;
     Pair(l, c);

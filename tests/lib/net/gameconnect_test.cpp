@@ -63,6 +63,28 @@ TEST_F(GameConnectTest, DatagramWinsAtOnceAndTheStreamOnlyAfterItsGrace) {
     EXPECT_EQ(destroyed, 4);
 }
 
+// The datagram and stop-and-wait transports started together each bind a
+// port of their own, and each comes online with its peer.
+TEST_F(GameConnectTest, UdpAndSrpTogetherBothListenAndBothComeOnline) {
+    net.setMachine(kMachineA);
+    GameConnect* l = GAMECONNECT_create();
+    GAMECONNECT_start(l, GAMECONNECT_UDP | GAMECONNECT_SRP | GAMECONNECT_LISTEN, ":3658");
+    EXPECT_EQ(l->slots[0].module->status(), COMM_PENDING);
+    EXPECT_EQ(l->slots[1].module->status(), COMM_PENDING);
+    net.setMachine(kMachineB);
+    GameConnect* c = GAMECONNECT_create();
+    GAMECONNECT_start(c, GAMECONNECT_UDP | GAMECONNECT_SRP | GAMECONNECT_CONNECT, "10.0.0.1:3658");
+    EXPECT_TRUE(RunUntil([&] {
+        for (GameConnect* r : {l, c})
+            for (int i = 0; i < 2; ++i)
+                if (r->slots[i].module->status() != COMM_ONLINE)
+                    return false;
+        return true;
+    }));
+    GAMECONNECT_destroy(l);
+    GAMECONNECT_destroy(c);
+}
+
 TEST_F(GameConnectTest, UdpRaceOverTheNetwork) {
     net.setMachine(kMachineA);
     GameConnect* l = GAMECONNECT_create();

@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,11 @@ public:
         NIL_Shutdown();
         NETLIB_setidlethread(true);
     }
+    // One idle pass of the layer after ms of virtual time.
+    void Step(std::uint32_t ms) {
+        clock.advance_ms(ms);
+        NIL_ServiceOnce();
+    }
     VirtualClock clock{5000};
     SimNetwork net;
 };
@@ -44,6 +51,54 @@ struct Item : NILIdleTaskItem {
             body(this);
     }
 };
+
+// Which service ran, with the tick it was given.
+struct ServiceLog {
+    std::vector<std::pair<int, std::uint32_t>> calls;
+};
+void Serve(void* context, std::uint32_t tick) {
+    auto* slot = static_cast<std::pair<ServiceLog*, int>*>(context);
+    slot->first->calls.emplace_back(slot->second, tick);
+}
+
+TEST_F(NilTest, EveryIdlePassPumpsTheSixteenServiceSlotsUnlessRateLimited) {
+    ServiceLog log;
+    std::pair<ServiceLog*, int> contexts[17];
+    for (int i = 0; i < 17; ++i)
+        contexts[i] = {&log, i};
+    for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(NETSERVICE_add(Serve, &contexts[i]), 0);
+    EXPECT_EQ(NETSERVICE_add(Serve, &contexts[16]), -1) << "all 16 in use";
+    NETSERVICE_del(Serve, &contexts[3]);
+    ASSERT_EQ(NETSERVICE_add(Serve, &contexts[16]), 0) << "a freed slot is taken again";
+
+    Step(10);
+    ASSERT_EQ(log.calls.size(), 16u);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(log.calls[std::size_t(i)].first, i == 3 ? 16 : i) << "slot order";
+        EXPECT_EQ(log.calls[std::size_t(i)].second, NET_tick());
+    }
+    // Without the limit every pass pumps; with it, at most one pump in 5 ms.
+    struct Case {
+        bool limit;
+        std::uint32_t step;
+        int passes, pumps;
+    };
+    for (Case c : {Case{false, 1, 6, 6}, Case{true, 1, 10, 2}, Case{true, 5, 4, 4}}) {
+        NETSERVICE_ratelimit(c.limit);
+        Step(10); // a pump well past the last one
+        log.calls.clear();
+        for (int i = 0; i < c.passes; ++i)
+            Step(c.step);
+        EXPECT_EQ(int(log.calls.size()), 16 * c.pumps) << c.limit << " every " << c.step << " ms";
+    }
+    NETSERVICE_ratelimit(false);
+    for (int i = 0; i < 17; ++i)
+        NETSERVICE_del(Serve, &contexts[i]);
+    log.calls.clear();
+    Step(10);
+    EXPECT_TRUE(log.calls.empty());
+}
 
 TEST_F(NilTest, StartupTwiceChangesNothingAndShutdownTwiceIsHarmless) {
     ASSERT_TRUE(NIL_IsStarted());

@@ -165,6 +165,91 @@ TEST_F(SocketTest, ClosingASocketFromItsOwnCallbackIsSafe) {
     EXPECT_EQ(net.openSockets(), 0);
 }
 
+// An IPv4 packet: a header of words x 4 bytes with this time-to-live, then
+// the data bytes 1, 2, 3, ...
+std::vector<std::uint8_t> IpPacket(int words, int ttl, int data) {
+    std::vector<std::uint8_t> p(std::size_t(words * 4 + data), 0);
+    p[0] = std::uint8_t(0x40 | words);
+    p[8] = std::uint8_t(ttl);
+    for (int i = 0; i < data; ++i)
+        p[std::size_t(words * 4 + i)] = std::uint8_t(1 + i);
+    return p;
+}
+
+TEST_F(SocketTest, RawSocketsSendTheDataOfWholeIpPacketsWithTheirTimeToLive) {
+    net.setMachine(kMachineB);
+    SocketRef* sink = SOCKET_open(AF_INET, SOCK_DGRAM, 0);
+    const sockaddr_in to = Address(kMachineB, 4000);
+    ASSERT_EQ(SOCKET_bind(sink, &to, sizeof to), 0);
+    net.setMachine(kMachineA);
+    SocketRef* raw = SOCKET_open(AF_INET, SOCK_RAW, IPPROTO_UDP);
+    ASSERT_NE(raw, nullptr);
+    struct Case {
+        int words, ttl, data, cut; // cut: bytes left off the packet's end
+        int result;                // what the send answers
+    };
+    const Case cases[] = {
+        {5, 7, 8, 0, 8},    // the usual 20-byte header
+        {6, 64, 3, 0, 3},   // with options: 24 bytes go
+        {5, 9, 0, 1, -1},   // shorter than the least header
+        {4, 9, 8, 0, -1},   // a header length below 20 bytes
+        {15, 9, 0, 20, -1}, // a header longer than the packet
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> p = IpPacket(c.words, c.ttl, c.data);
+        p.resize(p.size() - std::size_t(c.cut));
+        net.ttls.clear();
+        EXPECT_EQ(SOCKET_sendto(raw, p.data(), int(p.size()), 0, &to, sizeof to), c.result)
+            << c.words << " words";
+        Step();
+        std::uint8_t got[64];
+        const int n = SOCKET_recvfrom(sink, got, sizeof got, 0, nullptr, nullptr, nullptr);
+        if (c.result < 0) {
+            EXPECT_EQ(n, 0) << "nothing was sent";
+            EXPECT_TRUE(net.ttls.empty());
+            continue;
+        }
+        EXPECT_EQ(net.ttls[raw->fd], c.ttl);
+        ASSERT_EQ(n, c.data);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(got[i], 1 + i) << "the header is not sent";
+    }
+    SOCKET_close(raw);
+    SOCKET_close(sink);
+}
+
+TEST_F(SocketTest, RawDatagramsShorterThanTheirHeaderAreDropped) {
+    net.setMachine(kMachineA);
+    SocketRef* raw = SOCKET_open(AF_INET, SOCK_RAW, IPPROTO_UDP);
+    const sockaddr_in at = Address(kMachineA, 5000), from = Address(kMachineB, 6000);
+    ASSERT_EQ(SOCKET_bind(raw, &at, sizeof at), 0);
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        int result;
+    };
+    std::vector<std::uint8_t> longheader = IpPacket(5, 1, 4);
+    longheader[0] = 0x46; // claims 24 bytes of header in 24 bytes
+    std::vector<std::uint8_t> pastend = IpPacket(5, 1, 2);
+    pastend[0] = 0x47; // claims 28 bytes in 22
+    const Case cases[] = {
+        {IpPacket(5, 1, 4), 24},
+        {longheader, 24},
+        {std::vector<std::uint8_t>(12, 0x45), 0},
+        {pastend, 0},
+    };
+    for (const Case& c : cases) {
+        net.inject(from, at, c.bytes.data(), c.bytes.size());
+        std::uint8_t got[64];
+        EXPECT_EQ(SOCKET_recvfrom(raw, got, sizeof got, 0, nullptr, nullptr, nullptr), c.result)
+            << c.bytes.size() << " bytes";
+    }
+    SOCKET_close(raw);
+    // Without the privilege no raw socket opens (and the process says why).
+    net.refuseRaw = true;
+    EXPECT_EQ(SOCKET_open(AF_INET, SOCK_RAW, IPPROTO_UDP), nullptr);
+    EXPECT_NE(SOCKET_open(AF_INET, SOCK_DGRAM, 0), nullptr) << "other sockets still open";
+}
+
 // Real sockets of this machine, on the loopback address only.
 TEST(PosixSocket, EmptySocketReadsNothingAndHostTowardsThisMachine) {
     NETLIB_setidlethread(false);

@@ -33,6 +33,10 @@ struct HeadlessRun {
     int online = 0;
     std::string host;
     int port = 0;
+    // The team this side picks in the online set-up exchange (the host for
+    // the home side, the joiner for the away side), loaded from its own
+    // league and sent to the other; -1 keeps the set-up's.
+    int onlineTeam = -1;
     std::shared_ptr<const GameData> setup;
     // A league game instead of a set-up block: the saved league of that type
     // and name (in the user's folder) sets game leagueGame up through the

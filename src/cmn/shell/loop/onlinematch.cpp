@@ -256,6 +256,15 @@ bool ChangeTaken() {
     return !setup || setup->ChangeSetting(gChange.kind, gChange);
 }
 
+// The side this machine picked a team for holds it, and the exchange is
+// back in its settings state.
+int gPickedSide = 0, gPickedTeam = -1;
+bool TeamArrived() {
+    COnlineGameSetup* setup = COnlineGameSetup::Get();
+    return !setup || setup->State() == 4 ||
+           (setup->State() == 3 && gSetupRecord.teamIndex[gPickedSide] == gPickedTeam);
+}
+
 bool SetupExecuted() {
     COnlineGameSetup* setup = COnlineGameSetup::Get();
     return !setup || gPages.executed || setup->State() == 4;
@@ -338,6 +347,20 @@ bool ENGINE_ConnectHeadless(bool host, const char* address, int port, std::uint3
         setup->SetEvents(&gPages);
         gConnectStep = "the match's set-up did not arrive";
         met = WaitFor(SetupReady, waitms) && setup->State() == 3;
+        const HeadlessRun* run = SHELL_GetHeadlessRun();
+        if (met && run && run->onlineTeam >= 0) {
+            // The side's own team is claimed back first (the host released
+            // both when it opened the set-up); a pick made before that
+            // arrives would be overtaken by the claim.
+            gConnectStep = "this side's team did not arrive";
+            gPickedSide = host ? 0 : 1;
+            gPickedTeam = host ? home : away;
+            met = WaitFor(TeamArrived, waitms);
+            gPickedTeam = run->onlineTeam;
+            gChange = OnlineSetupChange{gPickedSide, gPickedTeam, setup->LocalTerminal(), 0};
+            met = met && WaitFor(ChangeTaken, waitms) && WaitFor(TeamArrived, waitms) &&
+                  setup->State() == 3;
+        }
         if (met) {
             gConnectStep = "this side's controller slot was not taken";
             gChange = OnlineSetupChange{9, host ? 0 : 1, 0, 0};

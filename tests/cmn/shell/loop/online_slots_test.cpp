@@ -1,8 +1,11 @@
 // The controller slots two processes take in the online set-up exchange are
-// the slots their match plays: each side's first slot is active, its person
-// drives a skater of that side, and both machines see the same assignment.
+// the slots their match plays (each side's first slot is active, its person
+// drives a skater of that side, both machines see the same assignment), and a
+// team the joiner picks there is the one both machines play.
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/online/setupwire.h"
+#include "cmn/online/teamblock.h"
 #include "cmn/shell/loop/headless.h"
 
 #include "headless_tree.h"
@@ -67,55 +70,86 @@ struct SlotWatch final : HeadlessObserver {
     static constexpr std::uint32_t kAt = 40;
 };
 
+// The slots above, and as the match starts both teams and whether the away
+// side's block is the team this machine's league holds, with a digest of
+// its bytes.
+struct SlotAndTeamWatch final : HeadlessObserver {
+    SlotWatch slots;
+    std::string teams;
+    void TickDone(std::uint32_t tick) override { slots.TickDone(tick); }
+    void MatchStarted() override {
+        OnlineTeamBlock block;
+        GAMESETUP_MakeTeamBlock(reinterpret_cast<const std::uint8_t*>(&g_GameData), 1, 0, &block);
+        std::uint32_t digest = 2166136261u;
+        for (int i = 0; i < TEAMBLOCK_SENT; ++i)
+            digest = (digest ^ block.bytes[i]) * 16777619u;
+        std::ostringstream out;
+        out << int(g_GameData.teamIndex[0]) << ' ' << int(g_GameData.teamIndex[1]) << " verified "
+            << GAMESETUP_VerifyTeam(block) << " digest " << digest;
+        teams = out.str();
+    }
+};
+
 class OnlineSlots : public HeadlessTreeTest {
 protected:
-    // One side in a child process: its observation goes to `file` once the
-    // run is over (a child that left early writes none).
-    pid_t Side(int online, int port, const std::string& hashes, const std::string& file) {
+    // One side of an online exhibition from the master database, in a child
+    // process; the joiner picks the away team `team` in the set-up exchange.
+    // Its observations go to `file` once the run is over (a child that left
+    // early writes none).
+    pid_t Side(int online, int port, int team, const std::string& hashes, const std::string& file) {
         const pid_t child = fork();
         if (child != 0)
             return child;
         if (online == 2)
             sleep(1); // the host listens first
         std::filesystem::current_path(Tree());
-        const auto setup = OnePeriodSetup(11);
-        if (!setup)
-            _exit(4);
-        HeadlessRun run = testsupport::UnpacedRun(setup, 4, 60);
+        HeadlessRun run = testsupport::UnpacedRun(nullptr, 4, kTicks);
+        run.exhibition = true;
         run.online = online;
         run.host = "127.0.0.1";
         run.port = port;
         run.hashPath = hashes;
-        SlotWatch watch;
+        run.onlineTeam = online == 2 ? team : -1;
+        SlotAndTeamWatch watch;
         SHELL_SetHeadlessObserver(&watch);
         const HeadlessResult& r = SHELL_PlayHeadless(run);
-        std::ofstream(file) << r.ticks << '\n' << watch.seen << '\n';
+        std::ofstream(file) << r.ticks << '\n' << watch.slots.seen << '\n' << watch.teams << '\n';
         std::fflush(nullptr);
         _exit(0);
     }
+    static constexpr int kTicks = 60;
     static std::string Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 };
 
-// The host takes the home side's first slot, the joiner the away side's.
-TEST_F(OnlineSlots, EachSidesTakenSlotDrivesASkaterOnBothMachines) {
+// The host takes the home side's first slot, the joiner the away side's; the
+// joiner also picks its away team: it loads the team from its own league and
+// supplies it, the host fetches it, and both play the same team, one that
+// each machine's league verifies. One match run serves every check.
+TEST_F(OnlineSlots, EachSidesTakenSlotAndTheJoinersPickedTeamPlayOnBothMachines) {
     const int port = FreePorts();
+    constexpr int kTeam = 5;
     const std::string host = user / "host.txt", join = user / "join.txt";
-    const pid_t h = Side(1, port, user / "host.bin", host);
+    const pid_t h = Side(1, port, kTeam, user / "host.bin", host);
     ASSERT_GT(h, 0);
-    const pid_t j = Side(2, port, user / "join.bin", join);
+    const pid_t j = Side(2, port, kTeam, user / "join.bin", join);
     ASSERT_GT(j, 0);
     int status = 0;
     ASSERT_EQ(waitpid(j, &status, 0), j);
     ASSERT_EQ(waitpid(h, &status, 0), h);
     std::istringstream hin(Read(host)), jin(Read(join));
-    std::string hticks, hseen, jticks, jseen;
-    ASSERT_TRUE(std::getline(hin, hticks) && std::getline(hin, hseen)) << "the host left early";
-    ASSERT_TRUE(std::getline(jin, jticks) && std::getline(jin, jseen)) << "the joiner left early";
-    EXPECT_EQ(hticks, "60");
-    EXPECT_EQ(jticks, "60");
+    std::string hticks, hseen, hteams, jticks, jseen, jteams;
+    ASSERT_TRUE(std::getline(hin, hticks) && std::getline(hin, hseen) && std::getline(hin, hteams))
+        << "the host left early";
+    ASSERT_TRUE(std::getline(jin, jticks) && std::getline(jin, jseen) && std::getline(jin, jteams))
+        << "the joiner left early";
+    EXPECT_EQ(hticks, std::to_string(kTicks));
+    EXPECT_EQ(jticks, std::to_string(kTicks));
+    // The exhibition's own home team (17) stays; its away team (0) is replaced.
+    EXPECT_EQ(hteams.rfind("17 " + std::to_string(kTeam) + " verified 1", 0), 0u) << hteams;
+    EXPECT_EQ(hteams, jteams);
     // Slots 0 and 6 (bits 0 and 6), each stamped with its own terminal.
     EXPECT_EQ(hseen.substr(0, hseen.find(" | ")), "mask 65 stamp 1 local 1") << hseen;
     EXPECT_EQ(jseen.substr(0, jseen.find(" | ")), "mask 65 stamp 2 local 2") << jseen;
@@ -138,7 +172,7 @@ TEST_F(OnlineSlots, EachSidesTakenSlotDrivesASkaterOnBothMachines) {
     }
     EXPECT_EQ(slot, CTRLASSIGN_SLOTS - 1) << hseen;
     const std::string a = Read(user / "host.bin");
-    EXPECT_EQ(a.size(), std::size_t(60) * HEADLESS_RECORDSIZE);
+    EXPECT_EQ(a.size(), std::size_t(kTicks) * HEADLESS_RECORDSIZE);
     EXPECT_TRUE(a == Read(user / "join.bin"));
 }
 
