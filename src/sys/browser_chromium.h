@@ -101,6 +101,7 @@ private:
     void checkLoads();
     void act();
     void play(Browser& main);
+    void started(Browser& main);
     // The page's picture; screen names a screen of the page other than its
     // first in the file's name.
     void shoot(Browser& browser, const std::string& screen = {});
