@@ -81,10 +81,11 @@ TEST_F(ProviderSession, AHostsProvidersMarkItsSidesServeTheSetUpAndPurgeTheSessi
         CZRVProviderBase* provider = c.make();
         ASSERT_NE(provider, nullptr);
         sys::Variant side = sys::Variant::Int(c.side);
-        if (c.side != 0)
+        if (c.side != 0) {
             ASSERT_EQ(
                 sys::dispatch_call(provider, "SetTeamSide", sys::InvokeKind::Method, &side, 1),
                 sys::S_OK);
+        }
         ASSERT_EQ(sys::dispatch_call(provider, "EnterSetup", sys::InvokeKind::Method), sys::S_OK);
         EXPECT_EQ(g_GameData.playedHere[0], c.homeHere);
         EXPECT_EQ(g_GameData.playedHere[1], c.awayHere);
