@@ -1,6 +1,8 @@
 #include "cmn/automation/managerbase.h"
 
 #include "cmn/automation/comutil.h"
+#include "cmn/automation/gridsort.h"
+#include "cmn/automation/pagegrid.h"
 #include "cmn/automation/settingsobject.h"
 #include "cmn/automation/teamperformance.h"
 #include "cmn/db_/dbsession.h"
@@ -86,6 +88,9 @@ enum SharedMember {
     kGetTeamInfo,
     kGetTeamPerformance,
     kGetTeamInfoEx, // the elite team's manager answers the members from here on
+    kInitEditLinesRosterGrid,
+    kFillEditLinesRosterGrid,
+    kFillEditUndressedRosterGrid,
     kGetPlayerFullName,
     kGetPlayerShortName,
     kGetPlayerInfo,
@@ -189,6 +194,9 @@ const sys::DispatchMember kSharedMembers[] = {
     {"GetTeamInfo", kGetTeamInfo},
     {"GetTeamPerformance", kGetTeamPerformance},
     {"GetTeamInfoEx", kGetTeamInfoEx},
+    {"InitEditLinesRosterGrid", kInitEditLinesRosterGrid},
+    {"FillEditLinesRosterGrid", kFillEditLinesRosterGrid},
+    {"FillEditUndressedRosterGrid", kFillEditUndressedRosterGrid},
     {"GetPlayerFullName", kGetPlayerFullName},
     {"GetPlayerShortName", kGetPlayerShortName},
     {"GetPlayerInfo", kGetPlayerInfo},
@@ -517,6 +525,125 @@ sys::HRESULT playerCard(std::int32_t team, std::int32_t player, sys::IDispatch* 
     for (std::size_t c = 0; c < columns.size(); ++c)
         putPageInt(page, columns[c], cardRating(roster->GetRating(rosterId, int(c), 1, 1)));
     delete roster;
+    return sys::S_OK;
+}
+
+const char* word(int id) {
+    const char* text = WORDAPI_getstring(0, id);
+    return text ? text : "";
+}
+
+// The edit-lines grids' columns, sort callbacks and status icons.
+sys::HRESULT initEditLinesGrid(std::int32_t rating, std::int32_t goalie, sys::IDispatch* object) {
+    IPageGrid* grid = COMGRID_Take(object);
+    if (grid == nullptr)
+        return sys::S_FALSE;
+    grid->ResetColumns();
+    grid->SetColumn(0, word(1422), 1);
+    grid->SetColumn(1, word(104), 0);
+    grid->SetColumn(2, word(223), 1);
+    grid->SetColumn(3, word(2521), 0);
+    grid->SetColumn(4, "", 1);
+    grid->SetColumn(5, word(COMTEXT_AttributeTextId(goalie == 1, rating)), 1);
+    grid->SetColumn(5, "", 1);
+    grid->SetColumn(5, "", 1);
+    const struct {
+        int column;
+        CZRVGridSortComparator::Kind kind;
+    } kSorts[] = {{2, CZRVGridSortComparator::Position}, {3, CZRVGridSortComparator::LastName}};
+    for (const auto& s : kSorts)
+        if (CZRVGridSortComparator* sort = CZRVGridSortComparator::Create(s.kind)) {
+            grid->SetSortCallback(s.column, sort);
+            sort->Release(); // the grid keeps its own reference
+        }
+    std::string folder;
+    COMPATH_CommonImagesDir(&folder);
+    grid->SetImageFolder(folder.c_str());
+    static constexpr const char* kIcons[] = {
+        "icon_hero.gif",      "icon_shooter.gif", "icon_sniper.gif", "icon_hitter.gif",
+        "icon_speedster.gif", "icon_injured.gif", "icon_sick.gif",   "icon_suspended.gif",
+        "icon_hot.gif",       "icon_cold.gif",    "icon_tired.gif"};
+    for (int i = 0; i < int(std::size(kIcons)); ++i)
+        grid->SetImage(i, kIcons[i]);
+    grid->Release();
+    return sys::S_OK;
+}
+
+// A team's dressed players (every player outside a franchise) or its
+// undressed ones, goalies or skaters, one row each.
+sys::HRESULT fillEditLinesGrid(std::int32_t team, std::int32_t rating, std::int32_t goalies,
+                               bool undressed, sys::IDispatch* object) {
+    IPageGrid* grid = COMGRID_Take(object);
+    if (grid == nullptr)
+        return sys::S_FALSE;
+    grid->ClearRows();
+    grid->SetColumnText(5, word(COMTEXT_AttributeTextId(goalies != 0, rating)));
+    // A rating index names a rating column; the last one the line icons.
+    const int icons = goalies != 0 ? 15 : 19;
+    const int column = rating < 0 || rating >= icons ? -1
+                       : goalies != 0 && rating >= 4 ? rating + 1 // goalie column 4 is not shown
+                                                     : rating;
+    const bool franchise = leagueType() == LEAGUE_FRANCHISE;
+    CRoster roster(team);
+    char text[96];
+    for (int i = 0, row = 0; i < roster.GetPlayerCount(); ++i) {
+        const bool dressed = roster.IsDressed(i);
+        const bool goalie = roster.GetPosition(i) == LEAGUE_GOALIEPOSITION;
+        if ((undressed ? dressed : !dressed && franchise) || goalie != (goalies != 0))
+            continue;
+        grid->SetCell(row, 0,
+                      roster.IsCaptain(i)            ? word(1422)
+                      : roster.IsAlternateCaptain(i) ? word(1423)
+                                                     : "",
+                      PAGEGRID_VISIBLE);
+        std::snprintf(text, sizeof text, "%d", i);
+        grid->SetCell(row, 0, text, PAGEGRID_HIDDEN);
+        std::snprintf(text, sizeof text, "%d", roster.GetJerseyNumber(i));
+        grid->SetCell(row, 1, text, PAGEGRID_VISIBLE);
+        grid->SetCell(row, 1, dressed ? "1" : "0", PAGEGRID_HIDDEN);
+        grid->SetCell(row, 2, word(COMTEXT_PositionTextId(roster.GetPosition(i))),
+                      PAGEGRID_VISIBLE);
+        char first[64] = "", last[64] = "";
+        roster.GetFirstName(i, first, sizeof first);
+        roster.GetLastName(i, last, sizeof last);
+        grid->SetCell(row, 3, playerName(first, last, false).c_str(), PAGEGRID_VISIBLE);
+        grid->SetCell(row, 4, "", PAGEGRID_VISIBLE);
+        grid->ClearCellImages(row, 4);
+        grid->SetCell(row, 5, "", PAGEGRID_VISIBLE);
+        grid->ClearCellImages(row, 5);
+        if (column >= 0) {
+            std::snprintf(text, sizeof text, "%d", roster.GetRating(i, column, 1, 1) + 50);
+            grid->SetCell(row, 5, text, PAGEGRID_VISIBLE);
+        } else if (rating == icons && !undressed) {
+            // The player's condition, then a skater's strengths (at most four icons).
+            static constexpr int kCondition[] = {-1, 6, 8, 9, 10, 5, 7};
+            const int status = roster.GetInjuryType(i);
+            int shown = 0;
+            if (status > 0) {
+                grid->SetCellImage(row, 5, status >= 7 ? 5 : kCondition[status]);
+                ++shown;
+            }
+            if (!goalie) {
+                const auto stored = [&](int c) { return roster.GetRating(i, c, 1, 1); };
+                if (stored(15) >= 40 && shown < 4) {
+                    grid->SetCellImage(row, 5, 3);
+                    ++shown;
+                }
+                if (stored(1) > 41 && shown < 4) {
+                    grid->SetCellImage(row, 5, 4);
+                    ++shown;
+                }
+                if (stored(11) > 39 && shown < 4) {
+                    grid->SetCellImage(row, 5, 2);
+                    ++shown;
+                }
+                if (stored(10) > 39 && shown < 4)
+                    grid->SetCellImage(row, 5, 1);
+            }
+        }
+        ++row;
+    }
+    grid->Release();
     return sys::S_OK;
 }
 
@@ -1022,6 +1149,20 @@ sys::HRESULT CZRVManagerBase::InvokeShared(std::int32_t id, sys::InvokeKind kind
             return sys::E_INVALIDARG;
         return playerCard(team, player, page);
     }
+    case kInitEditLinesRosterGrid: {
+        std::int32_t rating = 0, goalie = 0;
+        if (!arg(0, &rating) || !arg(1, &goalie))
+            return sys::DISP_E_BADPARAMCOUNT;
+        return initEditLinesGrid(rating, goalie, pageArgument(args, count, 2));
+    }
+    case kFillEditLinesRosterGrid:
+    case kFillEditUndressedRosterGrid: {
+        std::int32_t team = 0, rating = 0, goalie = 0;
+        if (!arg(0, &team) || !arg(1, &rating) || !arg(2, &goalie))
+            return sys::DISP_E_BADPARAMCOUNT;
+        return fillEditLinesGrid(team, rating, goalie, member == kFillEditUndressedRosterGrid,
+                                 pageArgument(args, count, 3));
+    }
     case kGetCameraTypeList:
         return cameraList(result);
     case kGetLeagueViewList:
@@ -1511,6 +1652,14 @@ sys::HRESULT CZRVEliteTeamManager::Invoke(std::int32_t id, sys::InvokeKind kind,
     const std::int32_t shared = id - kSharedFirst;
     if (shared >= 0 && SharedMemberDoesNothingForEliteTeam(shared))
         return sys::S_OK;
+    if (shared == kFillEditLinesRosterGrid) {
+        IPageGrid* grid = COMGRID_Take(pageArgument(args, count, 3));
+        if (grid == nullptr)
+            return sys::S_FALSE;
+        grid->ClearRows();
+        grid->Release();
+        return sys::S_OK;
+    }
     switch (id) {
     case kSaveGameSettings:
     case kLoadGameSettings:

@@ -412,3 +412,62 @@ TEST_F(ManagerCards, HighlightsAreDeletedOnlyInTheirFolder) {
 }
 
 } // namespace
+
+namespace {
+
+// The edit-lines grids: the lines grid takes every skater outside a
+// franchise, the undressed grid only the undressed; each row keeps its
+// roster index and dressed flag hidden and shows the chosen rating plus 50.
+TEST_F(ManagerCards, TheEditLinesGridsShowATeamsSkatersWithTheChosenRating) {
+    ASSERT_EQ(call("BestLines", {V::Int(1)}), sys::S_OK);
+    CRoster before(1);
+    int benched = -1, skaters = 0;
+    for (int i = 0; i < before.GetPlayerCount(); ++i)
+        if (before.GetPosition(i) != 4) {
+            ++skaters;
+            benched = i;
+        }
+    ASSERT_GE(benched, 0);
+    ASSERT_EQ(call("EditLinesSetDressed", {V::Int(1), V::Int(benched), V::Int(0)}), sys::S_OK);
+    CRoster roster(1);
+
+    testsupport::RecordingGrid lines, undressed;
+    ASSERT_EQ(call("InitEditLinesRosterGrid", {V::Int(1), V::Int(0), V::Object(&lines)}),
+              sys::S_OK);
+    ASSERT_EQ(lines.columns.size(), 6u);
+    EXPECT_EQ(lines.images.size(), 11u);
+    EXPECT_NE(lines.columns[3].sort, nullptr) << "sorted by last name";
+    ASSERT_EQ(call("FillEditLinesRosterGrid", {V::Int(1), V::Int(1), V::Int(0), V::Object(&lines)}),
+              sys::S_OK);
+    ASSERT_EQ(call("InitEditLinesRosterGrid", {V::Int(1), V::Int(0), V::Object(&undressed)}),
+              sys::S_OK);
+    ASSERT_EQ(call("FillEditUndressedRosterGrid",
+                   {V::Int(1), V::Int(1), V::Int(0), V::Object(&undressed)}),
+              sys::S_OK);
+    ASSERT_EQ(int(lines.rows.size()), skaters) << "every skater outside a franchise";
+    for (const auto& row : lines.rows) {
+        const int i = std::stoi(row[0].hidden);
+        EXPECT_NE(roster.GetPosition(i), 4);
+        EXPECT_EQ(row[1].hidden, i == benched ? "0" : "1");
+        EXPECT_EQ(row[1].shown, std::to_string(roster.GetJerseyNumber(i)));
+        EXPECT_EQ(row[5].shown, std::to_string(roster.GetRating(i, 1, 1, 1) + 50));
+    }
+    ASSERT_EQ(undressed.rows.size(), 1u);
+    EXPECT_EQ(undressed.rows[0][0].hidden, std::to_string(benched));
+
+    // Goalies, with the line-icons index: no rating text.
+    testsupport::RecordingGrid goalies;
+    ASSERT_EQ(call("InitEditLinesRosterGrid", {V::Int(15), V::Int(1), V::Object(&goalies)}),
+              sys::S_OK);
+    ASSERT_EQ(
+        call("FillEditLinesRosterGrid", {V::Int(1), V::Int(15), V::Int(1), V::Object(&goalies)}),
+        sys::S_OK);
+    ASSERT_EQ(goalies.rows.size(), 2u);
+    for (const auto& row : goalies.rows)
+        EXPECT_EQ(row[5].shown, "");
+    EXPECT_EQ(call("FillEditLinesRosterGrid", {V::Int(1), V::Int(0), V::Int(0), V::Int(3)}),
+              sys::S_FALSE)
+        << "no grid";
+}
+
+} // namespace
