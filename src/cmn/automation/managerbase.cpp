@@ -1652,6 +1652,8 @@ sys::HRESULT CZRVEliteTeamManager::Invoke(std::int32_t id, sys::InvokeKind kind,
     const std::int32_t shared = id - kSharedFirst;
     if (shared >= 0 && SharedMemberDoesNothingForEliteTeam(shared))
         return sys::S_OK;
+    if (shared == kCurrentTeam && !isPut(kind))
+        return sys::S_OK; // no current team, and no result
     if (shared == kFillEditLinesRosterGrid) {
         IPageGrid* grid = COMGRID_Take(pageArgument(args, count, 3));
         if (grid == nullptr)

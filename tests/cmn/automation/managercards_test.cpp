@@ -256,6 +256,11 @@ TEST_F(ManagerCards, EachKindAnswersItsOwnListsAndTrades) {
     V player = V::Int(7);
     EXPECT_EQ(call(elite, "CreatePlayerInterface", {}, &player), sys::E_NOTIMPL);
     EXPECT_EQ(player.object, nullptr);
+    V team = V::Int(7);
+    EXPECT_EQ(
+        sys::dispatch_call(elite, "CurrentTeam", sys::InvokeKind::PropertyGet, nullptr, 0, &team),
+        sys::S_OK);
+    EXPECT_EQ(team.value, 7) << "left as the page passed it";
     // The team card it keeps; the plain one and the captaincy list do nothing.
     CardPage card, plain;
     EXPECT_EQ(call(elite, "GetTeamInfoEx", {V::Int(2), V::Int(0), V::Object(&card)}), sys::S_OK);
