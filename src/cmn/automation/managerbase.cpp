@@ -419,10 +419,14 @@ sys::HRESULT playerCard(std::int32_t team, std::int32_t player, sys::IDispatch* 
         roster = new (std::nothrow) CRoster(team);
         if (roster != nullptr)
             rosterId = roster->FindPlayer(player);
-        if (rosterId >= 0)
+        if (rosterId >= 0) {
             found = reader.ReadPlayer(player, &p);
-        else
+        } else {
+            // Not on the team: a rookie's card, without the roster's ratings.
+            delete roster;
+            roster = nullptr;
             found = rookie = CLeagueRookieInfoReader().ReadRookie(player, &p);
+        }
     }
     if (!found) {
         delete roster;
@@ -1286,6 +1290,11 @@ void readTradeSide(sys::IDispatch* page, int s, TradeSide* out) {
 int freeAgentTrade(const TradeSide& pool, const TradeSide& team) {
     CFreeAgentPool agents;
     agents.Load();
+    // Only the pool's own players leave it: another's would stand on two
+    // rosters at once.
+    for (const TradeSide::Entry& e : pool.items)
+        if (e.valid && agents.FindIndex(e.player) < 0)
+            return 9;
     CRoster roster(team.team);
     std::vector<std::int32_t> joined;
     for (const TradeSide::Entry& e : pool.items) {

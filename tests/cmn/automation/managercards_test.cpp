@@ -337,6 +337,7 @@ TEST_F(ManagerCards, FreeAgentTradesMovePlayersWhileTheTeamsStayPlayable) {
     };
     const Step steps[] = {
         {"a pick to the pool", 1, -1, -1, 1, 9, 0},
+        {"a player the pool does not hold", 1, CRoster(2).GetPlayerIndex(0), -1, -1, 9, 0},
         {"a skater of eighteen", 0, -1, skater, -1, 1, 0},
         {"a goalie of two", 1, -1, goalie, -1, 2, 0},
         {"the pool's skater", 1, agent, -1, -1, 0, 1},
