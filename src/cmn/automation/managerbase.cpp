@@ -13,6 +13,7 @@
 #include "cmn/league/leaguegameresult.h"
 #include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguerookies.h"
+#include "cmn/league/leaguerosterinforeader.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/leagueteaminforeader.h"
 #include "cmn/league/leagueteamstructure.h"
@@ -91,6 +92,10 @@ enum SharedMember {
     kInitEditLinesRosterGrid,
     kFillEditLinesRosterGrid,
     kFillEditUndressedRosterGrid,
+    kInitTradeRosterGrid,
+    kFillTradeRosterGrid,
+    kFillTradeGridPlayerRow,
+    kFillTradeGridDraftRow,
     kGetPlayerFullName,
     kGetPlayerShortName,
     kGetPlayerInfo,
@@ -197,6 +202,10 @@ const sys::DispatchMember kSharedMembers[] = {
     {"InitEditLinesRosterGrid", kInitEditLinesRosterGrid},
     {"FillEditLinesRosterGrid", kFillEditLinesRosterGrid},
     {"FillEditUndressedRosterGrid", kFillEditUndressedRosterGrid},
+    {"InitTradeRosterGrid", kInitTradeRosterGrid},
+    {"FillTradeRosterGrid", kFillTradeRosterGrid},
+    {"FillTradeGridPlayerRow", kFillTradeGridPlayerRow},
+    {"FillTradeGridDraftRow", kFillTradeGridDraftRow},
     {"GetPlayerFullName", kGetPlayerFullName},
     {"GetPlayerShortName", kGetPlayerShortName},
     {"GetPlayerInfo", kGetPlayerInfo},
@@ -647,6 +656,113 @@ sys::HRESULT fillEditLinesGrid(std::int32_t team, std::int32_t rating, std::int3
         }
         ++row;
     }
+    grid->Release();
+    return sys::S_OK;
+}
+
+// A draft pick's row of a trade grid: hidden "0", the round and the team.
+void tradePickRow(IPageGrid* grid, std::int32_t row, std::int32_t round, std::int32_t team) {
+    char text[96];
+    grid->SetCell(row, 0, "0", PAGEGRID_HIDDEN);
+    std::snprintf(text, sizeof text, "%d", round);
+    grid->SetCell(row, 1, text, PAGEGRID_HIDDEN);
+    std::snprintf(text, sizeof text, "%d", team);
+    grid->SetCell(row, 2, text, PAGEGRID_HIDDEN);
+    COMTEXT_DraftPickLabel(team, round, text, sizeof text);
+    grid->SetCell(row, 3, text, PAGEGRID_VISIBLE);
+}
+
+// A player's row of a trade grid: hidden "1", jersey with the player id,
+// position, name and the rating shown.
+void tradePlayerRow(IPageGrid* grid, std::int32_t row, std::int32_t jersey, std::int32_t player,
+                    std::int32_t position, const char* first, const char* last,
+                    std::int32_t rating) {
+    char text[96];
+    grid->SetCell(row, 0, "1", PAGEGRID_HIDDEN);
+    std::snprintf(text, sizeof text, "%d", jersey);
+    grid->SetCell(row, 1, text, PAGEGRID_VISIBLE);
+    std::snprintf(text, sizeof text, "%d", player);
+    grid->SetCell(row, 1, text, PAGEGRID_HIDDEN);
+    grid->SetCell(row, 2, word(COMTEXT_PositionTextId(position)), PAGEGRID_VISIBLE);
+    grid->SetCell(row, 3, playerName(first, last, false).c_str(), PAGEGRID_VISIBLE);
+    grid->SetCell(row, 4, "", PAGEGRID_VISIBLE);
+    grid->ClearCellImages(row, 4);
+    std::snprintf(text, sizeof text, "%d", rating + 50);
+    grid->SetCell(row, 5, text, PAGEGRID_VISIBLE);
+}
+
+sys::HRESULT initTradeGrid(sys::IDispatch* object) {
+    IPageGrid* grid = COMGRID_Take(object);
+    if (grid == nullptr)
+        return sys::S_FALSE;
+    grid->ResetColumns();
+    grid->SetColumn(0, "", 1);
+    grid->SetColumn(1, word(104), 0);
+    grid->SetColumn(2, word(106), 1);
+    grid->SetColumn(3, word(2521), 0);
+    grid->SetColumn(5, "", 1);
+    const struct {
+        int column;
+        CZRVGridSortComparator::Kind kind;
+    } kSorts[] = {{3, CZRVGridSortComparator::TradeName}, {2, CZRVGridSortComparator::Position}};
+    for (const auto& s : kSorts)
+        if (CZRVGridSortComparator* sort = CZRVGridSortComparator::Create(s.kind)) {
+            grid->SetSortCallback(s.column, sort);
+            sort->Release();
+        }
+    std::string folder;
+    COMPATH_CommonImagesDir(&folder);
+    grid->SetImageFolder(folder.c_str());
+    grid->Release();
+    return sys::S_OK;
+}
+
+// The free-agent pool's players of the position filter, or a team's draft
+// picks and then its players of the filter.
+sys::HRESULT fillTradeGrid(std::int32_t team, std::int32_t type, std::int32_t rating,
+                           sys::IDispatch* object) {
+    IPageGrid* grid = COMGRID_Take(object);
+    if (grid == nullptr)
+        return sys::S_FALSE;
+    grid->ClearRows();
+    std::int32_t row = 0;
+    char first[64], last[64];
+    if (team == 10000) {
+        CFreeAgentPool pool;
+        pool.Load();
+        for (int i = 0; i < pool.Count(); ++i) {
+            std::int32_t position = -1, jersey = 0, player = -1, overall = 0;
+            pool.GetValue(i, FREEAGENT_POSITION, &position);
+            if (!COMPOS_FitsFilter(position, type))
+                continue;
+            pool.GetValue(i, FREEAGENT_JERSEY, &jersey);
+            pool.GetValue(i, FREEAGENT_PLAYER, &player);
+            pool.GetValue(i, FREEAGENT_OVERALL, &overall);
+            pool.GetName(i, 0, first, sizeof first);
+            pool.GetName(i, 1, last, sizeof last);
+            tradePlayerRow(grid, row++, jersey, player, position, first, last, overall);
+        }
+    } else {
+        CLeagueRosterInfoReader picks;
+        picks.ReadDraftPicksOfOwner(team);
+        for (std::int32_t i = 0; i < picks.DraftPickCount(); ++i) {
+            CLeagueDraftPick pick{};
+            picks.GetDraftPick(i, &pick);
+            tradePickRow(grid, row++, pick.round, pick.team);
+        }
+        CRoster roster(team);
+        for (int i = 0; i < roster.GetPlayerCount(); ++i) {
+            const int position = roster.GetPosition(i);
+            if (!COMPOS_FitsFilter(position, type))
+                continue;
+            first[0] = last[0] = 0;
+            roster.GetFirstName(i, first, sizeof first);
+            roster.GetLastName(i, last, sizeof last);
+            tradePlayerRow(grid, row++, roster.GetJerseyNumber(i), roster.GetPlayerIndex(i),
+                           position, first, last, roster.GetRating(i, rating, 1, 1));
+        }
+    }
+    grid->SetColumnText(5, word(COMTEXT_AttributeTextId(type == 3, rating)));
     grid->Release();
     return sys::S_OK;
 }
@@ -1167,6 +1283,43 @@ sys::HRESULT CZRVManagerBase::InvokeShared(std::int32_t id, sys::InvokeKind kind
         return fillEditLinesGrid(team, rating, goalie, member == kFillEditUndressedRosterGrid,
                                  pageArgument(args, count, 3));
     }
+    case kInitTradeRosterGrid:
+        return initTradeGrid(pageArgument(args, count, 2));
+    case kFillTradeRosterGrid: {
+        std::int32_t team = 0, type = 0, rating = 0;
+        if (!arg(0, &team) || !arg(1, &type) || !arg(2, &rating))
+            return sys::DISP_E_BADPARAMCOUNT;
+        return fillTradeGrid(team, type, rating, pageArgument(args, count, 3));
+    }
+    case kFillTradeGridPlayerRow: {
+        // Only the player's name, from his record.
+        std::int32_t row = 0, player = 0;
+        if (!arg(0, &row) || !arg(2, &player))
+            return sys::DISP_E_BADPARAMCOUNT;
+        IPageGrid* grid = COMGRID_Take(pageArgument(args, count, 5));
+        if (grid == nullptr)
+            return sys::S_FALSE;
+        CLeaguePlayerRecord p{};
+        if (CLeaguePlayerInfoReader().ReadPlayer(player, &p)) {
+            char first[40], last[40];
+            std::snprintf(first, sizeof first, "%.32s", p.firstName);
+            std::snprintf(last, sizeof last, "%.32s", p.lastName);
+            grid->SetCell(row, 3, playerName(first, last, false).c_str(), PAGEGRID_VISIBLE);
+        }
+        grid->Release();
+        return sys::S_OK;
+    }
+    case kFillTradeGridDraftRow: {
+        std::int32_t row = 0, round = 0, team = 0;
+        if (!arg(0, &row) || !arg(1, &round) || !arg(2, &team))
+            return sys::DISP_E_BADPARAMCOUNT;
+        IPageGrid* grid = COMGRID_Take(pageArgument(args, count, 3));
+        if (grid == nullptr)
+            return sys::S_FALSE;
+        tradePickRow(grid, row, round, team);
+        grid->Release();
+        return sys::S_OK;
+    }
     case kGetCameraTypeList:
         return cameraList(result);
     case kGetLeagueViewList:
@@ -1661,6 +1814,8 @@ sys::HRESULT CZRVEliteTeamManager::Invoke(std::int32_t id, sys::InvokeKind kind,
     const std::int32_t shared = id - kSharedFirst;
     if (shared >= 0 && SharedMemberDoesNothingForEliteTeam(shared))
         return sys::S_OK;
+    if (shared == kFillTradeRosterGrid)
+        return sys::E_NOTIMPL; // the elite team offers no trades
     if (shared == kCurrentTeam && !isPut(kind))
         return sys::S_OK; // no current team, and no result
     if (shared == kFillEditLinesRosterGrid) {

@@ -477,3 +477,65 @@ TEST_F(ManagerCards, TheEditLinesGridsShowATeamsSkatersWithTheChosenRating) {
 }
 
 } // namespace
+
+namespace {
+
+// The trade grids: a team's draft picks first, then its players of the
+// position filter with the chosen rating; the pool's players of the filter
+// only, with their overall rating.
+TEST_F(ManagerCards, TradeGridsListPicksThenPlayersOfTheFilter) {
+    std::int32_t agent = -1;
+    {
+        CRoster three(3);
+        const int i = three.GetPosition(0) != 4 ? 0 : 1;
+        agent = three.GetPlayerIndex(i);
+        ASSERT_TRUE(three.RemovePlayer(i));
+        three.Refresh();
+        CFreeAgentPool pool;
+        pool.Load();
+        ASSERT_EQ(pool.Add(agent), 0);
+    }
+    const auto fill = [&](int team, int type, testsupport::RecordingGrid* grid) {
+        ASSERT_EQ(call("InitTradeRosterGrid", {V::Int(type), V::Int(0), V::Object(grid)}),
+                  sys::S_OK);
+        ASSERT_EQ(
+            call("FillTradeRosterGrid", {V::Int(team), V::Int(type), V::Int(0), V::Object(grid)}),
+            sys::S_OK);
+    };
+    testsupport::RecordingGrid team, goalies, agents, none;
+    fill(1, 0, &team);
+    fill(1, 3, &goalies);
+    fill(10000, 0, &agents);
+    fill(10000, 3, &none);
+    CRoster roster(1);
+    int skaters = 0, picks = 0;
+    for (int i = 0; i < roster.GetPlayerCount(); ++i)
+        skaters += roster.GetPosition(i) != 4;
+    bool playersBegun = false;
+    for (const auto& row : team.rows) {
+        if (row[0].hidden == "0") {
+            EXPECT_FALSE(playersBegun) << "the picks come first";
+            ++picks;
+            continue;
+        }
+        playersBegun = true;
+        const int i = roster.FindPlayer(std::stoi(row[1].hidden));
+        ASSERT_GE(i, 0);
+        EXPECT_NE(roster.GetPosition(i), 4);
+        EXPECT_EQ(row[5].shown, std::to_string(roster.GetRating(i, 0, 1, 1) + 50));
+    }
+    EXPECT_EQ(int(team.rows.size()) - picks, skaters);
+    EXPECT_EQ(int(goalies.rows.size()) - picks, roster.GetPlayerCount() - skaters);
+    ASSERT_EQ(agents.rows.size(), 1u);
+    EXPECT_EQ(agents.rows[0][1].hidden, std::to_string(agent));
+    EXPECT_TRUE(none.rows.empty()) << "no goalie in the pool, and the pool has no picks";
+
+    CZRVEliteTeamManager* elite = CZRVEliteTeamManager::Create();
+    ASSERT_NE(elite, nullptr);
+    EXPECT_EQ(
+        call(elite, "FillTradeRosterGrid", {V::Int(1), V::Int(0), V::Int(0), V::Object(&none)}),
+        sys::E_NOTIMPL);
+    elite->Release();
+}
+
+} // namespace
