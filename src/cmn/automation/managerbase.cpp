@@ -92,6 +92,9 @@ enum SharedMember {
     kInitEditLinesRosterGrid,
     kFillEditLinesRosterGrid,
     kFillEditUndressedRosterGrid,
+    kInitRosterGrid,
+    kFillRosterGrid,
+    kRefreshRosterGrid,
     kInitTradeRosterGrid,
     kFillTradeRosterGrid,
     kFillTradeGridPlayerRow,
@@ -202,6 +205,9 @@ const sys::DispatchMember kSharedMembers[] = {
     {"InitEditLinesRosterGrid", kInitEditLinesRosterGrid},
     {"FillEditLinesRosterGrid", kFillEditLinesRosterGrid},
     {"FillEditUndressedRosterGrid", kFillEditUndressedRosterGrid},
+    {"InitRosterGrid", kInitRosterGrid},
+    {"FillRosterGrid", kFillRosterGrid},
+    {"RefreshRosterGrid", kRefreshRosterGrid},
     {"InitTradeRosterGrid", kInitTradeRosterGrid},
     {"FillTradeRosterGrid", kFillTradeRosterGrid},
     {"FillTradeGridPlayerRow", kFillTradeGridPlayerRow},
@@ -767,6 +773,105 @@ sys::HRESULT fillTradeGrid(std::int32_t team, std::int32_t type, std::int32_t ra
     return sys::S_OK;
 }
 
+// The roster grid's sort callbacks: height and weight columns follow the
+// attributes, which goalies have fewer of.
+void rosterGridSorts(IPageGrid* grid, bool goalies) {
+    const int height = goalies ? 18 : 22;
+    const struct {
+        int column;
+        CZRVGridSortComparator::Kind kind;
+    } kSorts[] = {{height, CZRVGridSortComparator::Height},
+                  {1, CZRVGridSortComparator::LastName},
+                  {4, CZRVGridSortComparator::Position},
+                  {height + 1, CZRVGridSortComparator::LeadingNumber}};
+    for (const auto& s : kSorts)
+        if (CZRVGridSortComparator* sort = CZRVGridSortComparator::Create(s.kind)) {
+            grid->SetSortCallback(s.column, sort);
+            sort->Release();
+        }
+}
+
+sys::HRESULT initRosterGrid(std::int32_t filter, sys::IDispatch* object) {
+    IPageGrid* grid = COMGRID_Take(object);
+    if (grid == nullptr)
+        return sys::S_FALSE;
+    const bool goalies = filter == 3;
+    grid->ResetColumns();
+    grid->SetColumn(0, "", 1);
+    grid->SetColumn(1, word(35), 0);
+    grid->SetColumn(2, word(3432), 1);
+    grid->SetColumn(3, word(103), 0);
+    grid->SetColumn(4, word(105), 1);
+    int column = 6;
+    for (int id : {1095, 1096, 1098, 1106})
+        grid->SetColumn(column++, word(id), 1);
+    static constexpr int kGoalie[] = {2065, 1109, 1714, 1715, 1716, 1717, 1724, 2959};
+    static constexpr int kSkater[] = {2295, 1102, 2065, 1097, 1099, 1100,
+                                      1101, 1712, 4511, 1103, 1105, 1107};
+    for (int id : goalies ? std::span<const int>(kGoalie) : std::span<const int>(kSkater))
+        grid->SetColumn(column++, word(id), 1);
+    grid->SetColumn(column++, word(113), 1);
+    grid->SetColumn(column, word(114), 1);
+    grid->SetColumn(5, word(goalies ? 417 : 115), 1);
+    grid->SetColumnOption(0, 1);
+    rosterGridSorts(grid, goalies);
+    grid->Release();
+    return sys::S_OK;
+}
+
+// The team's players of the filter: names, team, jersey, position, hand,
+// the attribute bytes plus 50, height and weight; numbered rows.
+sys::HRESULT fillRosterGrid(std::int32_t team, std::int32_t filter, sys::IDispatch* object) {
+    IPageGrid* grid = COMGRID_Take(object);
+    if (grid == nullptr)
+        return sys::S_FALSE;
+    grid->ClearRows();
+    const bool goalies = filter == 3;
+    CLeagueTeamRecord record{};
+    CLeagueTeamInfoReader().ReadTeam(team, &record);
+    char abbreviation[sizeof record.abbreviation + 1];
+    std::snprintf(abbreviation, sizeof abbreviation, "%.*s", int(sizeof record.abbreviation),
+                  record.abbreviation);
+    static constexpr int kGoalieBytes[] = {0, 1, 2, 15, 3, 10, 5, 6, 8, 9, 11, 20};
+    static constexpr int kSkaterBytes[] = {0, 1, 3, 16, 21, 8, 20, 2, 4, 5, 6, 9, 18, 10, 15, 17};
+    const std::span<const int> bytes =
+        goalies ? std::span<const int>(kGoalieBytes) : std::span<const int>(kSkaterBytes);
+    CRoster roster(team);
+    CLeaguePlayerInfoReader reader;
+    char text[96];
+    for (int i = 0, row = 0; i < roster.GetPlayerCount(); ++i) {
+        CLeaguePlayerRecord p{};
+        if (!COMPOS_FitsFilter(roster.GetPosition(i), filter) ||
+            !reader.ReadPlayer(roster.GetPlayerIndex(i), &p))
+            continue;
+        char first[40], last[40];
+        std::snprintf(first, sizeof first, "%.32s", p.firstName);
+        std::snprintf(last, sizeof last, "%.32s", p.lastName);
+        grid->SetCell(row, 1, playerName(first, last, true).c_str(), PAGEGRID_VISIBLE);
+        std::snprintf(text, sizeof text, "%d", roster.GetPlayerIndex(i));
+        grid->SetCell(row, 1, text, PAGEGRID_HIDDEN);
+        grid->SetCell(row, 2, abbreviation, PAGEGRID_VISIBLE);
+        std::snprintf(text, sizeof text, "%d", roster.GetJerseyNumber(i));
+        grid->SetCell(row, 3, text, PAGEGRID_VISIBLE);
+        grid->SetCell(row, 4, word(COMTEXT_PositionTextId(p.position)), PAGEGRID_VISIBLE);
+        grid->SetCell(row, 5, word(COMTEXT_BoolTextId(p.hand)), PAGEGRID_VISIBLE);
+        int column = 6;
+        for (int b : bytes) {
+            std::snprintf(text, sizeof text, "%d", p.ratings[b] + 50);
+            grid->SetCell(row, column++, text, PAGEGRID_VISIBLE);
+        }
+        TEXT_FormatHeight(text, sizeof text, p.height, true);
+        grid->SetCell(row, column++, text, PAGEGRID_VISIBLE);
+        TEXT_FormatWeight(text, sizeof text, p.weight);
+        grid->SetCell(row, column, text, PAGEGRID_VISIBLE);
+        ++row;
+    }
+    rosterGridSorts(grid, goalies);
+    grid->Release();
+    COMGRID_NumberRows(object, 0);
+    return sys::S_OK;
+}
+
 // The camera modes the pages offer, as the shell numbers them in its list.
 sys::HRESULT cameraList(sys::Variant* result) {
     static constexpr Item kModes[] = {{5, 1729}, {4, 294},  {2, 2937},
@@ -1282,6 +1387,27 @@ sys::HRESULT CZRVManagerBase::InvokeShared(std::int32_t id, sys::InvokeKind kind
             return sys::DISP_E_BADPARAMCOUNT;
         return fillEditLinesGrid(team, rating, goalie, member == kFillEditUndressedRosterGrid,
                                  pageArgument(args, count, 3));
+    }
+    case kInitRosterGrid:
+    case kRefreshRosterGrid: {
+        std::int32_t filter = 0;
+        if (!arg(0, &filter))
+            return sys::DISP_E_BADPARAMCOUNT;
+        if (member == kInitRosterGrid)
+            return initRosterGrid(filter, pageArgument(args, count, 1));
+        IPageGrid* grid = COMGRID_Take(pageArgument(args, count, 1));
+        if (grid == nullptr)
+            return sys::S_FALSE;
+        rosterGridSorts(grid, filter == 3);
+        grid->Release();
+        COMGRID_NumberRows(pageArgument(args, count, 1), 0);
+        return sys::S_OK;
+    }
+    case kFillRosterGrid: {
+        std::int32_t team = 0, filter = 0;
+        if (!arg(0, &team) || !arg(1, &filter))
+            return sys::DISP_E_BADPARAMCOUNT;
+        return fillRosterGrid(team, filter, pageArgument(args, count, 2));
     }
     case kInitTradeRosterGrid:
         return initTradeGrid(pageArgument(args, count, 2));

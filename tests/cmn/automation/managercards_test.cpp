@@ -10,6 +10,7 @@
 #include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leagueteaminforeader.h"
 #include "cmn/leaguelogic/freeagentpool.h"
+#include "cmn/leaguelogic/leaguetext.h"
 #include "cmn/leaguelogic/roster.h"
 #include "lib/platform/files/fileloc.h"
 #include "support/league_testdb.h"
@@ -536,6 +537,44 @@ TEST_F(ManagerCards, TradeGridsListPicksThenPlayersOfTheFilter) {
         call(elite, "FillTradeRosterGrid", {V::Int(1), V::Int(0), V::Int(0), V::Object(&none)}),
         sys::E_NOTIMPL);
     elite->Release();
+}
+
+} // namespace
+
+namespace {
+
+// The roster grid: goalies have 20 columns with the weight text last,
+// skaters 24; each row shows a player of the filter with his attributes
+// plus 50, and the rows are numbered.
+TEST_F(ManagerCards, TheRosterGridShowsThePlayersOfTheFilter) {
+    CRoster roster(1);
+    struct Case {
+        int filter;
+        std::size_t columns;
+        int overall; // the overall's column
+    };
+    for (const Case c : {Case{3, 20, 6}, Case{0, 24, 6}}) {
+        testsupport::RecordingGrid grid;
+        ASSERT_EQ(call("InitRosterGrid", {V::Int(c.filter), V::Object(&grid)}), sys::S_OK);
+        ASSERT_EQ(grid.columns.size(), c.columns) << c.filter;
+        ASSERT_EQ(call("FillRosterGrid", {V::Int(1), V::Int(c.filter), V::Object(&grid)}),
+                  sys::S_OK);
+        int expected = 0;
+        for (int i = 0; i < roster.GetPlayerCount(); ++i)
+            expected += (roster.GetPosition(i) == 4) == (c.filter == 3);
+        ASSERT_EQ(int(grid.rows.size()), expected) << c.filter;
+        for (std::size_t r = 0; r < grid.rows.size(); ++r) {
+            const auto& row = grid.rows[r];
+            EXPECT_EQ(row[0].shown, std::to_string(r + 1));
+            CLeaguePlayerRecord p{};
+            ASSERT_TRUE(CLeaguePlayerInfoReader().ReadPlayer(std::stoi(row[1].hidden), &p));
+            EXPECT_EQ(row[1].shown, std::string(p.firstName) + " " + p.lastName);
+            EXPECT_EQ(row[std::size_t(c.overall)].shown, std::to_string(p.ratings[0] + 50));
+            char weight[64];
+            TEXT_FormatWeight(weight, sizeof weight, p.weight);
+            EXPECT_EQ(row[c.columns - 1].shown, weight);
+        }
+    }
 }
 
 } // namespace
