@@ -328,6 +328,8 @@ struct ChromiumBrowserHost::Browser {
     bool reported = false;
     bool acted = false;
     bool settingUp = false; // the script's match waits for the set-up to show
+    bool starting = false;  // a league's game waits for the screen's outcome
+    BrowserRequest word;    // the script's word being played
     Clock::time_point created;
     Clock::time_point pressed; // when the script pressed the menu's button
     // The program's objects the page holds, by the number it knows them by.
@@ -1357,6 +1359,10 @@ void ChromiumBrowserHost::act() {
         play(*main);
         return;
     }
+    if (main->starting) {
+        started(*main);
+        return;
+    }
     if (main->acted)
         return;
     main->acted = true;
@@ -1366,14 +1372,45 @@ void ChromiumBrowserHost::act() {
     // As a person does: the menu's button, then, once the set-up shows what
     // the match will be, its Play.
     const bool match = word.kind == BrowserRequest::StartMatch;
+    const bool league = match && word.leagueKind >= 0;
     std::string json;
     if (!Evaluate("MainBrowser",
-                  match ? "hockeyPages.press('exhibition')" : "hockeyPages.press('quit')", &json)) {
+                  league  ? "hockeyPages.press('league')"
+                  : match ? "hockeyPages.press('exhibition')"
+                          : "hockeyPages.press('quit')",
+                  &json)) {
         fail("the main menu's buttons cannot be pressed: " + json);
         return;
     }
     main->settingUp = match;
+    main->word = word;
     main->pressed = Clock::now();
+}
+
+void ChromiumBrowserHost::started(Browser& main) {
+    // What the league screen's Play came to: a game, none today, or a failure.
+    std::string json;
+    if (!Evaluate(main.name, "document.getElementById('league').dataset.outcome || ''", &json)) {
+        fail("the league game's outcome cannot be read: " + json);
+        return;
+    }
+    if (json == "\"\"") {
+        if (Clock::now() - main.pressed > std::chrono::milliseconds(options_.loadMs))
+            fail("the league game did not start in " + std::to_string(options_.loadMs / 1000) +
+                 " s");
+        return;
+    }
+    main.starting = false;
+    if (json == "\"started\"")
+        return;
+    if (json == "\"none\"")
+        std::fprintf(stderr,
+                     "ChromiumBrowserHost - no game of a person today in league %s: quitting\n",
+                     main.word.league.c_str());
+    else
+        std::fprintf(stderr, "ChromiumBrowserHost - the league game cannot start: quitting\n");
+    if (!Evaluate(main.name, "hockeyPages.show('menu'); hockeyPages.press('quit')", &json))
+        fail("the main menu's Quit cannot be pressed: " + json);
 }
 
 void ChromiumBrowserHost::play(Browser& main) {
@@ -1391,6 +1428,28 @@ void ChromiumBrowserHost::play(Browser& main) {
         return;
     }
     main.settingUp = false;
+    if (main.word.leagueKind >= 0) {
+        // The league's kind and name as a person chooses and types them.
+        const std::string choose =
+            "document.getElementById('league-kind').value = " +
+            Json(std::to_string(main.word.leagueKind)).dump() +
+            "; document.getElementById('league-id').value = " + Json(main.word.league).dump() +
+            "; document.getElementById('league-kind').value";
+        if (!Evaluate(main.name, choose, &json) ||
+            json != Json(std::to_string(main.word.leagueKind)).dump()) {
+            fail("the league screen offers no league kind " + std::to_string(main.word.leagueKind) +
+                 ": " + json);
+            return;
+        }
+        shoot(main, "league");
+        if (!Evaluate(main.name, "hockeyPages.press('league-play')", &json)) {
+            fail("the league's Play cannot be pressed: " + json);
+            return;
+        }
+        main.starting = true;
+        main.pressed = Clock::now();
+        return;
+    }
     shoot(main, "exhibition");
     if (!Evaluate(main.name, "hockeyPages.press('play')", &json))
         fail("the exhibition's Play cannot be pressed: " + json);

@@ -110,6 +110,7 @@ private:
     bool capture(Browser& browser, std::string* result, std::string* error);
     // Whether the page is drawn (in front, headless).
     bool visible(const Browser& browser);
+    void started(Browser& main);
     // The page's picture; screen names a screen of the page other than its
     // first in the file's name.
     void shoot(Browser& browser, const std::string& screen = {});

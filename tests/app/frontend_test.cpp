@@ -72,20 +72,27 @@ protected:
 
 // Title, main menu, the exhibition's set-up and Play, the loading pages, a
 // computer match of 120 ticks in the window, the return page and the main
-// menu again, whose Quit ends the program: every page photographed as it
-// reports, the set-up as it shows.
-TEST_F(FrontEnd, TheExhibitionButtonPlaysAMatchAndTheFrontEndComesBack) {
+// menu again; then the league screen's Play of today's game of a person in
+// a saved league, played the same way; the menu's Quit ends the program:
+// every page photographed as it reports, the set-ups as they show.
+TEST_F(FrontEnd, TheExhibitionAndLeagueButtonsPlayMatchesAndTheFrontEndComesBack) {
+    const std::string league = std::string(HOCKEY_SEASONRUN) + " " + (dir / "tree") + " " +
+                               dir.path() + " create 3 Ice 0 0 >/dev/null";
+    ASSERT_EQ(std::system(league.c_str()), 0);
     const std::string log = dir / "run.log";
-    const int status = std::system(
-        ("timeout 600 sh -c \"" + environment("match:120 quit") + "\" >" + log + " 2>&1").c_str());
+    const int status =
+        std::system(("timeout 600 sh -c \"" + environment("match:120 league:3:Ice:120 quit") +
+                     "\" >" + log + " 2>&1")
+                        .c_str());
     const std::string out = readAll(log);
     ASSERT_TRUE(WIFEXITED(status)) << out;
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_NE(out.find("last match: score "), std::string::npos) << out;
     EXPECT_NE(out.find(" ticks 120\n"), std::string::npos) << out;
     EXPECT_NE(out.find("without its sandbox"), std::string::npos) << "said when run as root";
-    // Each page as it reported (the title and the main menu twice: the
-    // return page brings the menu back), then the match's frame.
+    // Each page as it reported (the title and the main menu three times: the
+    // return page brings the menu back after each match), then the first
+    // match's frame.
     const std::vector<std::string> shots = listFolder(dir / "shots");
     std::map<std::string, int> pages;
     for (const std::string& shot : shots) {
@@ -93,16 +100,18 @@ TEST_F(FrontEnd, TheExhibitionButtonPlaysAMatchAndTheFrontEndComesBack) {
         EXPECT_EQ(readAll(dir / ("shots/" + shot)).substr(0, 4), "\x89PNG") << shot;
     }
     const std::map<std::string, int> expected = {
-        {"MainBrowser.png", 2},  {"MainBrowser-exhibition.png", 1}, {"TitleBrowser.png", 2},
-        {"Load1Browser.png", 1}, {"Load2Browser.png", 1},           {"match.png", 1}};
+        {"MainBrowser.png", 3},  {"MainBrowser-exhibition.png", 1}, {"MainBrowser-league.png", 1},
+        {"TitleBrowser.png", 3}, {"Load1Browser.png", 2},           {"Load2Browser.png", 2},
+        {"match.png", 1}};
     EXPECT_EQ(pages, expected) << out;
-    // The set-up was photographed as it showed, before Play loaded the match.
-    const auto setUp = std::find_if(shots.begin(), shots.end(), [](const std::string& s) {
-        return s.ends_with("-MainBrowser-exhibition.png");
-    });
-    ASSERT_NE(setUp, shots.end());
-    ASSERT_NE(setUp + 1, shots.end());
-    EXPECT_TRUE((setUp + 1)->ends_with("-Load1Browser.png")) << *(setUp + 1);
+    // Each set-up was photographed as it showed, before Play loaded its match.
+    for (const char* screen : {"-MainBrowser-exhibition.png", "-MainBrowser-league.png"}) {
+        const auto setUp = std::find_if(shots.begin(), shots.end(),
+                                        [&](const std::string& s) { return s.ends_with(screen); });
+        ASSERT_NE(setUp, shots.end()) << screen;
+        ASSERT_NE(setUp + 1, shots.end()) << screen;
+        EXPECT_TRUE((setUp + 1)->ends_with("-Load1Browser.png")) << *(setUp + 1);
+    }
     // The program's settings were written on the way out.
     EXPECT_TRUE(std::ifstream(dir / "zrv2004/settings.ini").good());
 }

@@ -1,6 +1,7 @@
 #include "cmn/automation/gamedata.h"
 
 #include "cmn/automation/comutil.h"
+#include "cmn/db_/dbjob.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/leaguerules.h"
@@ -9,8 +10,11 @@
 #include "cmn/online/gamesetup.h"
 #include "cmn/shell/fehost.h"
 #include "lib/platform/core/lebytes.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/files/findfile.h"
 #include "lib/platform/text/wordapi.h"
 #include "lib/platform/threads/synctask.h"
+#include "sys/diskfile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +22,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -254,6 +259,40 @@ sys::HRESULT textResult(const char* text, sys::Variant* result) {
         return sys::E_POINTER;
     COMVARIANT_SetText(result, text);
     return result->type == sys::Variant::Error ? sys::E_OUTOFMEMORY : sys::S_OK;
+}
+
+// The roster files of the user's league folder, in the folder search's order.
+std::vector<std::string> rosterFiles() {
+    std::vector<std::string> names;
+    std::string folder;
+    FILELOC_getfolder(folder, 1, false);
+    if (folder.empty())
+        return names;
+    FILE_FINDDATA found{};
+    for (bool more = FILE_findfirst((folder + "*.ros").c_str(), &found); more;
+         more = FILE_findnext(&found)) {
+        const std::size_t length = std::strlen(found.name);
+        if ((found.attributes & FILEATTR_DIRECTORY) == 0 && length > 4 &&
+            std::strcmp(found.name + length - 4, ".ros") == 0)
+            names.emplace_back(found.name);
+    }
+    FILE_findclose(&found);
+    return names;
+}
+
+// False when the file cannot be opened or read in full.
+bool readWhole(const std::string& path, std::vector<std::uint8_t>* out) {
+    const int fd = sys::file_open(path.c_str(), {false, sys::FileCreate::OpenExisting, true});
+    if (fd < 0)
+        return false;
+    const std::int64_t size = sys::file_size(fd);
+    bool read = size > 0 && size < (std::int64_t(1) << 30);
+    if (read) {
+        out->resize(std::size_t(size));
+        read = sys::file_pread(fd, out->data(), out->size(), 0) == size;
+    }
+    sys::file_close(fd);
+    return read;
 }
 
 sys::HRESULT listResult(sys::Bstr list, sys::HRESULT hr, sys::Variant* result) {
@@ -632,10 +671,40 @@ sys::HRESULT CZRVGameDataBase::invokeOwn(int member, bool put, const sys::Varian
             hr = COMLIST_AddTextItem(1051, 1, &list, false);
         return listResult(list, hr, result);
     }
-    case kGetChangeRosterList:
-    case kExecuteChangeRoster:
-        // Roster files are not offered.
-        return sys::E_NOTIMPL;
+    case kGetChangeRosterList: {
+        // Each item, the last included, ends in a comma.
+        sys::Bstr list = nullptr;
+        sys::HRESULT hr = COMLIST_AddTextItem(16, -1, &list, true);
+        if (sys::succeeded(hr))
+            hr = COMLIST_AddTextItem(15, 0, &list, true);
+        const std::vector<std::string> files = rosterFiles();
+        for (std::size_t i = 0; i < files.size() && sys::succeeded(hr); ++i)
+            hr = COMLIST_AddItem(files[i].substr(0, files[i].size() - 4).c_str(),
+                                 std::int32_t(i + 1), &list, true);
+        return listResult(list, hr, result);
+    }
+    case kExecuteChangeRoster: {
+        std::int32_t index = -1;
+        if (!arg(0, &index))
+            return sys::DISP_E_BADPARAMCOUNT;
+        if (index == 0) {
+            DB_postjob(DBJOB_STOCKROSTERS, nullptr, 0, false);
+        } else if (index > 0) {
+            const std::vector<std::string> files = rosterFiles();
+            if (std::size_t(index) <= files.size()) {
+                std::string folder;
+                FILELOC_getfolder(folder, 1, false);
+                std::vector<std::uint8_t> image;
+                if (!readWhole(folder + files[std::size_t(index) - 1], &image))
+                    return sys::S_FALSE;
+                // Merged at once: the image is this call's and goes with it.
+                const DbRosterSetArg set{image.data(), image.size()};
+                DB_postjob(DBJOB_ROSTERSET, &set, sizeof set, true);
+            }
+        }
+        FEHOST_FireEvent("RosterChanged");
+        return sys::S_OK;
+    }
     case kSetZQSOGameParams: {
         sys::IDispatch* page = object(0);
         if (page == nullptr)

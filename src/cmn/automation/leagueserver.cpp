@@ -39,24 +39,6 @@ sys::HRESULT intResult(std::int32_t value, sys::Variant* result) {
     return sys::S_OK;
 }
 
-// ---- the manager ----
-
-enum ManagerMember {
-    kSaveGameSettings,
-    kLoadGameSettings,
-    kSave,
-    kSettingsInterface,
-    kReportGame,
-    kManagerMemberCount
-};
-constexpr sys::DispatchMember kManagerMembers[] = {
-    {"SaveGameSettings", kSaveGameSettings},
-    {"LoadGameSettings", kLoadGameSettings},
-    {"Save", kSave},
-    {"SettingsInterface", kSettingsInterface},
-    {"ReportGame", kReportGame},
-};
-
 // ---- the league ----
 
 enum LeagueMember {
@@ -136,68 +118,6 @@ constexpr sys::DispatchMember kServerMembers[] = {
 };
 
 } // namespace
-
-CZRVExhManager* CZRVExhManager::Create() {
-    auto* manager = new (std::nothrow) CZRVExhManager;
-    if (manager == nullptr)
-        return nullptr;
-    manager->settings_ = CZRVSettingsObject::Create();
-    if (manager->settings_ == nullptr) {
-        manager->Release();
-        return nullptr;
-    }
-    return manager;
-}
-
-CZRVExhManager::~CZRVExhManager() {
-    if (settings_)
-        settings_->Release();
-}
-
-std::uint32_t CZRVExhManager::AddRef() {
-    return std::uint32_t(++refs_);
-}
-
-std::uint32_t CZRVExhManager::Release() {
-    const std::int32_t left = --refs_;
-    if (left == 0)
-        delete this;
-    return std::uint32_t(left);
-}
-
-sys::HRESULT CZRVExhManager::GetIDsOfNames(const char* name, std::int32_t* id) {
-    const sys::HRESULT hr = sys::dispatch_find(kManagerMembers, kManagerMemberCount, name, id);
-    return sys::succeeded(hr) ? hr : FindShared(name, id);
-}
-
-sys::HRESULT CZRVExhManager::SaveGameSettings(sys::IDispatch* gameData) {
-    if (gameData == nullptr)
-        return sys::E_POINTER;
-    CopySettings(gameData, settings_);
-    return Save();
-}
-
-sys::HRESULT CZRVExhManager::Invoke(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args,
-                                    int count, sys::Variant* result) {
-    switch (id) {
-    case kSaveGameSettings:
-        if (count < 1 || args == nullptr)
-            return sys::DISP_E_BADPARAMCOUNT;
-        if (args[0].type != sys::Variant::Dispatch)
-            return sys::DISP_E_TYPEMISMATCH;
-        return SaveGameSettings(args[0].object);
-    case kLoadGameSettings:
-        return sys::S_OK;
-    case kSave:
-        return Save();
-    case kSettingsInterface:
-        return objectResult(settings_, result);
-    case kReportGame:
-        return ReportGame(nullptr);
-    default:
-        return InvokeShared(id, kind, args, count, result);
-    }
-}
 
 std::uint32_t CZRVLeagueBase::AddRef() {
     return std::uint32_t(++refs_);

@@ -15,29 +15,6 @@ class CZRVSettingsObject;
 class CZRVProviderBase;
 class IPageGrid;
 
-// IZRVManager of the exhibition kind: its settings object and the copy of a
-// set-up's settings into it.
-class CZRVExhManager final : public CZRVManagerBase, public sys::IDispatch {
-public:
-    static CZRVExhManager* Create(); // one reference for the caller; null when it cannot be made
-
-    // Copies the game data's settings into the settings object by name, then
-    // saves the current league.
-    sys::HRESULT SaveGameSettings(sys::IDispatch* gameData);
-
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
-    sys::HRESULT GetIDsOfNames(const char* name, std::int32_t* id) override;
-    sys::HRESULT Invoke(std::int32_t id, sys::InvokeKind kind, const sys::Variant* args, int count,
-                        sys::Variant* result) override;
-
-private:
-    CZRVExhManager() = default;
-    ~CZRVExhManager() override;
-    std::int32_t refs_ = 1;
-    CZRVSettingsObject* settings_ = nullptr;
-};
-
 // IZRVLeague: states 0 idle, 1 creating, 2 joining, 3 in use; the manager
 // and the provider are handed out in state 3 only, a scheduled kind's
 // creation object in state 1.

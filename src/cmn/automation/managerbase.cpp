@@ -1,26 +1,43 @@
 #include "cmn/automation/managerbase.h"
 
 #include "cmn/automation/comutil.h"
+#include "cmn/automation/gridsort.h"
+#include "cmn/automation/pagegrid.h"
 #include "cmn/automation/settingsobject.h"
+#include "cmn/automation/teamperformance.h"
 #include "cmn/db_/dbsession.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
+#include "cmn/league/leaguearenareader.h"
 #include "cmn/league/leaguegameresult.h"
+#include "cmn/league/leagueplayerinforeader.h"
+#include "cmn/league/leaguerookies.h"
+#include "cmn/league/leaguerosterinforeader.h"
+#include "cmn/league/leagueseason.h"
 #include "cmn/league/leagueteaminforeader.h"
+#include "cmn/league/leagueteamstructure.h"
+#include "cmn/leaguelogic/freeagentpool.h"
+#include "cmn/leaguelogic/leaguetext.h"
 #include "cmn/leaguelogic/linebuilder.h"
 #include "cmn/leaguelogic/roster.h"
 #include "cmn/leaguelogic/teamratings.h"
+#include "cmn/leaguelogic/trademanager.h"
 #include "cmn/online/gamesetup.h"
+#include "cmn/shell/display.h"
 #include "cmn/shell/fehost.h"
+#include "lib/platform/core/calendar.h"
 #include "lib/platform/text/wordapi.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <new>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,6 +85,26 @@ enum SharedMember {
     kGetTeamOverall,
     kGetTeamRosterStatus,
     kGetPlayerRosterInfo,
+    kGetCaptaincyList,
+    kGetTeamInfo,
+    kGetTeamPerformance,
+    kGetTeamInfoEx, // the elite team's manager answers the members from here on
+    kInitEditLinesRosterGrid,
+    kFillEditLinesRosterGrid,
+    kFillEditUndressedRosterGrid,
+    kInitRosterGrid,
+    kFillRosterGrid,
+    kRefreshRosterGrid,
+    kInitTradeRosterGrid,
+    kFillTradeRosterGrid,
+    kFillTradeGridPlayerRow,
+    kFillTradeGridDraftRow,
+    kGetPlayerFullName,
+    kGetPlayerShortName,
+    kGetPlayerInfo,
+    kGetPlayerInfoEx,
+    kGetCameraTypeList,
+    kGetLeagueViewList,
     kFirstList, // the fixed option lists from here on, as in kLists
 };
 
@@ -161,6 +198,26 @@ const sys::DispatchMember kSharedMembers[] = {
     {"GetTeamOverall", kGetTeamOverall},
     {"GetTeamRosterStatus", kGetTeamRosterStatus},
     {"GetPlayerRosterInfo", kGetPlayerRosterInfo},
+    {"GetCaptaincyList", kGetCaptaincyList},
+    {"GetTeamInfo", kGetTeamInfo},
+    {"GetTeamPerformance", kGetTeamPerformance},
+    {"GetTeamInfoEx", kGetTeamInfoEx},
+    {"InitEditLinesRosterGrid", kInitEditLinesRosterGrid},
+    {"FillEditLinesRosterGrid", kFillEditLinesRosterGrid},
+    {"FillEditUndressedRosterGrid", kFillEditUndressedRosterGrid},
+    {"InitRosterGrid", kInitRosterGrid},
+    {"FillRosterGrid", kFillRosterGrid},
+    {"RefreshRosterGrid", kRefreshRosterGrid},
+    {"InitTradeRosterGrid", kInitTradeRosterGrid},
+    {"FillTradeRosterGrid", kFillTradeRosterGrid},
+    {"FillTradeGridPlayerRow", kFillTradeGridPlayerRow},
+    {"FillTradeGridDraftRow", kFillTradeGridDraftRow},
+    {"GetPlayerFullName", kGetPlayerFullName},
+    {"GetPlayerShortName", kGetPlayerShortName},
+    {"GetPlayerInfo", kGetPlayerInfo},
+    {"GetPlayerInfoEx", kGetPlayerInfoEx},
+    {"GetCameraTypeList", kGetCameraTypeList},
+    {"GetLeagueViewList", kGetLeagueViewList},
 };
 
 // The page names of the 19 roster lines, in roster order.
@@ -223,6 +280,636 @@ sys::HRESULT listOut(std::initializer_list<Item> items, sys::Variant* result) {
         if (!sys::succeeded(hr)) {
             sys::bstr_free(list);
             return hr;
+        }
+    }
+    *result = sys::Variant::Text(list);
+    return sys::S_OK;
+}
+
+void putPageText(sys::IDispatch* page, const char* name, const char* text) {
+    sys::Variant v;
+    COMVARIANT_SetText(&v, text ? text : "");
+    COMDISP_PutPropertyByName(page, name, v);
+    sys::variant_clear(&v);
+}
+
+// "First Last" or "F. Last".
+std::string playerName(const char* first, const char* last, bool full) {
+    char text[96];
+    if (full)
+        std::snprintf(text, sizeof text, "%.32s %.32s", first, last);
+    else
+        std::snprintf(text, sizeof text, "%c. %.32s", first[0], last);
+    return text;
+}
+
+sys::IDispatch* pageArgument(const sys::Variant* args, int count, int i) {
+    return args != nullptr && i < count && args[i].type == sys::Variant::Dispatch ? args[i].object
+                                                                                  : nullptr;
+}
+
+// A stored rating as the cards show it: plus 50, at most 99, 50 when negative.
+std::int32_t cardRating(int stored) {
+    return stored < 0 ? 50 : std::min(stored + 50, 99);
+}
+
+// The captain's and alternates' items of a captaincy list, after the
+// player's own "none" when he holds neither mark.
+sys::HRESULT captaincyList(CRoster& roster, int rosterId, sys::Variant* result) {
+    if (result == nullptr)
+        return sys::E_POINTER;
+    struct Entry {
+        int value;
+        std::string text;
+    };
+    std::vector<Entry> items;
+    auto text = [](int id) {
+        const char* t = WORDAPI_getstring(0, id);
+        return std::string(t ? t : "");
+    };
+    if (!roster.IsCaptain(rosterId) && !roster.IsAlternateCaptain(rosterId))
+        items.push_back({rosterId, text(2257)});
+    auto holder = [&](int i, int id) {
+        if (roster.GetPlayerIndex(i) < 0)
+            return; // an entry without a player is not listed
+        char first[64] = "", last[64] = "", item[192];
+        roster.GetFirstName(i, first, sizeof first);
+        roster.GetLastName(i, last, sizeof last);
+        std::snprintf(item, sizeof item, "%s (%s)", text(id).c_str(),
+                      playerName(first, last, false).c_str());
+        items.push_back({i, item});
+    };
+    for (int i = 0; i < roster.GetPlayerCount(); ++i)
+        if (roster.IsCaptain(i)) {
+            holder(i, 1422);
+            break;
+        }
+    for (int i = 0, found = 0; i < roster.GetPlayerCount() && found < 2; ++i)
+        if (roster.IsAlternateCaptain(i)) {
+            holder(i, 1423);
+            ++found;
+        }
+    sys::Bstr list = nullptr;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const sys::HRESULT hr =
+            COMLIST_AddItem(items[k].text.c_str(), items[k].value, &list, k + 1 < items.size());
+        if (!sys::succeeded(hr)) {
+            sys::bstr_free(list);
+            return hr;
+        }
+    }
+    *result = sys::Variant::Text(list);
+    return sys::S_OK;
+}
+
+// The team card; S_FALSE (only the id written) for a team that does not
+// exist. History reads the stock or user-made tables and shows no arena.
+sys::HRESULT teamCard(std::int32_t team, bool history, sys::IDispatch* page) {
+    putPageInt(page, "nTeamID", team);
+    CLeagueTeamInfoReader reader;
+    CLeagueTeamRecord record{};
+    const std::uint32_t status =
+        history ? reader.ReadStockOrCustomTeam(team, &record) : reader.ReadTeam(team, &record);
+    if (status != 0 && record.fullName[0] == 0)
+        return sys::S_FALSE;
+    char text[96];
+    COMTEXT_TeamNameOfRecord(text, sizeof text, record, false);
+    putPageText(page, "sCityName", text);
+    if (!history) {
+        CLeagueArenaRecord arena{};
+        if (CLeagueArenaReader().ReadArena(team, &arena)) {
+            char name[sizeof arena.name + 1];
+            std::snprintf(name, sizeof name, "%.*s", int(sizeof arena.name), arena.name);
+            putPageText(page, "sArenaName", name);
+            putPageInt(page, "nArenaCapacity", arena.capacity);
+        }
+    }
+    putPageText(page, "sShortTeamName", text);
+    char abbreviation[sizeof record.abbreviation + 1];
+    std::snprintf(abbreviation, sizeof abbreviation, "%.*s", int(sizeof record.abbreviation),
+                  record.abbreviation);
+    COMTEXT_LocalizeTeamAbbreviation(abbreviation, text, sizeof text);
+    putPageText(page, "sAbbrTeamName", text);
+    std::snprintf(text, sizeof text, "%.*s", int(sizeof record.fullName), record.fullName);
+    putPageText(page, "sFullTeamName", text);
+    // The art id of a user-made team; a stock team's is -1.
+    putPageInt(page, "ArtID", record.custom != 0 ? record.artId : -1);
+    const struct {
+        const char *name, *format;
+    } kFiles[] = {{"sLogoFile", "logo%02d.gif"},
+                  {"sPOGFile", "pog%02d.gif"},
+                  {"sMiniFile", "mini%02d.gif"},
+                  {"sArenaFile", "city%02d.jpg"}};
+    for (const auto& f : kFiles) {
+        std::snprintf(text, sizeof text, f.format, int(record.artId));
+        putPageText(page, f.name, text);
+    }
+    return sys::S_OK;
+}
+
+std::int32_t leagueType() {
+    CLeague* league = CurrentLeague();
+    return league ? league->GetLeagueType() : 0;
+}
+
+// The player card. S_FALSE when there is no player or rookie of that id.
+sys::HRESULT playerCard(std::int32_t team, std::int32_t player, sys::IDispatch* page) {
+    putPageInt(page, "nPlayerID", -1);
+    // The team counts only in a franchise.
+    if (leagueType() != LEAGUE_FRANCHISE || team == 10000)
+        team = -1;
+    CLeaguePlayerRecord p{};
+    bool rookie = false, found = false;
+    CRoster* roster = nullptr;
+    int rosterId = -1;
+    CLeaguePlayerInfoReader reader;
+    if (team == 1000) {
+        found = rookie = CLeagueRookieInfoReader().ReadRookie(player, &p);
+    } else if (team == -1) {
+        if (leagueType() != LEAGUE_EXHIBITION && leagueType() != 0 &&
+            reader.ReadPlayerState(player).sourceTable < 0)
+            return sys::S_FALSE;
+        found = reader.ReadPlayer(player, &p);
+    } else {
+        roster = new (std::nothrow) CRoster(team);
+        if (roster != nullptr)
+            rosterId = roster->FindPlayer(player);
+        if (rosterId >= 0) {
+            found = reader.ReadPlayer(player, &p);
+        } else {
+            // Not on the team: a rookie's card, without the roster's ratings.
+            delete roster;
+            roster = nullptr;
+            found = rookie = CLeagueRookieInfoReader().ReadRookie(player, &p);
+        }
+    }
+    if (!found) {
+        delete roster;
+        return sys::S_FALSE;
+    }
+    char first[40], last[40], text[128];
+    std::snprintf(first, sizeof first, "%.32s", p.firstName);
+    std::snprintf(last, sizeof last, "%.32s", p.lastName);
+    putPageInt(page, "nPlayerID", player);
+    putPageText(page, "sFullName", playerName(first, last, true).c_str());
+    putPageText(page, "sName", playerName(first, last, false).c_str());
+    std::snprintf(text, sizeof text, "%04d.jpg", int(p.artId));
+    putPageText(page, "sImage", text);
+    if (rookie) {
+        putPageText(page, "nSalary", "");
+        putPageText(page, "nYears", "");
+    } else {
+        TEXT_FormatMoney(text, sizeof text, p.salary, true);
+        putPageText(page, "nSalary", text);
+        putPageInt(page, "nYears", p.contractYears);
+    }
+    const char* position = WORDAPI_getstring(0, COMTEXT_PositionTextId(p.position));
+    putPageText(page, "sPosition", position);
+    TEXT_FormatLongDate(text, sizeof text, p.birthYear, p.birthMonth == 0 ? 0 : p.birthMonth - 1,
+                        p.birthDay == 0 ? 0 : p.birthDay - 1);
+    putPageText(page, "sBorn", text);
+    const char* country = LEAGUE_GetBirthplaceName(&p);
+    char city[sizeof p.birthCity + 1];
+    std::snprintf(city, sizeof city, "%.*s", int(sizeof p.birthCity), p.birthCity);
+    if (city[0] != 0)
+        std::snprintf(text, sizeof text, "%.40s, %.60s", city, country ? country : "");
+    else
+        std::snprintf(text, sizeof text, "%.60s", country ? country : "");
+    putPageText(page, "sBirthPlace", text);
+    int draftYear = p.draftYear;
+    if (rookie) {
+        CLeagueSeason* season = LEAGUE_GetHolder() ? LEAGUE_GetHolder()->GetSeason() : nullptr;
+        draftYear = 0;
+        if (season != nullptr)
+            DATE_toymd(season->CurrentDay(), &draftYear, nullptr, nullptr, nullptr);
+    }
+    if (draftYear == 0 || draftYear == 2024) {
+        const char* none = WORDAPI_getstring(0, 1320);
+        putPageText(page, "sDraftYear", none);
+    } else {
+        std::snprintf(text, sizeof text, "%d", draftYear);
+        putPageText(page, "sDraftYear", text);
+    }
+    std::snprintf(text, sizeof text, "%d", int(p.draftPosition));
+    putPageText(page, "sDraftRound", text);
+    const bool goalie = p.position == LEAGUE_GOALIEPOSITION;
+    putPageInt(page, "bIsGoalie", goalie ? -1 : 0);
+    TEXT_FormatHeight(text, sizeof text, p.height, true);
+    putPageText(page, "sHeight", text);
+    TEXT_FormatWeight(text, sizeof text, p.weight);
+    putPageText(page, "sWeight", text);
+    putPageText(page, "sHandedness", WORDAPI_getstring(0, p.hand != 0 ? 117 : 118));
+
+    const int morale = static_cast<std::int8_t>(p.ratings[LRAT_MORALE]) + 100;
+    if (roster == nullptr) {
+        putPageInt(page, "nMorale", std::clamp(morale, 50, 99));
+        putPageInt(page, "nOverall", cardRating(LEAGUE_GetPlayerOverall(&p)));
+        struct Attribute {
+            const char* name;
+            int byte;
+        };
+        static constexpr Attribute kGoalie[] = {
+            {"nSpeed", 1},        {"nAgility", 2},      {"nEndurance", 15}, {"nPotential", 3},
+            {"nRecover", 4},      {"nGlovehigh", 5},    {"nGlovelow", 6},   {"nPaddleDown", 7},
+            {"nStickhigh", 8},    {"nSticklow", 9},     {"nFivehole", 10},  {"nReboundcontrol", 11},
+            {"nPassing", 12},     {"nConsistency", 13}, {"nPokeCheck", 14}, {"nIntensity", 16},
+            {"nPositioning", 17}, {"nFloppiness", 18},  {"nStyle", 19},     {"nBreakaway", 20}};
+        static constexpr Attribute kSkater[] = {
+            {"nSpeed", 1},        {"nAgility", 3},    {"nEndurance", 16},   {"nPotential", 20},
+            {"nAcceleration", 2}, {"nBalance", 4},    {"nShotpower", 5},    {"nAccuracy", 6},
+            {"nShotPref", 7},     {"nPassing", 8},    {"nDeking", 9},       {"nFaceoffs", 10},
+            {"nPenalty", 11},     {"nShootPass", 12}, {"nPassCarry", 13},   {"nAggress", 14},
+            {"nChecking", 15},    {"nToughness", 17}, {"nPuckcontrol", 18}, {"nInjury", 19},
+            {"nIntensity", 21},   {"nODBias", 22},    {"nFighting", 23}};
+        for (const Attribute& a :
+             goalie ? std::span<const Attribute>(kGoalie) : std::span<const Attribute>(kSkater))
+            putPageInt(page, a.name, std::clamp(p.ratings[a.byte] + 50, 50, 99));
+        return sys::S_OK;
+    }
+    // A franchise roster's own ratings.
+    putPageInt(page, "nJersey", roster->GetJerseyNumber(rosterId));
+    putPageInt(page, "nMorale", std::clamp(morale, 50, 99));
+    static constexpr const char* kGoalieColumns[] = {
+        "nOverall",   "nSpeed",          "nAgility",   "nEndurance", "nIntensity", "nPassing",
+        "nPotential", "nRecover",        "nFivehole",  "nGlovehigh", "nGlovelow",  "nStickhigh",
+        "nSticklow",  "nReboundcontrol", "nPokeCheck", "nBreakaway"};
+    static constexpr const char* kSkaterColumns[] = {
+        "nOverall",   "nSpeed",     "nAgility", "nEndurance",    "nIntensity",
+        "nPassing",   "nPotential", "nAggress", "nAcceleration", "nBalance",
+        "nShotpower", "nAccuracy",  "nDeking",  "nPuckcontrol",  "nFaceoffs",
+        "nChecking",  "nToughness", "nInjury",  "nPenalty"};
+    const std::span<const char* const> columns = goalie
+                                                     ? std::span<const char* const>(kGoalieColumns)
+                                                     : std::span<const char* const>(kSkaterColumns);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        putPageInt(page, columns[c], cardRating(roster->GetRating(rosterId, int(c), 1, 1)));
+    delete roster;
+    return sys::S_OK;
+}
+
+const char* word(int id) {
+    const char* text = WORDAPI_getstring(0, id);
+    return text ? text : "";
+}
+
+// The edit-lines grids' columns, sort callbacks and status icons.
+sys::HRESULT initEditLinesGrid(std::int32_t rating, std::int32_t goalie, sys::IDispatch* object) {
+    IPageGrid* grid = COMGRID_Take(object);
+    if (grid == nullptr)
+        return sys::S_FALSE;
+    grid->ResetColumns();
+    grid->SetColumn(0, word(1422), 1);
+    grid->SetColumn(1, word(104), 0);
+    grid->SetColumn(2, word(223), 1);
+    grid->SetColumn(3, word(2521), 0);
+    grid->SetColumn(4, "", 1);
+    grid->SetColumn(5, word(COMTEXT_AttributeTextId(goalie == 1, rating)), 1);
+    grid->SetColumn(5, "", 1);
+    grid->SetColumn(5, "", 1);
+    const struct {
+        int column;
+        CZRVGridSortComparator::Kind kind;
+    } kSorts[] = {{2, CZRVGridSortComparator::Position}, {3, CZRVGridSortComparator::LastName}};
+    for (const auto& s : kSorts)
+        if (CZRVGridSortComparator* sort = CZRVGridSortComparator::Create(s.kind)) {
+            grid->SetSortCallback(s.column, sort);
+            sort->Release(); // the grid keeps its own reference
+        }
+    std::string folder;
+    COMPATH_CommonImagesDir(&folder);
+    grid->SetImageFolder(folder.c_str());
+    static constexpr const char* kIcons[] = {
+        "icon_hero.gif",      "icon_shooter.gif", "icon_sniper.gif", "icon_hitter.gif",
+        "icon_speedster.gif", "icon_injured.gif", "icon_sick.gif",   "icon_suspended.gif",
+        "icon_hot.gif",       "icon_cold.gif",    "icon_tired.gif"};
+    for (int i = 0; i < int(std::size(kIcons)); ++i)
+        grid->SetImage(i, kIcons[i]);
+    grid->Release();
+    return sys::S_OK;
+}
+
+// A team's dressed players (every player outside a franchise) or its
+// undressed ones, goalies or skaters, one row each.
+sys::HRESULT fillEditLinesGrid(std::int32_t team, std::int32_t rating, std::int32_t goalies,
+                               bool undressed, sys::IDispatch* object) {
+    IPageGrid* grid = COMGRID_Take(object);
+    if (grid == nullptr)
+        return sys::S_FALSE;
+    grid->ClearRows();
+    grid->SetColumnText(5, word(COMTEXT_AttributeTextId(goalies != 0, rating)));
+    // A rating index names a rating column; the last one the line icons.
+    const int icons = goalies != 0 ? 15 : 19;
+    const int column = rating < 0 || rating >= icons ? -1
+                       : goalies != 0 && rating >= 4 ? rating + 1 // goalie column 4 is not shown
+                                                     : rating;
+    const bool franchise = leagueType() == LEAGUE_FRANCHISE;
+    CRoster roster(team);
+    char text[96];
+    for (int i = 0, row = 0; i < roster.GetPlayerCount(); ++i) {
+        const bool dressed = roster.IsDressed(i);
+        const bool goalie = roster.GetPosition(i) == LEAGUE_GOALIEPOSITION;
+        if ((undressed ? dressed : !dressed && franchise) || goalie != (goalies != 0))
+            continue;
+        grid->SetCell(row, 0,
+                      roster.IsCaptain(i)            ? word(1422)
+                      : roster.IsAlternateCaptain(i) ? word(1423)
+                                                     : "",
+                      PAGEGRID_VISIBLE);
+        std::snprintf(text, sizeof text, "%d", i);
+        grid->SetCell(row, 0, text, PAGEGRID_HIDDEN);
+        std::snprintf(text, sizeof text, "%d", roster.GetJerseyNumber(i));
+        grid->SetCell(row, 1, text, PAGEGRID_VISIBLE);
+        grid->SetCell(row, 1, dressed ? "1" : "0", PAGEGRID_HIDDEN);
+        grid->SetCell(row, 2, word(COMTEXT_PositionTextId(roster.GetPosition(i))),
+                      PAGEGRID_VISIBLE);
+        char first[64] = "", last[64] = "";
+        roster.GetFirstName(i, first, sizeof first);
+        roster.GetLastName(i, last, sizeof last);
+        grid->SetCell(row, 3, playerName(first, last, false).c_str(), PAGEGRID_VISIBLE);
+        grid->SetCell(row, 4, "", PAGEGRID_VISIBLE);
+        grid->ClearCellImages(row, 4);
+        grid->SetCell(row, 5, "", PAGEGRID_VISIBLE);
+        grid->ClearCellImages(row, 5);
+        if (column >= 0) {
+            std::snprintf(text, sizeof text, "%d", roster.GetRating(i, column, 1, 1) + 50);
+            grid->SetCell(row, 5, text, PAGEGRID_VISIBLE);
+        } else if (rating == icons && !undressed) {
+            // The player's condition, then a skater's strengths (at most four icons).
+            static constexpr int kCondition[] = {-1, 6, 8, 9, 10, 5, 7};
+            const int status = roster.GetInjuryType(i);
+            int shown = 0;
+            if (status > 0) {
+                grid->SetCellImage(row, 5, status >= 7 ? 5 : kCondition[status]);
+                ++shown;
+            }
+            if (!goalie) {
+                const auto stored = [&](int c) { return roster.GetRating(i, c, 1, 1); };
+                if (stored(15) >= 40 && shown < 4) {
+                    grid->SetCellImage(row, 5, 3);
+                    ++shown;
+                }
+                if (stored(1) > 41 && shown < 4) {
+                    grid->SetCellImage(row, 5, 4);
+                    ++shown;
+                }
+                if (stored(11) > 39 && shown < 4) {
+                    grid->SetCellImage(row, 5, 2);
+                    ++shown;
+                }
+                if (stored(10) > 39 && shown < 4)
+                    grid->SetCellImage(row, 5, 1);
+            }
+        }
+        ++row;
+    }
+    grid->Release();
+    return sys::S_OK;
+}
+
+// A draft pick's row of a trade grid: hidden "0", the round and the team.
+void tradePickRow(IPageGrid* grid, std::int32_t row, std::int32_t round, std::int32_t team) {
+    char text[96];
+    grid->SetCell(row, 0, "0", PAGEGRID_HIDDEN);
+    std::snprintf(text, sizeof text, "%d", round);
+    grid->SetCell(row, 1, text, PAGEGRID_HIDDEN);
+    std::snprintf(text, sizeof text, "%d", team);
+    grid->SetCell(row, 2, text, PAGEGRID_HIDDEN);
+    COMTEXT_DraftPickLabel(team, round, text, sizeof text);
+    grid->SetCell(row, 3, text, PAGEGRID_VISIBLE);
+}
+
+// A player's row of a trade grid: hidden "1", jersey with the player id,
+// position, name and the rating shown.
+void tradePlayerRow(IPageGrid* grid, std::int32_t row, std::int32_t jersey, std::int32_t player,
+                    std::int32_t position, const char* first, const char* last,
+                    std::int32_t rating) {
+    char text[96];
+    grid->SetCell(row, 0, "1", PAGEGRID_HIDDEN);
+    std::snprintf(text, sizeof text, "%d", jersey);
+    grid->SetCell(row, 1, text, PAGEGRID_VISIBLE);
+    std::snprintf(text, sizeof text, "%d", player);
+    grid->SetCell(row, 1, text, PAGEGRID_HIDDEN);
+    grid->SetCell(row, 2, word(COMTEXT_PositionTextId(position)), PAGEGRID_VISIBLE);
+    grid->SetCell(row, 3, playerName(first, last, false).c_str(), PAGEGRID_VISIBLE);
+    grid->SetCell(row, 4, "", PAGEGRID_VISIBLE);
+    grid->ClearCellImages(row, 4);
+    std::snprintf(text, sizeof text, "%d", rating + 50);
+    grid->SetCell(row, 5, text, PAGEGRID_VISIBLE);
+}
+
+sys::HRESULT initTradeGrid(sys::IDispatch* object) {
+    IPageGrid* grid = COMGRID_Take(object);
+    if (grid == nullptr)
+        return sys::S_FALSE;
+    grid->ResetColumns();
+    grid->SetColumn(0, "", 1);
+    grid->SetColumn(1, word(104), 0);
+    grid->SetColumn(2, word(106), 1);
+    grid->SetColumn(3, word(2521), 0);
+    grid->SetColumn(5, "", 1);
+    const struct {
+        int column;
+        CZRVGridSortComparator::Kind kind;
+    } kSorts[] = {{3, CZRVGridSortComparator::TradeName}, {2, CZRVGridSortComparator::Position}};
+    for (const auto& s : kSorts)
+        if (CZRVGridSortComparator* sort = CZRVGridSortComparator::Create(s.kind)) {
+            grid->SetSortCallback(s.column, sort);
+            sort->Release();
+        }
+    std::string folder;
+    COMPATH_CommonImagesDir(&folder);
+    grid->SetImageFolder(folder.c_str());
+    grid->Release();
+    return sys::S_OK;
+}
+
+// The free-agent pool's players of the position filter, or a team's draft
+// picks and then its players of the filter.
+sys::HRESULT fillTradeGrid(std::int32_t team, std::int32_t type, std::int32_t rating,
+                           sys::IDispatch* object) {
+    IPageGrid* grid = COMGRID_Take(object);
+    if (grid == nullptr)
+        return sys::S_FALSE;
+    grid->ClearRows();
+    std::int32_t row = 0;
+    char first[64], last[64];
+    if (team == 10000) {
+        CFreeAgentPool pool;
+        pool.Load();
+        for (int i = 0; i < pool.Count(); ++i) {
+            std::int32_t position = -1, jersey = 0, player = -1, overall = 0;
+            pool.GetValue(i, FREEAGENT_POSITION, &position);
+            if (!COMPOS_FitsFilter(position, type))
+                continue;
+            pool.GetValue(i, FREEAGENT_JERSEY, &jersey);
+            pool.GetValue(i, FREEAGENT_PLAYER, &player);
+            pool.GetValue(i, FREEAGENT_OVERALL, &overall);
+            pool.GetName(i, 0, first, sizeof first);
+            pool.GetName(i, 1, last, sizeof last);
+            tradePlayerRow(grid, row++, jersey, player, position, first, last, overall);
+        }
+    } else {
+        CLeagueRosterInfoReader picks;
+        picks.ReadDraftPicksOfOwner(team);
+        for (std::int32_t i = 0; i < picks.DraftPickCount(); ++i) {
+            CLeagueDraftPick pick{};
+            picks.GetDraftPick(i, &pick);
+            tradePickRow(grid, row++, pick.round, pick.team);
+        }
+        CRoster roster(team);
+        for (int i = 0; i < roster.GetPlayerCount(); ++i) {
+            const int position = roster.GetPosition(i);
+            if (!COMPOS_FitsFilter(position, type))
+                continue;
+            first[0] = last[0] = 0;
+            roster.GetFirstName(i, first, sizeof first);
+            roster.GetLastName(i, last, sizeof last);
+            tradePlayerRow(grid, row++, roster.GetJerseyNumber(i), roster.GetPlayerIndex(i),
+                           position, first, last, roster.GetRating(i, rating, 1, 1));
+        }
+    }
+    grid->SetColumnText(5, word(COMTEXT_AttributeTextId(type == 3, rating)));
+    grid->Release();
+    return sys::S_OK;
+}
+
+// The roster grid's sort callbacks: height and weight columns follow the
+// attributes, which goalies have fewer of.
+void rosterGridSorts(IPageGrid* grid, bool goalies) {
+    const int height = goalies ? 18 : 22;
+    const struct {
+        int column;
+        CZRVGridSortComparator::Kind kind;
+    } kSorts[] = {{height, CZRVGridSortComparator::Height},
+                  {1, CZRVGridSortComparator::LastName},
+                  {4, CZRVGridSortComparator::Position},
+                  {height + 1, CZRVGridSortComparator::LeadingNumber}};
+    for (const auto& s : kSorts)
+        if (CZRVGridSortComparator* sort = CZRVGridSortComparator::Create(s.kind)) {
+            grid->SetSortCallback(s.column, sort);
+            sort->Release();
+        }
+}
+
+sys::HRESULT initRosterGrid(std::int32_t filter, sys::IDispatch* object) {
+    IPageGrid* grid = COMGRID_Take(object);
+    if (grid == nullptr)
+        return sys::S_FALSE;
+    const bool goalies = filter == 3;
+    grid->ResetColumns();
+    grid->SetColumn(0, "", 1);
+    grid->SetColumn(1, word(35), 0);
+    grid->SetColumn(2, word(3432), 1);
+    grid->SetColumn(3, word(103), 0);
+    grid->SetColumn(4, word(105), 1);
+    int column = 6;
+    for (int id : {1095, 1096, 1098, 1106})
+        grid->SetColumn(column++, word(id), 1);
+    static constexpr int kGoalie[] = {2065, 1109, 1714, 1715, 1716, 1717, 1724, 2959};
+    static constexpr int kSkater[] = {2295, 1102, 2065, 1097, 1099, 1100,
+                                      1101, 1712, 4511, 1103, 1105, 1107};
+    for (int id : goalies ? std::span<const int>(kGoalie) : std::span<const int>(kSkater))
+        grid->SetColumn(column++, word(id), 1);
+    grid->SetColumn(column++, word(113), 1);
+    grid->SetColumn(column, word(114), 1);
+    grid->SetColumn(5, word(goalies ? 417 : 115), 1);
+    grid->SetColumnOption(0, 1);
+    rosterGridSorts(grid, goalies);
+    grid->Release();
+    return sys::S_OK;
+}
+
+// The team's players of the filter: names, team, jersey, position, hand,
+// the attribute bytes plus 50, height and weight; numbered rows.
+sys::HRESULT fillRosterGrid(std::int32_t team, std::int32_t filter, sys::IDispatch* object) {
+    IPageGrid* grid = COMGRID_Take(object);
+    if (grid == nullptr)
+        return sys::S_FALSE;
+    grid->ClearRows();
+    const bool goalies = filter == 3;
+    CLeagueTeamRecord record{};
+    CLeagueTeamInfoReader().ReadTeam(team, &record);
+    char abbreviation[sizeof record.abbreviation + 1];
+    std::snprintf(abbreviation, sizeof abbreviation, "%.*s", int(sizeof record.abbreviation),
+                  record.abbreviation);
+    static constexpr int kGoalieBytes[] = {0, 1, 2, 15, 3, 10, 5, 6, 8, 9, 11, 20};
+    static constexpr int kSkaterBytes[] = {0, 1, 3, 16, 21, 8, 20, 2, 4, 5, 6, 9, 18, 10, 15, 17};
+    const std::span<const int> bytes =
+        goalies ? std::span<const int>(kGoalieBytes) : std::span<const int>(kSkaterBytes);
+    CRoster roster(team);
+    CLeaguePlayerInfoReader reader;
+    char text[96];
+    for (int i = 0, row = 0; i < roster.GetPlayerCount(); ++i) {
+        CLeaguePlayerRecord p{};
+        if (!COMPOS_FitsFilter(roster.GetPosition(i), filter) ||
+            !reader.ReadPlayer(roster.GetPlayerIndex(i), &p))
+            continue;
+        char first[40], last[40];
+        std::snprintf(first, sizeof first, "%.32s", p.firstName);
+        std::snprintf(last, sizeof last, "%.32s", p.lastName);
+        grid->SetCell(row, 1, playerName(first, last, true).c_str(), PAGEGRID_VISIBLE);
+        std::snprintf(text, sizeof text, "%d", roster.GetPlayerIndex(i));
+        grid->SetCell(row, 1, text, PAGEGRID_HIDDEN);
+        grid->SetCell(row, 2, abbreviation, PAGEGRID_VISIBLE);
+        std::snprintf(text, sizeof text, "%d", roster.GetJerseyNumber(i));
+        grid->SetCell(row, 3, text, PAGEGRID_VISIBLE);
+        grid->SetCell(row, 4, word(COMTEXT_PositionTextId(p.position)), PAGEGRID_VISIBLE);
+        grid->SetCell(row, 5, word(COMTEXT_BoolTextId(p.hand)), PAGEGRID_VISIBLE);
+        int column = 6;
+        for (int b : bytes) {
+            std::snprintf(text, sizeof text, "%d", p.ratings[b] + 50);
+            grid->SetCell(row, column++, text, PAGEGRID_VISIBLE);
+        }
+        TEXT_FormatHeight(text, sizeof text, p.height, true);
+        grid->SetCell(row, column++, text, PAGEGRID_VISIBLE);
+        TEXT_FormatWeight(text, sizeof text, p.weight);
+        grid->SetCell(row, column, text, PAGEGRID_VISIBLE);
+        ++row;
+    }
+    rosterGridSorts(grid, goalies);
+    grid->Release();
+    COMGRID_NumberRows(object, 0);
+    return sys::S_OK;
+}
+
+// The camera modes the pages offer, as the shell numbers them in its list.
+sys::HRESULT cameraList(sys::Variant* result) {
+    static constexpr Item kModes[] = {{5, 1729}, {4, 294},  {2, 2937},
+                                      {3, 293},  {11, 295}, {9, 1770}};
+    if (result == nullptr)
+        return sys::E_POINTER;
+    sys::Bstr list = nullptr;
+    for (std::size_t i = 0; i < std::size(kModes); ++i) {
+        const sys::HRESULT hr =
+            COMLIST_AddTextItem(kModes[i].text, SHELL_CameraModeToListIndex(kModes[i].value), &list,
+                                i + 1 < std::size(kModes));
+        if (!sys::succeeded(hr)) {
+            sys::bstr_free(list);
+            return hr;
+        }
+    }
+    *result = sys::Variant::Text(list);
+    return sys::S_OK;
+}
+
+// The nodes of the current league's team structure; each item ends in a comma.
+sys::HRESULT leagueViewList(sys::Variant* result) {
+    if (result == nullptr)
+        return sys::E_POINTER;
+    sys::Bstr list = nullptr;
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    if (CLeague* league = CurrentLeague(); holder != nullptr && league != nullptr) {
+        CLeagueTeamStructure root;
+        LeagueTeamList teams;
+        holder->BuildTeamStructure(0, league->GetLeagueType(), &root, &teams);
+        for (int i = 0; i < root.CountNodes(); ++i) {
+            const CLeagueTeamStructure* node = root.GetNode(i);
+            const char* name = node && node->Name() ? TEXT_GetWord(node->Name()) : "";
+            const sys::HRESULT hr = COMLIST_AddItem(name, i, &list, true);
+            if (!sys::succeeded(hr)) {
+                sys::bstr_free(list);
+                return hr;
+            }
         }
     }
     *result = sys::Variant::Text(list);
@@ -322,7 +1009,8 @@ bool CZRVManagerBase::SharedMemberDoesNothingForEliteTeam(std::int32_t member) {
         return false; // the flags and lists stay
 
     default:
-        return member < kFirstList;
+        // The player cards and the team card with its history stay too.
+        return member < kGetTeamInfoEx;
     }
 }
 
@@ -627,6 +1315,141 @@ sys::HRESULT CZRVManagerBase::InvokeShared(std::int32_t id, sys::InvokeKind kind
         }
         return sys::S_OK;
     }
+    case kGetCaptaincyList: {
+        std::int32_t team = 0, rosterId = 0;
+        if (!arg(0, &team) || !arg(1, &rosterId))
+            return sys::DISP_E_BADPARAMCOUNT;
+        CRoster roster(team);
+        if (rosterId < 0 || rosterId >= roster.GetPlayerCount())
+            return sys::E_INVALIDARG;
+        return captaincyList(roster, rosterId, result);
+    }
+    case kGetTeamInfo:
+    case kGetTeamInfoEx: {
+        std::int32_t team = 0, history = 0;
+        const bool ex = member == kGetTeamInfoEx;
+        if (!arg(0, &team) || (ex && !arg(1, &history)))
+            return sys::DISP_E_BADPARAMCOUNT;
+        sys::IDispatch* page = pageArgument(args, count, ex ? 2 : 1);
+        if (page == nullptr)
+            return sys::E_INVALIDARG;
+        return teamCard(team, history != 0, page);
+    }
+    case kGetTeamPerformance: {
+        std::int32_t team = 0;
+        if (!arg(0, &team))
+            return sys::DISP_E_BADPARAMCOUNT;
+        sys::IDispatch* page = pageArgument(args, count, 1);
+        if (page == nullptr)
+            return sys::E_INVALIDARG;
+        CZRVTeamPerformance(team, page, CZRVTeamPerformance::SeasonMode()).FillBasic();
+        return sys::S_OK;
+    }
+    case kGetPlayerFullName:
+    case kGetPlayerShortName: {
+        std::int32_t player = 0;
+        if (!arg(0, &player))
+            return sys::DISP_E_BADPARAMCOUNT;
+        if (player < 0)
+            return sys::S_OK; // no result
+        if (result == nullptr)
+            return sys::E_POINTER;
+        CLeaguePlayerRecord p{};
+        if (!CLeaguePlayerInfoReader().ReadPlayer(player, &p))
+            return sys::S_FALSE;
+        char first[40], last[40];
+        std::snprintf(first, sizeof first, "%.32s", p.firstName);
+        std::snprintf(last, sizeof last, "%.32s", p.lastName);
+        COMVARIANT_SetText(result, playerName(first, last, member == kGetPlayerFullName).c_str());
+        return sys::S_OK;
+    }
+    case kGetPlayerInfo:
+    case kGetPlayerInfoEx: {
+        std::int32_t team = -1, player = 0;
+        const bool ex = member == kGetPlayerInfoEx;
+        if ((ex && !arg(0, &team)) || !arg(ex ? 1 : 0, &player))
+            return sys::DISP_E_BADPARAMCOUNT;
+        sys::IDispatch* page = pageArgument(args, count, ex ? 2 : 1);
+        if (page == nullptr)
+            return sys::E_INVALIDARG;
+        return playerCard(team, player, page);
+    }
+    case kInitEditLinesRosterGrid: {
+        std::int32_t rating = 0, goalie = 0;
+        if (!arg(0, &rating) || !arg(1, &goalie))
+            return sys::DISP_E_BADPARAMCOUNT;
+        return initEditLinesGrid(rating, goalie, pageArgument(args, count, 2));
+    }
+    case kFillEditLinesRosterGrid:
+    case kFillEditUndressedRosterGrid: {
+        std::int32_t team = 0, rating = 0, goalie = 0;
+        if (!arg(0, &team) || !arg(1, &rating) || !arg(2, &goalie))
+            return sys::DISP_E_BADPARAMCOUNT;
+        return fillEditLinesGrid(team, rating, goalie, member == kFillEditUndressedRosterGrid,
+                                 pageArgument(args, count, 3));
+    }
+    case kInitRosterGrid:
+    case kRefreshRosterGrid: {
+        std::int32_t filter = 0;
+        if (!arg(0, &filter))
+            return sys::DISP_E_BADPARAMCOUNT;
+        if (member == kInitRosterGrid)
+            return initRosterGrid(filter, pageArgument(args, count, 1));
+        IPageGrid* grid = COMGRID_Take(pageArgument(args, count, 1));
+        if (grid == nullptr)
+            return sys::S_FALSE;
+        rosterGridSorts(grid, filter == 3);
+        grid->Release();
+        COMGRID_NumberRows(pageArgument(args, count, 1), 0);
+        return sys::S_OK;
+    }
+    case kFillRosterGrid: {
+        std::int32_t team = 0, filter = 0;
+        if (!arg(0, &team) || !arg(1, &filter))
+            return sys::DISP_E_BADPARAMCOUNT;
+        return fillRosterGrid(team, filter, pageArgument(args, count, 2));
+    }
+    case kInitTradeRosterGrid:
+        return initTradeGrid(pageArgument(args, count, 2));
+    case kFillTradeRosterGrid: {
+        std::int32_t team = 0, type = 0, rating = 0;
+        if (!arg(0, &team) || !arg(1, &type) || !arg(2, &rating))
+            return sys::DISP_E_BADPARAMCOUNT;
+        return fillTradeGrid(team, type, rating, pageArgument(args, count, 3));
+    }
+    case kFillTradeGridPlayerRow: {
+        // Only the player's name, from his record.
+        std::int32_t row = 0, player = 0;
+        if (!arg(0, &row) || !arg(2, &player))
+            return sys::DISP_E_BADPARAMCOUNT;
+        IPageGrid* grid = COMGRID_Take(pageArgument(args, count, 5));
+        if (grid == nullptr)
+            return sys::S_FALSE;
+        CLeaguePlayerRecord p{};
+        if (CLeaguePlayerInfoReader().ReadPlayer(player, &p)) {
+            char first[40], last[40];
+            std::snprintf(first, sizeof first, "%.32s", p.firstName);
+            std::snprintf(last, sizeof last, "%.32s", p.lastName);
+            grid->SetCell(row, 3, playerName(first, last, false).c_str(), PAGEGRID_VISIBLE);
+        }
+        grid->Release();
+        return sys::S_OK;
+    }
+    case kFillTradeGridDraftRow: {
+        std::int32_t row = 0, round = 0, team = 0;
+        if (!arg(0, &row) || !arg(1, &round) || !arg(2, &team))
+            return sys::DISP_E_BADPARAMCOUNT;
+        IPageGrid* grid = COMGRID_Take(pageArgument(args, count, 3));
+        if (grid == nullptr)
+            return sys::S_FALSE;
+        tradePickRow(grid, row, round, team);
+        grid->Release();
+        return sys::S_OK;
+    }
+    case kGetCameraTypeList:
+        return cameraList(result);
+    case kGetLeagueViewList:
+        return leagueViewList(result);
     case kGetRosterID: {
         std::int32_t team = 0, player = 0;
         if (!arg(0, &team) || !arg(1, &player))
@@ -695,6 +1518,171 @@ sys::HRESULT CZRVManagerBase::Save() {
 
 namespace {
 
+constexpr std::int32_t kFreeAgentPool = 10000;
+constexpr int kMostFreeAgents = 200;
+
+// One side of a proposal as the page object gives it.
+struct TradeSide {
+    std::int32_t team = -1;
+    struct Entry {
+        bool valid = false, pick = false;
+        std::int32_t player = -1, round = 0, pickTeam = 0;
+    } items[TRADE_SIDEITEMS];
+};
+
+std::int32_t pageInt(sys::IDispatch* object, const char* name, std::int32_t otherwise) {
+    sys::Variant v;
+    std::int32_t value = otherwise;
+    if (!sys::succeeded(COMDISP_GetPropertyByName(object, name, &v)) ||
+        !COMVARIANT_ToInt(v, &value))
+        value = otherwise;
+    sys::variant_clear(&v);
+    return value;
+}
+
+void readTradeSide(sys::IDispatch* page, int s, TradeSide* out) {
+    sys::IDispatch* side = nullptr;
+    if (!sys::succeeded(COMDISP_GetArrayElementObject(page, "TradeSide", s, &side)) ||
+        side == nullptr)
+        return;
+    out->team = pageInt(side, "TeamID", -1);
+    for (int k = 0; k < TRADE_SIDEITEMS; ++k) {
+        sys::IDispatch* item = nullptr;
+        if (!sys::succeeded(COMDISP_GetArrayElementObject(side, "Player", k, &item)) ||
+            item == nullptr || pageInt(item, "Valid", 0) == 0)
+            continue;
+        TradeSide::Entry& e = out->items[k];
+        e.valid = true;
+        e.pick = pageInt(item, "IsDraftPick", 0) != 0;
+        if (e.pick) {
+            e.round = pageInt(item, "DraftRound", 0);
+            e.pickTeam = pageInt(item, "DraftTeamID", 0);
+        } else {
+            e.player = pageInt(item, "PlayerID", -1);
+        }
+    }
+}
+
+// Players between the free-agent pool and a team: first those the pool
+// gives, then those the team gives. A failing step takes back what its own
+// pass moved; the first pass's players stay when the second fails.
+int freeAgentTrade(const TradeSide& pool, const TradeSide& team) {
+    CFreeAgentPool agents;
+    agents.Load();
+    // Only the pool's own players leave it: another's would stand on two
+    // rosters at once.
+    for (const TradeSide::Entry& e : pool.items)
+        if (e.valid && agents.FindIndex(e.player) < 0)
+            return 9;
+    CRoster roster(team.team);
+    std::vector<std::int32_t> joined;
+    for (const TradeSide::Entry& e : pool.items) {
+        if (!e.valid)
+            continue;
+        if (!roster.AddPlayer(e.player)) {
+            for (std::int32_t p : joined) {
+                roster.RemovePlayer(roster.FindPlayer(p));
+                agents.Add(p);
+            }
+            roster.Refresh();
+            return TRADE_TOOMANYPLAYERS;
+        }
+        roster.Refresh();
+        agents.Remove(e.player);
+        joined.push_back(e.player);
+    }
+    std::vector<std::int32_t> left;
+    int code = TRADE_OK;
+    for (const TradeSide::Entry& e : team.items) {
+        if (!e.valid)
+            continue;
+        const int i = roster.FindPlayer(e.player);
+        if (i < 0) {
+            code = 9; // not his team's to give
+            break;
+        }
+        const bool goalie = roster.GetPosition(i) == LEAGUE_GOALIEPOSITION;
+        if (!roster.ReleasePlayer(i)) {
+            code = goalie ? TRADE_TOOFEWGOALIES : TRADE_TOOFEWSKATERS;
+            break;
+        }
+        roster.Refresh();
+        if (agents.Add(e.player) != 0) {
+            roster.AddPlayer(e.player);
+            roster.Refresh();
+            code = 9;
+            break;
+        }
+        left.push_back(e.player);
+        agents.Load(); // the count below is the pool's as it now stands
+        if (agents.Count() > kMostFreeAgents) {
+            code = 9;
+            break;
+        }
+    }
+    if (code != TRADE_OK) {
+        for (std::int32_t p : left) {
+            roster.AddPlayer(p);
+            agents.Remove(p);
+        }
+        roster.Refresh();
+    }
+    return code;
+}
+
+} // namespace
+
+sys::HRESULT CZRVManagerBase::ProposeTrade(sys::IDispatch* page, bool, sys::Variant* result) {
+    if (page == nullptr)
+        return sys::E_INVALIDARG;
+    if (result == nullptr)
+        return sys::E_POINTER;
+    dbQueryGuard session;
+    TradeSide sides[2];
+    readTradeSide(page, 0, &sides[0]);
+    readTradeSide(page, 1, &sides[1]);
+    const bool withPool = sides[0].team == kFreeAgentPool || sides[1].team == kFreeAgentPool;
+    bool pick = false;
+    for (const TradeSide& side : sides)
+        for (const TradeSide::Entry& e : side.items)
+            pick = pick || (e.valid && e.pick);
+    // The pool neither gives nor takes draft picks; a side without a team is
+    // no trade either.
+    if ((pick && withPool) || sides[0].team < 0 || sides[1].team < 0 ||
+        sides[0].team == sides[1].team) {
+        *result = sys::Variant::Int(9);
+        return sys::S_OK;
+    }
+    if (withPool) {
+        const int agents = sides[0].team == kFreeAgentPool ? 0 : 1;
+        *result = sys::Variant::Int(freeAgentTrade(sides[agents], sides[1 - agents]));
+        return sys::S_OK;
+    }
+    CTradeManager trade(sides[0].team, sides[1].team);
+    CTradeOffer& offer = TRADE_CurrentOffer();
+    offer.Reset();
+    for (int s = 0; s < 2; ++s) {
+        offer.teams[s] = std::uint8_t(sides[s].team);
+        for (int k = 0; k < TRADE_SIDEITEMS; ++k) {
+            const TradeSide::Entry& e = sides[s].items[k];
+            if (!e.valid)
+                continue;
+            if (e.pick) {
+                offer.Item(s, k).SetPick(e.pickTeam, e.round);
+            } else {
+                // A player the team does not hold makes the offer refused.
+                CRoster* roster = trade.Roster(s);
+                const int i = roster ? roster->FindPlayer(e.player) : -1;
+                offer.Item(s, k).SetPlayer(i >= 0 ? i : TRADE_EMPTYINDEX - 1);
+            }
+        }
+    }
+    *result = sys::Variant::Int(trade.ProposeTrade());
+    return sys::S_OK;
+}
+
+namespace {
+
 enum OwnMember {
     kSave,
     kSettingsInterface,
@@ -703,7 +1691,18 @@ enum OwnMember {
     kLoadGameSettings,
     kGetTeamList,
     kGetManageableTeamList,
-    kSetEliteTeam,
+    kGetPlayerStatsTeamList,
+    kGetTradeCreatorTeamList,
+    kGetTradePartnerTeamList,
+    kGetStatsModeList,
+    kTeamCanTrade,
+    kProposeTrade,
+    kCreatePlayerInterface,
+    kCreateTeamInterface,
+    kOwnCount,
+    kExhFirst = 100, // the exhibition managers' own members (exhmanager.cpp)
+    kEliteFirst = 200,
+    kSetEliteTeam = kEliteFirst,
     kGetEliteTeam,
     kGetEliteTeamError,
     kIsEliteTeamValid,
@@ -717,13 +1716,37 @@ constexpr sys::DispatchMember kOwnMembers[] = {
     {"LoadGameSettings", kLoadGameSettings},
     {"GetTeamList", kGetTeamList},
     {"GetManageableTeamList", kGetManageableTeamList},
+    {"GetPlayerStatsTeamList", kGetPlayerStatsTeamList},
+    {"GetTradeCreatorTeamList", kGetTradeCreatorTeamList},
+    {"GetTradePartnerTeamList", kGetTradePartnerTeamList},
+    {"GetStatsModeList", kGetStatsModeList},
+    {"TeamCanTrade", kTeamCanTrade},
+    {"ProposeTrade", kProposeTrade},
+    {"CreatePlayerInterface", kCreatePlayerInterface},
+    {"CreateTeamInterface", kCreateTeamInterface},
+};
+constexpr sys::DispatchMember kEliteMembers[] = {
     {"SetEliteTeam", kSetEliteTeam},
     {"GetEliteTeam", kGetEliteTeam},
     {"GetEliteTeamError", kGetEliteTeamError},
     {"IsEliteTeamValid", kIsEliteTeamValid},
     {"InvalidateEliteTeam", kInvalidateEliteTeam},
 };
-constexpr int kOwnCommon = kSetEliteTeam; // the elite team's own members after
+
+sys::HRESULT teamListOut(std::int32_t selector, bool skipAllStars, bool skipCustom,
+                         bool withFreeAgents, std::int32_t excluded, sys::Variant* result) {
+    if (result == nullptr)
+        return sys::E_POINTER;
+    sys::Bstr list = nullptr;
+    const sys::HRESULT hr =
+        COMLIST_TeamList(selector, &list, skipAllStars, skipCustom, withFreeAgents, excluded);
+    if (!sys::succeeded(hr)) {
+        sys::bstr_free(list);
+        return hr;
+    }
+    *result = sys::Variant::Text(list);
+    return sys::S_OK;
+}
 
 } // namespace
 
@@ -749,9 +1772,59 @@ std::uint32_t CZRVManagerObject::Release() {
 }
 
 sys::HRESULT CZRVManagerObject::GetIDsOfNames(const char* name, std::int32_t* id) {
-    const int own = OwnsEliteTeam() ? int(std::size(kOwnMembers)) : kOwnCommon;
-    const sys::HRESULT hr = sys::dispatch_find(kOwnMembers, own, name, id);
-    return sys::succeeded(hr) ? hr : FindShared(name, id);
+    if (sys::succeeded(sys::dispatch_find(kOwnMembers, int(std::size(kOwnMembers)), name, id)))
+        return sys::S_OK;
+    if (OwnsEliteTeam() &&
+        sys::succeeded(sys::dispatch_find(kEliteMembers, int(std::size(kEliteMembers)), name, id)))
+        return sys::S_OK;
+    if (HasExhibitionMembers() && sys::succeeded(FindExhibition(name, id))) {
+        *id += kExhFirst;
+        return sys::S_OK;
+    }
+    return FindShared(name, id);
+}
+
+sys::HRESULT CZRVManagerObject::TeamList(TeamListKind which, std::int32_t originator,
+                                         sys::Variant* result) {
+    if (which == kPlayerStatsTeams)
+        return TeamList(kTeams, originator, result);
+    if (result == nullptr)
+        return sys::E_POINTER;
+    *result = sys::Variant::Text(nullptr); // an empty list
+    return sys::S_OK;
+}
+
+sys::HRESULT CZRVExhManager::TeamList(TeamListKind which, std::int32_t originator,
+                                      sys::Variant* result) {
+    switch (which) {
+    case kTeams:
+        return teamListOut(0, false, false, false, -1, result);
+    case kManageableTeams:
+        return teamListOut(7, false, false, false, -1, result);
+    case kPlayerStatsTeams:
+    case kTradeCreators:
+        return teamListOut(0, true, true, false, -1, result);
+    case kTradePartners: {
+        // The originator's league, with the free-agent pool, without him.
+        CLeagueTeamRecord team{};
+        CLeagueTeamInfoReader().ReadTeam(originator, &team);
+        return teamListOut(team.league, true, true, true, originator, result);
+    }
+    case kStatsModes:
+        return listOut({{1, 403}, {2, 404}}, result);
+    }
+    return sys::E_INVALIDARG;
+}
+
+sys::HRESULT CZRVMatchManager::TeamList(TeamListKind which, std::int32_t originator,
+                                        sys::Variant* result) {
+    if (which == kTeams || which == kManageableTeams) {
+        if (result == nullptr)
+            return sys::E_POINTER;
+        *result = sys::Variant::Text(nullptr);
+        return sys::S_OK;
+    }
+    return CZRVExhManager::TeamList(which, originator, result);
 }
 
 sys::HRESULT CZRVManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
@@ -772,25 +1845,49 @@ sys::HRESULT CZRVManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
             return sys::DISP_E_BADPARAMCOUNT;
         if (args[0].type != sys::Variant::Dispatch || args[0].object == nullptr)
             return sys::DISP_E_TYPEMISMATCH;
-        if (!KeepsSetupSettings())
+        if (!CopiesSetupSettings())
             return sys::S_OK;
         CopySettings(args[0].object, settings_);
         return Save();
     case kLoadGameSettings:
         // Into the match executor's set-up, once there is one.
-        if (KeepsSetupSettings())
+        if (AppliesSettings())
             if (CGameExecutor* executor = GAMEEXEC_GetManager()->GetActiveExecutor())
                 ApplySettings(settings_, reinterpret_cast<std::uint8_t*>(executor->Data()));
         return sys::S_OK;
     case kGetTeamList:
     case kGetManageableTeamList:
-        if (result == nullptr)
-            return sys::E_POINTER;
-        *result = sys::Variant::Text(nullptr); // an empty list
-        return sys::S_OK;
+    case kGetPlayerStatsTeamList:
+    case kGetTradeCreatorTeamList:
+    case kGetTradePartnerTeamList:
+    case kGetStatsModeList: {
+        std::int32_t originator = -1;
+        if (id == kGetTradePartnerTeamList &&
+            (args == nullptr || count < 1 || !COMVARIANT_ToInt(args[0], &originator)))
+            return sys::DISP_E_BADPARAMCOUNT;
+        if ((id == kGetTradeCreatorTeamList || id == kGetTradePartnerTeamList) && !Trades())
+            return sys::E_NOTIMPL;
+        return TeamList(TeamListKind(id - kGetTeamList), originator, result);
+    }
+    case kTeamCanTrade:
+        if (!Trades())
+            return sys::E_NOTIMPL;
+        return intOut(1, result);
+    case kProposeTrade:
+        if (!Trades())
+            return sys::E_NOTIMPL;
+        return ProposeTrade(pageArgument(args, count, 0), false, result);
+    case kCreatePlayerInterface:
+    case kCreateTeamInterface:
+        // The creation objects are not made yet: no interface to hand out.
+        if (result != nullptr)
+            *result = sys::Variant::Object(nullptr);
+        return sys::E_NOTIMPL;
     default:
-        if (id >= kSetEliteTeam && id <= kInvalidateEliteTeam)
-            return InvokeElite(id - kSetEliteTeam, args, count, result);
+        if (id >= kEliteFirst && id <= kInvalidateEliteTeam)
+            return InvokeElite(id - kEliteFirst, args, count, result);
+        if (id >= kExhFirst && id < kEliteFirst && HasExhibitionMembers())
+            return InvokeExhibition(id - kExhFirst, kind, args, count, result);
         return InvokeShared(id, kind, args, count, result);
     }
 }
@@ -801,6 +1898,15 @@ sys::HRESULT CZRVManagerObject::InvokeElite(int, const sys::Variant*, int, sys::
 
 CZRVSchedManager* CZRVSchedManager::Create() {
     auto* manager = new (std::nothrow) CZRVSchedManager;
+    if (manager != nullptr && !manager->Init()) {
+        manager->Release();
+        return nullptr;
+    }
+    return manager;
+}
+
+CZRVExhManager* CZRVExhManager::Create() {
+    auto* manager = new (std::nothrow) CZRVExhManager;
     if (manager != nullptr && !manager->Init()) {
         manager->Release();
         return nullptr;
@@ -834,9 +1940,33 @@ sys::HRESULT CZRVEliteTeamManager::Invoke(std::int32_t id, sys::InvokeKind kind,
     const std::int32_t shared = id - kSharedFirst;
     if (shared >= 0 && SharedMemberDoesNothingForEliteTeam(shared))
         return sys::S_OK;
-    if (id == kSaveGameSettings || id == kLoadGameSettings)
+    if (shared == kFillTradeRosterGrid)
+        return sys::E_NOTIMPL; // the elite team offers no trades
+    if (shared == kCurrentTeam && !isPut(kind))
+        return sys::S_OK; // no current team, and no result
+    if (shared == kFillEditLinesRosterGrid) {
+        IPageGrid* grid = COMGRID_Take(pageArgument(args, count, 3));
+        if (grid == nullptr)
+            return sys::S_FALSE;
+        grid->ClearRows();
+        grid->Release();
         return sys::S_OK;
-    return CZRVManagerObject::Invoke(id, kind, args, count, result);
+    }
+    switch (id) {
+    case kSaveGameSettings:
+    case kLoadGameSettings:
+        return sys::S_OK;
+    case kGetTeamList:
+    case kGetManageableTeamList:
+    case kGetPlayerStatsTeamList:
+    case kGetStatsModeList:
+        if (result == nullptr)
+            return sys::E_POINTER;
+        *result = sys::Variant::Text(nullptr); // an empty list
+        return sys::S_OK;
+    default:
+        return CZRVManagerObject::Invoke(id, kind, args, count, result);
+    }
 }
 
 sys::HRESULT CZRVEliteTeamManager::InvokeElite(int member, const sys::Variant* args, int count,

@@ -40,12 +40,20 @@ public:
     // Saves the current league; S_OK also without one, S_FALSE when the
     // league cannot be written.
     virtual sys::HRESULT Save();
+    // The trade page object's proposal, carried out when it is accepted;
+    // the result is the trade's code (0 done, 1 and 2 too few skaters or
+    // goalies left, 5 a full roster, 7 refused, 9 not a trade).
+    sys::HRESULT ProposeTrade(sys::IDispatch* page, bool season, sys::Variant* result);
+    // The exhibition managers' own members (highlights, the demonstration,
+    // custom teams), numbered from 0.
+    static sys::HRESULT FindExhibition(const char* name, std::int32_t* id);
 };
 
 class CZRVSettingsObject;
 
 // A league kind's manager object: its settings object, the save, the report
-// of a played game and the members every manager shares.
+// of a played game and the members every manager shares; each kind answers
+// its own team lists and trades.
 class CZRVManagerObject : public CZRVManagerBase, public sys::IDispatch {
 public:
     std::uint32_t AddRef() override;
@@ -59,10 +67,29 @@ protected:
     ~CZRVManagerObject() override;
     bool Init(); // makes the settings object
     virtual bool OwnsEliteTeam() const { return false; }
-    // The season kinds copy a set-up's settings and apply their own.
-    virtual bool KeepsSetupSettings() const { return false; }
+    virtual bool HasExhibitionMembers() const { return false; }
+    // SaveGameSettings copies a set-up's settings (and saves the league).
+    virtual bool CopiesSetupSettings() const { return false; }
+    // LoadGameSettings applies the kept settings to the match's set-up.
+    virtual bool AppliesSettings() const { return false; }
+    enum TeamListKind {
+        kTeams,            // GetTeamList
+        kManageableTeams,  // GetManageableTeamList
+        kPlayerStatsTeams, // GetPlayerStatsTeamList
+        kTradeCreators,    // GetTradeCreatorTeamList
+        kTradePartners,    // GetTradePartnerTeamList (originator)
+        kStatsModes,       // GetStatsModeList
+    };
+    // An empty list unless the kind has one; the player-statistics teams
+    // are the kind's teams.
+    virtual sys::HRESULT TeamList(TeamListKind which, std::int32_t originator,
+                                  sys::Variant* result);
+    // TeamCanTrade and ProposeTrade; E_NOTIMPL where the kind has no trades.
+    virtual bool Trades() const { return false; }
     virtual sys::HRESULT InvokeElite(int member, const sys::Variant* args, int count,
                                      sys::Variant* result);
+    sys::HRESULT InvokeExhibition(int member, sys::InvokeKind kind, const sys::Variant* args,
+                                  int count, sys::Variant* result);
 
 private:
     std::int32_t refs_ = 1;
@@ -77,17 +104,38 @@ public:
 
 private:
     CZRVSchedManager() = default;
-    bool KeepsSetupSettings() const override { return true; }
+    bool CopiesSetupSettings() const override { return true; }
+    bool AppliesSettings() const override { return true; }
 };
 
-// The networked match league's: keeps no set-up settings, lists no teams.
-class CZRVMatchManager final : public CZRVManagerObject {
+// The exhibition kinds' (on this machine and online): the settings object
+// keeps a set-up's settings, the lists are of the stock league's teams, and
+// its own members (highlights, the demonstration, custom teams) follow.
+class CZRVExhManager : public CZRVManagerObject {
+public:
+    static CZRVExhManager* Create();
+
+protected:
+    CZRVExhManager() = default;
+    bool HasExhibitionMembers() const override { return true; }
+    bool CopiesSetupSettings() const override { return true; }
+    sys::HRESULT TeamList(TeamListKind which, std::int32_t originator,
+                          sys::Variant* result) override;
+    bool Trades() const override { return true; }
+};
+
+// The networked match league's: an exhibition manager that keeps no set-up
+// settings and lists no teams.
+class CZRVMatchManager final : public CZRVExhManager {
 public:
     static CZRVMatchManager* Create();
     std::int32_t IsZQSO() const override { return 1; }
 
 private:
     CZRVMatchManager() = default;
+    bool CopiesSetupSettings() const override { return false; }
+    sys::HRESULT TeamList(TeamListKind which, std::int32_t originator,
+                          sys::Variant* result) override;
 };
 
 // The elite-team league's: its team is assembled by the pages into a team

@@ -305,6 +305,8 @@ sys::HRESULT CZRVSchedProvider::EnterSetup() {
     OnlineSetupDescriptor d = descriptorOf(r);
     d.homehere = r[GAMESETUP_PLAYEDHERE] = here[0];
     d.awayhere = r[GAMESETUP_PLAYEDHERE + 1] = here[1];
+    if (season->MarksGameSetup())
+        g_GameData.setupFlags = (g_GameData.setupFlags | 1u << 7) & ~(1u << 8);
     online_ = CZRVComm::IsSessionActive();
     CZRVComm* session = online_ ? CZRVComm::Get() : nullptr;
     const bool hosts = session != nullptr && session->GetServerManager() != nullptr;

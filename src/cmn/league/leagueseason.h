@@ -42,6 +42,9 @@ public:
     virtual bool IsCommissionerLeague() const { return false; }
     virtual CLeagueCommissionerData* GetCommissionerData() { return nullptr; }
     virtual bool IsOnlineClientLeague() const { return false; }
+    // The season's set-up test: a season that answers true has its games'
+    // set-up marked for the match (bit 7 of the set-up word, bit 8 clear).
+    virtual bool MarksGameSetup() const { return false; }
     virtual CLeagueOnlineClientData* GetOnlineClientData() { return nullptr; }
 
     bool IsCpuTeam(int team) const override { return !IsHumanTeam(team); }

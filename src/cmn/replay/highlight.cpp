@@ -112,6 +112,11 @@ bool CReplay::SaveHighlight(const char* name, const char* title) {
     return ok;
 }
 
+bool CReplay::DeleteHighlight(const char* name) {
+    std::string path;
+    return HighlightPath(name, &path) && sys::file_delete(path.c_str());
+}
+
 bool CReplay::LoadHighlight(const char* name) {
     std::string path;
     if (!HighlightPath(name, &path))

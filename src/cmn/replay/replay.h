@@ -43,6 +43,8 @@ public:
     // name: a file name in the user's highlights folder (no folders in it).
     static bool SaveHighlight(const char* name, const char* title);
     static bool LoadHighlight(const char* name);
+    // Only a file of the highlights folder, named as SaveHighlight takes it.
+    static bool DeleteHighlight(const char* name);
     static bool HighlightLoaded();
     // Releases everything and returns to mode 0; safe to repeat.
     static void Shutdown();

@@ -9,6 +9,7 @@
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/online/gamesetup.h"
 #include "lib/platform/core/lebytes.h"
+#include "lib/platform/files/fileloc.h"
 #include "support/league_testdb.h"
 #include "support/page_object.h"
 
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -388,6 +391,44 @@ TEST_F(GameDataVariants, TheEliteTeamShowsItsOwnPicturesAndSideArgumentsAreCheck
               sys::E_INVALIDARG)
         << "entries 0-19";
     elite->Release();
+}
+
+} // namespace
+
+namespace {
+
+// Roster files of the user's league folder: listed after the two fixed
+// choices; one that cannot be read in full is refused, a damaged one changes
+// nothing, an index past the files does nothing.
+TEST_F(GameDataTest, RosterFilesAreListedAndABadOneChangesNothing) {
+    std::string folder;
+    FILELOC_getfolder(folder, 1, false);
+    ASSERT_FALSE(folder.empty());
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "damaged.ros") << "not a table image";
+    std::ofstream(folder + "empty.ros");
+    std::ofstream(folder + "notes.txt") << "x";
+    Variant list;
+    ASSERT_EQ(call("GetChangeRosterList", {}, &list), sys::S_OK);
+    const std::u16string wide(list.text, sys::bstr_length(list.text));
+    sys::variant_clear(&list);
+    const std::string text(wide.begin(), wide.end());
+    ASSERT_TRUE(text.starts_with("-1,")) << text;
+    EXPECT_TRUE(text.ends_with(",")) << text;
+    const std::size_t damaged = text.find(",damaged,"), empty = text.find(",empty,");
+    ASSERT_NE(damaged, std::string::npos) << text;
+    ASSERT_NE(empty, std::string::npos) << text;
+    EXPECT_EQ(text.find("notes"), std::string::npos) << text;
+    // The values of the two files, as the list gives them.
+    const int damagedIndex = std::stoi(text.substr(text.rfind(',', damaged - 1) + 1));
+    const int emptyIndex = std::stoi(text.substr(text.rfind(',', empty - 1) + 1));
+    EXPECT_EQ(damagedIndex + emptyIndex, 3) << text;
+
+    const std::uint16_t rosters = Rows("ROST");
+    EXPECT_EQ(call("ExecuteChangeRoster", {Variant::Int(emptyIndex)}), sys::S_FALSE);
+    EXPECT_EQ(call("ExecuteChangeRoster", {Variant::Int(damagedIndex)}), sys::S_OK);
+    EXPECT_EQ(call("ExecuteChangeRoster", {Variant::Int(9)}), sys::S_OK);
+    EXPECT_EQ(Rows("ROST"), rosters);
 }
 
 } // namespace
