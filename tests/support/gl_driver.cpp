@@ -31,9 +31,13 @@ std::uint32_t BackBufferPixel(sys::GfxDevice* device, int x, int y) {
     sys::GfxSurface* back = nullptr;
     if (!device || device->GetBackBuffer(0, &back) < 0)
         return 0xDEADBEEF;
+    sys::GfxSurfaceDesc desc{};
     sys::GfxLockedRect locked{};
     std::uint32_t value = 0xDEADBEEF;
-    if (back->LockRect(&locked, nullptr, sys::gfx::LOCK_READONLY) == sys::gfx::OK) {
+    // A point off the buffer reads nothing rather than memory past it.
+    if (back->GetDesc(&desc) == sys::gfx::OK && x >= 0 && y >= 0 && std::uint32_t(x) < desc.Width &&
+        std::uint32_t(y) < desc.Height &&
+        back->LockRect(&locked, nullptr, sys::gfx::LOCK_READONLY) == sys::gfx::OK) {
         value = static_cast<const std::uint32_t*>(
                     locked.pBits)[std::size_t(y) * (locked.Pitch / 4) + std::size_t(x)] &
                 0xFFFFFF;

@@ -17,7 +17,7 @@ class GlGfxSystem;
 void UseHeadlessVideo();
 void IgnoreGlDriverAllocations(bool ignore);
 // Pixel (x, y) of the device's back buffer, counted from the top, as
-// 0x00RRGGBB; 0xDEADBEEF when it cannot be read.
+// 0x00RRGGBB; 0xDEADBEEF when it cannot be read or lies off the buffer.
 std::uint32_t BackBufferPixel(sys::GfxDevice* device, int x, int y);
 // The whole back buffer as a binary PPM at path (a test's artefact); false
 // when it cannot be read or written.
