@@ -315,6 +315,9 @@ void CZRVAudioObject::MusicPrev() {
 }
 
 void CZRVAudioObject::StopMusic() {
+    // The poll goes first: the wait below services the tasks, and the poll
+    // would start the tune MusicNext chose only to have it stopped.
+    SYNCTASK_remove(musicPoll);
     AUDIO_FadeStreamVolume(kMusicChannel, 0, 500);
     // Half a second of the platform timer for the fade, with the cooperative
     // tasks kept running; bounded, as a stepped timer may not move meanwhile.
@@ -325,7 +328,6 @@ void CZRVAudioObject::StopMusic() {
         sys::sleep_ms(10);
     }
     AUDIO_StopStream(kMusicChannel);
-    SYNCTASK_remove(musicPoll);
 }
 
 void CZRVAudioObject::SongInfoChanged(const char* first, const char* second, const char* third) {
