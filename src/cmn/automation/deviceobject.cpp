@@ -375,6 +375,8 @@ sys::HRESULT CZRVDeviceObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         captureDevice_ = device;
         gCapture = this;
         GMENU_Devices().FlushKeys();
+        // A cancelled capture's task of the other kind must not take this one.
+        SYNCTASK_remove(device == 0 ? padCaptureTask : keyboardCaptureTask);
         SYNCTASK_add(device == 0 ? keyboardCaptureTask : padCaptureTask, 10, 10);
         return sys::S_OK;
     case kCancelConfigureInputDevice:

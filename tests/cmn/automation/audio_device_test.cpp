@@ -172,8 +172,9 @@ protected:
             page.SetInt(name, -1);
     }
     void TearDown() override {
-        if (device)
+        if (device) {
             EXPECT_EQ(device->Release(), 0u);
+        }
         USERLOG_setpads(nullptr);
         GMENU_SetDevices(nullptr);
         AudioDeviceObjects::TearDown();
