@@ -33,6 +33,7 @@ public:
 
     // The front end's start sequence switches the sounds on.
     void EnableMenuSounds(bool on) { menuSounds_ = on; }
+    bool MenuSoundsEnabled() const { return menuSounds_; }
     void StartMusic();
     void StopMusic();
     void MusicNext();
