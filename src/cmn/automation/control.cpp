@@ -1,8 +1,9 @@
 #include "cmn/automation/control.h"
 
+#include "cmn/automation/audioobject.h"
 #include "cmn/automation/commobject.h"
-
 #include "cmn/automation/comutil.h"
+#include "cmn/automation/deviceobject.h"
 #include "cmn/automation/executorserver.h"
 #include "cmn/automation/leagueserver.h"
 #include "cmn/gameinterface/gameexecutor.h"
@@ -304,8 +305,11 @@ IFrontEndControl* CZRVControlObject::Create() {
     control->executorServer_ = CZRVExecutorServerObject::Create();
     control->comm_ = CZRVCommObject::Create(control);
     control->leagueServer_ = CZRVLeagueServerObject::Create();
+    control->audio_ = CZRVAudioObject::Create();
+    control->device_ = CZRVDeviceObject::Create();
     if (control->executorServer_ == nullptr || control->comm_ == nullptr ||
-        control->leagueServer_ == nullptr) {
+        control->leagueServer_ == nullptr || control->audio_ == nullptr ||
+        control->device_ == nullptr) {
         control->Release();
         return nullptr;
     }
@@ -319,6 +323,9 @@ CZRVControlObject::~CZRVControlObject() {
         comm_->Release();
     if (leagueServer_)
         leagueServer_->Release();
+    ReleaseAudioObject();
+    if (device_)
+        device_->Release();
     setTable(&globalTable_, nullptr, true);
     setTable(&localTable_, nullptr, true);
 }
@@ -398,7 +405,10 @@ void CZRVControlObject::startSequence() {
         return;
     const CFrontEndHost* host = FEHOST_GetHost();
     if (titleComplete_) {
-        // The menu music and sounds start here once the audio object exists.
+        if (audio_) {
+            audio_->StartMusic();
+            audio_->EnableMenuSounds(true);
+        }
         FEHOST_RaiseState(CFrontEndHost::Running);
         titleComplete_ = false;
         mainLoaded_ = false;
@@ -406,6 +416,12 @@ void CZRVControlObject::startSequence() {
         FireEvent("FrontEndLoaded");
         mainLoaded_ = false;
     }
+}
+
+void CZRVControlObject::ReleaseAudioObject() {
+    if (audio_)
+        audio_->Release();
+    audio_ = nullptr;
 }
 
 void CZRVControlObject::LoadScreenLoaded() {
@@ -525,6 +541,20 @@ sys::HRESULT CZRVControlObject::Invoke(std::int32_t id, sys::InvokeKind kind,
             return sys::E_POINTER;
         leagueServer_->AddRef();
         *result = sys::Variant::Object(leagueServer_);
+        return sys::S_OK;
+    case kAudioInterface:
+        if (result == nullptr)
+            return sys::E_POINTER;
+        if (audio_ == nullptr) // released as the front end closes
+            return sys::E_FAIL;
+        audio_->AddRef();
+        *result = sys::Variant::Object(audio_);
+        return sys::S_OK;
+    case kDeviceInterface:
+        if (result == nullptr)
+            return sys::E_POINTER;
+        device_->AddRef();
+        *result = sys::Variant::Object(device_);
         return sys::S_OK;
     case kSetGlobalEventTable:
     case kSetLocalEventTable:

@@ -2,7 +2,7 @@
 // out the system-service objects, keeps the pages' two event tables through
 // which the program fires page events, and takes the pages' loading reports
 // that move the front-end host on, and answers the pages' questions for
-// texts. The service objects not built yet (audio, device) answer E_NOTIMPL.
+// texts.
 #pragma once
 
 #include "cmn/shell/fehost.h"
@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <string>
 
+class CZRVAudioObject;
 class CZRVCommObject;
+class CZRVDeviceObject;
 class CZRVExecutorServerObject;
 class CZRVLeagueServerObject;
 
@@ -37,7 +39,8 @@ public:
     // a name neither knows is dropped, and nothing fires once closing.
     void FireEvent(const char* name) override;
     void SetExpectedLoadScreens(std::int32_t count) override;
-    void ReleaseAudioObject() override {} // no audio object exists yet
+    // The music stops first as the front end closes.
+    void ReleaseAudioObject() override;
 
     // The pages' members.
     void SetGlobalEventTable(sys::IDispatch* table) { setTable(&globalTable_, table); }
@@ -76,6 +79,8 @@ private:
     CZRVExecutorServerObject* executorServer_ = nullptr;
     CZRVCommObject* comm_ = nullptr;
     CZRVLeagueServerObject* leagueServer_ = nullptr;
+    CZRVAudioObject* audio_ = nullptr;
+    CZRVDeviceObject* device_ = nullptr;
     sys::IDispatch* globalTable_ = nullptr;
     sys::IDispatch* localTable_ = nullptr;
     bool mainLoaded_ = false;

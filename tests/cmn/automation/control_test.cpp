@@ -1,3 +1,4 @@
+#include "cmn/automation/audioobject.h"
 #include "cmn/automation/control.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/shell/fehost.h"
@@ -107,11 +108,15 @@ TEST_F(ControlTest, StartSequenceNeedsTheMainPageAndTheTitle) {
     setTable("SetGlobalEventTable", &global);
     ASSERT_EQ(call("MainLoaded"), sys::S_OK);
     EXPECT_EQ(host->m_state, CFrontEndHost::Title);
+    CZRVAudioObject* audio = CZRVAudioObject::Current();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_FALSE(audio->MenuSoundsEnabled()) << "no menu sound before the title completes";
     sys::Variant loaded;
     ASSERT_EQ(call("IsMainLoaded", nullptr, 0, &loaded), sys::S_OK);
     EXPECT_EQ(loaded.value, 1);
     ASSERT_EQ(call("TitleComplete"), sys::S_OK);
     EXPECT_EQ(host->m_state, CFrontEndHost::Running);
+    EXPECT_TRUE(audio->MenuSoundsEnabled());
     EXPECT_TRUE(fired.empty()) << "the host fires FrontEndLoaded when it switches browsers";
     EXPECT_FALSE(control->IsMainLoaded());
 
@@ -126,6 +131,14 @@ TEST_F(ControlTest, StartSequenceNeedsTheMainPageAndTheTitle) {
     EXPECT_EQ(host->m_state, CFrontEndHost::MatchRequested);
     ASSERT_EQ(call("RemoveGlobalEventTable"), sys::S_OK);
     EXPECT_EQ(global.refs, 1);
+
+    // The host releases the audio object first as the front end closes.
+    control->ReleaseAudioObject();
+    EXPECT_EQ(CZRVAudioObject::Current(), nullptr);
+    sys::Variant gone;
+    EXPECT_EQ(sys::dispatch_call(control, "AudioInterface", sys::InvokeKind::PropertyGet, nullptr,
+                                 0, &gone),
+              sys::E_FAIL);
 }
 
 TEST_F(ControlTest, TheExpectedLoadingPagesMoveTheHostOn) {

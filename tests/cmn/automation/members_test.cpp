@@ -112,8 +112,7 @@ TEST_F(RootMembers, EveryMemberNameResolvesAndUnbuiltOnesLeaveTheResultEmpty) {
     EXPECT_EQ(control->GetIDsOfNames("OnlineGameState", &id), sys::DISP_E_UNKNOWNNAME)
         << "only the interface's own spelling";
 
-    for (const char* unbuilt :
-         {"AudioInterface", "DeviceInterface", "UtilityInterface", "DebugPrint"}) {
+    for (const char* unbuilt : {"UtilityInterface", "DebugPrint"}) {
         sys::Variant result;
         EXPECT_EQ(call(unbuilt, sys::InvokeKind::PropertyGet, nullptr, 0, &result), sys::E_NOTIMPL)
             << unbuilt;
@@ -126,6 +125,14 @@ TEST_F(RootMembers, EveryMemberNameResolvesAndUnbuiltOnesLeaveTheResultEmpty) {
     std::int32_t joinerror = -1;
     EXPECT_EQ(comm.object->GetIDsOfNames("JoinError", &joinerror), sys::S_OK);
     sys::variant_clear(&comm);
+    for (const char* service : {"AudioInterface", "DeviceInterface"}) {
+        sys::Variant object;
+        ASSERT_EQ(call(service, sys::InvokeKind::PropertyGet, nullptr, 0, &object), sys::S_OK)
+            << service;
+        ASSERT_EQ(object.type, sys::Variant::Dispatch) << service;
+        EXPECT_NE(object.object, nullptr) << service;
+        sys::variant_clear(&object);
+    }
 }
 
 TEST_F(RootMembers, PageStateTextsOutliveTheObjectAndTheBrowserStateIsCut) {
