@@ -3,7 +3,9 @@
 // hand back (the executor server, the executors, what they return) and on a
 // settings object, with any member name, dispatch id, argument count, Variant
 // type and value, texts included. Nothing may crash, and every object
-// reference and string handed out is given back at the end.
+// reference and string handed out is given back at the end. Hosting, joining
+// and the adverts run over a simulated network in memory: no input opens a
+// socket of this machine or sends a datagram out of it.
 #include "automation_page_script.h"
 #include "cmn/automation/control.h"
 #include "cmn/automation/seasoncentral.h"
@@ -14,6 +16,8 @@
 #include "cmn/online/zrvcomm.h"
 #include "cmn/shell/fehost.h"
 #include "cmn/shell/settings.h"
+#include "lib/net/netlib.h"
+#include "support/sim_network.h"
 #include "sys/automation.h"
 #include "sys/settings_store.h"
 
@@ -73,11 +77,13 @@ void EndOnlineState() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 4096)
         return 0;
-    static const bool memoryStore = [] {
+    // Installed before any session starts, never removed; without the idle
+    // thread nothing else reaches the network's tables.
+    static SimNetwork* const network = [] {
         sys::settings_use_memory("", 0, "", 0); // the skin team is written there
-        return true;
+        NETLIB_setidlethread(false);
+        return new SimNetwork;
     }();
-    (void)memoryStore;
     // The settings the pages change start each input as the first found them.
     static const ShellSettings initial = *SHELL_Settings();
     *SHELL_Settings() = initial;
@@ -156,5 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     EndOnlineState();
     GAMEEXEC_ResetManager();
+    if (network->openSockets() != 0)
+        std::abort(); // a session's sockets outlived it
     return 0;
 }

@@ -3,16 +3,18 @@
 // few ticks through the program's tick; its next save must load again. The
 // highlight goes through the header read, the slot scan and a whole load,
 // and the bytes once more as a highlight's unpacked body; a highlight that
-// loads is played from its first frame to its last.
+// loads is played from its first frame to its last. Inputs are at most two
+// saves long: a save's whole-state block is hashed, so the fuzzer's changes
+// reach the checks before it, and the seeds are saves without it.
 #include "cmn/replay/replay.h"
 #include "cmn/shell/savegame.h"
 #include "fuzz_folder.h"
 #include "ingame_match.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/filesys.h"
-#include "lib/platform/files/pack.h"
 #include "lib/platform/memory/mem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,22 +53,32 @@ void Put(const std::string& path, const std::uint8_t* data, std::size_t size) {
 }
 
 // The bytes as a highlight's unpacked body behind a good head: 12 bytes of
-// body offsets, then the body, packed here so that the checks behind the
-// codec see the fuzzer's bytes.
+// body offsets, then the body, packed here as literal runs of the codec's
+// stream (nothing to search, so it costs an input nothing) so that the checks
+// behind the codec see the fuzzer's bytes.
 void PutBody(const std::string& path, const std::uint8_t* data, std::size_t size) {
     if (size < 12)
         return;
-    std::vector<std::uint8_t> file(76 + PACK_maxpackedsize(size - 12));
+    const std::uint8_t* body = data + 12;
+    std::size_t left = size - 12;
+    std::vector<std::uint8_t> file(76);
     SaveGameHeader head{};
     head.magic = SAVEGAME_MAGIC_HLIT;
     head.version = SAVEGAME_VERSION;
     std::memcpy(file.data(), &head, sizeof head);
     std::memcpy(file.data() + 48, data, 12);
-    const std::uint32_t packed =
-        PACK_packbuffer(data + 12, std::uint32_t(size - 12), file.data() + 76);
-    if (packed == 0)
-        return;
-    Put(path, file.data(), 76 + packed);
+    file.insert(file.end(), {0x10, 0xFB, std::uint8_t(left >> 16), std::uint8_t(left >> 8),
+                             std::uint8_t(left)});
+    while (left > 3) {
+        const std::size_t run = std::min<std::size_t>(left & ~std::size_t{3}, 112);
+        file.push_back(std::uint8_t(0xE0 + (run / 4 - 1)));
+        file.insert(file.end(), body, body + run);
+        body += run;
+        left -= run;
+    }
+    file.push_back(std::uint8_t(0xFC + left)); // the end, with the last 0-3 bytes
+    file.insert(file.end(), body, body + left);
+    Put(path, file.data(), file.size());
 }
 
 // A loaded highlight at a match's start: its providers found by name, then
@@ -95,6 +107,17 @@ void PlayHighlight(int slot) {
     CReplay::Shutdown();
 }
 
+// The match the saves are checked against: started once and played to its
+// fourth tick; a save that loads is restored and played on, and the match is
+// then started afresh, so that the next input meets the same match. Most
+// inputs fail the load's checks, which leave the match as it was: they cost
+// no match start.
+void FreshMatch() {
+    INGAME_EndMatch();
+    INGAME_StartMatch(7);
+    INGAME_Ticks(4);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -115,18 +138,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PlayHighlight(1);
     PlayHighlight(2);
 
-    INGAME_StartMatch(7);
-    INGAME_Ticks(4);
-    CMilestone* milestone = CMilestone::Get();
-    if (milestone->LoadGame(save.c_str())) {
-        MILESTONE_RequestRestore();
-        INGAME_Ticks(40);
-        milestone->Take();
-        if (!milestone->SaveGame(again.c_str()) || !milestone->LoadGame(again.c_str()))
-            std::abort(); // a save of a loaded match must load again
-        MILESTONE_RequestRestore();
+    static const bool started = [] {
+        INGAME_StartMatch(7);
         INGAME_Ticks(4);
-    }
-    INGAME_EndMatch();
+        return true;
+    }();
+    (void)started;
+    CMilestone* milestone = CMilestone::Get();
+    if (!milestone->LoadGame(save.c_str()))
+        return 0;
+    // The highlights above ended the match's replay: it starts again as a
+    // match's start starts it.
+    REPLAY_InitForMatch();
+    REPLAY_Ready();
+    MILESTONE_RequestRestore();
+    INGAME_Ticks(16);
+    milestone->Take();
+    if (!milestone->SaveGame(again.c_str()) || !milestone->LoadGame(again.c_str()))
+        std::abort(); // a save of a loaded match must load again
+    MILESTONE_RequestRestore();
+    INGAME_Ticks(4);
+    FreshMatch();
     return 0;
 }

@@ -1,7 +1,7 @@
 // Writes seed saves for the in-game save fuzz target with the program's own
 // writer: matches played through the tick for a while, saved at a stoppage
-// and in play, one save's bytes under a highlight header, and highlights of a
-// match's replay ring.
+// and in play (without the whole-state block), one save's bytes under a highlight header, and
+// highlights of a match's replay ring.
 #include "cmn/replay/replay.h"
 #include "cmn/shell/savegame.h"
 #include "ingame_match.h"
@@ -43,6 +43,9 @@ int main(int argc, char** argv) {
         const std::string path = dir + "/seed_save" + std::to_string(n);
         if (!CMilestone::Get()->SaveGame(path.c_str()))
             return 1;
+        // Without the whole-state block, which loading does without: the
+        // target takes inputs of two saves' length at most.
+        std::filesystem::resize_file(path, GAMEFILE_SIZE);
         INGAME_EndMatch();
     }
     // The same bytes as a highlight would carry its kind.

@@ -97,11 +97,13 @@ const PartNames& HookParts() {
     return parts;
 }
 
-void AddStubArena(ArenaWriter& a, const ArenaSettings& s) {
+void AddStubArena(ArenaWriter& a, const ArenaSettings& s, std::uint32_t components) {
     a.AddArchive("common.viv");
     char name[64];
     std::uint32_t colour = 0xFF102030;
     for (int slot = 0; slot < ArenaComponents::kCount; ++slot) {
+        if (!(components & (1u << slot)))
+            continue;
         std::unique_ptr<ArenaComponent> c(ARENA_CreateComponent(slot));
         for (int i = 0; i < c->ModelCount(); ++i) {
             const ArenaModelEntry* e = c->GetModelEntry(i);

@@ -54,10 +54,12 @@ private:
 using PartNames = std::map<std::string, std::vector<std::string>>;
 const PartNames& HookParts();
 
-// One stub member in common.viv for every entry of the nine components'
-// tables under these settings (models with a variation per render object
-// and the hooks' parts; solid textures; four-byte zero data files), the
-// rink's archive and every team archive the settings name, empty.
-void AddStubArena(ArenaWriter& writer, const ArenaSettings& settings);
+// One stub member in common.viv for every entry of the components' tables
+// under these settings (models with a variation per render object and the
+// hooks' parts; solid textures; four-byte zero data files), the rink's
+// archive and every team archive the settings name, empty. components: the
+// creation bits of the components stubbed (all nine by default).
+void AddStubArena(ArenaWriter& writer, const ArenaSettings& settings,
+                  std::uint32_t components = ArenaComponents::kAll);
 
 } // namespace arenawrite

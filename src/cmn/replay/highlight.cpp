@@ -131,12 +131,14 @@ bool CReplay::LoadHighlight(const char* name) {
     const std::uint32_t unpacked = PACK_unpackedsize(file.data() + kHead, file.size() - kHead);
     if (unpacked == 0 || unpacked > kMostBody)
         return Refuse(name, "the packed body states no usable size");
-    std::vector<std::uint8_t> image(kHead + unpacked);
-    std::memcpy(image.data(), file.data(), kHead);
-    if (PACK_unpack(file.data() + kHead, file.size() - kHead, image.data() + kHead, unpacked) !=
+    // Left unfilled: a body that unpacks writes every byte, and one that
+    // states a size it does not hold is refused before any is read.
+    const std::size_t total = kHead + unpacked;
+    const auto image = std::make_unique_for_overwrite<std::uint8_t[]>(total);
+    std::memcpy(image.get(), file.data(), kHead);
+    if (PACK_unpack(file.data() + kHead, file.size() - kHead, image.get() + kHead, unpacked) !=
         unpacked)
         return Refuse(name, "the packed body is damaged");
-    const std::size_t total = image.size();
     auto inside = [&](std::uint32_t at, std::size_t size) {
         return at >= kHead && at <= total && total - at >= size;
     };
@@ -147,15 +149,15 @@ bool CReplay::LoadHighlight(const char* name) {
     // The settings' set-up bytes must pass the checks a peer's set-up passes.
     auto settings = std::make_unique<GameData>(g_GameData);
     GameData received;
-    std::memcpy(&received, image.data() + head.settings, sizeof received);
+    std::memcpy(&received, image.get() + head.settings, sizeof received);
     received.savedGameMode = 0;
     if (!GAMEDATA_ApplySetup(settings.get(), &received, kGameSetupBytes))
         return Refuse(name, "the match settings are not a usable set-up");
 
     HighlightProviderRecord table[DataProviderManager::kCapacity];
-    std::memcpy(table, image.data() + head.providers, sizeof table);
+    std::memcpy(table, image.get() + head.providers, sizeof table);
     DataManager store;
-    const DataManager::Image loaded = store.Load(image.data(), total, head.image);
+    const DataManager::Image loaded = store.Load(image.get(), total, head.image);
     if (loaded == DataManager::Image::NoMemory)
         return Refuse(name, "no replay memory for its data");
     if (loaded != DataManager::Image::Loaded)

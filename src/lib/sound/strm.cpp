@@ -624,14 +624,15 @@ void STRM_releasechunk(StrmConsumer* c, void* chunk) {
     if (!r || !chunk)
         return;
     const auto* p = static_cast<std::uint8_t*>(chunk);
-    if (p < r->data + r->wrapstart || p >= r->data + r->dataend - 8)
-        return;
-    const auto pos = static_cast<std::uint32_t>(p - r->data);
     std::uint32_t op = 0;
     bool resume = false;
     int priority;
     {
         Locked l(r);
+        // The wrap start moves as the file thread fills: read under the lock.
+        if (p < r->data + r->wrapstart || p >= r->data + r->dataend - 8)
+            return;
+        const auto pos = static_cast<std::uint32_t>(p - r->data);
         const std::uint32_t tag = get32(r, pos);
         const std::uint32_t raw = get32(r, pos + 4);
         // Free, a wrap marker, or still waiting for its consumer: not to be given back.

@@ -105,7 +105,9 @@ TEST_F(StatScreensTest, SkaterColumnsShowAndSortTheirCounters) {
     SetWord(1, 0, 0, 754);
 
     GMSKATERS_SetTeam(1);
-    ASSERT_EQ(GMSKATERS_BuildTable(table), GMENU_GetStatCell(table, 0, 1));
+    // Built before the cell is asked for: the arguments' order is unspecified.
+    GmenuControl* const focus = GMSKATERS_BuildTable(table);
+    ASSERT_EQ(focus, GMENU_GetStatCell(table, 0, 1));
     const struct {
         int column, player;
         std::string shown;

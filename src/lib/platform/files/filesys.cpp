@@ -59,6 +59,8 @@ struct FileOp {
 
 struct Device {
     std::atomic<int> running{0};
+    // Its thread is made and has not yet said it runs.
+    std::atomic<bool> starting{false};
     THREAD thread{};
     FileOp* current = nullptr;
     LIST pending{};   // by (priority << 24) | serial
@@ -280,6 +282,7 @@ void FILE_devicethread(void* argument) {
     sys::current_thread_set_name("hockey-files");
     Device& d = *static_cast<Device*>(argument);
     d.running = 1;
+    d.starting = false;
     notify_done(d);
     while (!g_stop.load()) {
         LIST_lock(&d.pending);
@@ -327,7 +330,7 @@ bool FILE_startdevice(int device) {
     Device& d = g_devices[device];
     bool ok = true;
     LIST_lock(&g_free);
-    if (!d.running.load()) {
+    if (!d.running.load() && !d.starting.load()) {
         if (!d.setup) {
             LIST_init(&d.pending, opkey, 0);
             LIST_initshared(&d.completed, opkey, 0, &d.pending);
@@ -338,14 +341,19 @@ bool FILE_startdevice(int device) {
             d.setup = true;
         }
         d.thread = THREAD{};
+        d.starting = true;
         if (!THREAD_createarg(&d.thread, FILE_devicethread, &d, nullptr, 0, 1)) {
+            d.starting = false;
             REPORT_error("FILE_startdevice - FAILED TO START THREAD FOR FILE SYSTEM DEVICE.\n");
             ok = false;
-        } else {
-            wait_device(d, [&] { return d.running.load() != 0; });
         }
     }
     LIST_unlock(&g_free);
+    // Waited for without the free list's lock: the main thread runs the
+    // cooperative tasks meanwhile, and a task that takes its own lock and
+    // then queues an operation needs that list.
+    if (ok)
+        wait_device(d, [&] { return d.running.load() != 0 || !d.starting.load(); });
     return ok;
 }
 
