@@ -240,13 +240,19 @@ int USERLOG_WriteRecord(UserRecord* record) {
         closeFile(file);
         return 1;
     }
-    USERLOG_Scramble(record);
-    std::uint32_t put =
-        FILE_write(file, std::uint32_t(USERLOG_HEADERSIZE + record->index * USERLOG_RECORDSIZE),
-                   record, USERLOG_RECORDSIZE, kPriority);
-    USERLOG_Unscramble(record);
+    // The whole file is written anew and renamed over the old one, so a
+    // write cut short never leaves a torn profile behind.
+    std::uint32_t size = FILE_handlesize(file, kPriority);
+    std::vector<std::uint8_t> image(size);
+    bool read = FILE_read(file, 0, image.data(), size, kPriority) == size;
     closeFile(file);
-    return put < std::uint32_t(USERLOG_RECORDSIZE) ? 1 : 0;
+    if (!read)
+        return 1;
+    USERLOG_Scramble(record);
+    std::memcpy(image.data() + USERLOG_HEADERSIZE + record->index * USERLOG_RECORDSIZE, record,
+                USERLOG_RECORDSIZE);
+    USERLOG_Unscramble(record);
+    return FILE_replace(logPath().c_str(), image.data(), size) ? 0 : 1;
 }
 
 void USERLOG_AddToCounter(int slot, std::int32_t amount) {

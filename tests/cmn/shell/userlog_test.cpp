@@ -192,6 +192,21 @@ TEST_F(UserLogTest, WritesOnlyToAProfilesOwnPlace) {
     EXPECT_EQ(slurp(path), before);
 }
 
+TEST_F(UserLogTest, AWrittenProfileReplacesTheFileWhole) {
+    // A link to the old file keeps the old bytes: the write went to a new
+    // file renamed over it, never into the old one where a cut would tear it.
+    std::string old = path + ".old";
+    std::filesystem::create_hard_link(path, old);
+    auto before = slurp(path);
+    UserRecord r = read(4);
+    r.stats[3] = 77;
+    ASSERT_EQ(USERLOG_WriteRecord(&r), 0);
+    EXPECT_EQ(slurp(old), before);
+    EXPECT_NE(slurp(path), before);
+    EXPECT_EQ(slurp(path).size(), before.size());
+    EXPECT_EQ(read(4).stats[3], 77);
+}
+
 TEST_F(UserLogTest, DamagedFilesAreMadeAgain) {
     struct Damage {
         const char* what;
