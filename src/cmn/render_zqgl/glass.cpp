@@ -43,9 +43,12 @@ std::uint8_t* partRecord(CRenderObjFastModel* model, const char* wanted) {
     return nullptr;
 }
 
-// The first bone block ("BoneMatrices.<part>") of a model and its matrices.
-float* boneBlock(CRenderObjFastModel* model, int* count) {
-    *count = 0;
+// Calls visit(target, size) on each part's variable whose name starts with
+// prefix and holds at least least bytes, until visit answers true.
+template <class Visit>
+void eachPartVariable(CRenderObjFastModel* model, const char* prefix, std::uint32_t least,
+                      Visit visit) {
+    const std::size_t length = std::strlen(prefix);
     for (int p = 0; model && model->arrays && p < model->partCount; ++p) {
         ZQGL::Model* part = model->arrays->instances[p];
         for (int i = 0; part && i < part->GetVariableCount(); ++i) {
@@ -53,13 +56,22 @@ float* boneBlock(CRenderObjFastModel* model, int* count) {
             std::uint32_t size = 0;
             std::uint8_t* target = nullptr;
             if (part->GetVariable(i, &name, &size, &target) && name && target &&
-                std::strncmp(name, "BoneMatrices.", 13) == 0 && size >= 64) {
-                *count = int(size / 64);
-                return reinterpret_cast<float*>(target);
-            }
+                std::strncmp(name, prefix, length) == 0 && size >= least && visit(target, size))
+                return;
         }
     }
-    return nullptr;
+}
+
+// The first bone block ("BoneMatrices.<part>") of a model and its matrices.
+float* boneBlock(CRenderObjFastModel* model, int* count) {
+    *count = 0;
+    float* found = nullptr;
+    eachPartVariable(model, "BoneMatrices.", 64, [&](std::uint8_t* target, std::uint32_t size) {
+        *count = int(size / 64);
+        found = reinterpret_cast<float*>(target);
+        return true;
+    });
+    return found;
 }
 
 void show(std::uint8_t* part, bool shown) {
@@ -98,29 +110,21 @@ void GLASS_SetLightingColour(const float colour[4]) {
 void GLASS_ApplyLighting(CRenderObjFastModel* model) {
     // Each part reads a light block of its own ("Light.<part>"): directions
     // column-wise in floats 0..11, the three colours from float 12.
-    for (int p = 0; model && model->arrays && p < model->partCount; ++p) {
-        ZQGL::Model* part = model->arrays->instances[p];
-        for (int i = 0; part && i < part->GetVariableCount(); ++i) {
-            const char* name = nullptr;
-            std::uint32_t size = 0;
-            std::uint8_t* target = nullptr;
-            if (!part->GetVariable(i, &name, &size, &target) || !name || !target ||
-                std::strncmp(name, "Light.", 6) != 0 || size < 24 * sizeof(float))
-                continue;
-            float block[24];
-            for (int l = 0; l < 3; ++l) {
-                const CFVector3& d = s_glassLighting.direction[l];
-                block[l] = d.x, block[l + 4] = d.y, block[l + 8] = d.z;
-                const std::uint32_t c = s_glassLighting.colour[l];
-                block[12 + 4 * l] = float(c >> 16 & 0xFF) / 255.0f;
-                block[13 + 4 * l] = float(c >> 8 & 0xFF) / 255.0f;
-                block[14 + 4 * l] = float(c & 0xFF) / 255.0f;
-                block[15 + 4 * l] = 1.0f;
-            }
-            block[3] = block[7] = block[11] = 0;
-            std::memcpy(target, block, sizeof block);
-        }
+    float block[24];
+    for (int l = 0; l < 3; ++l) {
+        const CFVector3& d = s_glassLighting.direction[l];
+        block[l] = d.x, block[l + 4] = d.y, block[l + 8] = d.z;
+        const std::uint32_t c = s_glassLighting.colour[l];
+        block[12 + 4 * l] = float(c >> 16 & 0xFF) / 255.0f;
+        block[13 + 4 * l] = float(c >> 8 & 0xFF) / 255.0f;
+        block[14 + 4 * l] = float(c & 0xFF) / 255.0f;
+        block[15 + 4 * l] = 1.0f;
     }
+    block[3] = block[7] = block[11] = 0;
+    eachPartVariable(model, "Light.", sizeof block, [&](std::uint8_t* target, std::uint32_t) {
+        std::memcpy(target, block, sizeof block);
+        return false;
+    });
 }
 
 void GLASS_ShareStates(CRenderObjFastModel* model) {

@@ -195,10 +195,10 @@ TEST_F(UserLogTest, WritesOnlyToAProfilesOwnPlace) {
 TEST_F(UserLogTest, AWrittenProfileReplacesTheFileWhole) {
     // A link to the old file keeps the old bytes: the write went to a new
     // file renamed over it, never into the old one where a cut would tear it.
+    UserRecord r = read(4); // makes the file
     std::string old = path + ".old";
     std::filesystem::create_hard_link(path, old);
     auto before = slurp(path);
-    UserRecord r = read(4);
     r.stats[3] = 77;
     ASSERT_EQ(USERLOG_WriteRecord(&r), 0);
     EXPECT_EQ(slurp(old), before);
