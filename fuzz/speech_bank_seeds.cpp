@@ -27,18 +27,19 @@ int main(int argc, char** argv) {
                         std::uint32_t(t) * 4096});
     const auto index = sndwrite::WriteSpeechIndex(6, rows);
     const auto bank = sndwrite::WriteSpeechLineBank(
-        1, 2, {{0, 0, 10, {100}}, {1, 0, 20, {100, 101}}, {2, 40, 5, {102, 101, 100}}});
-    const auto orphan = sndwrite::WriteSpeechLineBank(4, 0, {{0, 0, 10, {999}}, {3, 0, 10, {100}}});
+        1, 2, {{0, 0, 10, {100}, {}}, {1, 0, 20, {100, 101}, {}}, {2, 40, 5, {102, 101, 100}, {}}});
+    const auto orphan =
+        sndwrite::WriteSpeechLineBank(4, 0, {{0, 0, 10, {999}, {}}, {3, 0, 10, {100}, {}}});
     // A bank whose line claims a presence word but ends after its variant
     // table (the bank check once read past it).
-    sndwrite::Bytes cut = sndwrite::WriteSpeechLineBank(1, 2, {{0, 0, 10, {100}}});
+    sndwrite::Bytes cut = sndwrite::WriteSpeechLineBank(1, 2, {{0, 0, 10, {100}, {}}});
     const std::size_t at = 4 * std::size_t(cut[24] | cut[25] << 8);
     cut[at + 7] = 0;
     cut[at + 10] |= 8;
     cut.resize(at + ((12 + 2 * std::size_t(cut[at + 6]) + 3) & ~std::size_t(3)));
     // Variables that cover the line's header (registering once wrote over
     // it after the check).
-    sndwrite::Bytes covered = sndwrite::WriteSpeechLineBank(1, 2, {{0, 0, 10, {100}}});
+    sndwrite::Bytes covered = sndwrite::WriteSpeechLineBank(1, 2, {{0, 0, 10, {100}, {}}});
     covered[18] = 12;
     // A table in units of 64 KiB whose recording ends past what a byte
     // offset holds (its length once overflowed).
