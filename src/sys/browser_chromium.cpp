@@ -305,6 +305,25 @@ std::string urlFile(const std::string& url) {
     return out;
 }
 
+// In a browser process just forked: it ends with the program, however the
+// program ends, and leads a group of its own so that its helpers go with it;
+// it writes to the log (from its start or after what is there, as logMode
+// says) and reads nothing. Only calls safe after a fork.
+void browserChild(pid_t parent, const char* logPath, int logMode) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+    setpgid(0, 0);
+    const int log = open(logPath, O_WRONLY | O_CREAT | logMode | O_CLOEXEC, 0600);
+    if (log >= 0) {
+        dup2(log, 1);
+        dup2(log, 2);
+    }
+    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null >= 0)
+        dup2(null, 0);
+}
+
 } // namespace
 
 // ---- page objects ----
@@ -623,20 +642,7 @@ bool ChromiumBrowserHost::start(std::string* why) {
         return *why = std::string("fork: ") + std::strerror(errno), false;
     }
     if (pid == 0) {
-        // The browser ends with the program, however the program ends; its
-        // helpers are in its own group so that they go with it.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        setpgid(0, 0);
-        const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (log >= 0) {
-            dup2(log, 1);
-            dup2(log, 2);
-        }
-        const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (null >= 0)
-            dup2(null, 0);
+        browserChild(parent, logPath.c_str(), O_TRUNC);
         // The protocol's pipe is the browser's descriptors 3 (commands) and
         // 4 (answers).
         const int in = fcntl(commands[0], F_DUPFD_CLOEXEC, 10);
@@ -979,18 +985,7 @@ bool ChromiumBrowserHost::openAppWindow(int left, int top, int width, int height
         return false;
     }
     if (opener == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        setpgid(0, 0);
-        const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (log >= 0) {
-            dup2(log, 1);
-            dup2(log, 2);
-        }
-        const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (null >= 0)
-            dup2(null, 0);
+        browserChild(parent, logPath.c_str(), O_APPEND);
         for (int fd = 3; fd < 1024; ++fd)
             close(fd);
         execv(argv[0], argv.data());
