@@ -9,6 +9,8 @@
 #include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguereaderwritermixin.h"
 #include "cmn/league/leaguerosterwriter.h"
+#include "cmn/league/leaguerules.h"
+#include "cmn/league/leagueseason.h"
 #include "cmn/league/leaguestandings.h"
 #include "cmn/league/leaguetables.h"
 #include "cmn/shell/appmsgqueue.h"
@@ -146,4 +148,24 @@ std::vector<int> LeagueTestDb::OpenSeasonWith(const std::vector<int>& players, i
         out.push_back(record.playerIndex);
     }
     return out;
+}
+
+std::vector<int> LeagueTestDb::OpenSixTeamNetLeague(int type) {
+    gamedbwrite::LeagueDbSize z;
+    z.teams = 6;
+    z.scheduleGames = 12;
+    z.playersPerTeam = 1;
+    z.customPlayers = 6;
+    Start(z);
+    for (int id = 0; id < 6; ++id)
+        MakeCreatedPlayer(id, id >= 4 ? LEAGUE_GOALIEPOSITION : 0, 20);
+    std::vector<int> players = OpenSeasonWith({6, 7, 8, 9, 10, 11}, type);
+    for (int team = 0; team < 6; ++team)
+        WriteRoster(team, {players[std::size_t(team)]}, {1});
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    EXPECT_TRUE(CLeagueSettingsWriter().SetSetting(LEAGUE_SETTING_TEAMCOUNT, 6));
+    EXPECT_TRUE(holder->GetSeason()->SaveTables("Net"));
+    holder->CloseLeague();
+    EXPECT_TRUE(holder->LoadLeague(type, "Net")) << LEAGUE_LastError();
+    return players;
 }

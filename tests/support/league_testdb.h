@@ -58,6 +58,10 @@ protected:
     // A type 3 (or the given type) league becomes current and the created
     // players are copied into it in order; their league indexes.
     static std::vector<int> OpenSeasonWith(const std::vector<int>& players, int type = 3);
+    // Six teams of one created player each (the last two goalies, rating
+    // 20) in a league of the given type, saved as "Net" and opened again as
+    // a player of it would find it; the players' league indexes.
+    std::vector<int> OpenSixTeamNetLeague(int type);
     static inline std::uint16_t lastRows = 0;
 
     gamedbwrite::GameDbWriter data;

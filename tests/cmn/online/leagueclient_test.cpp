@@ -58,22 +58,8 @@ class LeagueClientTest : public LeagueTestDb {
 protected:
     void SetUp() override {
         LeagueTestDb::SetUp();
-        gamedbwrite::LeagueDbSize z;
-        z.teams = 6;
-        z.scheduleGames = 12;
-        z.playersPerTeam = 1;
-        z.customPlayers = 6;
-        Start(z);
-        for (int id = 0; id < 6; ++id)
-            MakeCreatedPlayer(id, id >= 4 ? LEAGUE_GOALIEPOSITION : 0, 20);
-        players = OpenSeasonWith({6, 7, 8, 9, 10, 11}, 9);
-        for (int team = 0; team < 6; ++team)
-            WriteRoster(team, {players[std::size_t(team)]}, {1});
+        players = OpenSixTeamNetLeague(9);
         CLeagueHolder* holder = LEAGUE_GetHolder();
-        ASSERT_TRUE(CLeagueSettingsWriter().SetSetting(LEAGUE_SETTING_TEAMCOUNT, 6));
-        ASSERT_TRUE(holder->GetSeason()->SaveTables("Net"));
-        holder->CloseLeague();
-        ASSERT_TRUE(holder->LoadLeague(9, "Net")) << LEAGUE_LastError();
         season = holder->GetSeason();
         client = holder->GetOnlineClientData();
         ASSERT_NE(client, nullptr);

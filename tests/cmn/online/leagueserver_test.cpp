@@ -59,23 +59,9 @@ protected:
 
     void SetUp() override {
         LeagueTestDb::SetUp();
-        gamedbwrite::LeagueDbSize z;
-        z.teams = 6;
-        z.scheduleGames = 12;
-        z.playersPerTeam = 1;
-        z.customPlayers = 6;
-        Start(z);
-        for (int id = 0; id < 6; ++id)
-            MakeCreatedPlayer(id, id >= 4 ? LEAGUE_GOALIEPOSITION : 0, 20);
-        players = OpenSeasonWith({6, 7, 8, 9, 10, 11}, 10);
-        for (int team = 0; team < 6; ++team)
-            WriteRoster(team, {players[std::size_t(team)]}, {1});
         // The league as the commissioner saved and opened it under its name.
+        players = OpenSixTeamNetLeague(10);
         CLeagueHolder* holder = LEAGUE_GetHolder();
-        ASSERT_TRUE(CLeagueSettingsWriter().SetSetting(LEAGUE_SETTING_TEAMCOUNT, 6));
-        ASSERT_TRUE(holder->GetSeason()->SaveTables("Net"));
-        holder->CloseLeague();
-        ASSERT_TRUE(holder->LoadLeague(10, "Net")) << LEAGUE_LastError();
         season = holder->GetSeason();
         host = holder->GetCommissionerData();
         ASSERT_NE(host, nullptr);
