@@ -4,7 +4,9 @@
 #include "cmn/db_/dbname.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
+#include "cmn/league/leaguecreatesettings.h"
 #include "cmn/league/leaguedbimagestore.h"
+#include "cmn/league/leaguedefaults.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leaguereaderwritermixin.h"
@@ -168,4 +170,17 @@ std::vector<int> LeagueTestDb::OpenSixTeamNetLeague(int type) {
     holder->CloseLeague();
     EXPECT_TRUE(holder->LoadLeague(type, "Net")) << LEAGUE_LastError();
     return players;
+}
+
+void LeagueTestDb::NewSeason(int teams, int cpu, int person) {
+    CLeagueCreateSettings settings;
+    settings.teams.count = teams;
+    for (int t = 0; t < teams; ++t) {
+        settings.teams.teams[t] = t;
+        settings.teams.cpu[t] = t == person ? 0 : cpu;
+    }
+    LEAGUE_GetDefaultRules(LEAGUE_SEASON, settings.rules);
+    LEAGUE_GetDefaultOptions(LEAGUE_SEASON, settings.options);
+    EXPECT_TRUE(LEAGUE_GetHolder()->NewLeague(LEAGUE_SEASON, "Ice", &settings))
+        << LEAGUE_LastError();
 }

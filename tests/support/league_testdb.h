@@ -62,6 +62,9 @@ protected:
     // 20) in a league of the given type, saved as "Net" and opened again as
     // a player of it would find it; the players' league indexes.
     std::vector<int> OpenSixTeamNetLeague(int type);
+    // A season league "Ice" of teams 0 .. teams - 1 with the default rules
+    // and options becomes current; cpu marks every team but person's.
+    static void NewSeason(int teams, int cpu, int person = -1);
     static inline std::uint16_t lastRows = 0;
 
     gamedbwrite::GameDbWriter data;

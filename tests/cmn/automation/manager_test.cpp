@@ -68,16 +68,8 @@ protected:
     // team `person` (none: -1). Its first day holds game 0, team 0 at home
     // to team 1.
     void CreateLeague(int person) {
-        CLeagueCreateSettings settings;
-        settings.teams.count = 4;
-        for (int t = 0; t < 4; ++t) {
-            settings.teams.teams[t] = t;
-            settings.teams.cpu[t] = t == person ? 0 : 1;
-        }
-        LEAGUE_GetDefaultRules(LEAGUE_SEASON, settings.rules);
-        LEAGUE_GetDefaultOptions(LEAGUE_SEASON, settings.options);
-        ASSERT_TRUE(LEAGUE_GetHolder()->NewLeague(LEAGUE_SEASON, "Ice", &settings))
-            << LEAGUE_LastError();
+        NewSeason(4, 1, person);
+        ASSERT_NE(LEAGUE_GetHolder()->GetSeason(), nullptr);
         ASSERT_TRUE(LEAGUE_GetHolder()->CloseLeague());
     }
     // Loads the league and sets its first game up in a front-end match
@@ -235,14 +227,8 @@ protected:
         z.teams = 4;
         Start(z);
         // The strategies of a season's teams, as the league keeps them.
-        CLeagueCreateSettings settings;
-        settings.teams.count = 4;
-        for (int t = 0; t < 4; ++t)
-            settings.teams.teams[t] = t;
-        LEAGUE_GetDefaultRules(LEAGUE_SEASON, settings.rules);
-        LEAGUE_GetDefaultOptions(LEAGUE_SEASON, settings.options);
-        ASSERT_TRUE(LEAGUE_GetHolder()->NewLeague(LEAGUE_SEASON, "Ice", &settings))
-            << LEAGUE_LastError();
+        NewSeason(4, 0);
+        ASSERT_NE(LEAGUE_GetHolder()->GetSeason(), nullptr);
         manager = CZRVExhManager::Create();
         ASSERT_NE(manager, nullptr);
     }

@@ -89,14 +89,8 @@ protected:
         z.teams = 4;
         z.freeAgents = 2;
         Start(z);
-        CLeagueCreateSettings settings;
-        settings.teams.count = 4;
-        for (int t = 0; t < 4; ++t)
-            settings.teams.teams[t] = t;
-        LEAGUE_GetDefaultRules(LEAGUE_SEASON, settings.rules);
-        LEAGUE_GetDefaultOptions(LEAGUE_SEASON, settings.options);
-        ASSERT_TRUE(LEAGUE_GetHolder()->NewLeague(LEAGUE_SEASON, "Ice", &settings))
-            << LEAGUE_LastError();
+        NewSeason(4, 0);
+        ASSERT_NE(LEAGUE_GetHolder()->GetSeason(), nullptr);
         manager = CZRVExhManager::Create();
         ASSERT_NE(manager, nullptr);
     }
