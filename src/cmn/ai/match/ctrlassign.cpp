@@ -425,7 +425,8 @@ std::int32_t CTRLASSIGN_RecordIndicators(std::uint8_t* out, std::int32_t capacit
             gauge = AI_GetPossessionGauge();
         else if (p->controllerslot >= 0)
             gauge = p->gauge;
-        gauge = gauge < 0 ? 0 : gauge > 1 ? 1 : gauge;
+        // A damaged save can restore any float: not a number shows empty.
+        gauge = !(gauge > 0) ? 0 : gauge > 1 ? 1 : gauge;
         CtrlIndicator e{static_cast<std::int8_t>(p->controllerslot), static_cast<std::uint8_t>(h),
                         static_cast<std::uint8_t>(carrier ? 1 : 0),
                         static_cast<std::uint8_t>(gauge * 127)};

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -297,6 +298,18 @@ TEST_F(CtrlAssignTest, IndicatorsAreRecordedAndAppliedFromTheList) {
     CTRLASSIGN_ApplyIndicators(recorded.data(), size - 1); // cut short: dropped
     EXPECT_TRUE(fakes.indicators.empty());
     EXPECT_EQ(CTRLASSIGN_RecordIndicators(list, 0), 0); // no room: nothing
+    // Meters a damaged save restored: out of range or not a number, the
+    // gauge is clamped, never converted undefined.
+    const float meters[] = {std::numeric_limits<float>::quiet_NaN(), -3.0f, 7.0f,
+                            std::numeric_limits<float>::infinity()};
+    const std::uint8_t want[] = {0, 0, 127, 127};
+    for (int i = 0; i < 4; ++i) {
+        SKATER_Get(3)->puckcontrol = meters[i];
+        SKATER_Get(0)->gauge = meters[i];
+        ASSERT_EQ(CTRLASSIGN_RecordIndicators(list, sizeof list), 9);
+        EXPECT_EQ(list[4], want[i]) << i;
+        EXPECT_EQ(list[8], want[i]) << i;
+    }
 }
 
 TEST_F(CtrlAssignTest, IndicatorSettingsAndFlagsByRole) {
