@@ -72,4 +72,20 @@ TEST_F(DirectorSnapshot, TheBoardListsTheFivePenaltiesNearestToEndingWithTheCloc
     EXPECT_EQ(DIR_GetSnapshot()->number[1], 5);
 }
 
+TEST_F(DirectorSnapshot, ClocksADamagedSaveRestoredStayOnTheBoard) {
+    // Seconds that overflow when added, and a negative count: the board
+    // shows the longest and the shortest time it can, sorted as ever.
+    Penalty(0, 3, 0, 2'000'000'000);
+    Penalty(0, 3, 1, 2'000'000'000);
+    Penalty(0, 5, 0, -40);
+    DIR_SnapshotStats();
+    const ScoreboardSnapshot& s = *DIR_GetSnapshot();
+    EXPECT_EQ(s.number[0], 7); // the negative one first, at 0:00
+    EXPECT_EQ(s.penMinutes[0], 0);
+    EXPECT_EQ(s.penSeconds[0], 0);
+    EXPECT_EQ(s.number[1], 5);
+    EXPECT_EQ(s.penMinutes[1], 9998 / 60);
+    EXPECT_EQ(s.penSeconds[1], 9998 % 60);
+}
+
 } // namespace
