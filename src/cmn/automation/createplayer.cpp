@@ -6,6 +6,7 @@
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
 #include "cmn/league/leagueplayerinforeader.h"
+#include "cmn/league/leaguereaderwritermixin.h"
 #include "cmn/league/leaguerosterinforeader.h"
 #include "cmn/league/leagueteaminforeader.h"
 #include "cmn/leaguelogic/customdatabrain.h"
@@ -270,9 +271,9 @@ Byte GoalieEquipment(std::int32_t type) {
 
 // Play-style presets as stored (rating - 50; the raw bytes as they are).
 constexpr Byte kGoalieStyleFields[12] = {
-    &Rec::goalieAgility, &Rec::breakaway,  &Rec::consistency,    &Rec::goalieEndurance,
-    &Rec::fiveHole,      &Rec::gloveHigh,  &Rec::gloveLow,       &Rec::goaliePotential,
-    &Rec::reboundControl, &Rec::stickHigh, &Rec::goalieSpeed,    &Rec::stickLow};
+    &Rec::goalieAgility,  &Rec::breakaway, &Rec::consistency, &Rec::goalieEndurance,
+    &Rec::fiveHole,       &Rec::gloveHigh, &Rec::gloveLow,    &Rec::goaliePotential,
+    &Rec::reboundControl, &Rec::stickHigh, &Rec::goalieSpeed, &Rec::stickLow};
 constexpr std::int32_t kGoalieStyles[6][12] = {
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {29, 32, 206, 26, 27, 27, 29, 11, 30, 34, 27, 32},
@@ -282,12 +283,26 @@ constexpr std::int32_t kGoalieStyles[6][12] = {
     {20, 28, 0, 20, 30, 29, 29, 14, 27, 31, 22, 31},
 };
 // Null: the shot preference, which the record does not keep.
-constexpr Byte kSkaterStyleFields[20] = {
-    &Rec::speed,     &Rec::acceleration, &Rec::agility,      &Rec::balance,
-    &Rec::shotPower, &Rec::accuracy,     nullptr,            &Rec::passing,
-    &Rec::passShoot, &Rec::passCarry,    &Rec::deking,       &Rec::puck,
-    &Rec::faceoffs,  &Rec::aggression,   &Rec::checking,     &Rec::endurance,
-    &Rec::hero,      &Rec::toughness,    &Rec::offenseDefense, &Rec::injurySlider};
+constexpr Byte kSkaterStyleFields[20] = {&Rec::speed,
+                                         &Rec::acceleration,
+                                         &Rec::agility,
+                                         &Rec::balance,
+                                         &Rec::shotPower,
+                                         &Rec::accuracy,
+                                         nullptr,
+                                         &Rec::passing,
+                                         &Rec::passShoot,
+                                         &Rec::passCarry,
+                                         &Rec::deking,
+                                         &Rec::puck,
+                                         &Rec::faceoffs,
+                                         &Rec::aggression,
+                                         &Rec::checking,
+                                         &Rec::endurance,
+                                         &Rec::hero,
+                                         &Rec::toughness,
+                                         &Rec::offenseDefense,
+                                         &Rec::injurySlider};
 constexpr Byte kSkaterStyleTail[3] = {&Rec::potential, &Rec::fighting, &Rec::penaltySlider};
 constexpr std::int32_t kSkaterStyles[11][23] = {
     {0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1},
@@ -412,7 +427,8 @@ sys::HRESULT CZRVCreatePlayerObject::Invoke(std::int32_t id, sys::InvokeKind kin
                                             sys::Variant* result) {
     if (id < 0 || id >= kMemberCount)
         return sys::DISP_E_MEMBERNOTFOUND;
-    const bool put = kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef;
+    const bool put =
+        kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef;
     return Call(id, put, args, count, result);
 }
 
@@ -442,8 +458,9 @@ std::int32_t CZRVCreatePlayerObject::UniformOf(std::int32_t team) {
     if (!brain_ || brain_->player.freeAgent || team == kFreeAgentTeam)
         return kFreeAgentUniform;
     CLeagueTeamRecord t{};
-    if (!teams_ || !teams_->ReadTeam(team, &t))
+    if (!teams_ || LEAGUE_GetTeamSource(team).sourceTable < 0)
         return kFreeAgentUniform;
+    teams_->ReadTeam(team, &t);
     return t.artId;
 }
 
@@ -594,9 +611,9 @@ sys::HRESULT CZRVCreatePlayerObject::List(int which, const sys::Variant* args, i
     switch (ListId(which)) {
     case kViewList:
         IntArg(args, count, 0, &a);
-        hr = a == kGoalie ? TextIdList({{0, 2122}, {1, 2123}, {4, 2126}}, &list)
-                          : TextIdList({{0, 2122}, {1, 2123}, {2, 2124}, {3, 2129}, {5, 2130}},
-                                       &list);
+        hr = a == kGoalie
+                 ? TextIdList({{0, 2122}, {1, 2123}, {4, 2126}}, &list)
+                 : TextIdList({{0, 2122}, {1, 2123}, {2, 2124}, {3, 2129}, {5, 2130}}, &list);
         break;
     case kPrefabNames:
     case kNickNames:
@@ -679,8 +696,8 @@ sys::HRESULT CZRVCreatePlayerObject::List(int which, const sys::Variant* args, i
     return ListOut(list, hr, result);
 }
 
-sys::HRESULT CZRVCreatePlayerObject::Call(int member, bool put, const sys::Variant* args,
-                                          int count, sys::Variant* result) {
+sys::HRESULT CZRVCreatePlayerObject::Call(int member, bool put, const sys::Variant* args, int count,
+                                          sys::Variant* result) {
     const Entry& m = kMembers[member];
     std::int32_t a = 0;
     switch (m.kind) {
@@ -735,12 +752,20 @@ sys::HRESULT CZRVCreatePlayerObject::Call(int member, bool put, const sys::Varia
     case K::FindByName: {
         if (args == nullptr || count < 2)
             return sys::DISP_E_BADPARAMCOUNT;
-        CLeaguePlayerRecord p{};
+        // The created players by their list; a stock player's record tells
+        // no player index.
         const std::string first = COMBSTR_ToText(args[0].text), last = COMBSTR_ToText(args[1].text);
-        const bool found = brain_ && !first.empty() && !last.empty() &&
-                           CLeaguePlayerInfoReader().FindCreatedPlayer(first.c_str(),
-                                                                      last.c_str(), &p);
-        return IntOut(found ? p.playerIndex : -1, result);
+        std::int32_t found = -1;
+        for (std::int32_t i = 0; brain_ && found < 0 && i < brain_->PlayerCount(); ++i) {
+            char f[32] = {}, l[32] = {};
+            std::int32_t index = -1;
+            brain_->GetPlayerListValue(i, 0, f, sizeof f, nullptr);
+            brain_->GetPlayerListValue(i, 1, l, sizeof l, nullptr);
+            brain_->GetPlayerListValue(i, 4, nullptr, 0, &index);
+            if (first == f && last == l)
+                found = index;
+        }
+        return IntOut(found, result);
     }
     case K::PageOnly:
         if (put)
@@ -832,8 +857,8 @@ sys::HRESULT CZRVCreatePlayerObject::Call(int member, bool put, const sys::Varia
         break;
     }
     // Numeric properties: a put takes its value last, after any index.
-    const bool indexed = m.kind == K::Equipment || m.kind == K::GoalieEquipment ||
-                         m.kind == K::PlayStyle;
+    const bool indexed =
+        m.kind == K::Equipment || m.kind == K::GoalieEquipment || m.kind == K::PlayStyle;
     std::int32_t index = 0, value = 0;
     if (indexed && !IntArg(args, count, 0, &index))
         return sys::DISP_E_BADPARAMCOUNT;
@@ -940,8 +965,8 @@ sys::HRESULT CZRVCreatePlayerObject::Property(int member, bool put, std::int32_t
                 model->SetTeam(UniformOf(team));
             return IntOut(team, result);
         }
-        CLeagueTeamRecord t{};
-        if (v != kFreeAgentTeam && (!InRange(v, 0, 32767) || !teams_->ReadTeam(v, &t)))
+        if (v != kFreeAgentTeam &&
+            (!InRange(v, 0, 32767) || LEAGUE_GetTeamSource(v).sourceTable < 0))
             return sys::S_FALSE;
         p.freeAgent = v == kFreeAgentTeam;
         p.team = std::int16_t(p.freeAgent ? 0 : v);

@@ -50,7 +50,16 @@ enum class K {
     AttributeList, // the managers' rating-column lists
 };
 
-enum ListId { kViewList, kCountries, kCities, kTeams, kNickNames, kChants, kGoalHorns, kPeriodHorns };
+enum ListId {
+    kViewList,
+    kCountries,
+    kCities,
+    kTeams,
+    kNickNames,
+    kChants,
+    kGoalHorns,
+    kPeriodHorns
+};
 
 struct Entry {
     const char* name;
@@ -105,16 +114,39 @@ constexpr int kChantCount = 9, kGoalHornCount = 32, kPeriodHornCount = 21;
 constexpr std::int32_t kFreeAgents = 10000;
 
 // Where a data field lives in the brain's team words (-1: elsewhere).
-constexpr int kFieldWord[26] = {CTEAM_CITY, CTEAM_NICKNAME, 0, 3, 4, CTEAM_CHANT, 6, 7, 5,
-                                -1, -1, -1, CTEAM_LOW, CTEAM_MED, CTEAM_HIGH, CTEAM_STEP,
-                                CTEAM_TYPE, -1, CTEAM_LINE, CTEAM_PERIODHORN, CTEAM_GOALHORN,
-                                CTEAM_TRON, CTEAM_ROOF, 23, -1, -1};
+constexpr int kFieldWord[26] = {CTEAM_CITY,
+                                CTEAM_NICKNAME,
+                                0,
+                                3,
+                                4,
+                                CTEAM_CHANT,
+                                6,
+                                7,
+                                5,
+                                -1,
+                                -1,
+                                -1,
+                                CTEAM_LOW,
+                                CTEAM_MED,
+                                CTEAM_HIGH,
+                                CTEAM_STEP,
+                                CTEAM_TYPE,
+                                -1,
+                                CTEAM_LINE,
+                                CTEAM_PERIODHORN,
+                                CTEAM_GOALHORN,
+                                CTEAM_TRON,
+                                CTEAM_ROOF,
+                                23,
+                                -1,
+                                -1};
 constexpr std::int32_t kColours[15] = {18, 34, 46, 27, 3, 23, 8, 21, 13, 35, 20, 12, 48, 29, 44};
 constexpr std::int32_t kField12[6] = {3, 6, 9, 8, 10, 12};
 constexpr std::int32_t kField15[8] = {19, 8, 16, 17, 12, 6, 7, 18};
 
 // Rating bytes of the roster rows by rating index.
-constexpr int kSkaterRating[19] = {0, 1, 3, 16, 21, 8, 20, 14, 2, 4, 5, 6, 9, 18, 10, 15, 17, 19, 11};
+constexpr int kSkaterRating[19] = {0, 1, 3, 16, 21, 8,  20, 14, 2, 4,
+                                   5, 6, 9, 18, 10, 15, 17, 19, 11};
 constexpr int kGoalieRating[15] = {0, 1, 2, 15, 12, 3, 4, 10, 5, 6, 8, 9, 11, 14, 20};
 
 // Page value 1..n of a code table: the stored code; 0 otherwise.
@@ -233,7 +265,8 @@ sys::HRESULT CZRVCreateTeamObject::Invoke(std::int32_t id, sys::InvokeKind kind,
             return sys::DISP_E_MEMBERNOTFOUND;
         return lists.InvokeShared(shared, kind, args, count, result);
     }
-    const bool put = kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef;
+    const bool put =
+        kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef;
     return Call(id, put, args, count, result);
 }
 
@@ -283,7 +316,8 @@ sys::HRESULT CZRVCreateTeamObject::TeamData(bool put, std::int32_t field, std::i
         case 0:
             // A city outside the list changes nothing.
             if (v >= 0 && v < CUSTOMDATA_GetCityCount())
-                team.values[CTEAM_CITY] = team.values[CTEAM_NICKNAME] = CUSTOMDATA_GetCitySpeechId(v);
+                team.values[CTEAM_CITY] = team.values[CTEAM_NICKNAME] =
+                    CUSTOMDATA_GetCitySpeechId(v);
             break;
         case 5:
             if (v >= 0 && v < kChantCount)
@@ -372,7 +406,7 @@ sys::HRESULT CZRVCreateTeamObject::FillRosterGrid(sys::IDispatch* object, std::i
         if (!players.ReadPlayer(id, &p))
             return;
         const bool goalie = p.position == 4;
-        if (filter == 3 ? !goalie
+        if (filter == 3   ? !goalie
             : filter == 1 ? p.position > 2
             : filter == 2 ? p.position != 3
                           : goalie)
@@ -543,8 +577,7 @@ sys::HRESULT CZRVCreateTeamObject::Call(int member, bool put, const sys::Variant
         }
         return TextOut(WORDAPI_getstring(0, kTexts[a - 1]), result);
     }
-    case K::FillLeagueRosterGrid:
-    {
+    case K::FillLeagueRosterGrid: {
         std::int32_t rating = 0;
         if (!IntArg(args, count, 0, &a) || !IntArg(args, count, 1, &b) ||
             !IntArg(args, count, 2, &rating))
@@ -640,7 +673,8 @@ sys::HRESULT CZRVCreateTeamObject::Call(int member, bool put, const sys::Variant
         int answer = CUSTOMDATA_DONE;
         if (!InSlots(b) && b >= 0 && CLeaguePlayerInfoReader().ReadPlayer(b, &p)) {
             auto* slot = std::find(std::begin(slots_), std::end(slots_), -1);
-            answer = slot == std::end(slots_) ? int(CUSTOMDATA_ROSTERFULL) : brain_->AddPlayerToTeam(b);
+            answer =
+                slot == std::end(slots_) ? int(CUSTOMDATA_ROSTERFULL) : brain_->AddPlayerToTeam(b);
             if (answer == CUSTOMDATA_DONE)
                 *slot = b;
         }
