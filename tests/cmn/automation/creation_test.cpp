@@ -5,6 +5,7 @@
 // no more players.
 #include "cmn/automation/comutil.h"
 #include "cmn/automation/control.h"
+#include "cmn/automation/createplayer.h"
 #include "cmn/automation/managerbase.h"
 #include "cmn/league/leaguelinepreparer.h"
 #include "cmn/league/leaguelogicapi.h"
@@ -253,6 +254,23 @@ TEST_F(Creation, AFullTeamTakesNoCreatedPlayerAndCloneWithoutAMatchKeepsTheRecor
     EXPECT_EQ(get(player, "Height"), stock.height);
     EXPECT_EQ(get(player, "Weight"), stock.weight);
     EXPECT_EQ(get(player, "DOBYear"), stock.birthYear);
+
+    // The preview's framing follows the part being changed.
+    ASSERT_EQ(put(player, "position", {I(0)}), sys::S_OK);
+    ASSERT_EQ(put(player, "Height", {I(72)}), sys::S_OK);
+    const CreatePlayerView& view = CZRVCreatePlayerObject::CurrentView();
+    EXPECT_FLOAT_EQ(view.z, -400.0f) << "the body view";
+    ASSERT_EQ(put(player, "Visor", {I(1)}), sys::S_OK);
+    EXPECT_FLOAT_EQ(view.y, -253.4f) << "the face of a 72-inch player";
+    ASSERT_EQ(put(player, "Handedness", {I(0)}), sys::S_OK);
+    ASSERT_EQ(put(player, "Equipment", {I(2), I(3)}), sys::S_OK);
+    EXPECT_EQ(get(player, "Equipment", {I(2)}), 3);
+    EXPECT_FLOAT_EQ(view.x, -55.0f) << "the stick side of a player whose hand byte is 0";
+    EXPECT_FLOAT_EQ(view.yaw, 2.05f);
+    ASSERT_EQ(put(player, "Handedness", {I(1)}), sys::S_OK);
+    ASSERT_EQ(put(player, "Equipment", {I(2), I(3)}), sys::S_OK);
+    EXPECT_FLOAT_EQ(view.x, 55.0f);
+    EXPECT_EQ(get(player, "Equipment", {I(1)}), kUntouched) << "type 1 is no skater's";
 
     // A goalie style writes its preset, stored values beyond 49 included.
     ASSERT_EQ(put(player, "PlayStyle", {I(1), I(1)}), sys::S_OK);
