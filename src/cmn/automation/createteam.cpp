@@ -416,8 +416,9 @@ sys::HRESULT CZRVCreateTeamObject::FillRosterGrid(sys::IDispatch* object, std::i
         grid->SetCell(row, 1, text, PAGEGRID_HIDDEN);
         grid->SetCell(row, 0, WORDAPI_getstring(0, COMTEXT_PositionTextId(p.position)),
                       PAGEGRID_VISIBLE);
-        std::snprintf(text, sizeof text, "%c. %s", p.firstName[0], p.lastName);
-        grid->SetCell(row, 1, text, PAGEGRID_VISIBLE);
+        char name[sizeof p.lastName + 4];
+        std::snprintf(name, sizeof name, "%c. %s", p.firstName[0], p.lastName);
+        grid->SetCell(row, 1, name, PAGEGRID_VISIBLE);
         // Rating indexes past the tables have no rating.
         const int n = goalie ? (rating >= 0 && rating < 15 ? kGoalieRating[rating] : -1)
                              : (rating >= 0 && rating < 19 ? kSkaterRating[rating] : -1);
