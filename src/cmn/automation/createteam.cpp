@@ -624,6 +624,10 @@ sys::HRESULT CZRVCreateTeamObject::Call(int member, bool put, const sys::Variant
             return sys::S_FALSE;
         brain_->EditTeam(a);
         editing_ = 1;
+        // The slots hold the loaded team's players and nothing else: a
+        // player left over from another team would be hidden from the
+        // league rosters and refused when added.
+        std::fill(std::begin(slots_), std::end(slots_), -1);
         for (int i = 0; i < brain_->roster.playerCount && i < kSlots; ++i)
             slots_[i] = brain_->roster.players[i];
         return sys::S_FALSE;

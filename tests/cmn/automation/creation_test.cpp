@@ -352,8 +352,11 @@ TEST_F(Creation, ACustomTeamNeedsItsRosterAndIsSavedReadBackAndDeleted) {
     ASSERT_TRUE(CLeagueRosterInfoReader().ReadTeamRoster(saved.teamIndex, &roster));
     EXPECT_EQ(roster.playerCount, 20);
 
-    // Edited anew: the city and the chant come back by list index.
+    // Edited anew: the city and the chant come back by list index, and only
+    // the team's own players fill the slots.
     ASSERT_EQ(call(team, "Enter", {}), sys::S_OK);
+    for (int k = 9; k < 30; ++k)
+        ASSERT_EQ(add(Skater(k)), 0);
     EXPECT_EQ(call(team, "Edit", {I(0)}), sys::S_FALSE);
     EXPECT_EQ(get(team, "IsEditing"), 1);
     EXPECT_EQ(get(team, "TeamData", {I(0)}), 73);
