@@ -272,6 +272,23 @@ TEST_F(Creation, AFullTeamTakesNoCreatedPlayerAndCloneWithoutAMatchKeepsTheRecor
     EXPECT_FLOAT_EQ(view.x, 55.0f);
     EXPECT_EQ(get(player, "Equipment", {I(1)}), kUntouched) << "type 1 is no skater's";
 
+    // Lists: a goalie's views, the free-agent item first while the pool is
+    // small, the days of a leap February.
+    auto list = [&](const char* name, std::vector<sys::Variant> args) {
+        sys::Variant v;
+        EXPECT_EQ(call(player, name, std::move(args), &v), sys::S_OK) << name;
+        std::string s = v.type == sys::Variant::String ? COMBSTR_ToText(v.text) : "";
+        sys::variant_clear(&v);
+        return s;
+    };
+    const std::string views = list("GetCreatePlayerViewList", {I(4)});
+    EXPECT_EQ(views.substr(0, 2), "0,");
+    EXPECT_NE(views.find(",4,"), std::string::npos) << views;
+    EXPECT_EQ(views.find(",2,"), std::string::npos) << "no stick-side view for a goalie";
+    EXPECT_EQ(list("GetTeamList", {}).substr(0, 6), "10000,");
+    const std::string days = list("GetDOBDayList", {I(2000), I(1)});
+    EXPECT_EQ(days.substr(days.size() - 5), "29,29");
+
     // A goalie style writes its preset, stored values beyond 49 included.
     ASSERT_EQ(put(player, "PlayStyle", {I(1), I(1)}), sys::S_OK);
     EXPECT_EQ(get(player, "Consistency"), 256);
