@@ -384,6 +384,10 @@ TEST_F(Creation, ACustomTeamNeedsItsRosterAndIsSavedReadBackAndDeleted) {
     EXPECT_EQ(add(79), 0);
     EXPECT_EQ(add(9), 3) << "the 41st is refused";
     sys::Variant message;
+    EXPECT_EQ(call(team, "GetGoalieAttributeList", {}, &message), sys::S_OK)
+        << "the managers' rating columns";
+    EXPECT_EQ(COMBSTR_ToText(message.text).substr(0, 2), "0,");
+    sys::variant_clear(&message);
     EXPECT_EQ(call(team, "GetCustomTeamAddErrorMessage", {I(9)}, &message), sys::S_FALSE);
     EXPECT_EQ(COMBSTR_ToText(message.text), "Invalid error code!");
     sys::variant_clear(&message);
