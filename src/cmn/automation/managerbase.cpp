@@ -1,6 +1,8 @@
 #include "cmn/automation/managerbase.h"
 
 #include "cmn/automation/comutil.h"
+#include "cmn/automation/createplayer.h"
+#include "cmn/automation/createteam.h"
 #include "cmn/automation/gridsort.h"
 #include "cmn/automation/pagegrid.h"
 #include "cmn/automation/settingsobject.h"
@@ -1752,12 +1754,18 @@ sys::HRESULT teamListOut(std::int32_t selector, bool skipAllStars, bool skipCust
 
 bool CZRVManagerObject::Init() {
     settings_ = CZRVSettingsObject::Create();
-    return settings_ != nullptr;
+    createPlayer_ = CZRVCreatePlayerObject::Create();
+    createTeam_ = CZRVCreateTeamObject::Create();
+    return settings_ != nullptr && createPlayer_ != nullptr && createTeam_ != nullptr;
 }
 
 CZRVManagerObject::~CZRVManagerObject() {
     if (settings_)
         settings_->Release();
+    if (createPlayer_)
+        createPlayer_->Release();
+    if (createTeam_)
+        createTeam_->Release();
 }
 
 std::uint32_t CZRVManagerObject::AddRef() {
@@ -1878,11 +1886,21 @@ sys::HRESULT CZRVManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
             return sys::E_NOTIMPL;
         return ProposeTrade(pageArgument(args, count, 0), false, result);
     case kCreatePlayerInterface:
-    case kCreateTeamInterface:
-        // The creation objects are not made yet: no interface to hand out.
-        if (result != nullptr)
+    case kCreateTeamInterface: {
+        if (result == nullptr)
+            return sys::E_POINTER;
+        sys::IDispatch* object = id == kCreateTeamInterface
+                                     ? static_cast<sys::IDispatch*>(createTeam_)
+                                     : static_cast<sys::IDispatch*>(createPlayer_);
+        // The elite team's manager has no player creation.
+        if (id == kCreatePlayerInterface && OwnsEliteTeam()) {
             *result = sys::Variant::Object(nullptr);
-        return sys::E_NOTIMPL;
+            return sys::E_NOTIMPL;
+        }
+        object->AddRef();
+        *result = sys::Variant::Object(object);
+        return sys::S_OK;
+    }
     default:
         if (id >= kEliteFirst && id <= kInvalidateEliteTeam)
             return InvokeElite(id - kEliteFirst, args, count, result);

@@ -50,6 +50,8 @@ public:
 };
 
 class CZRVSettingsObject;
+class CZRVCreatePlayerObject;
+class CZRVCreateTeamObject;
 
 // A league kind's manager object: its settings object, the save, the report
 // of a played game and the members every manager shares; each kind answers
@@ -94,6 +96,8 @@ protected:
 private:
     std::int32_t refs_ = 1;
     CZRVSettingsObject* settings_ = nullptr;
+    CZRVCreatePlayerObject* createPlayer_ = nullptr;
+    CZRVCreateTeamObject* createTeam_ = nullptr;
 };
 
 // IZRVManager of the scheduled kinds, so far with the members every manager

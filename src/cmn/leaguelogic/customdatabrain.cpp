@@ -366,8 +366,8 @@ bool CCustomDataBrain::GetPlayerListValue(std::int32_t i, int kind, char* text, 
     const CLeaguePlayerRecord& p = m_players[std::size_t(i)];
     if ((kind == 0 || kind == 1) && text)
         CopyText(text, size, kind == 0 ? p.firstName : p.lastName);
-    else if ((kind == 2 || kind == 3) && value)
-        *value = kind == 2 ? p.jersey : p.position;
+    else if (kind >= 2 && kind <= 4 && value)
+        *value = kind == 2 ? p.jersey : kind == 3 ? p.position : p.playerIndex;
     else
         return false;
     return true;

@@ -79,7 +79,7 @@ public:
     std::int32_t PlayerCount() const { return std::int32_t(m_players.size()); }
     // Kind 0 or 2 full name, 1 short name, 3 abbreviation; false outside the list.
     bool GetTeamListText(std::int32_t i, int kind, char* out, std::size_t size) const;
-    // Kind 0 first name, 1 last name (texts); 2 jersey, 3 position (value).
+    // Kind 0 first name, 1 last name (texts); 2 jersey, 3 position, 4 player index (value).
     bool GetPlayerListValue(std::int32_t i, int kind, char* text, std::size_t size,
                             std::int32_t* value) const;
 

@@ -11,6 +11,7 @@
 #include "lib/platform/threads/synctask.h"
 #include "support/fake_input_devices.h"
 #include "support/page_object.h"
+#include "support/recording_control.h"
 #include "support/temp_dir.h"
 #include "support/user_folder.h"
 #include "support/virtual_timer.h"
@@ -193,8 +194,10 @@ protected:
     }
     testsupport::FakeInputDevices dev;
     testsupport::PageObject page;
+    testsupport::RecordingControl pages; // the page events
     CZRVDeviceObject* device = nullptr;
 };
+using Events = std::vector<std::string>;
 
 TEST_F(DeviceObject, KeyboardCaptureSkipsProgramKeysMovesADuplicateAndSaves) {
     ASSERT_EQ(show(0), sys::S_OK);
@@ -210,9 +213,11 @@ TEST_F(DeviceObject, KeyboardCaptureSkipsProgramKeysMovesADuplicateAndSaves) {
     run(20);
     EXPECT_TRUE(device->IsCapturing()) << "a function key is not taken";
     dev.Press(63, false);
+    EXPECT_EQ(pages.Take(), Events{}) << "nothing changed yet";
     dev.Press(30, true); // A
     run(20);
     EXPECT_FALSE(device->IsCapturing());
+    EXPECT_EQ(pages.Take(), Events{"ControlConfigChanged"});
     dev.Press(30, false);
     ASSERT_EQ(show(0), sys::S_OK);
     EXPECT_EQ(page.Text("Action7"), keyName(30));
@@ -224,7 +229,9 @@ TEST_F(DeviceObject, KeyboardCaptureSkipsProgramKeysMovesADuplicateAndSaves) {
     EXPECT_EQ(stored.keys[CZRVDeviceObject::EventSlot(6)], 30);
     EXPECT_EQ(stored.keys[CZRVDeviceObject::EventSlot(5)], -1);
 
+    pages.Take();
     ASSERT_EQ(call(device, "DefaultInputDeviceConfig", {sys::Variant::Int(0)}), sys::S_OK);
+    EXPECT_EQ(pages.Take(), Events{"ControlConfigChanged"});
     ASSERT_EQ(show(0), sys::S_OK);
     EXPECT_EQ(page.Text("Action6"), keyName(30));
 
@@ -273,8 +280,11 @@ TEST_F(DeviceObject, PadListedCapturedAndPolledOnceForAStickPush) {
     EXPECT_EQ(page.Text("Action7"), u"") << "mask 8 moved away from the event that had it";
 
     ASSERT_EQ(call(device, "StartDevicePoll"), sys::S_OK);
+    run(20);
+    pages.Take();
     pad.state.axes[0] = 0xFFFF;
     run(20);
+    EXPECT_EQ(pages.Take(), Events{"DeviceInputDetected"}) << "the push is told once";
     pad.state.axes[0] = 0x8000;
     sys::Variant success;
     ASSERT_EQ(call(device, "GetDevicePoll", {sys::Variant::Object(&page)}, &success), sys::S_OK);
