@@ -1,6 +1,8 @@
 #include "cmn/automation/leaguecreate.h"
 
 #include "cmn/automation/comutil.h"
+#include "cmn/automation/fantasypages.h"
+#include "cmn/automation/gmcreate.h"
 #include "cmn/automation/leaguekinds.h"
 #include "cmn/automation/pagegrid.h"
 #include "cmn/automation/seasoncentral.h"
@@ -9,6 +11,7 @@
 #include "cmn/league/leaguedbimagestore.h"
 #include "cmn/league/leaguerecords.h"
 #include "cmn/league/leagueteaminforeader.h"
+#include "cmn/leaguelogic/fantasydraft.h"
 #include "cmn/leaguelogic/teamratings.h"
 #include "cmn/shell/appmsgqueue.h"
 #include "lib/platform/text/fehash.h"
@@ -146,6 +149,8 @@ constexpr sys::DispatchMember kMembers[] = {
 };
 
 constexpr std::int32_t kFirstAllStar = 30, kLastAllStar = 33;
+// The fantasy draft's members, after every other.
+constexpr std::int32_t kFirstFantasy = 5000;
 
 // One row of the teams grid: the short name, the overall rating and the
 // team id as the hidden value.
@@ -295,7 +300,26 @@ CZRVLeagueCreateBase* LEAGUECREATE_Make(std::int32_t family) {
     }
 }
 
-CZRVLeagueCreateBase::CZRVLeagueCreateBase(std::int32_t family) : family_(family), kind_(family) {}
+CZRVLeagueCreateBase::CZRVLeagueCreateBase(std::int32_t family) : family_(family), kind_(family) {
+    // The franchise's general manager is created with it.
+    if (family == 7)
+        gm_ = CZRVGMCreateObject::Create();
+}
+
+CZRVLeagueCreateBase::~CZRVLeagueCreateBase() {
+    if (gm_)
+        gm_->Release();
+}
+
+std::int32_t CZRVLeagueCreateBase::humanTeam() const {
+    return gm_ ? gm_->HumanTeam() : humanTeam_;
+}
+
+void CZRVLeagueCreateBase::setHumanTeam(std::int32_t team) {
+    humanTeam_ = team;
+    if (gm_)
+        gm_->SetHumanTeam(team);
+}
 
 std::uint32_t CZRVLeagueCreateBase::AddRef() {
     return std::uint32_t(++refs_);
@@ -354,12 +378,14 @@ void CZRVLeagueCreateBase::EnterCreate(bool online) {
     if (family_ != 8 && family_ != 9 && family_ != 7)
         managerMode_ = 0;
     if (family_ == 7) {
-        humanTeam_ = LEAGUEKIND_FavourTeam();
+        setHumanTeam(LEAGUEKIND_FavourTeam());
         keepHumanTeam();
     }
 }
 
 void CZRVLeagueCreateBase::ExitCreate() {
+    if (CFantasyDraftBrain::Get())
+        FANTASYDRAFT_Release();
     custom_.clear();
     inCreate_ = false;
 }
@@ -403,10 +429,10 @@ void CZRVLeagueCreateBase::keepHumanTeam() {
     if (family_ != 7 || record_.teams.count <= 0)
         return;
     for (std::int32_t s = 0; s < record_.teams.count; ++s)
-        if (slotTeam(s) == humanTeam_)
+        if (slotTeam(s) == humanTeam())
             return;
-    humanTeam_ = slotTeam(
-        replaced_ >= 0 && customIndex_ >= 0 && replaced_ < record_.teams.count ? replaced_ : 0);
+    setHumanTeam(slotTeam(
+        replaced_ >= 0 && customIndex_ >= 0 && replaced_ < record_.teams.count ? replaced_ : 0));
 }
 
 void CZRVLeagueCreateBase::CreateLeague() {
@@ -415,12 +441,13 @@ void CZRVLeagueCreateBase::CreateLeague() {
         return;
     holder->CloseLeague();
     if (family_ == 7) {
+        const std::int32_t human = humanTeam();
         std::int32_t slot = -1;
         for (std::int32_t s = 0; s < record_.teams.count && slot < 0; ++s)
-            if (record_.teams.teams[s] == humanTeam_)
+            if (record_.teams.teams[s] == human)
                 slot = s;
         if (slot < 0 && customIndex_ >= 0 && customIndex_ < std::int32_t(custom_.size()) &&
-            custom_[customIndex_] == humanTeam_)
+            custom_[customIndex_] == human)
             slot = replaced_;
         if (slot >= 0 && slot < record_.teams.count)
             record_.teams.cpu[slot] = 0;
@@ -525,7 +552,24 @@ sys::HRESULT CZRVLeagueCreateBase::GetIDsOfNames(const char* name, std::int32_t*
         *id += kFirstList;
         return sys::S_OK;
     }
-    return sys::dispatch_find(kMembers, std::int32_t(std::size(kMembers)), name, id);
+    if (sys::dispatch_find(kMembers, std::int32_t(std::size(kMembers)), name, id) == sys::S_OK)
+        return sys::S_OK;
+    const sys::HRESULT hr = FANTASYPAGES_Find(name, id);
+    if (hr == sys::S_OK)
+        *id += kFirstFantasy;
+    return hr;
+}
+
+FantasySlots CZRVLeagueCreateBase::fantasySlots() const {
+    // A franchise's person picks for the general manager's team; otherwise
+    // the slots no computer controls.
+    FantasySlots slots;
+    for (std::int32_t s = 0; s < record_.teams.count; ++s) {
+        const std::int32_t team = slotTeam(s);
+        slots.teams.push_back(team);
+        slots.human.push_back(gm_ ? team == humanTeam() : record_.teams.cpu[s] == 0);
+    }
+    return slots;
 }
 
 sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
@@ -548,6 +592,8 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
     }
     if (id >= kFirstList && id < kFirstList + kListCount)
         return list(id, result);
+    if (id >= kFirstFantasy && id < kFirstFantasy + FANTASYPAGES_MEMBERS)
+        return FANTASYPAGES_Invoke(id - kFirstFantasy, fantasySlots(), args, count, result);
     std::int32_t* stored = nullptr;
     switch (id) {
     case kEnterCreate:
@@ -823,8 +869,10 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
     case kGMCreateInterface:
         if (result == nullptr)
             return sys::E_POINTER;
-        *result = sys::Variant::Object(nullptr);
-        return sys::S_FALSE;
+        if (gm_)
+            gm_->AddRef();
+        *result = sys::Variant::Object(gm_);
+        return gm_ ? sys::S_OK : sys::S_FALSE;
     default:
         return sys::DISP_E_MEMBERNOTFOUND;
     }
