@@ -1,6 +1,8 @@
 #include "cmn/automation/gmmanager.h"
 
 #include "cmn/automation/comutil.h"
+#include "cmn/automation/gmgrids.h"
+#include "cmn/automation/pagegrid.h"
 #include "cmn/db_/dbsession.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
@@ -677,6 +679,28 @@ sys::HRESULT CZRVGMManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         putInt(page, "Powerplay", ratings.powerPlay);
         putInt(page, "Goaltending", ratings.goaltending);
         ratings.Release();
+        return sys::S_OK;
+    }
+    case kInitFreeAgentGrid:
+    case kFillFreeAgentGrid:
+    case kInitRookieGrid:
+    case kFillRookieGrid: {
+        const bool init = id == kInitFreeAgentGrid || id == kInitRookieGrid;
+        const int values = init ? 1 : 2;
+        if (!ints(args, count, values, v))
+            return sys::DISP_E_TYPEMISMATCH;
+        IPageGrid* grid = COMGRID_Take(objectArg(args, count, values));
+        if (!grid)
+            return sys::S_FALSE;
+        if (id == kInitFreeAgentGrid)
+            GMGRID_InitFreeAgents(grid, v[0]);
+        else if (id == kFillFreeAgentGrid)
+            GMGRID_FillFreeAgents(grid, v[1]);
+        else if (id == kInitRookieGrid)
+            GMGRID_InitRookies(grid, v[0]);
+        else
+            GMGRID_FillRookies(grid, team, v[1] != 0);
+        grid->Release();
         return sys::S_OK;
     }
     case kGetNextOpponent: {

@@ -20,6 +20,7 @@
 #include "seasonrun/seasonrun.h"
 #include "support/league_testdb.h"
 #include "support/page_object.h"
+#include "support/recording_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -159,13 +160,43 @@ TEST_F(GMManager, TheTVContractAFreeAgentAndTheTicketPricesAreKept) {
 
     // A free agent at the highest salary signs once; a player not on the
     // roster cannot be released.
-    // Team 1 lets a player go into the pool.
+    // Team 1 lets a forward go into the pool, team 2 a defenceman: the
+    // free-agent grid lists them by its position filter.
     const std::int32_t agent = CRoster(1).GetPlayerIndex(20);
+    std::int32_t defenceman = -1;
     {
-        CGMBrain other;
-        ASSERT_TRUE(other.Init(1));
-        ASSERT_EQ(other.ReleaseToFreeAgent(agent), GMBRAIN_RELEASED);
+        CRoster two(2);
+        for (int i = 0; i < two.GetPlayerCount() && defenceman < 0; ++i) {
+            CLeaguePlayerRecord p{};
+            if (two.CopyRecord(i, &p) && p.position == 3)
+                defenceman = p.playerIndex;
+        }
     }
+    for (auto [team, player] : {std::pair{1, agent}, std::pair{2, defenceman}}) {
+        CGMBrain other;
+        ASSERT_TRUE(other.Init(team));
+        ASSERT_EQ(other.ReleaseToFreeAgent(player), GMBRAIN_RELEASED) << team;
+    }
+    testsupport::RecordingGrid grid;
+    ASSERT_EQ(Call("InitFreeAgentGrid", {Variant::Int(1), Arg(&grid)}), sys::S_OK);
+    EXPECT_EQ(grid.columns.size(), 22u) << "the skaters' columns";
+    const struct {
+        int filter;
+        std::vector<std::int32_t> listed;
+    } filters[] = {{1, {agent}}, {2, {defenceman}}, {3, {}}};
+    for (const auto& f : filters) {
+        ASSERT_EQ(Call("FillFreeAgentGrid", {Variant::Int(0), Variant::Int(f.filter), Arg(&grid)}),
+                  sys::S_OK);
+        std::vector<std::int32_t> listed;
+        for (std::size_t r = 0; r < grid.rows.size(); ++r)
+            listed.push_back(std::stoi(grid.rows[r][0].hidden));
+        EXPECT_EQ(listed, f.listed) << f.filter;
+    }
+    ASSERT_EQ(Call("FillFreeAgentGrid", {Variant::Int(0), Variant::Int(0), Arg(&grid)}), sys::S_OK);
+    EXPECT_EQ(grid.rows.size(), 2u) << "every skater";
+    EXPECT_EQ(Call("FillFreeAgentGrid", {Variant::Int(0), Variant::Int(0), Variant::Int(3)}),
+              sys::S_FALSE)
+        << "no grid";
     Variant result;
     ASSERT_EQ(Call("SignFreeAgent",
                    {Variant::Int(agent), Variant::Int(2), Variant::Int(REVENUE_MAXSALARY)},
@@ -213,6 +244,25 @@ TEST_F(GMManager, TheRookieDraftStopsAtThePersonsTurnsAndRunsToTheEnd) {
     // Team 0 has the most wins: the 29 others pick first.
     EXPECT_EQ(brain->PicksMade(), 29);
     EXPECT_EQ(Get("RookieDraftRound"), 0);
+    // The class left, as the team's scouting (level 0) shows it: some
+    // ratings hidden.
+    testsupport::RecordingGrid grid;
+    ASSERT_EQ(Call("InitRookieGrid", {Variant::Int(0), Arg(&grid)}), sys::S_OK);
+    ASSERT_EQ(grid.columns.size(), 22u);
+    ASSERT_EQ(Call("FillRookieGrid", {Variant::Int(0), Variant::Int(1), Arg(&grid)}), sys::S_OK);
+    ASSERT_EQ(int(grid.rows.size()), ROOKIEDRAFT_GetListCount(ROOKIEDRAFT_SKATERS));
+    int hidden = 0, shown = 0;
+    for (const auto& row : grid.rows)
+        for (int c = 5; c < 22; ++c) {
+            const std::string& text = row[std::size_t(c)].shown;
+            if (text == "?")
+                ++hidden;
+            else if (!text.empty() && std::stoi(text) >= 50 && std::stoi(text) <= 100)
+                ++shown;
+        }
+    EXPECT_GT(hidden, 0);
+    EXPECT_GT(shown, 0);
+    EXPECT_EQ(hidden + shown, int(grid.rows.size()) * 17) << "every cell a rating or hidden";
     ASSERT_EQ(Call("AutoRookiePickOne", {}), sys::S_OK);
     EXPECT_EQ(brain->PicksMade(), 30 + 29) << "its pick, then the next round up to its turn";
     EXPECT_EQ(Get("RookieDraftRound"), 1);
