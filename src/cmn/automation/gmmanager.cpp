@@ -14,6 +14,7 @@
 #include "cmn/leaguelogic/leaguetext.h"
 #include "cmn/leaguelogic/rookiedraft.h"
 #include "cmn/leaguelogic/roster.h"
+#include "cmn/leaguelogic/statsbrain.h"
 #include "cmn/leaguelogic/teamfinancials.h"
 #include "cmn/leaguelogic/teamratings.h"
 #include "lib/platform/core/calendar.h"
@@ -24,6 +25,7 @@
 #include <new>
 #include <numeric>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -239,6 +241,22 @@ int DayOfYear(std::int32_t year, std::int32_t month, std::int32_t day) {
     DATE_fromymd(&n, year, month - 1, day - 1);
     const int d = DATE_dayofyear(n);
     return d >= 0 && d < int(LEAGUE_PRACTICEDAYS) ? d : -1;
+}
+
+// The team statistics table of the season year sorted by a column: its
+// teams from the first row to the last.
+std::vector<std::int32_t> TeamsSortedBy(std::int32_t column) {
+    constexpr std::int32_t kTeamColumn = 9;
+    std::vector<std::int32_t> teams;
+    CStatsBrain table;
+    table.Init(STATS_TEAMS, CLeagueSettingsReader().GetSeasonYear(), 0);
+    table.Sort(column, 0, 0);
+    for (std::int32_t r = 0; r < table.GetRowCount(); ++r) {
+        StatsCell cell;
+        table.GetRow(r, kTeamColumn, &cell);
+        teams.push_back(cell.type == STATSCELL_INT ? cell.i : -1);
+    }
+    return teams;
 }
 
 } // namespace
@@ -701,6 +719,54 @@ sys::HRESULT CZRVGMManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         else
             GMGRID_FillRookies(grid, team, v[1] != 0);
         grid->Release();
+        return sys::S_OK;
+    }
+    case kGetPositionInConference: {
+        if (!ints(args, count, 1, v))
+            return sys::DISP_E_TYPEMISMATCH;
+        constexpr std::int32_t kConferenceColumn = 81, kConferenceTeams = 15;
+        const std::vector<std::int32_t> teams = TeamsSortedBy(kConferenceColumn);
+        const auto at = std::find(teams.begin(), teams.end(), v[0]);
+        if (at == teams.end())
+            return sys::S_OK;
+        return intOut(std::int32_t(at - teams.begin()) % kConferenceTeams + 1, result);
+    }
+    case kRookieDraftInfo: {
+        sys::IDispatch* page = objectArg(args, count, 1);
+        if (!ints(args, count, 1, v) || !page)
+            return sys::DISP_E_TYPEMISMATCH;
+        std::int32_t teams = 0;
+        CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_TEAMCOUNT, &teams);
+        putInt(page, "nNumTeams", teams);
+        const CRookieDraftBrain* brain = ROOKIEDRAFT_IsActive() ? ROOKIEDRAFT_GetBrain() : nullptr;
+        // Before the draft: its order, the fewest points first.
+        std::vector<std::int32_t> order;
+        if (!brain) {
+            order = TeamsSortedBy(STATSCOL_POINTS);
+            std::reverse(order.begin(), order.end());
+        }
+        for (std::int32_t i = 0; i < teams; ++i) {
+            sys::IDispatch* element = nullptr;
+            COMDISP_GetArrayElementObject(page, "aInfo", i, &element);
+            if (!element)
+                continue;
+            std::string name;
+            std::int32_t owner = -1;
+            if (brain) {
+                owner = brain->GetPickPlayer(v[0], i, 0);
+                const std::int32_t player = brain->GetPickPlayer(v[0], i, 1);
+                for (const CLeaguePlayerRecord& p : brain->Records())
+                    if (player >= 0 && p.playerIndex == player) {
+                        char text[96];
+                        std::snprintf(text, sizeof text, "%c. %.32s", p.firstName[0], p.lastName);
+                        name = text;
+                    }
+            } else if (std::size_t(i) < order.size()) {
+                owner = order[std::size_t(i)];
+            }
+            putInt(element, "nTeam", owner);
+            putText(element, "nPlayer", name);
+        }
         return sys::S_OK;
     }
     case kGetNextOpponent: {

@@ -231,6 +231,15 @@ TEST_F(GMManager, TheTVContractAFreeAgentAndTheTicketPricesAreKept) {
     EXPECT_NE(money.Text("nProjectedRevenue"), u"?");
     EXPECT_EQ(money.Text("nProjectedRevenue"), money.Text("nYearlyRevenue"));
 
+    // The conference position of a team of the league; nothing for another.
+    Variant place = Variant::Int(-7);
+    ASSERT_EQ(Call("GetPositionInConference", {Variant::Int(4)}, &place), sys::S_OK);
+    EXPECT_GE(place.value, 1);
+    EXPECT_LE(place.value, 15);
+    place = Variant::Int(-7);
+    ASSERT_EQ(Call("GetPositionInConference", {Variant::Int(77)}, &place), sys::S_OK);
+    EXPECT_EQ(place.value, -7);
+
     // No games in the next fourteen days for a team outside the league.
     Variant opponent;
     ASSERT_EQ(Call("GetNextOpponent", {Variant::Int(77)}, &opponent), sys::S_OK);
@@ -239,6 +248,21 @@ TEST_F(GMManager, TheTVContractAFreeAgentAndTheTicketPricesAreKept) {
 
 TEST_F(GMManager, TheRookieDraftStopsAtThePersonsTurnsAndRunsToTheEnd) {
     EXPECT_EQ(Call("AutoRookiePickOne", {}), sys::S_FALSE) << "no draft started";
+    // The board of a round: before the draft its order, then the picks.
+    PageObject element[30];
+    PageObject info, board;
+    board.SetInt("nNumTeams", -1);
+    board.SetObject("aInfo", &info);
+    for (int i = 0; i < 30; ++i) {
+        element[i].SetInt("nTeam", -7);
+        element[i].SetText("nPlayer", u"?");
+        info.SetObject(std::to_string(i), &element[i]);
+    }
+    ASSERT_EQ(Call("RookieDraftInfo", {Variant::Int(0), Arg(&board)}), sys::S_OK);
+    EXPECT_EQ(board.props["nNumTeams"].value, 30);
+    EXPECT_EQ(element[0].props["nTeam"].value, 29) << "the fewest points first";
+    EXPECT_EQ(element[29].props["nTeam"].value, 0);
+    EXPECT_EQ(element[29].Text("nPlayer"), u"");
     ASSERT_EQ(Call("EnterRookieDraft", {}), sys::S_OK);
     const CRookieDraftBrain* brain = ROOKIEDRAFT_GetBrain();
     // Team 0 has the most wins: the 29 others pick first.
@@ -266,6 +290,11 @@ TEST_F(GMManager, TheRookieDraftStopsAtThePersonsTurnsAndRunsToTheEnd) {
     ASSERT_EQ(Call("AutoRookiePickOne", {}), sys::S_OK);
     EXPECT_EQ(brain->PicksMade(), 30 + 29) << "its pick, then the next round up to its turn";
     EXPECT_EQ(Get("RookieDraftRound"), 1);
+    ASSERT_EQ(Call("RookieDraftInfo", {Variant::Int(0), Arg(&board)}), sys::S_OK);
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(element[i].props["nTeam"].value, 29 - i) << i;
+        EXPECT_EQ(element[i].Text("nPlayer").substr(1, 2), u". ") << i;
+    }
     EXPECT_EQ(Call("SignRookie", {Variant::Int(1), Variant::Int(-5)}), sys::S_FALSE)
         << "not a rookie of the class";
     EXPECT_EQ(brain->PicksMade(), 59);
