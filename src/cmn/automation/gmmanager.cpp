@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <numeric>
@@ -719,6 +720,39 @@ sys::HRESULT CZRVGMManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         else
             GMGRID_FillRookies(grid, team, v[1] != 0);
         grid->Release();
+        return sys::S_OK;
+    }
+    case kGetGMRankings: {
+        sys::IDispatch* page = objectArg(args, count, 0);
+        if (!page)
+            return sys::DISP_E_TYPEMISMATCH;
+        const std::int32_t capacity = std::max(0, pageInt(page, "NumGM"));
+        CStatsBrain table;
+        table.Init(STATS_GMS, CLeagueSettingsReader().GetSeasonYear(), 0);
+        const std::int32_t n = std::min(table.GetRowCount(), capacity);
+        static constexpr struct {
+            const char* name;
+            std::int32_t column;
+        } kFields[] = {{"Name", 124},        {"Exp", 126},     {"nTeamID", 9},
+                       {"nAttendance", 150}, {"nProfit", 151}, {"Upg", 128}};
+        for (std::int32_t i = 0; i < n; ++i) {
+            sys::IDispatch* element = nullptr;
+            COMDISP_GetArrayElementObject(page, "aGM", i, &element);
+            if (!element)
+                continue;
+            for (const auto& f : kFields) {
+                StatsCell cell;
+                table.GetRow(i, f.column, &cell);
+                if (cell.type == STATSCELL_TEXT)
+                    putText(element, f.name,
+                            std::string(cell.text, strnlen(cell.text, sizeof cell.text)));
+                else if (cell.type == STATSCELL_INT)
+                    putInt(element, f.name, cell.i);
+                else if (cell.type == STATSCELL_FLOAT)
+                    putInt(element, f.name, std::int32_t(cell.f));
+            }
+        }
+        putInt(page, "NumGM", n);
         return sys::S_OK;
     }
     case kGetPositionInConference: {

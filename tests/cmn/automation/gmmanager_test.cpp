@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,30 @@ TEST_F(GMManager, UpgradesStayWithinThePointsAndTheOfficeLevelIsClamped) {
         Office(c.level, 0);
         EXPECT_EQ(Get("OfficeLevel"), c.office) << c.level;
     }
+    // The managers' rankings: as many as the page has room for.
+    PageObject manager[4];
+    PageObject list, rankings;
+    for (int i = 0; i < 4; ++i) {
+        manager[i].SetText("Name", u"?");
+        for (const char* name : {"Exp", "nTeamID", "nAttendance", "nProfit", "Upg"})
+            manager[i].SetInt(name, -7);
+        list.SetObject(std::to_string(i), &manager[i]);
+    }
+    rankings.SetObject("aGM", &list);
+    for (auto [room, listed] : {std::pair{3, 3}, std::pair{100, 30}}) {
+        rankings.SetInt("NumGM", room);
+        ASSERT_EQ(Call("GetGMRankings", {Arg(&rankings)}), sys::S_OK);
+        EXPECT_EQ(rankings.props["NumGM"].value, listed);
+    }
+    std::set<std::int32_t> ranked;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NE(manager[i].Text("Name"), u"?") << i;
+        ranked.insert(manager[i].props["nTeamID"].value);
+    }
+    EXPECT_EQ(ranked.size(), 4u);
+    EXPECT_GE(*ranked.begin(), 0);
+    EXPECT_LT(*ranked.rbegin(), 30);
+
     const struct {
         int score, gift;
     } gifts[] = {{3998, 0}, {3999, 1}, {5998, 1}, {5999, 2}, {7498, 2}, {9498, 3}, {9499, 4}};
