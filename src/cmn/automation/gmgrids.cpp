@@ -6,7 +6,9 @@
 #include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/leaguelogic/freeagentpool.h"
 #include "cmn/leaguelogic/leaguetext.h"
+#include "cmn/leaguelogic/negotiationstatsbrain.h"
 #include "cmn/leaguelogic/rookiedraft.h"
+#include "cmn/leaguelogic/roster.h"
 #include "lib/platform/text/wordapi.h"
 
 #include <cstdio>
@@ -160,5 +162,124 @@ void GMGRID_FillRookies(IPageGrid* grid, std::int32_t team, bool skaters) {
             grid->SetCell(row, std::int32_t(5 + k), text, PAGEGRID_VISIBLE);
         }
         ++row;
+    }
+}
+
+namespace {
+
+// The contract grid's images.
+enum ContractIcon : std::int32_t {
+    kHero,
+    kShooter,
+    kSniper,
+    kHitter,
+    kSpeedster,
+    kInjured,
+    kSick,
+    kSuspended,
+    kHot,
+    kCold,
+    kTired,
+};
+constexpr const char* kContractIcons[] = {
+    "icon_hero.gif",      "icon_shooter.gif", "icon_sniper.gif", "icon_hitter.gif",
+    "icon_speedster.gif", "icon_injured.gif", "icon_sick.gif",   "icon_suspended.gif",
+    "icon_hot.gif",       "icon_cold.gif",    "icon_tired.gif"};
+// An unsigned draft pick's contract state.
+constexpr std::int32_t kUnsignedPick = 3;
+
+std::int32_t StatusIcon(int status) {
+    switch (status) {
+    case 0:
+        return -1;
+    case 1:
+        return kSick;
+    case 2:
+        return kHot;
+    case 3:
+        return kCold;
+    case 4:
+        return kTired;
+    case 6:
+        return kSuspended;
+    default:
+        return kInjured; // 5 and from 7 on
+    }
+}
+
+} // namespace
+
+void GMGRID_InitContracts(IPageGrid* grid) {
+    grid->ResetColumns();
+    static constexpr int kHeaders[] = {100, 99, 106, 2960, 429, 3904};
+    for (int c = 0; c < int(std::size(kHeaders)); ++c)
+        grid->SetColumn(c, WORDAPI_getstring(0, kHeaders[c]), 1);
+    grid->SetColumn(6, "Should not show this", 1);
+    std::string folder;
+    COMPATH_CommonImagesDir(&folder);
+    grid->SetImageFolder(folder.c_str());
+    for (int i = 0; i < int(std::size(kContractIcons)); ++i)
+        grid->SetImage(i, kContractIcons[i]);
+}
+
+void GMGRID_FillContracts(IPageGrid* grid, std::int32_t team) {
+    grid->ClearRows();
+    CNegotiationStatsBrain table(team);
+    table.ShowAll();
+    CRoster roster(team);
+    std::int32_t i = 0; // the grid's row
+    for (std::int32_t r = 0; r < table.GetRowCount(); ++r) {
+        const StatsPlayerRow* row = table.VisiblePlayer(r);
+        if (!row || !row->player)
+            continue;
+        const CLeaguePlayerRecord& p = *row->player;
+        const bool goalie = p.position == LEAGUE_GOALIEPOSITION;
+        const bool pick = row->status == kUnsignedPick;
+        char text[64];
+        std::snprintf(text, sizeof text, "%d", int(p.playerIndex));
+        grid->SetCell(i, 0, text, PAGEGRID_HIDDEN);
+        grid->SetCell(i, 1, row->status != 2 ? "1" : "", PAGEGRID_HIDDEN);
+        std::snprintf(text, sizeof text, "%d", int(r));
+        grid->SetCell(i, 2, text, PAGEGRID_HIDDEN);
+        grid->SetCell(i, 4, goalie ? "1" : "", PAGEGRID_HIDDEN);
+        grid->SetCell(i, 0, p.firstName, PAGEGRID_VISIBLE);
+        grid->SetCell(i, 1, p.lastName, PAGEGRID_VISIBLE);
+        grid->SetCell(i, 2, WORDAPI_getstring(0, COMTEXT_PositionTextId(p.position)),
+                      PAGEGRID_VISIBLE);
+        const std::int32_t years = pick ? 0 : row->contractYears;
+        const std::int32_t salary = pick ? 0 : row->salary;
+        std::snprintf(text, sizeof text, "%d", int(years));
+        grid->SetCell(i, 4, text, PAGEGRID_VISIBLE);
+        TEXT_FormatMoney(text, sizeof text, salary, true);
+        grid->SetCell(i, 5, text, PAGEGRID_VISIBLE);
+        std::snprintf(text, sizeof text, "%d", int(salary));
+        grid->SetCell(i, 6, text, PAGEGRID_VISIBLE);
+        grid->SetCell(i, 3, "", PAGEGRID_VISIBLE);
+        grid->ClearCellImages(i, 3);
+        const std::int32_t cell = i++;
+        if (pick) {
+            grid->SetCell(cell, 3, WORDAPI_getstring(0, 1571), PAGEGRID_VISIBLE);
+            continue;
+        }
+        const int at = roster.FindPlayer(p.playerIndex);
+        if (at < 0)
+            continue;
+        int icons = 0;
+        if (const std::int32_t status = StatusIcon(roster.GetInjuryType(at)); status >= 0) {
+            grid->SetCellImage(cell, 3, status);
+            ++icons;
+        }
+        if (goalie)
+            continue;
+        const struct {
+            int purpose, above;
+            std::int32_t icon;
+        } kSkills[] = {
+            {15, 39, kHitter}, {1, 41, kSpeedster}, {11, 39, kSniper}, {10, 39, kShooter}};
+        for (const auto& s : kSkills)
+            if (icons < 4 && roster.GetRating(at, s.purpose, 0, 0) > s.above) {
+                grid->SetCellImage(cell, 3, s.icon);
+                ++icons;
+            }
     }
 }

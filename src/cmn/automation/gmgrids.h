@@ -16,3 +16,6 @@ void GMGRID_InitRookies(IPageGrid* grid, std::int32_t position);
 // The class left in the running draft (skaters when skaters is non-zero),
 // its ratings as the team's scouting reveals them ("?" for a hidden one).
 void GMGRID_FillRookies(IPageGrid* grid, std::int32_t team, bool skaters);
+// The team's players and unsigned picks with their contracts and icons.
+void GMGRID_InitContracts(IPageGrid* grid);
+void GMGRID_FillContracts(IPageGrid* grid, std::int32_t team);

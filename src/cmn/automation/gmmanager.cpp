@@ -700,6 +700,18 @@ sys::HRESULT CZRVGMManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         ratings.Release();
         return sys::S_OK;
     }
+    case kInitPlayerContractGrid:
+    case kFillPlayerContractGrid: {
+        IPageGrid* grid = COMGRID_Take(objectArg(args, count, 0));
+        if (!grid)
+            return sys::S_FALSE;
+        if (id == kInitPlayerContractGrid)
+            GMGRID_InitContracts(grid);
+        else
+            GMGRID_FillContracts(grid, team);
+        grid->Release();
+        return sys::S_OK;
+    }
     case kInitFreeAgentGrid:
     case kFillFreeAgentGrid:
     case kInitRookieGrid:

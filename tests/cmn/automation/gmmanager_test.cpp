@@ -173,6 +173,31 @@ TEST_F(GMManager, UpgradesStayWithinThePointsAndTheOfficeLevelIsClamped) {
 }
 
 TEST_F(GMManager, TheTVContractAFreeAgentAndTheTicketPricesAreKept) {
+    // The contract grid: every player of the team with his contract; at
+    // most four icons, a goalie's only his status.
+    {
+        testsupport::RecordingGrid contracts;
+        ASSERT_EQ(Call("InitPlayerContractGrid", {Arg(&contracts)}), sys::S_OK);
+        EXPECT_EQ(contracts.columns.size(), 7u);
+        EXPECT_EQ(contracts.images.size(), 11u);
+        ASSERT_EQ(Call("FillPlayerContractGrid", {Arg(&contracts)}), sys::S_OK);
+        CRoster roster(0);
+        std::set<std::int32_t> want, listed;
+        for (int i = 0; i < roster.GetPlayerCount(); ++i)
+            want.insert(roster.GetPlayerIndex(i));
+        int goalies = 0, paid = 0;
+        for (const auto& row : contracts.rows) {
+            listed.insert(std::stoi(row[0].hidden));
+            const bool goalie = row[4].hidden == "1";
+            goalies += goalie;
+            paid += std::stoi(row[6].shown) > 0;
+            EXPECT_LE(row[3].images.size(), goalie ? 1u : 4u);
+        }
+        EXPECT_EQ(listed, want);
+        EXPECT_EQ(goalies, 2);
+        EXPECT_EQ(paid, int(contracts.rows.size()));
+    }
+
     // The TV offer shown is the one signed on leaving.
     ASSERT_EQ(Call("EnterTVContract", {}), sys::S_OK);
     PageObject tv;
