@@ -9,7 +9,9 @@
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
 #include "cmn/league/leaguedbimagestore.h"
+#include "cmn/league/leaguegminfo.h"
 #include "cmn/league/leaguerecords.h"
+#include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueteaminforeader.h"
 #include "cmn/leaguelogic/fantasydraft.h"
 #include "cmn/leaguelogic/teamratings.h"
@@ -459,8 +461,26 @@ void CZRVLeagueCreateBase::CreateLeague() {
     const std::int32_t tie = record_.rules[LRULE_TIEBREAK];
     record_.options[LOPT_PLAYOFFTIEBREAK] = fixedPlayoffTieBreak(type) ? 2 : tie < 3 ? tie : 0;
     // A refused name is the holder's to report; the pages see no league.
-    holder->NewLeague(type, named_ ? name_.c_str() : nullptr, &record_);
+    const bool made = holder->NewLeague(type, named_ ? name_.c_str() : nullptr, &record_);
     g_JustCreatedLeague = true;
+    if (made && gm_)
+        keepManagerProfile();
+}
+
+// The new franchise's manager as the pages made him: his names (when
+// given), office style and face.
+void CZRVLeagueCreateBase::keepManagerProfile() {
+    CLeagueGMRecord manager{};
+    if (CLeagueGMInfoReader().ReadGM(humanTeam(), &manager) != 0)
+        return;
+    if (!gm_->FirstName().empty())
+        std::snprintf(manager.firstName, sizeof manager.firstName, "%s", gm_->FirstName().c_str());
+    if (!gm_->LastName().empty())
+        std::snprintf(manager.lastName, sizeof manager.lastName, "%s", gm_->LastName().c_str());
+    manager.osty = gm_->OfficeStyle();
+    CLeagueGMInfoWriter().WriteGM(manager);
+    constexpr int kFaceSetting = 29;
+    CLeagueSettingsWriter().SetSetting(kFaceSetting, gm_->FaceId());
 }
 
 void CZRVLeagueCreateBase::teamsGrid(std::int32_t id, IPageGrid* grid, sys::IDispatch* page) {

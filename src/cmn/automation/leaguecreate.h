@@ -49,6 +49,7 @@ private:
     std::int32_t humanTeam() const;
     void setHumanTeam(std::int32_t team);
     FantasySlots fantasySlots() const;
+    void keepManagerProfile();
 
     std::int32_t refs_ = 1;
     const std::int32_t family_;

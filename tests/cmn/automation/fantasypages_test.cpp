@@ -3,9 +3,13 @@
 // computer's turns up to the person's next one, refused picks and the
 // completion; and the franchise's general-manager creation object.
 #include "cmn/automation/leaguecreate.h"
+#include "cmn/league/holder.h"
+#include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguegminfo.h"
 #include "cmn/league/leaguelinepreparer.h"
 #include "cmn/league/leaguelogicapi.h"
+#include "cmn/league/leaguerules.h"
+#include "cmn/league/leagueseason.h"
 #include "cmn/leaguelogic/fantasydraft.h"
 #include "cmn/leaguelogic/leaguelogicinstall.h"
 #include "cmn/leaguelogic/linebuilder.h"
@@ -192,7 +196,7 @@ TEST_F(FantasyPages, APersonPicksFromTheGridAndTheComputerPicksUpToHisNextTurn) 
     EXPECT_EQ(CFantasyDraftBrain::Get(), nullptr);
 }
 
-TEST_F(FantasyPages, TheFranchisesManagerProfileKeepsShortNamesAndPicksForHisTeam) {
+TEST_F(FantasyPages, TheManagerProfileKeepsShortNamesDraftsForHisTeamAndRunsTheNewFranchise) {
     creation = LEAGUECREATE_Make(3);
     Variant gm;
     EXPECT_EQ(Call("GMCreateInterface", {}, &gm, InvokeKind::PropertyGet), sys::S_FALSE);
@@ -238,6 +242,25 @@ TEST_F(FantasyPages, TheFranchisesManagerProfileKeepsShortNamesAndPicksForHisTea
     ASSERT_EQ(Call("InitFantasyDraft", {}), sys::S_OK);
     ASSERT_EQ(Call("AutoFantasyDraftOnePick", {}), sys::S_OK);
     EXPECT_EQ(Get("FantasyDraftNextPick"), team);
+
+    // The franchise made: its manager is the one the pages described.
+    ASSERT_EQ(Call("FirstName", {Text("Ann")}, nullptr, InvokeKind::PropertyPut, g), sys::S_OK);
+    ASSERT_EQ(Call("LastName", {Text("Lee")}, nullptr, InvokeKind::PropertyPut, g), sys::S_OK);
+    ASSERT_EQ(Call("OfficeStyle", {Variant::Int(2)}, nullptr, InvokeKind::PropertyPut, g),
+              sys::S_OK);
+    ASSERT_EQ(Call("GMFaceID", {Variant::Int(5)}, nullptr, InvokeKind::PropertyPut, g), sys::S_OK);
+    ASSERT_EQ(Call("LeagueName", {Text("Office")}, nullptr, InvokeKind::PropertyPut), sys::S_OK);
+    ASSERT_EQ(Call("CreateLeague", {}), sys::S_OK);
+    ASSERT_NE(LEAGUE_GetHolder()->GetSeason(), nullptr) << LEAGUE_LastError();
+    EXPECT_EQ(Get("HumanControlled", {Variant::Int(team)}), 1);
+    CLeagueGMRecord manager{};
+    ASSERT_EQ(CLeagueGMInfoReader().ReadGM(team, &manager), 0u);
+    EXPECT_STREQ(manager.firstName, "Ann");
+    EXPECT_STREQ(manager.lastName, "Lee");
+    EXPECT_EQ(manager.osty, 2);
+    std::int32_t face = -1;
+    EXPECT_TRUE(CLeagueSettingsReader().GetSetting(29, &face));
+    EXPECT_EQ(face, 5);
     sys::variant_clear(&gm);
 }
 
