@@ -72,11 +72,21 @@ sys::IDispatch* objectArg(const sys::Variant* args, int count, int i) {
     return args && i < count && args[i].type == sys::Variant::Dispatch ? args[i].object : nullptr;
 }
 
+// One pick by the computer's rule for whoever is on the clock; false when
+// the draft is over or no pick could be made (the loops stop there rather
+// than spin).
+bool ComputerPick(CFantasyDraftBrain* brain) {
+    if (brain->Finished())
+        return false;
+    const int pool = brain->PoolSize();
+    brain->ChooseCpuPick();
+    brain->MakePick();
+    return brain->PoolSize() < pool || brain->Finished();
+}
+
 // The computer picks while it is not a person's turn.
 void ComputerTurns(CFantasyDraftBrain* brain) {
-    while (!brain->Finished() && !brain->IsUserTurn()) {
-        brain->ChooseCpuPick();
-        brain->MakePick();
+    while (!brain->Finished() && !brain->IsUserTurn() && ComputerPick(brain)) {
     }
 }
 
@@ -232,17 +242,12 @@ sys::HRESULT FANTASYPAGES_Invoke(std::int32_t id, const FantasySlots& slots,
         return intOut(0, result);
     }
     case kAutoFantasyDraftOnePick:
-        if (!brain->Finished()) {
-            brain->ChooseCpuPick();
-            brain->MakePick();
-        }
-        ComputerTurns(brain);
+        if (ComputerPick(brain))
+            ComputerTurns(brain);
         FireIfComplete(brain);
         return sys::S_OK;
     case kAutoCompleteFantasyDraft:
-        while (!brain->Finished()) {
-            brain->ChooseCpuPick();
-            brain->MakePick();
+        while (ComputerPick(brain)) {
         }
         FireIfComplete(brain);
         return sys::S_OK;
