@@ -268,10 +268,8 @@ CZRVGMManagerObject* CZRVGMManagerObject::Create() {
 
 CZRVGMManagerObject::CZRVGMManagerObject() = default;
 
-CZRVGMManagerObject::~CZRVGMManagerObject() {
-    if (tv_)
-        revenue_.ExitTVContract();
-}
+// A negotiation the pages never finished is dropped, not signed.
+CZRVGMManagerObject::~CZRVGMManagerObject() = default;
 
 std::uint32_t CZRVGMManagerObject::AddRef() {
     return std::uint32_t(++refs_);
