@@ -172,7 +172,7 @@ TEST_F(GMManager, UpgradesStayWithinThePointsAndTheOfficeLevelIsClamped) {
     }
 }
 
-TEST_F(GMManager, TheTVContractAFreeAgentAndTheTicketPricesAreKept) {
+TEST_F(GMManager, ContractsTheTVContractAFreeAgentAndTheTicketPricesAreKept) {
     // The contract grid: every player of the team with his contract; at
     // most four icons, a goalie's only his status.
     {
@@ -196,6 +196,36 @@ TEST_F(GMManager, TheTVContractAFreeAgentAndTheTicketPricesAreKept) {
         EXPECT_EQ(listed, want);
         EXPECT_EQ(goalies, 2);
         EXPECT_EQ(paid, int(contracts.rows.size()));
+    }
+
+    // A roster player's ask, and a contract at the highest salary taken and
+    // written; another team's player gets no offer.
+    {
+        const std::int32_t player = CRoster(0).GetPlayerIndex(3);
+        PageObject ask;
+        ask.SetInt("numYears", -7);
+        ask.SetText("nValue", u"?");
+        ASSERT_EQ(Call("GetPlayerAsk", {Variant::Int(player), Arg(&ask)}), sys::S_OK);
+        EXPECT_GE(ask.props["numYears"].value, 1);
+        EXPECT_LE(ask.props["numYears"].value, 2);
+        EXPECT_NE(ask.Text("nValue"), u"?");
+        Variant answer;
+        ASSERT_EQ(Call("OfferContract",
+                       {Variant::Int(player), Variant::Int(3), Variant::Int(REVENUE_MAXSALARY),
+                        Variant::Int(0)},
+                       &answer),
+                  sys::S_OK);
+        EXPECT_EQ(answer.value, 2);
+        CLeaguePlayerRecord p{};
+        CRoster roster(0);
+        ASSERT_TRUE(roster.CopyRecord(roster.FindPlayer(player), &p));
+        EXPECT_EQ(p.contractYears, 3);
+        EXPECT_EQ(p.salary, REVENUE_MAXSALARY);
+        EXPECT_EQ(Call("OfferContract",
+                       {Variant::Int(CRoster(1).GetPlayerIndex(3)), Variant::Int(3),
+                        Variant::Int(REVENUE_MAXSALARY), Variant::Int(0)},
+                       &answer),
+                  sys::S_FALSE);
     }
 
     // The TV offer shown is the one signed on leaving.
