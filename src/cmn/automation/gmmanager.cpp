@@ -12,6 +12,7 @@
 #include "cmn/league/leagueseason.h"
 #include "cmn/leaguelogic/gmbrain.h"
 #include "cmn/leaguelogic/leaguetext.h"
+#include "cmn/leaguelogic/linebuilder.h"
 #include "cmn/leaguelogic/rookiedraft.h"
 #include "cmn/leaguelogic/roster.h"
 #include "cmn/leaguelogic/statsbrain.h"
@@ -686,6 +687,15 @@ sys::HRESULT CZRVGMManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         sys::IDispatch* page = objectArg(args, count, 1);
         if (!ints(args, count, 1, v) || !page)
             return sys::DISP_E_TYPEMISMATCH;
+        // Incomplete lines are filled first, so the ratings rate a team
+        // that can play.
+        {
+            CLineBuilder builder;
+            builder.Init(v[0]);
+            if (builder.CheckLines() != ROSTER_STATUS_READY)
+                builder.AutoFillLines();
+            builder.Release();
+        }
         CTeamRatings ratings;
         ratings.Init(v[0]);
         ratings.Compute();

@@ -320,6 +320,25 @@ TEST_F(GMManager, ContractsTheTVContractAFreeAgentAndTheTicketPricesAreKept) {
     ASSERT_EQ(Call("GetPositionInConference", {Variant::Int(77)}, &place), sys::S_OK);
     EXPECT_EQ(place.value, -7);
 
+    // A team without lines has them filled before it is rated.
+    {
+        CRoster three(3);
+        three.ClearAllLines();
+        three.Refresh();
+    }
+    PageObject rated;
+    for (const char* name :
+         {"Overall", "Scoring", "Defense", "Checking", "Powerplay", "Goaltending"})
+        rated.SetInt(name, -7);
+    ASSERT_EQ(Call("GetTeamRatings", {Variant::Int(3), Arg(&rated)}), sys::S_OK);
+    {
+        CLineBuilder lines;
+        lines.Init(3);
+        EXPECT_EQ(lines.CheckLines(), ROSTER_STATUS_READY);
+    }
+    for (const char* name : {"Overall", "Scoring", "Goaltending"})
+        EXPECT_GT(rated.props[name].value, 0) << name;
+
     // No games in the next fourteen days for a team outside the league.
     Variant opponent;
     ASSERT_EQ(Call("GetNextOpponent", {Variant::Int(77)}, &opponent), sys::S_OK);
