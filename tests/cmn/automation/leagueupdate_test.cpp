@@ -226,6 +226,15 @@ TEST_F(LeagueUpdateTest, TheGameListReachesThePageWithOpenTeamsNamedAsSuch) {
     EXPECT_EQ(one.element[0].Text("HomeUserName"), Wide("U" + std::to_string(e.home)));
     EXPECT_EQ(one.element[0].Text("AwayUserName"), Wide(WORDAPI_getstring(0, 1149)));
 
+    // A team's card, as the managers give it (this install's teams have
+    // no names to show: the card says so).
+    testsupport::PageObject card;
+    card.SetInt("nTeamID", -7);
+    card.AddRef();
+    EXPECT_EQ(Call("GetTeamInfo", {sys::Variant::Int(e.home), sys::Variant::Object(&card)}),
+              sys::S_FALSE);
+    EXPECT_EQ(card.props["nTeamID"].value, e.home);
+
     ASSERT_EQ(Call("ExitUpdate", {}), sys::S_OK);
     ASSERT_EQ(Call("IsInUpdate", {}, &in), sys::S_OK);
     EXPECT_EQ(in.value, 0);
