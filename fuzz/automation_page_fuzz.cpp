@@ -11,6 +11,7 @@
 #include "cmn/automation/seasoncentral.h"
 #include "cmn/automation/settingsobject.h"
 #include "cmn/gameinterface/gameexecutor.h"
+#include "cmn/leaguelogic/fantasydraft.h"
 #include "cmn/online/leagueserver.h"
 #include "cmn/online/onlinestate.h"
 #include "cmn/online/zrvcomm.h"
@@ -70,6 +71,8 @@ void EndOnlineState() {
         CZRVComm::Destroy();
     }
     ZRVGameReporter::Delete();
+    // A creation page's fantasy draft is program-wide too.
+    CFantasyDraftBrain::Destroy();
 }
 
 } // namespace

@@ -74,14 +74,20 @@ void CallText(bytewrite::Bytes& out, const char* name, int kind, const std::stri
 // One call without arguments by its name spelled out (op bit 0 clear) on
 // pool object `object`, for members outside the numbered list (the comm
 // object's).
-void Named(bytewrite::Bytes& out, unsigned object, const char* name, int kind) {
+void Named(bytewrite::Bytes& out, unsigned object, const char* name, int kind,
+           std::initializer_list<std::int32_t> ints = {}) {
     bytewrite::Append8(out, 0);
     bytewrite::Append8(out, object);
     for (const char* c = name; *c; ++c)
         bytewrite::Append8(out, std::uint8_t(*c));
     bytewrite::Append8(out, 0);
     bytewrite::Append8(out, std::uint32_t(kind));
-    bytewrite::Append8(out, 0);
+    bytewrite::Append8(out, std::uint32_t(ints.size()));
+    for (std::int32_t v : ints) {
+        bytewrite::Append8(out, 3);
+        bytewrite::Append32(out, std::uint32_t(v));
+        bytewrite::Append8(out, 0);
+    }
 }
 
 } // namespace
@@ -146,5 +152,36 @@ int main(int argc, char** argv) {
     Named(chat, 1, "GetGameChatUsers", 1);
     Named(chat, 1, "GetGameChat", 1);
     bytewrite::WriteFile(dir + "/seed_chat_on_any_session", chat);
+
+    // A franchise's creation: its fantasy draft and its manager's profile;
+    // then the league's update object and the comm object's server list.
+    bytewrite::Bytes creation;
+    Call(creation, 0, "LeagueServerInterface", 2, {}); // pool object 1
+    Named(creation, 1, "CreateLeagueInternal", 1, {7});
+    Named(creation, 1, "LeagueDispatch", 2);  // pool object 2
+    Named(creation, 2, "CreateInterface", 2); // pool object 3
+    Named(creation, 3, "EnterCreate", 1, {0});
+    Named(creation, 3, "InitFantasyDraft", 1);
+    Named(creation, 3, "AutoFantasyDraftOnePick", 1);
+    Named(creation, 3, "DraftPlayerToTeam", 1, {0, 1});
+    Named(creation, 3, "SwapFantasyDraftTeamPositions", 1, {0, 1});
+    Named(creation, 3, "FantasyTeamDrafted", 2, {0, 0});
+    Named(creation, 3, "GMCreateInterface", 2); // pool object 4
+    Named(creation, 4, "TeamStaff", 2, {0, 1});
+    Named(creation, 4, "HumanTeam", 4, {3});
+    Named(creation, 3, "AutoCompleteFantasyDraft", 1);
+    Named(creation, 3, "ExitCreate", 1);
+    Named(creation, 2, "State", 4, {2});
+    Named(creation, 2, "UpdateInterface", 2); // pool object 5
+    Named(creation, 5, "EnterUpdate", 1);
+    Named(creation, 5, "AcquireTeam", 1, {1});
+    Named(creation, 5, "TeamHasPassword", 1, {40});
+    Named(creation, 5, "ExitUpdate", 1);
+    Call(creation, 0, "CommInterface", 2, {}); // pool object 6
+    Named(creation, 6, "InitServerGrid", 1, {0, 0, 0});
+    Named(creation, 6, "RefreshServerGrid", 1);
+    Named(creation, 6, "JoinSelectedServer", 1);
+    Named(creation, 6, "ShutdownServerGrid", 1);
+    bytewrite::WriteFile(dir + "/seed_franchise_creation", creation);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "cmn/automation/commobject.h"
 
 #include "cmn/automation/comutil.h"
+#include "cmn/automation/pagegrid.h"
 #include "cmn/automation/seasoncentral.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/leagueseason.h"
@@ -9,6 +10,7 @@
 #include "cmn/online/zrvcomm.h"
 #include "cmn/shell/settings.h"
 #include "lib/net/nil.h"
+#include "lib/platform/text/wordapi.h"
 #include "lib/platform/threads/synctask.h"
 
 #include <cstdio>
@@ -161,6 +163,7 @@ CZRVCommObject* CZRVCommObject::Current() {
 }
 
 CZRVCommObject::~CZRVCommObject() {
+    ShutdownServerGrid();
     Listen(false);
     if (s_current == this) {
         SYNCTASK_remove(&CZRVCommObject::ConnectingPoll);
@@ -455,6 +458,57 @@ sys::HRESULT CZRVCommObject::JoinServer(const char* remote, const char* password
     return sys::S_OK;
 }
 
+sys::HRESULT CZRVCommObject::InitServerGrid(sys::IDispatch* object, std::int32_t hosttype,
+                                            std::int32_t subtype) {
+    if (hosttype < 0 || hosttype > 2)
+        return sys::S_FALSE;
+    IPageGrid* grid = COMGRID_Take(object);
+    if (!grid)
+        return sys::S_FALSE;
+    ShutdownServerGrid();
+    serverGrid_ = grid;
+    gridHostType_ = hosttype;
+    gridHostSubType_ = subtype;
+    grid->ResetColumns();
+    // Internet servers (0) and the online leagues (1); a LAN list (2) has
+    // no columns.
+    static constexpr int kInternet[] = {1348, 85, 1568, 1702, 1569, 1704};
+    static constexpr int kLeague[] = {340, 85, 1568, 1569, 461};
+    const int* texts = hosttype == 0 ? kInternet : kLeague;
+    const int columns = hosttype == 0 ? 6 : hosttype == 1 ? 5 : 0;
+    for (int c = 0; c < columns; ++c)
+        grid->SetColumn(c, WORDAPI_getstring(0, texts[c]), 1);
+    return sys::S_OK;
+}
+
+sys::HRESULT CZRVCommObject::RefreshServerGrid() const {
+    return serverGrid_ ? sys::S_OK : sys::S_FALSE;
+}
+
+sys::HRESULT CZRVCommObject::JoinSelectedServer(const char* password, std::int32_t* success) {
+    *success = COMMOBJ_NOTDONE;
+    if (!serverGrid_)
+        return sys::S_FALSE;
+    std::int32_t row = -1, column = -1;
+    if (!sys::succeeded(serverGrid_->GetSelection(&row, &column)) || row < 0 || column < 0) {
+        *success = COMMOBJ_NOSELECTION;
+        return sys::S_OK;
+    }
+    // The page's text, at most 255 characters; a row that went away gives
+    // no text and so no remote detail (success 6).
+    char text[PAGEGRID_TEXT] = {};
+    if (!sys::succeeded(serverGrid_->GetCellText(row, 0, text, PAGEGRID_VISIBLE)))
+        text[0] = 0;
+    text[PAGEGRID_TEXT - 1] = 0;
+    return JoinServer(text, password, gridHostType_, gridHostSubType_, success);
+}
+
+void CZRVCommObject::ShutdownServerGrid() {
+    if (serverGrid_)
+        serverGrid_->Release();
+    serverGrid_ = nullptr;
+}
+
 void CZRVCommObject::CancelJoinServer() {
     CZRVLeagueClient::Destroy();
     CZRVLeagueServer::Destroy();
@@ -569,13 +623,20 @@ sys::HRESULT CZRVCommObject::Invoke(std::int32_t id, sys::InvokeKind kind, const
             return sys::S_OK;
         }
         return IntResult(std::int32_t(SHELL_Settings()->connectionType), result);
-    // The pages' grid control cannot be taken from a page object here, so no
-    // server list is ever set: the members answer as without one.
     case kInitServerGrid:
+        return InitServerGrid(count > 0 && args[0].type == sys::Variant::Dispatch ? args[0].object
+                                                                                  : nullptr,
+                              IntArg(args, count, 1), IntArg(args, count, 2));
     case kRefreshServerGrid:
-    case kJoinSelectedServer:
-        return sys::S_FALSE;
+        return RefreshServerGrid();
+    case kJoinSelectedServer: {
+        std::int32_t success = COMMOBJ_NOTDONE;
+        const sys::HRESULT hr = JoinSelectedServer(Arg(args, count, 0).c_str(), &success);
+        IntResult(success, result);
+        return hr;
+    }
     case kShutdownServerGrid:
+        ShutdownServerGrid();
         return sys::S_OK;
     case kCreateGame:
         return IntResult(CreateGame(Arg(args, count, 0).c_str(), Arg(args, count, 1).c_str(),

@@ -14,6 +14,7 @@
 #include <string>
 
 class CZRVComm;
+class IPageGrid;
 
 // Result codes of the members' success values.
 enum : std::int32_t {
@@ -79,6 +80,14 @@ public:
     std::int32_t GetCommType() const;
     void PutCommType(std::int32_t index);
     std::int32_t GetPlayerRangeMax() const;
+    // The page's server list: S_FALSE without a grid or for a host type
+    // outside 0-2. The page fills the rows; refreshing adds none.
+    sys::HRESULT InitServerGrid(sys::IDispatch* grid, std::int32_t hosttype, std::int32_t subtype);
+    sys::HRESULT RefreshServerGrid() const;
+    // Joins the address in column 0 of the selected row (success 7 when no
+    // row is selected); S_FALSE without a grid.
+    sys::HRESULT JoinSelectedServer(const char* password, std::int32_t* success);
+    void ShutdownServerGrid();
     std::int32_t JoinError() const { return joinError_; }
     std::int32_t RemotePort() const { return remotePort_; }
 
@@ -103,4 +112,6 @@ private:
     std::string joinPassword_; // FindAndJoinServer's, kept for a later join
     bool listening_ = false;
     CZRVComm* session_ = nullptr;
+    IPageGrid* serverGrid_ = nullptr;
+    std::int32_t gridHostType_ = 0, gridHostSubType_ = 0;
 };

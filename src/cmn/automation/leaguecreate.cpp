@@ -1,14 +1,19 @@
 #include "cmn/automation/leaguecreate.h"
 
 #include "cmn/automation/comutil.h"
+#include "cmn/automation/fantasypages.h"
+#include "cmn/automation/gmcreate.h"
 #include "cmn/automation/leaguekinds.h"
 #include "cmn/automation/pagegrid.h"
 #include "cmn/automation/seasoncentral.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
 #include "cmn/league/leaguedbimagestore.h"
+#include "cmn/league/leaguegminfo.h"
 #include "cmn/league/leaguerecords.h"
+#include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueteaminforeader.h"
+#include "cmn/leaguelogic/fantasydraft.h"
 #include "cmn/leaguelogic/teamratings.h"
 #include "cmn/shell/appmsgqueue.h"
 #include "lib/platform/text/fehash.h"
@@ -146,6 +151,8 @@ constexpr sys::DispatchMember kMembers[] = {
 };
 
 constexpr std::int32_t kFirstAllStar = 30, kLastAllStar = 33;
+// The fantasy draft's members, after every other.
+constexpr std::int32_t kFirstFantasy = 5000;
 
 // One row of the teams grid: the short name, the overall rating and the
 // team id as the hidden value.
@@ -295,7 +302,26 @@ CZRVLeagueCreateBase* LEAGUECREATE_Make(std::int32_t family) {
     }
 }
 
-CZRVLeagueCreateBase::CZRVLeagueCreateBase(std::int32_t family) : family_(family), kind_(family) {}
+CZRVLeagueCreateBase::CZRVLeagueCreateBase(std::int32_t family) : family_(family), kind_(family) {
+    // The franchise's general manager is created with it.
+    if (family == 7)
+        gm_ = CZRVGMCreateObject::Create();
+}
+
+CZRVLeagueCreateBase::~CZRVLeagueCreateBase() {
+    if (gm_)
+        gm_->Release();
+}
+
+std::int32_t CZRVLeagueCreateBase::humanTeam() const {
+    return gm_ ? gm_->HumanTeam() : humanTeam_;
+}
+
+void CZRVLeagueCreateBase::setHumanTeam(std::int32_t team) {
+    humanTeam_ = team;
+    if (gm_)
+        gm_->SetHumanTeam(team);
+}
 
 std::uint32_t CZRVLeagueCreateBase::AddRef() {
     return std::uint32_t(++refs_);
@@ -354,12 +380,14 @@ void CZRVLeagueCreateBase::EnterCreate(bool online) {
     if (family_ != 8 && family_ != 9 && family_ != 7)
         managerMode_ = 0;
     if (family_ == 7) {
-        humanTeam_ = LEAGUEKIND_FavourTeam();
+        setHumanTeam(LEAGUEKIND_FavourTeam());
         keepHumanTeam();
     }
 }
 
 void CZRVLeagueCreateBase::ExitCreate() {
+    if (CFantasyDraftBrain::Get())
+        FANTASYDRAFT_Release();
     custom_.clear();
     inCreate_ = false;
 }
@@ -403,10 +431,10 @@ void CZRVLeagueCreateBase::keepHumanTeam() {
     if (family_ != 7 || record_.teams.count <= 0)
         return;
     for (std::int32_t s = 0; s < record_.teams.count; ++s)
-        if (slotTeam(s) == humanTeam_)
+        if (slotTeam(s) == humanTeam())
             return;
-    humanTeam_ = slotTeam(
-        replaced_ >= 0 && customIndex_ >= 0 && replaced_ < record_.teams.count ? replaced_ : 0);
+    setHumanTeam(slotTeam(
+        replaced_ >= 0 && customIndex_ >= 0 && replaced_ < record_.teams.count ? replaced_ : 0));
 }
 
 void CZRVLeagueCreateBase::CreateLeague() {
@@ -415,12 +443,13 @@ void CZRVLeagueCreateBase::CreateLeague() {
         return;
     holder->CloseLeague();
     if (family_ == 7) {
+        const std::int32_t human = humanTeam();
         std::int32_t slot = -1;
         for (std::int32_t s = 0; s < record_.teams.count && slot < 0; ++s)
-            if (record_.teams.teams[s] == humanTeam_)
+            if (record_.teams.teams[s] == human)
                 slot = s;
         if (slot < 0 && customIndex_ >= 0 && customIndex_ < std::int32_t(custom_.size()) &&
-            custom_[customIndex_] == humanTeam_)
+            custom_[customIndex_] == human)
             slot = replaced_;
         if (slot >= 0 && slot < record_.teams.count)
             record_.teams.cpu[slot] = 0;
@@ -432,8 +461,26 @@ void CZRVLeagueCreateBase::CreateLeague() {
     const std::int32_t tie = record_.rules[LRULE_TIEBREAK];
     record_.options[LOPT_PLAYOFFTIEBREAK] = fixedPlayoffTieBreak(type) ? 2 : tie < 3 ? tie : 0;
     // A refused name is the holder's to report; the pages see no league.
-    holder->NewLeague(type, named_ ? name_.c_str() : nullptr, &record_);
+    const bool made = holder->NewLeague(type, named_ ? name_.c_str() : nullptr, &record_);
     g_JustCreatedLeague = true;
+    if (made && gm_)
+        keepManagerProfile();
+}
+
+// The new franchise's manager as the pages made him: his names (when
+// given), office style and face.
+void CZRVLeagueCreateBase::keepManagerProfile() {
+    CLeagueGMRecord manager{};
+    if (CLeagueGMInfoReader().ReadGM(humanTeam(), &manager) != 0)
+        return;
+    if (!gm_->FirstName().empty())
+        std::snprintf(manager.firstName, sizeof manager.firstName, "%s", gm_->FirstName().c_str());
+    if (!gm_->LastName().empty())
+        std::snprintf(manager.lastName, sizeof manager.lastName, "%s", gm_->LastName().c_str());
+    manager.osty = gm_->OfficeStyle();
+    CLeagueGMInfoWriter().WriteGM(manager);
+    constexpr int kFaceSetting = 29;
+    CLeagueSettingsWriter().SetSetting(kFaceSetting, gm_->FaceId());
 }
 
 void CZRVLeagueCreateBase::teamsGrid(std::int32_t id, IPageGrid* grid, sys::IDispatch* page) {
@@ -525,7 +572,24 @@ sys::HRESULT CZRVLeagueCreateBase::GetIDsOfNames(const char* name, std::int32_t*
         *id += kFirstList;
         return sys::S_OK;
     }
-    return sys::dispatch_find(kMembers, std::int32_t(std::size(kMembers)), name, id);
+    if (sys::dispatch_find(kMembers, std::int32_t(std::size(kMembers)), name, id) == sys::S_OK)
+        return sys::S_OK;
+    const sys::HRESULT hr = FANTASYPAGES_Find(name, id);
+    if (hr == sys::S_OK)
+        *id += kFirstFantasy;
+    return hr;
+}
+
+FantasySlots CZRVLeagueCreateBase::fantasySlots() const {
+    // A franchise's person picks for the general manager's team; otherwise
+    // the slots no computer controls.
+    FantasySlots slots;
+    for (std::int32_t s = 0; s < record_.teams.count; ++s) {
+        const std::int32_t team = slotTeam(s);
+        slots.teams.push_back(team);
+        slots.human.push_back(gm_ ? team == humanTeam() : record_.teams.cpu[s] == 0);
+    }
+    return slots;
 }
 
 sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
@@ -548,6 +612,8 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
     }
     if (id >= kFirstList && id < kFirstList + kListCount)
         return list(id, result);
+    if (id >= kFirstFantasy && id < kFirstFantasy + FANTASYPAGES_MEMBERS)
+        return FANTASYPAGES_Invoke(id - kFirstFantasy, fantasySlots(), args, count, result);
     std::int32_t* stored = nullptr;
     switch (id) {
     case kEnterCreate:
@@ -823,8 +889,10 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
     case kGMCreateInterface:
         if (result == nullptr)
             return sys::E_POINTER;
-        *result = sys::Variant::Object(nullptr);
-        return sys::S_FALSE;
+        if (gm_)
+            gm_->AddRef();
+        *result = sys::Variant::Object(gm_);
+        return gm_ ? sys::S_OK : sys::S_FALSE;
     default:
         return sys::DISP_E_MEMBERNOTFOUND;
     }

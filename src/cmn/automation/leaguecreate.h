@@ -12,6 +12,8 @@
 #include <vector>
 
 class IPageGrid;
+class CZRVGMCreateObject;
+struct FantasySlots;
 
 class CZRVLeagueCreateBase : public sys::IDispatch {
 public:
@@ -32,7 +34,7 @@ public:
 protected:
     // family: the local creation kind (3, 4, 5, 7, 8, 9, 10).
     explicit CZRVLeagueCreateBase(std::int32_t family);
-    virtual ~CZRVLeagueCreateBase() = default;
+    virtual ~CZRVLeagueCreateBase();
 
 private:
     // The slot a division's slot number stands for; -1 when none.
@@ -43,6 +45,11 @@ private:
     sys::HRESULT list(std::int32_t id, sys::Variant* result) const;
     void teamsGrid(std::int32_t id, IPageGrid* grid, sys::IDispatch* page);
     std::int32_t teamSelector() const;
+    // The general manager's team in a franchise (its creation object keeps it).
+    std::int32_t humanTeam() const;
+    void setHumanTeam(std::int32_t team);
+    FantasySlots fantasySlots() const;
+    void keepManagerProfile();
 
     std::int32_t refs_ = 1;
     const std::int32_t family_;
@@ -63,6 +70,7 @@ private:
     // The franchise's human team (the general manager's, until that object
     // exists: the favourite team).
     std::int32_t humanTeam_ = 0;
+    CZRVGMCreateObject* gm_ = nullptr; // the franchise's
 };
 
 // The creation object of a league kind's family: creation kind 3, 4, 5, 7,

@@ -3,6 +3,7 @@
 #include "cmn/automation/comutil.h"
 #include "cmn/automation/leaguecreate.h"
 #include "cmn/automation/leaguekinds.h"
+#include "cmn/automation/leagueupdate.h"
 #include "cmn/automation/pagegrid.h"
 #include "cmn/automation/provider.h"
 #include "cmn/automation/seasoncentral.h"
@@ -189,7 +190,8 @@ sys::HRESULT CZRVLeagueBase::Invoke(std::int32_t id, sys::InvokeKind kind, const
     case kCreateInterface:
         return objectResult(state_ == 1 ? Creation() : nullptr, result, sys::S_FALSE);
     case kUpdateInterface:
-        return objectResult(nullptr, result, sys::S_FALSE);
+        return objectResult(state_ == 2 || state_ == kInUse ? Update() : nullptr, result,
+                            sys::S_FALSE);
     case kState:
         if (kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef) {
             if (count != 1 || args == nullptr)
@@ -288,8 +290,9 @@ CZRVSchedLeague* CZRVSchedLeague::Create(std::int32_t kind) {
         kind >= 0 && kind < LEAGUEKIND_COUNT ? LEAGUECREATE_Make(kFamily[kind]) : nullptr;
     league->manager_ = CZRVSchedManager::Create();
     league->provider_ = CZRVSchedProvider::Create();
+    league->update_ = CZRVLeagueUpdateObject::Create();
     if (league->creation_ == nullptr || league->manager_ == nullptr ||
-        league->provider_ == nullptr) {
+        league->provider_ == nullptr || league->update_ == nullptr) {
         league->Release();
         return nullptr;
     }
@@ -297,6 +300,8 @@ CZRVSchedLeague* CZRVSchedLeague::Create(std::int32_t kind) {
 }
 
 CZRVSchedLeague::~CZRVSchedLeague() {
+    if (update_)
+        update_->Release();
     if (creation_)
         creation_->Release();
     if (manager_)
@@ -317,6 +322,10 @@ sys::IDispatch* CZRVSchedLeague::Manager() const {
 
 sys::IDispatch* CZRVSchedLeague::Provider() const {
     return provider_;
+}
+
+sys::IDispatch* CZRVSchedLeague::Update() const {
+    return update_;
 }
 
 void CZRVSchedLeague::Restore() {

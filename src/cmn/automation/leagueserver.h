@@ -44,6 +44,8 @@ protected:
     virtual sys::IDispatch* Manager() const { return nullptr; }
     virtual sys::IDispatch* Provider() const { return nullptr; }
     virtual sys::IDispatch* Creation() const { return nullptr; }
+    // A scheduled kind's update object (handed out joining and in use).
+    virtual sys::IDispatch* Update() const { return nullptr; }
     std::int32_t state_ = 0;
 
 private:
@@ -70,6 +72,7 @@ private:
 };
 
 class CZRVLeagueCreateBase;
+class CZRVLeagueUpdateObject;
 
 // A scheduled kind (3-5, 7-22): its league by id in the holder, its own
 // creation object, manager and provider; an online kind's delete removes its
@@ -87,8 +90,10 @@ private:
     sys::IDispatch* Creation() const override;
     sys::IDispatch* Manager() const override;
     sys::IDispatch* Provider() const override;
+    sys::IDispatch* Update() const override;
     std::int32_t kind_;
     CZRVLeagueCreateBase* creation_ = nullptr;
+    CZRVLeagueUpdateObject* update_ = nullptr;
     CZRVSchedManager* manager_ = nullptr;
     CZRVProviderBase* provider_ = nullptr;
 };

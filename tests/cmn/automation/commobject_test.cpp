@@ -9,6 +9,7 @@
 #include "lib/net/netlib.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/synctask.h"
+#include "support/recording_grid.h"
 #include "support/sim_network.h"
 #include "support/two_machine_login.h"
 #include "support/virtual_timer.h"
@@ -402,6 +403,70 @@ TEST_F(CommObjectTest, AnObjectListeningOnAnotherOnesSessionLeavesItWhenItGoes) 
     Call("ShutdownGameChat", sys::InvokeKind::Method, {});
     server.reset();
     NIL_Config()->m_gamedescription = nullptr;
+}
+
+// The server list: columns by host type, no rows from refreshing (the page
+// fills them), and a join of the selected row's address only when a row is
+// selected and still there.
+TEST_F(CommObjectTest, TheServerGridDefinesItsColumnsAndJoinsOnlyASelectedRow) {
+    testsupport::RecordingGrid grid;
+    auto gridArg = [&] {
+        grid.AddRef(); // the call releases its arguments
+        return sys::Variant::Object(&grid);
+    };
+    sys::Variant success;
+    EXPECT_EQ(Call("RefreshServerGrid", sys::InvokeKind::Method, {}), sys::S_FALSE);
+    EXPECT_EQ(Call("JoinSelectedServer", sys::InvokeKind::Method, {Text("")}, &success),
+              sys::S_FALSE);
+    EXPECT_EQ(Call("InitServerGrid", sys::InvokeKind::Method,
+                   {gridArg(), sys::Variant::Int(3), sys::Variant::Int(0)}),
+              sys::S_FALSE);
+    EXPECT_EQ(Call("InitServerGrid", sys::InvokeKind::Method,
+                   {sys::Variant::Int(0), sys::Variant::Int(0), sys::Variant::Int(0)}),
+              sys::S_FALSE);
+    for (auto [type, columns] : {std::pair{0, 6}, std::pair{1, 5}, std::pair{2, 0}}) {
+        SCOPED_TRACE(type);
+        grid.SetColumn(9, "old", 0);
+        ASSERT_EQ(Call("InitServerGrid", sys::InvokeKind::Method,
+                       {gridArg(), sys::Variant::Int(type), sys::Variant::Int(0)}),
+                  sys::S_OK);
+        ASSERT_EQ(grid.columns.size(), std::size_t(columns));
+        for (const auto& c : grid.columns)
+            EXPECT_EQ(c.flag, 1);
+        EXPECT_EQ(Call("RefreshServerGrid", sys::InvokeKind::Method, {}), sys::S_OK);
+        EXPECT_TRUE(grid.rows.empty());
+    }
+    EXPECT_EQ(grid.refs, 2) << "the object keeps one reference";
+
+    ASSERT_EQ(Call("InitServerGrid", sys::InvokeKind::Method,
+                   {gridArg(), sys::Variant::Int(0), sys::Variant::Int(0)}),
+              sys::S_OK);
+    ASSERT_EQ(grid.SetCell(0, 0, "10.0.0.7:3700", PAGEGRID_VISIBLE), sys::S_OK);
+    EXPECT_EQ(Call("JoinSelectedServer", sys::InvokeKind::Method, {Text("")}, &success), sys::S_OK);
+    EXPECT_EQ(success.value, COMMOBJ_NOSELECTION);
+    // A selection whose row went away has no address: no session is made.
+    grid.selectedRow = 4;
+    grid.selectedColumn = 0;
+    EXPECT_EQ(Call("JoinSelectedServer", sys::InvokeKind::Method, {Text("")}, &success), sys::S_OK);
+    EXPECT_EQ(success.value, COMMOBJ_NOREMOTE);
+    EXPECT_EQ(CZRVComm::Get(), nullptr);
+    // The selected row's address is joined as a typed one would be.
+    grid.selectedRow = 0;
+    net.setMachine(kJoiner);
+    EXPECT_EQ(Call("JoinSelectedServer", sys::InvokeKind::Method, {Text("pw")}, &success),
+              sys::S_OK);
+    net.setMachine(kHost);
+    EXPECT_EQ(success.value, COMMOBJ_DONE);
+    EXPECT_EQ(comm->RemotePort(), 3700);
+    EXPECT_STREQ(SHELL_Settings()->lastIp, "10.0.0.7:3700");
+    ASSERT_NE(CZRVComm::Get(), nullptr);
+    // Nobody hosts there: the join ends as failed, with the session gone.
+    ASSERT_TRUE(RunUntil([&] { return Count("ClientConnectFailed") > 0; }, 6000));
+    EXPECT_EQ(comm->JoinError(), 6);
+    EXPECT_EQ(CZRVComm::Get(), nullptr);
+    EXPECT_EQ(Call("ShutdownServerGrid", sys::InvokeKind::Method, {}), sys::S_OK);
+    EXPECT_EQ(grid.refs, 1);
+    EXPECT_EQ(Call("RefreshServerGrid", sys::InvokeKind::Method, {}), sys::S_FALSE);
 }
 
 } // namespace
