@@ -1896,15 +1896,6 @@ sys::HRESULT CZRVManagerObject::InvokeElite(int, const sys::Variant*, int, sys::
     return sys::DISP_E_MEMBERNOTFOUND;
 }
 
-CZRVSchedManager* CZRVSchedManager::Create() {
-    auto* manager = new (std::nothrow) CZRVSchedManager;
-    if (manager != nullptr && !manager->Init()) {
-        manager->Release();
-        return nullptr;
-    }
-    return manager;
-}
-
 CZRVExhManager* CZRVExhManager::Create() {
     auto* manager = new (std::nothrow) CZRVExhManager;
     if (manager != nullptr && !manager->Init()) {

@@ -96,18 +96,6 @@ private:
     CZRVSettingsObject* settings_ = nullptr;
 };
 
-// IZRVManager of the scheduled kinds, so far with the members every manager
-// shares. The season's own members (teams, statistics) come later.
-class CZRVSchedManager final : public CZRVManagerObject {
-public:
-    static CZRVSchedManager* Create(); // one reference; null when it cannot be made
-
-private:
-    CZRVSchedManager() = default;
-    bool CopiesSetupSettings() const override { return true; }
-    bool AppliesSettings() const override { return true; }
-};
-
 // The exhibition kinds' (on this machine and online): the settings object
 // keeps a set-up's settings, the lists are of the stock league's teams, and
 // its own members (highlights, the demonstration, custom teams) follow.
