@@ -26,6 +26,7 @@
 #include "cmn/shell/fehost.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/core/calendar.h"
+#include "lib/platform/math/random.h"
 #include "lib/platform/text/fehash.h"
 #include "lib/platform/text/wordapi.h"
 #include "lib/platform/threads/joblist.h"
@@ -97,6 +98,7 @@ protected:
                                      &arg, 1),
                   sys::S_OK);
         // The install's league of 30 teams, best-of-seven series; a person plays team 0.
+        RAND_Seed(7); // the computer teams' moves and the quick simulation
         ASSERT_NE(SEASONRUN_Create(LEAGUE_SEASON, "Ice", 3, 0, 0), nullptr) << LEAGUE_LastError();
         season = LEAGUE_GetHolder()->GetSeason();
         ASSERT_NE(season, nullptr);
@@ -112,6 +114,12 @@ protected:
         manager = CZRVSchedManager::Create();
         ASSERT_NE(manager, nullptr);
         ASSERT_EQ(Call("EnterCentral"), sys::S_OK);
+        // A computer team's offer stops a run: the page turns it down and
+        // runs on from inside the event.
+        table.handlers["TradeOffer"] = [this] {
+            EXPECT_EQ(Call("RejectTradePending", {sys::Variant::Int(0)}), sys::S_OK);
+            EXPECT_EQ(Call("SimContinue"), sys::S_OK);
+        };
     }
     void TearDown() override {
         if (manager) {
@@ -197,8 +205,12 @@ protected:
         return std::string(record.abbreviation,
                            strnlen(record.abbreviation, sizeof record.abbreviation));
     }
+    // The page events since the last call, without the trade offers.
     Events Fired() {
-        Events e = table.fired;
+        Events e;
+        for (const std::string& name : table.fired)
+            if (name != "TradeOffer")
+                e.push_back(name);
         table.fired.clear();
         return e;
     }
@@ -231,11 +243,6 @@ TEST_F(SeasonCentral, SimulatesThroughTheRegularSeasonIntoThePlayoffsAndShowsThe
     const std::int32_t final = Get("GetFinalDateIndex");
     ASSERT_GT(final, season->CurrentDay());
     int continued = 0;
-    // A computer team's offer is turned down and the run goes on.
-    table.handlers["TradeOffer"] = [&] {
-        EXPECT_EQ(Call("RejectTradePending", {sys::Variant::Int(0)}), sys::S_OK);
-        EXPECT_EQ(Call("SimContinue"), sys::S_OK);
-    };
     table.handlers["PlayoffsDetermined"] = [&] {
         ++continued;
         EXPECT_EQ(Call("SimContinue"), sys::S_OK);
@@ -346,6 +353,82 @@ TEST_F(SeasonCentral, SimulatesThroughTheRegularSeasonIntoThePlayoffsAndShowsThe
             EXPECT_NE(scores.find(line), std::string::npos) << scores;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The simulation's ends: a target already reached, the playoffs-only round
+// step, a stop while a day is queued, the contract day of a short roster and
+// the trade deadline, each from the season's first day.
+TEST_F(SeasonCentral, SimulationsEndWhereThePageAndTheLeagueSay) {
+    const std::uint16_t start = season->CurrentDay();
+    // A target of today or earlier finishes at once: no day is queued.
+    for (int back : {0, 5}) {
+        ASSERT_EQ(Call("SimToDate", Date(std::uint16_t(start - back))), sys::S_OK);
+        EXPECT_EQ(Fired(), Events{"SimCompleted"}) << back;
+        EXPECT_EQ(JOBQUEUE_get()->count, 0) << back;
+        EXPECT_FALSE(manager->Simulating());
+    }
+    // A round simulation needs the playoffs.
+    EXPECT_EQ(Call("SimRound"), sys::S_FALSE);
+    EXPECT_FALSE(manager->Simulating());
+    EXPECT_EQ(JOBQUEUE_get()->count, 0);
+
+    // A stop lets the day on the job list finish and queues no other.
+    ASSERT_EQ(Call("SimToDate", Date(std::uint16_t(start + 10))), sys::S_OK);
+    int frames = 0;
+    while (season->CurrentDay() == start && frames++ < 500)
+        Frame();
+    ASSERT_EQ(season->CurrentDay(), start + 1);
+    const bool queued = JOBQUEUE_get()->count > 0;
+    ASSERT_EQ(Call("SimStop"), sys::S_OK);
+    Run();
+    EXPECT_EQ(season->CurrentDay(), start + 1 + (queued ? 1 : 0));
+    EXPECT_TRUE(Fired().empty()) << "no SimCompleted after a stop";
+    // Continued, it runs to its target.
+    ASSERT_EQ(Call("SimContinue"), sys::S_OK);
+    Run();
+    EXPECT_EQ(season->CurrentDay(), start + 10);
+    EXPECT_EQ(Fired(), Events{"SimCompleted"});
+
+    // The trade deadline stops a run on its day; the page continues it.
+    const std::uint16_t now = season->CurrentDay();
+    {
+        CLeagueTaskCalendarWriter writer;
+        ASSERT_TRUE(LEAGUE_ScheduleTask(now + 2, now + 2, 11));
+    }
+    EXPECT_EQ(Get("GetTradeDeadlineDateIndex"), now + 2);
+    ASSERT_EQ(Call("SimToDate", Date(std::uint16_t(now + 6))), sys::S_OK);
+    Run();
+    EXPECT_EQ(Fired(), Events{"TradeDeadline"});
+    EXPECT_EQ(season->CurrentDay(), now + 3) << "the deadline's day is played out";
+    ASSERT_EQ(Call("SimContinue"), sys::S_OK);
+    Run();
+    EXPECT_EQ(season->CurrentDay(), now + 6);
+    EXPECT_EQ(Fired(), Events{"SimCompleted"});
+
+    // The contract day of a roster with 17 skaters under contract stops the
+    // run before that day is played.
+    const std::uint16_t today = season->CurrentDay();
+    {
+        CRoster roster(0);
+        bool expired = false;
+        for (int i = 0; i < roster.GetPlayerCount(); ++i) {
+            const bool skater = roster.GetPosition(i) != 4;
+            roster.SetContract(i, skater && !expired ? 0 : 2, 500);
+            expired = expired || skater;
+        }
+        roster.Refresh();
+        CLeagueTaskCalendarWriter writer;
+        ASSERT_TRUE(LEAGUE_ScheduleTask(today + 2, today + 2, 20));
+    }
+    ASSERT_EQ(Call("SimToDate", Date(std::uint16_t(today + 5))), sys::S_OK);
+    Run();
+    EXPECT_EQ(Fired(), Events{"MustSignContracts"});
+    EXPECT_EQ(season->CurrentDay(), today + 2);
+    EXPECT_FALSE(manager->Simulating());
 }
 
 } // namespace
