@@ -4,6 +4,7 @@
 // whose "day done" event makes the next step. Page events reach the root object's event table of an
 // open front end.
 #include "cmn/automation/control.h"
+#include "cmn/automation/newslist.h"
 #include "cmn/automation/schedmanager.h"
 #include "cmn/automation/seasoncentral.h"
 #include "cmn/league/holder.h"
@@ -15,6 +16,8 @@
 #include "cmn/league/leaguegamestatreader.h"
 #include "cmn/league/leaguelinepreparer.h"
 #include "cmn/league/leaguelogicapi.h"
+#include "cmn/league/leaguenews.h"
+#include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/leaguestandings.h"
 #include "cmn/league/leagueteaminforeader.h"
@@ -41,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -76,6 +80,11 @@ protected:
             texts.push_back({i, "t" + std::to_string(i)});
         for (const char* name : {"TICKER_TODAYS_GAMES", "TICKER_YESTERDAYS_SCORES"})
             texts.push_back({FEHashUpper(name), name});
+        for (int k = 0; k < 48; ++k) {
+            char tip[16];
+            std::snprintf(tip, sizeof tip, "MCAL_TIP_%02d", k);
+            texts.push_back({FEHashUpper(tip), tip});
+        }
         vivwrite::ArchiveWriter local;
         local.add("front.eng", strtabwrite::string_table(texts));
         std::filesystem::create_directories(install / "FE");
@@ -429,6 +438,108 @@ TEST_F(SeasonCentral, SimulationsEndWhereThePageAndTheLeagueSay) {
     EXPECT_EQ(Fired(), Events{"MustSignContracts"});
     EXPECT_EQ(season->CurrentDay(), today + 2);
     EXPECT_FALSE(manager->Simulating());
+}
+
+} // namespace
+
+namespace {
+
+std::string ShortName(std::int32_t player) {
+    CLeaguePlayerRecord p{};
+    EXPECT_TRUE(CLeaguePlayerInfoReader().ReadPlayer(player, &p));
+    return std::string(1, p.firstName[0]) + ". " + p.lastName;
+}
+
+// The news page on the season's first day: the tip, today's games (no
+// scores of a day before the season), the moves of the last ten days and
+// the trades of the last five, each in its own element.
+TEST_F(SeasonCentral, TheNewsShowsTheTipTodaysGamesAndRecentMovesAndTrades) {
+    const std::uint16_t today = season->CurrentDay();
+    CRoster one(1);
+    const std::int32_t p0 = one.GetPlayerIndex(0), p1 = one.GetPlayerIndex(1),
+                       p2 = one.GetPlayerIndex(2);
+    ASSERT_EQ(ShortName(p1), ShortName(p2)) << "the install's players share one name";
+    CLeagueNews* news = season->News();
+    while (news->Count() > 0)
+        news->RemoveItem(0);
+    auto item = [](std::uint8_t type, int daysBack, std::uint16_t today,
+                   std::initializer_list<std::pair<int, int>> params) {
+        CLeagueNewsItem n{};
+        n.type = type;
+        n.date = std::uint16_t(today - daysBack);
+        for (const auto& [i, v] : params)
+            n.params[i] = std::int16_t(v);
+        return n;
+    };
+    // Moves: team, player, years; ten days back is shown, eleven is not.
+    news->AddItem(item(3, 10, today, {{0, 2}, {2, p0}, {4, 3}}));
+    news->AddItem(item(3, 11, today, {{0, 2}, {2, p1}, {4, 3}}));
+    // A trade of today: team 1 gives p1 (its second part, of kind 0, is not
+    // shown) for team 2's second-round pick; one six days back is not shown.
+    news->AddItem(
+        item(5, 0, today, {{0, 1}, {1, 2}, {2, p1}, {3, p2}, {5, 1}, {6, 0}, {8, 3}, {11, 3}}));
+    news->AddItem(item(5, 6, today, {{0, 1}, {1, 2}, {2, p2}, {5, 1}}));
+    news->AddItem(item(7, 0, today, {{0, 1}})); // a kind the page does not show
+
+    PageObject page;
+    page.SetInt("NumItems", -999);
+    PageObject* items = Array(&page, "aItem", 4, {"Text", "nDate", "nTeamID", "Title", "nType"});
+    ASSERT_EQ(CallWith("GetNews", {}, &page), sys::S_OK);
+    EXPECT_EQ(Int(page, "NumItems"), 4) << "tip, today's games, one move, one trade";
+
+    const PageObject& tip = *Element(items, 0);
+    EXPECT_EQ(Int(tip, "nType"), 0);
+    EXPECT_EQ(Int(tip, "nDate"), today);
+    EXPECT_EQ(Int(tip, "nTeamID"), 0) << "the current team";
+    EXPECT_EQ(narrow(tip.Text("Title")), "t2153");
+
+    const PageObject& games = *Element(items, 1);
+    EXPECT_EQ(narrow(games.Text("Title")), "TICKER_TODAYS_GAMES");
+    EXPECT_EQ(Int(games, "nDate"), today);
+    CLeagueGameReader reader;
+    int y = 0, m = 0, d = 0;
+    DATE_toymd(today, &y, &m, &d, nullptr);
+    reader.ReadGamesOfDay(d, m);
+    const std::string text = narrow(games.Text("Text"));
+    for (std::int32_t i = 0; i < reader.Count(); ++i) {
+        CLeagueGameRecord g{};
+        reader.GetGame(i, &g);
+        char line[256];
+        TEXT_FormatNewsSentence(line, sizeof line, Abbreviation(g.home).c_str(),
+                                Abbreviation(g.away).c_str(), -1, -1);
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        // A scores line of a game without a box score is empty, not stale.
+        EXPECT_EQ(CZRVNewsListBuilder::GameLine(g, true), "");
+    }
+
+    const PageObject& move = *Element(items, 2);
+    EXPECT_EQ(Int(move, "nType"), 2);
+    EXPECT_EQ(Int(move, "nTeamID"), 2);
+    EXPECT_EQ(narrow(move.Text("Title")), "t1321");
+    EXPECT_NE(narrow(move.Text("Text")).find(ShortName(p0)), std::string::npos);
+
+    const PageObject& trade = *Element(items, 3);
+    EXPECT_EQ(Int(trade, "nType"), 1);
+    EXPECT_EQ(Int(trade, "nTeamID"), 1);
+    EXPECT_EQ(Int(trade, "nDate"), today);
+    const std::string sentence = narrow(trade.Text("Text"));
+    // One player (the part after the kind 0 is left out) for the pick.
+    const std::string name = ShortName(p1);
+    const std::size_t at = sentence.find(name);
+    ASSERT_NE(at, std::string::npos) << sentence;
+    EXPECT_EQ(sentence.find(name, at + 1), std::string::npos) << sentence;
+    EXPECT_NE(sentence.find("2004 2nd round pick"), std::string::npos) << sentence;
+
+    // The tip is drawn anew each time, never one of the seven left out.
+    for (int n = 0; n < 40; ++n) {
+        ASSERT_EQ(CallWith("GetNews", {}, &page), sys::S_OK);
+        const std::string name = narrow(Element(items, 0)->Text("Text"));
+        ASSERT_EQ(name.rfind("MCAL_TIP_", 0), 0u) << name;
+        const int k = std::stoi(name.substr(9));
+        EXPECT_TRUE(k >= 0 && k < 48 && k != 6 && k != 20 && k != 25 && k != 26 && k != 34 &&
+                    k != 37 && k != 40)
+            << k;
+    }
 }
 
 } // namespace
