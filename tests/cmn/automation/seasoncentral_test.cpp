@@ -38,6 +38,7 @@
 #include "support/league_testdb.h"
 #include "support/page_object.h"
 #include "support/recording_grid.h"
+#include "support/trade_page.h"
 #include "sys/browser_host.h"
 #include "vivwrite/archive_writer.h"
 
@@ -70,6 +71,7 @@ protected:
         gamedbwrite::LeagueDbSize z = gamedbwrite::LeagueInstallSize();
         z.scheduleMonths = 1;
         z.scheduleGames = 28;
+        z.freeAgents = 2; // players 600 and 601, on no roster
         Start(z);
         LINEBUILDER_InstallLeaguePreparer();
         LEAGUELOGIC_Install();
@@ -107,6 +109,8 @@ protected:
                                      &arg, 1),
                   sys::S_OK);
         // The install's league of 30 teams, best-of-seven series; a person plays team 0.
+        for (int agent : {600, 601})
+            ASSERT_EQ(Insert("FREE", {{"INDX", agent}}), 0u);
         RAND_Seed(7); // the computer teams' moves and the quick simulation
         ASSERT_NE(SEASONRUN_Create(LEAGUE_SEASON, "Ice", 3, 0, 0), nullptr) << LEAGUE_LastError();
         season = LEAGUE_GetHolder()->GetSeason();
@@ -540,6 +544,95 @@ TEST_F(SeasonCentral, TheNewsShowsTheTipTodaysGamesAndRecentMovesAndTrades) {
                     k != 37 && k != 40)
             << k;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The trade partners, proposals and roster counts: a proposal naming a team
+// outside the league changes nothing; in a franchise a free agent signed
+// through the pool joins the person's team and the grids show the move.
+TEST_F(SeasonCentral, AFranchiseSignsAFreeAgentAndTheGridsShowIt) {
+    sys::Variant partners;
+    ASSERT_EQ(Call("GetTradePartnerTeamList", {sys::Variant::Int(0)}, &partners), sys::S_OK);
+    const std::string seasonList = narrow(std::u16string(partners.text));
+    sys::variant_clear(&partners);
+    EXPECT_EQ(seasonList.rfind(",10000,t48"), seasonList.size() - 10) << "the pool comes last";
+    EXPECT_NE(seasonList.rfind("1,", 0), std::string::npos) << "team 0 trades with the others";
+
+    Call("ExitCentral");
+    EXPECT_EQ(manager->Release(), 0u);
+    manager = nullptr;
+    ASSERT_TRUE(LEAGUE_GetHolder()->CloseLeague());
+    ASSERT_NE(SEASONRUN_Create(LEAGUE_FRANCHISE, "Fr", 3, 0, 0), nullptr) << LEAGUE_LastError();
+    season = LEAGUE_GetHolder()->GetSeason();
+    manager = SCHEDMANAGER_CreateForKind(7);
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(Call("EnterCentral"), sys::S_OK);
+    EXPECT_EQ(Get("CurrentTeam"), 0);
+    sys::Variant gm;
+    EXPECT_EQ(Call("GMManagerInterface", {}, &gm, sys::InvokeKind::PropertyGet), sys::E_NOTIMPL);
+    ASSERT_EQ(Call("GetTradePartnerTeamList", {sys::Variant::Int(0)}, &partners), sys::S_OK);
+    EXPECT_EQ(narrow(std::u16string(partners.text)).find("10000"), std::string::npos)
+        << "a franchise signs through its general manager, not the partner list";
+    sys::variant_clear(&partners);
+
+    const auto needed = [&] {
+        PageObject page;
+        for (const char* name : {"nNumSkaters", "nNumSkatersNeeded", "nMaxNumSkatersOnRoster",
+                                 "nNumGoalies", "nNumGoaliesNeeded", "nMaxNumGoaliesOnRoster"})
+            page.SetInt(name, -999);
+        EXPECT_EQ(CallWith("GetPlayersNeeded", {sys::Variant::Int(0), sys::Variant::Int(0)}, &page),
+                  sys::S_OK);
+        return page;
+    };
+    const PageObject before = needed();
+    EXPECT_EQ(Int(before, "nNumSkatersNeeded"), 18);
+    EXPECT_EQ(Int(before, "nMaxNumSkatersOnRoster"), 37);
+    EXPECT_EQ(Int(before, "nNumGoaliesNeeded"), 2);
+    EXPECT_EQ(Int(before, "nMaxNumGoaliesOnRoster"), 3);
+    CRoster roster(0);
+    EXPECT_EQ(Int(before, "nNumSkaters") + Int(before, "nNumGoalies"), roster.GetPlayerCount());
+    EXPECT_EQ(Int(before, "nNumGoalies"), 2);
+
+    const auto propose = [&](int team, int agent) {
+        testsupport::TradePage page;
+        page.Team(0, team);
+        page.Team(1, 10000);
+        page.Player(1, 0, agent);
+        sys::Variant code = sys::Variant::Int(-5);
+        EXPECT_EQ(Call("ProposeTrade", {sys::Variant::Object(&page.root)}, &code), sys::S_OK);
+        return code.value;
+    };
+    const auto inGrid = [&](int team, int player) {
+        testsupport::RecordingGrid grid;
+        EXPECT_EQ(
+            CallWith("InitTradeRosterGrid", {sys::Variant::Int(0), sys::Variant::Int(0)}, &grid),
+            sys::S_OK);
+        EXPECT_EQ(CallWith("FillTradeRosterGrid",
+                           {sys::Variant::Int(team), sys::Variant::Int(0), sys::Variant::Int(0)},
+                           &grid),
+                  sys::S_OK);
+        for (const auto& row : grid.rows)
+            if (row[0].hidden == "1" && row[1].hidden == std::to_string(player))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(inGrid(10000, 600));
+    ASSERT_FALSE(inGrid(0, 600));
+    // Bad ids change nothing: a team outside the league, a player not in the pool.
+    EXPECT_EQ(propose(45, 600), 9);
+    EXPECT_EQ(propose(0, 5), 9);
+    EXPECT_TRUE(inGrid(10000, 600));
+    EXPECT_FALSE(inGrid(0, 600));
+
+    EXPECT_EQ(propose(0, 600), 0);
+    EXPECT_TRUE(inGrid(0, 600)) << "signed";
+    EXPECT_FALSE(inGrid(10000, 600)) << "out of the pool";
+    const PageObject after = needed();
+    EXPECT_EQ(Int(after, "nNumSkaters") + Int(after, "nNumGoalies"),
+              Int(before, "nNumSkaters") + Int(before, "nNumGoalies") + 1);
 }
 
 } // namespace
