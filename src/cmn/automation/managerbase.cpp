@@ -1781,6 +1781,8 @@ sys::HRESULT CZRVManagerObject::GetIDsOfNames(const char* name, std::int32_t* id
         *id += kExhFirst;
         return sys::S_OK;
     }
+    if (sys::succeeded(FindGrid(name, id)))
+        return sys::S_OK;
     return FindShared(name, id);
 }
 
@@ -1884,6 +1886,8 @@ sys::HRESULT CZRVManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
             *result = sys::Variant::Object(nullptr);
         return sys::E_NOTIMPL;
     default:
+        if (id >= kGridsFirst && id < kGridsEnd)
+            return InvokeGrid(id, args, count, result);
         if (id >= kEliteFirst && id <= kInvalidateEliteTeam)
             return InvokeElite(id - kEliteFirst, args, count, result);
         if (id >= kExhFirst && id < kEliteFirst && HasExhibitionMembers())

@@ -47,6 +47,11 @@ public:
     // The exhibition managers' own members (highlights, the demonstration,
     // custom teams), numbered from 0.
     static sys::HRESULT FindExhibition(const char* name, std::int32_t* id);
+    // The statistics grids and their saves, ids from kGridsFirst.
+    static constexpr std::int32_t kGridsFirst = 1500, kGridsEnd = 1600;
+    static sys::HRESULT FindGrid(const char* name, std::int32_t* id);
+    sys::HRESULT InvokeGrid(std::int32_t id, const sys::Variant* args, int count,
+                            sys::Variant* result);
 };
 
 class CZRVSettingsObject;

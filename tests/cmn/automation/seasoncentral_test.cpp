@@ -305,6 +305,39 @@ TEST_F(SeasonCentral, SimulatesThroughTheRegularSeasonIntoThePlayoffsAndShowsThe
     }
     EXPECT_GT(totalWins, 0);
 
+    // The team statistics grid of the regular season counts the same wins;
+    // a grid that cannot be written says so.
+    testsupport::RecordingGrid teamStats;
+    ASSERT_EQ(CallWith("InitTeamStatsGrid", {}, &teamStats), sys::S_OK);
+    ASSERT_EQ(CallWith("FillTeamStatsGrid",
+                       {sys::Variant::Int(0), sys::Variant::Int(0), sys::Variant::Int(1)},
+                       &teamStats),
+              sys::S_OK);
+    ASSERT_EQ(teamStats.rows.size(), std::size_t(kTeams));
+    int gridWins = 0;
+    for (const auto& row : teamStats.rows)
+        gridWins += std::stoi(row[3].shown);
+    EXPECT_EQ(gridWins, totalWins);
+    sys::Variant message;
+    EXPECT_EQ(Call("SaveTeamStatsGrid", {sys::Variant::Object(&teamStats), sys::Variant::Int(0)},
+                   &message),
+              sys::S_FALSE);
+    EXPECT_EQ(narrow(std::u16string(message.text)), "t491");
+    sys::variant_clear(&message);
+    // The leading team's skaters, and their playoff figures now that the
+    // playoffs run.
+    const std::int32_t leader = byName[standings.rows[0][3].shown];
+    for (std::int32_t mode : {1, 2}) {
+        testsupport::RecordingGrid players;
+        ASSERT_EQ(CallWith("InitPlayerStatsGrid", {sys::Variant::Int(0)}, &players), sys::S_OK);
+        ASSERT_EQ(CallWith("FillPlayerStatsGrid",
+                           {sys::Variant::Int(leader), sys::Variant::Int(0), sys::Variant::Int(0),
+                            sys::Variant::Int(mode)},
+                           &players),
+                  sys::S_OK);
+        EXPECT_EQ(players.rows.size(), 18u) << mode;
+    }
+
     // Scoring leaders: at most 25, by points.
     testsupport::RecordingGrid leaders;
     ASSERT_EQ(CallWith("InitScoringLeadersGrid", {}, &leaders), sys::S_OK);
