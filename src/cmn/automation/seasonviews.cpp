@@ -11,11 +11,13 @@
 #include "cmn/automation/seasoncentral.h"
 #include "cmn/automation/teamperformance.h"
 #include "cmn/league/holder.h"
+#include "cmn/league/leagueawards.h"
 #include "cmn/league/leaguegamereader.h"
 #include "cmn/league/leaguegamestatreader.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/leagueteaminforeader.h"
 #include "cmn/leaguelogic/newsticker.h"
+#include "cmn/leaguelogic/roster.h"
 #include "cmn/leaguelogic/statsbrain.h"
 #include "cmn/shell/fehost.h"
 #include "lib/platform/core/calendar.h"
@@ -49,6 +51,10 @@ enum ViewMember {
     kGetDayGameResults,
     kGetMiniGameBoxScore,
     kGetGameBoxScore,
+    kGetPlayoffSlotInfo,
+    kGetWinners,
+    kGetTeamAwardInfo,
+    kGetPlayerAwardInfo,
     kGetTicker,
     kGetNews,
     kGetTeamPerformance,
@@ -75,6 +81,10 @@ constexpr sys::DispatchMember kViewMembers[] = {
     {"GetDayGameResults", kGetDayGameResults},
     {"GetMiniGameBoxScore", kGetMiniGameBoxScore},
     {"GetGameBoxScore", kGetGameBoxScore},
+    {"GetPlayoffSlotInfo", kGetPlayoffSlotInfo},
+    {"GetWinners", kGetWinners},
+    {"GetTeamAwardInfo", kGetTeamAwardInfo},
+    {"GetPlayerAwardInfo", kGetPlayerAwardInfo},
     {"GetTicker", kGetTicker},
     {"GetNews", kGetNews},
     {"GetTeamPerformance", kGetTeamPerformance},
@@ -189,6 +199,77 @@ void miniBoxScore(const CLeagueGameRecord& game, bool home, const CLeagueBoxScor
 
 bool readBox(std::int32_t game, CLeagueBoxScore* box) {
     return CLeagueGameStatReader().ReadGameStats(game, box);
+}
+
+// Round r's wins of the team: its games of the round with a box score in
+// which it scored more.
+std::int32_t roundWins(std::int32_t team, std::int32_t round) {
+    CLeagueGameReader games;
+    games.ReadTeamGamesOfRound(team, round);
+    std::int32_t wins = 0;
+    CLeagueGameRecord g{};
+    for (std::int32_t i = 0; games.GetGame(i, &g); ++i) {
+        CLeagueBoxScore box{};
+        if (!readBox(g.game, &box))
+            continue;
+        const std::int32_t own = g.home == team ? box.home.score : box.away.score;
+        const std::int32_t other = g.home == team ? box.away.score : box.home.score;
+        wins += own > other ? 1 : 0;
+    }
+    return wins;
+}
+
+bool singleTree(std::int32_t type) {
+    return (type >= 6 && type <= 8) || (type >= 15 && type <= 20);
+}
+
+bool startsInRoundTwo(std::int32_t type) {
+    return (type >= 5 && type <= 8) || (type >= 13 && type <= 20);
+}
+
+// A dressed player's line of a box score into the next element of its array.
+void playerLines(const CLeagueGameRecord& game, bool home, sys::IDispatch* page) {
+    if (page == nullptr)
+        return;
+    CRoster roster(home ? game.home : game.away);
+    CLeaguePlayerGameStatReader reader;
+    std::int32_t skaters = 0, goalies = 0;
+    for (int i = 0; i < roster.GetPlayerCount(); ++i) {
+        if (!roster.IsDressed(i))
+            continue;
+        const std::int32_t player = roster.GetPlayerIndex(i);
+        CLeaguePlayerGameStats stats{};
+        sys::IDispatch* element = nullptr;
+        if (roster.GetPosition(i) == 4) {
+            reader.ReadPlayerGameStats(player, game.game, &stats, 0);
+            if (stats.decision < 1 || stats.decision > 3)
+                continue; // a goalie without a decision is left out
+            if (sys::succeeded(
+                    COMDISP_GetArrayElementObject(page, "aGoalieStats", goalies, &element)) &&
+                element != nullptr) {
+                SCHED_PutInt(element, "nPlayerID", player);
+                SCHED_PutText(element, "sWinLoss", SCHED_Word(306 + stats.decision));
+                SCHED_PutInt(element, "nShotsAgainst", stats.shotsAgainst);
+                SCHED_PutInt(element, "nGoalsAgainst", stats.goalsAgainst);
+                SCHED_PutInt(element, "nMinutes", stats.minutes);
+            }
+            ++goalies;
+            continue;
+        }
+        reader.ReadPlayerGameStats(player, game.game, &stats, 1);
+        if (sys::succeeded(
+                COMDISP_GetArrayElementObject(page, "aPlayerStats", skaters, &element)) &&
+            element != nullptr) {
+            SCHED_PutInt(element, "nPlayerID", player);
+            SCHED_PutInt(element, "nGoals", stats.goals);
+            SCHED_PutInt(element, "nAssists", stats.assists);
+            SCHED_PutInt(element, "nPlusMinus", std::int8_t(stats.plusMinus & 0xFF));
+            SCHED_PutInt(element, "nShots", stats.shots);
+        }
+        ++skaters;
+    }
+    SCHED_PutInt(page, "nNumPlayers", skaters);
+    SCHED_PutInt(page, "nNumGoalies", goalies);
 }
 
 } // namespace
@@ -641,8 +722,127 @@ sys::HRESULT CZRVSchedManager::InvokeViews(int member, const sys::Variant* args,
             return sys::S_FALSE; // no such game
         CLeagueBoxScore box{};
         const bool played = readBox(game, &box);
-        miniBoxScore(g, true, played ? &box : nullptr, SCHED_Object(args, count, 1), true);
-        miniBoxScore(g, false, played ? &box : nullptr, SCHED_Object(args, count, 2), true);
+        for (int side = 0; side < 2; ++side) {
+            sys::IDispatch* page = SCHED_Object(args, count, 1 + side);
+            miniBoxScore(g, side == 0, played ? &box : nullptr, page, true);
+            if (played && member == kGetGameBoxScore)
+                playerLines(g, side == 0, page);
+        }
+        return sys::S_OK;
+    }
+    case kGetPlayoffSlotInfo: {
+        std::int32_t slot = -1;
+        if (!arg(0, &slot))
+            return sys::DISP_E_BADPARAMCOUNT;
+        if (season == nullptr || slot < 0 || slot > 14)
+            return sys::S_FALSE;
+        const bool single = singleTree(type);
+        const std::int32_t round = slot < 8 ? 1 : slot < 12 ? 2 : slot < 14 ? 3 : 4;
+        const std::int32_t conference =
+            single                                                              ? 0
+            : (slot >= 4 && slot < 8) || slot == 10 || slot == 11 || slot == 13 ? 1
+                                                                                : 0;
+        if (round < (startsInRoundTwo(type) ? 2 : 1) ||
+            (phase <= kPlayoffPhase && season->PlayoffRound() < round))
+            return sys::S_FALSE;
+        static constexpr std::int32_t kTwo[15][2] = {{0, 7}, {1, 6}, {2, 5}, {3, 4}, {0, 7},
+                                                     {1, 6}, {2, 5}, {3, 4}, {0, 3}, {1, 2},
+                                                     {0, 3}, {1, 2}, {0, 1}, {0, 1}, {0, 0}};
+        static constexpr std::int32_t kSingle[15][2] = {{0, 15}, {1, 14}, {2, 13}, {3, 12}, {4, 11},
+                                                        {5, 10}, {6, 9},  {7, 8},  {0, 7},  {1, 6},
+                                                        {2, 5},  {3, 4},  {0, 3},  {1, 2},  {0, 1}};
+        const CLeagueTeamStructure* node = season->GetStructureNode(round);
+        if (node == nullptr)
+            return sys::S_FALSE;
+        const CLeagueTeamStructure* sides[2] = {node, node};
+        std::int32_t at[2] = {single ? kSingle[slot][0] : kTwo[slot][0],
+                              single ? kSingle[slot][1] : kTwo[slot][1]};
+        if (!single && node->ChildCount() > 0) {
+            // The final takes one team of each conference.
+            sides[0] = node->Child(round == 4 ? 0 : conference);
+            sides[1] = node->Child(round == 4 ? 1 : conference);
+        } else if (!single && round == 4) {
+            at[1] = 1;
+        }
+        const CLeagueTeamStructure* seeding =
+            season->GetStructureNode(startsInRoundTwo(type) ? 2 : 1);
+        for (int k = 0; k < 2; ++k) {
+            sys::IDispatch* page = SCHED_Object(args, count, 1 + k);
+            if (page == nullptr || sides[k] == nullptr || at[k] >= sides[k]->CountTeams())
+                continue;
+            const std::int32_t team = sides[k]->GetTeam(at[k]);
+            SCHED_PutInt(page, "nTeamID", team);
+            SCHED_PutInt(page, "nWins", roundWins(team, round));
+            std::int32_t seed = 0;
+            if (seeding != nullptr) {
+                const int teams = seeding->CountTeams();
+                const int span = std::max(1, single ? teams : teams / 2);
+                for (int i = 0; i < teams; ++i)
+                    if (seeding->GetTeam(i) == team)
+                        seed = i % span + 1;
+            }
+            SCHED_PutInt(page, "nRanking", seed);
+        }
+        return sys::S_OK;
+    }
+    case kGetWinners: {
+        sys::IDispatch* page = SCHED_Object(args, count, 0);
+        if (season == nullptr || phase <= kPlayoffPhase)
+            return sys::S_FALSE;
+        const CLeagueTeamStructure* final = season->GetStructureNode(4);
+        const CLeagueTeamStructure* semis = season->GetStructureNode(3);
+        if (page == nullptr || final == nullptr || final->CountTeams() < 2)
+            return sys::S_FALSE;
+        const std::int32_t a = final->GetTeam(0), b = final->GetTeam(1);
+        const bool firstWins = roundWins(a, 4) > roundWins(b, 4);
+        std::int32_t winners[4] = {firstWins ? a : b, firstWins ? b : a, -1, -1};
+        for (int i = 0, n = 2; semis != nullptr && i < semis->CountTeams() && n < 4; ++i) {
+            const std::int32_t t = semis->GetTeam(i);
+            if (t != a && t != b)
+                winners[n++] = t;
+        }
+        for (int i = 0; i < 4; ++i)
+            COMDISP_SetArrayElement(page, "aWinner", i, sys::Variant::Int(winners[i]));
+        return sys::S_OK;
+    }
+    case kGetTeamAwardInfo:
+    case kGetPlayerAwardInfo: {
+        std::int32_t award = -1;
+        sys::IDispatch* page = SCHED_Object(args, count, 1);
+        if (!arg(0, &award))
+            return sys::DISP_E_BADPARAMCOUNT;
+        const bool players = member == kGetPlayerAwardInfo;
+        if (season == nullptr || page == nullptr || (players && (award < 0 || award > 12)))
+            return sys::S_FALSE;
+        if (players)
+            award = award <= 8 ? 4 + award : 14 + (award - 9);
+        const std::int32_t end = year + (phase > kPlayoffPhase ? 1 : 0);
+        CLeagueAwardReader reader(true);
+        std::int32_t k = 0;
+        for (std::int32_t first = end - 10; first < end; ++first) {
+            CLeagueAwardRecord record;
+            const bool found = players ? reader.ReadPlayerAwards(award, first, &record)
+                                       : reader.ReadTeamAwards(award, first, &record);
+            if (players && !found)
+                continue; // no gap for a season without a winner
+            sys::IDispatch* element = nullptr;
+            if (sys::succeeded(COMDISP_GetArrayElementObject(page, "aPastWinners", k, &element)) &&
+                element != nullptr) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%02d/%02d", first, first + 1);
+                SCHED_PutText(element, "sSeason", text);
+                SCHED_PutInt(element, "nTeamID", found ? record.team : -1);
+                if (players) {
+                    SCHED_PutText(element, "sName", record.GetPlayerName());
+                    SCHED_PutInt(element, "nPlayerID", award == 14 ? -1 : record.GetPlayerIndex());
+                    SCHED_PutInt(element, "nPlayerArtID", record.artId);
+                } else {
+                    SCHED_PutText(element, "sTeamName", found ? record.teamName : "");
+                    SCHED_PutInt(element, "nHistory", first <= 2002 ? 1 : 0);
+                }
+            }
+            ++k;
+        }
         return sys::S_OK;
     }
     case kGetTicker: {

@@ -338,6 +338,37 @@ TEST_F(SeasonCentral, SimulatesThroughTheRegularSeasonIntoThePlayoffsAndShowsThe
         EXPECT_EQ(players.rows.size(), 18u) << mode;
     }
 
+    // The first series of conference 0: the top seed against the eighth,
+    // their wins those of their played games; later rounds are not there yet.
+    PageObject a, b;
+    for (PageObject* side : {&a, &b})
+        for (const char* name : {"nTeamID", "nWins", "nRanking"})
+            side->SetInt(name, -999);
+    ASSERT_EQ(Call("GetPlayoffSlotInfo",
+                   {sys::Variant::Int(0), sys::Variant::Object(&a), sys::Variant::Object(&b)}),
+              sys::S_OK);
+    EXPECT_EQ(Int(a, "nRanking"), 1);
+    EXPECT_EQ(Int(b, "nRanking"), 8);
+    {
+        CLeagueGameReader series;
+        series.ReadTeamGamesOfRound(Int(a, "nTeamID"), 1);
+        int decided = 0;
+        for (std::int32_t i = 0; i < series.Count(); ++i) {
+            CLeagueGameRecord g{};
+            CLeagueBoxScore box{};
+            series.GetGame(i, &g);
+            ASSERT_TRUE(g.home == Int(b, "nTeamID") || g.away == Int(b, "nTeamID"));
+            decided += CLeagueGameStatReader().ReadGameStats(g.game, &box);
+        }
+        EXPECT_GT(decided, 0);
+        EXPECT_EQ(Int(a, "nWins") + Int(b, "nWins"), decided);
+    }
+    EXPECT_EQ(Call("GetPlayoffSlotInfo",
+                   {sys::Variant::Int(8), sys::Variant::Object(&a), sys::Variant::Object(&b)}),
+              sys::S_FALSE);
+    PageObject winners;
+    EXPECT_EQ(CallWith("GetWinners", {}, &winners), sys::S_FALSE) << "the playoffs still run";
+
     // Scoring leaders: at most 25, by points.
     testsupport::RecordingGrid leaders;
     ASSERT_EQ(CallWith("InitScoringLeadersGrid", {}, &leaders), sys::S_OK);
@@ -374,6 +405,37 @@ TEST_F(SeasonCentral, SimulatesThroughTheRegularSeasonIntoThePlayoffsAndShowsThe
         EXPECT_EQ(Int(*element, "nGameID"), played[k].game);
         auto* home = static_cast<PageObject*>(element->props["oTeamA"].object);
         EXPECT_EQ(Int(*home, "nTeamID"), played[k].home);
+    }
+
+    // A box score's player lines (of the season's first game): the home
+    // side's goals add up to its score.
+    {
+        PageObject home, away;
+        for (PageObject* side : {&home, &away}) {
+            for (const char* name : {"nTeamID", "nNumPlayers", "nNumGoalies"})
+                side->SetInt(name, -999);
+            Array(side, "aGoals", 5);
+            Array(side, "aShots", 5);
+            Array(side, "aPlayerStats", 20,
+                  {"nPlayerID", "nGoals", "nAssists", "nPlusMinus", "nShots"});
+            Array(side, "aGoalieStats", 2,
+                  {"nPlayerID", "sWinLoss", "nShotsAgainst", "nGoalsAgainst", "nMinutes"});
+        }
+        CLeagueGameRecord first{};
+        ASSERT_TRUE(CLeagueGameReader().ReadGame(0, &first));
+        ASSERT_EQ(Call("GetGameBoxScore", {sys::Variant::Int(0), sys::Variant::Object(&home),
+                                           sys::Variant::Object(&away)}),
+                  sys::S_OK);
+        CLeagueBoxScore box{};
+        ASSERT_TRUE(CLeagueGameStatReader().ReadGameStats(0, &box));
+        EXPECT_EQ(Int(home, "nTeamID"), first.home);
+        EXPECT_EQ(Int(home, "nNumPlayers"), 18);
+        EXPECT_EQ(Int(home, "nNumGoalies") + Int(away, "nNumGoalies"), 2) << "one decision each";
+        int goals = 0;
+        auto* lines = static_cast<PageObject*>(home.props["aPlayerStats"].object);
+        for (int i = 0; i < Int(home, "nNumPlayers"); ++i)
+            goals += Int(*Element(lines, i), "nGoals");
+        EXPECT_EQ(goals, box.home.score);
     }
 
     // The news: the tip first, then yesterday's scores as the box scores say.
