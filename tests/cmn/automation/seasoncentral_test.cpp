@@ -629,6 +629,23 @@ TEST_F(SeasonCentral, TheNewsShowsTheTipTodaysGamesAndRecentMovesAndTrades) {
     EXPECT_EQ(sentence.find(name, at + 1), std::string::npos) << sentence;
     EXPECT_NE(sentence.find("2004 2nd round pick"), std::string::npos) << sentence;
 
+    // Past award winners: the ten seasons before this one; a player award
+    // lists only seasons with a winner, an index past 12 is refused.
+    PageObject awards;
+    PageObject* past = Array(&awards, "aPastWinners", 10,
+                             {"sSeason", "sTeamName", "nTeamID", "nHistory", "sName", "nPlayerID"});
+    ASSERT_EQ(CallWith("GetTeamAwardInfo", {sys::Variant::Int(1)}, &awards), sys::S_OK);
+    EXPECT_EQ(narrow(Element(past, 0)->Text("sSeason")),
+              std::to_string(season->Year() - 10) + "/" + std::to_string(season->Year() - 9));
+    EXPECT_EQ(narrow(Element(past, 9)->Text("sSeason")),
+              std::to_string(season->Year() - 1) + "/" + std::to_string(season->Year()));
+    EXPECT_EQ(Int(*Element(past, 9), "nHistory"), season->Year() - 1 <= 2002 ? 1 : 0);
+    PageObject none;
+    PageObject* empty = Array(&none, "aPastWinners", 10, {"sSeason"});
+    ASSERT_EQ(CallWith("GetPlayerAwardInfo", {sys::Variant::Int(0)}, &none), sys::S_OK);
+    EXPECT_TRUE(Element(empty, 0)->Text("sSeason").empty()) << "no winners stored";
+    EXPECT_EQ(CallWith("GetPlayerAwardInfo", {sys::Variant::Int(13)}, &none), sys::S_FALSE);
+
     // The tip is drawn anew each time, never one of the seven left out.
     for (int n = 0; n < 40; ++n) {
         ASSERT_EQ(CallWith("GetNews", {}, &page), sys::S_OK);
