@@ -683,9 +683,14 @@ sys::HRESULT CZRVSchedManager::InvokeCentral(int member, sys::InvokeKind kind,
         std::int32_t online = 0;
         if (season != nullptr &&
             (season->IsCommissionerLeague() || season->IsOnlineClientLeague())) {
+            // A chosen index that names no game, or one already played, is
+            // no game to go online for.
             CLeagueGameRecord g{};
-            if (CLeagueGameReader().ReadGame(g_SelectedGameIndex, &g) &&
-                season->IsHumanTeam(g.home) && season->IsHumanTeam(g.away)) {
+            if (!CLeagueGameReader().ReadGame(g_SelectedGameIndex, &g) || !toBePlayed(g)) {
+                SCHED_IntOut(0, result);
+                return sys::S_FALSE;
+            }
+            if (season->IsHumanTeam(g.home) && season->IsHumanTeam(g.away)) {
                 if (CLeagueCommissionerData* c = season->GetCommissionerData())
                     online = c->TestCheckedBit(g.home) || c->TestCheckedBit(g.away) ? 1 : 0;
                 else

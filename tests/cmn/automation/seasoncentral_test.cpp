@@ -479,6 +479,27 @@ TEST_F(SeasonCentral, SimulationsEndWhereThePageAndTheLeagueSay) {
         EXPECT_EQ(JOBQUEUE_get()->count, 0) << back;
         EXPECT_FALSE(manager->Simulating());
     }
+    // League events: "day done" without a simulation and an unknown number
+    // do nothing; a stop event fires its page event.
+    for (std::uint32_t id : {39u, 58u}) {
+        APP_GetMessageQueue()->Post(id, true);
+        EXPECT_TRUE(Fired().empty()) << id;
+        EXPECT_EQ(JOBQUEUE_get()->count, 0) << id;
+    }
+    APP_GetMessageQueue()->Post(42, true);
+    EXPECT_EQ(Fired(), Events{"TradeDeadline"});
+    // A second manager in central leaves the events to the first; either
+    // leaving empties the central manager.
+    CZRVSchedManager* other = CZRVSchedManager::Create();
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(sys::dispatch_call(other, "EnterCentral", sys::InvokeKind::Method), sys::S_OK);
+    EXPECT_EQ(g_CentralManager, manager);
+    ASSERT_EQ(sys::dispatch_call(other, "ExitCentral", sys::InvokeKind::Method), sys::S_OK);
+    EXPECT_EQ(g_CentralManager, nullptr);
+    other->Release();
+    ASSERT_EQ(Call("EnterCentral"), sys::S_OK);
+    EXPECT_EQ(g_CentralManager, manager);
+
     // A round simulation needs the playoffs.
     EXPECT_EQ(Call("SimRound"), sys::S_FALSE);
     EXPECT_FALSE(manager->Simulating());
@@ -645,6 +666,37 @@ TEST_F(SeasonCentral, TheNewsShowsTheTipTodaysGamesAndRecentMovesAndTrades) {
     ASSERT_EQ(CallWith("GetPlayerAwardInfo", {sys::Variant::Int(0)}, &none), sys::S_OK);
     EXPECT_TRUE(Element(empty, 0)->Text("sSeason").empty()) << "no winners stored";
     EXPECT_EQ(CallWith("GetPlayerAwardInfo", {sys::Variant::Int(13)}, &none), sys::S_FALSE);
+
+    // The current team's game of today, simulated on its own: recorded,
+    // announced and saved; the team then has no game left today.
+    std::vector<CLeagueGameRecord> todays;
+    for (std::int32_t i = 0; i < reader.Count(); ++i) {
+        CLeagueGameRecord g{};
+        reader.GetGame(i, &g);
+        todays.push_back(g);
+    }
+    ASSERT_FALSE(todays.empty());
+    const CLeagueGameRecord mine = todays.back();
+    ASSERT_EQ(
+        Call("CurrentTeam", {sys::Variant::Int(mine.away)}, nullptr, sys::InvokeKind::PropertyPut),
+        sys::S_OK);
+    EXPECT_EQ(Get("GetLastGameID"), mine.game);
+    EXPECT_EQ(Get("IsValidNextGame"), 1);
+    PageObject next;
+    next.SetInt("HomeTeamID", -999);
+    next.SetInt("AwayTeamID", -999);
+    ASSERT_EQ(CallWith("GetNextGame", {}, &next), sys::S_OK);
+    EXPECT_EQ(Int(next, "HomeTeamID"), mine.home);
+    EXPECT_EQ(g_SelectedGameIndex, mine.game);
+    Fired();
+    ASSERT_EQ(Call("SimNextGame"), sys::S_OK);
+    EXPECT_EQ(Fired(), (Events{"NextGameChanged", "LeagueStatsChanged"}));
+    CLeagueBoxScore box{};
+    EXPECT_TRUE(CLeagueGameStatReader().ReadGameStats(mine.game, &box));
+    EXPECT_EQ(Get("IsValidNextGame"), 0);
+    EXPECT_NE(Get("GetLastGameID"), mine.game);
+    ASSERT_EQ(Call("SimNextGame"), sys::S_OK);
+    EXPECT_TRUE(Fired().empty()) << "nothing left to play today";
 
     // The tip is drawn anew each time, never one of the seven left out.
     for (int n = 0; n < 40; ++n) {
