@@ -7,7 +7,9 @@
 #include "cmn/automation/pagegrid.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
+#include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leagueseason.h"
+#include "cmn/league/leaguestatsreader.h"
 #include "cmn/league/leagueteaminforeader.h"
 #include "cmn/leaguelogic/leaguetext.h"
 #include "cmn/leaguelogic/statsbrain.h"
@@ -35,6 +37,8 @@ enum GridMember {
     kSaveViewRosterStatsGrid,
     kSavePlayerStatsGrid,
     kSaveTeamStatsGrid,
+    kInitPlayerProfileStatsGrid,
+    kFillPlayerProfileStatsGrid,
 };
 constexpr sys::DispatchMember kGridMembers[] = {
     {"InitTeamStatsGrid", kInitTeamStatsGrid},
@@ -46,6 +50,8 @@ constexpr sys::DispatchMember kGridMembers[] = {
     {"SaveViewRosterStatsGrid", kSaveViewRosterStatsGrid},
     {"SavePlayerStatsGrid", kSavePlayerStatsGrid},
     {"SaveTeamStatsGrid", kSaveTeamStatsGrid},
+    {"InitPlayerProfileStatsGrid", kInitPlayerProfileStatsGrid},
+    {"FillPlayerProfileStatsGrid", kFillPlayerProfileStatsGrid},
 };
 
 constexpr std::int32_t kNoSeasonYear = 2002;
@@ -216,6 +222,42 @@ sys::HRESULT saveGrid(sys::IDispatch* object, int kind, sys::Variant* message) {
     }
     say(fillFormat((std::string(word(492)) + "  %s").c_str(), {name, path}, 0));
     return sys::S_OK;
+}
+
+// The profile's headers: goalies' and skaters'.
+constexpr int kGoalieProfile[] = {429, 306, 307, 308, 309, 328, 311, 329,
+                                  330, 331, 325, 327, 319, 320, 321};
+constexpr int kSkaterProfile[] = {429, 306, 319, 320, 321, 322, 323, 324, 412, 413, 327, 325, 433};
+
+// One season's row of a player's profile: the year, then the record's
+// values in the order of the headers, with the derived cells.
+void profileRow(IPageGrid* grid, std::int32_t row, std::int32_t year, bool goalie,
+                const CLeaguePlayerStats& s) {
+    char text[32];
+    auto put = [&](int column, const char* format, auto value) {
+        std::snprintf(text, sizeof text, format, value);
+        grid->SetCell(row, column, text, PAGEGRID_VISIBLE);
+    };
+    put(0, "%d", year);
+    if (goalie) {
+        const std::int32_t values[] = {
+            s.games, s.wins,     s.losses,       s.ties,           s.goalieTime, s.goalsAgainst, 0,
+            0,       s.shutouts, s.shotsAgainst, s.penaltyMinutes, s.goals,      s.assists};
+        for (int c = 1; c <= 13; ++c)
+            put(c, "%d", values[c - 1]);
+        put(5, "%d", s.goalieTime / 60);
+        put(7, "%1.2f", double(s.GetGoalsAgainstAverage()));
+        put(8, "%0.3f", double(s.GetSavePercentage()));
+        put(14, "%d", s.goals + s.assists);
+        return;
+    }
+    const std::int32_t values[] = {s.games,     s.goals,          s.assists, 0,
+                                   s.plusMinus, s.penaltyMinutes, s.f017,    s.ppGoals,
+                                   s.shGoals,   s.shots,          s.gwGoals};
+    for (int c = 1; c <= 11; ++c)
+        put(c, "%d", values[c - 1]);
+    put(4, "%d", s.goals + s.assists);
+    grid->SetCell(row, 12, percent(s.GetShootingPercentage() * 100.0f).c_str(), PAGEGRID_VISIBLE);
 }
 
 } // namespace
@@ -400,6 +442,48 @@ sys::HRESULT CZRVManagerBase::InvokeGrid(std::int32_t id, const sys::Variant* ar
         playerStatsSorts(grid, filter == 3);
         grid->Release();
         COMGRID_NumberRows(object(1), 0);
+        return sys::S_OK;
+    }
+    case kInitPlayerProfileStatsGrid: {
+        std::int32_t filter = 0;
+        if (!arg(0, &filter))
+            return sys::DISP_E_BADPARAMCOUNT;
+        IPageGrid* grid = COMGRID_Take(object(1));
+        if (grid == nullptr)
+            return sys::S_FALSE;
+        grid->ResetColumns();
+        int column = 0;
+        if (filter == 3)
+            for (int header : kGoalieProfile)
+                grid->SetColumn(column++, word(header), 1);
+        else
+            for (int header : kSkaterProfile)
+                grid->SetColumn(column++, word(header), 1);
+        grid->Release();
+        return sys::S_OK;
+    }
+    case kFillPlayerProfileStatsGrid: {
+        std::int32_t player = -1, mode = 0;
+        if (!arg(0, &player) || !arg(1, &mode))
+            return sys::DISP_E_BADPARAMCOUNT;
+        IPageGrid* grid = COMGRID_Take(object(2));
+        if (grid == nullptr)
+            return sys::S_FALSE;
+        grid->ClearRows();
+        CLeaguePlayerRecord p{};
+        const bool goalie =
+            CLeaguePlayerInfoReader().ReadPlayer(player, &p) && p.position == LEAGUE_GOALIEPOSITION;
+        CLeagueStatsReader reader;
+        std::int32_t row = 0;
+        // This season and the 39 before it, newest first; a season without
+        // figures gives no row.
+        for (std::int32_t y = year; y > year - 40; --y) {
+            CLeaguePlayerStats stats{};
+            stats.Clear();
+            if (reader.ReadPlayerStats(player, y, &stats, goalie ? 0 : 1, mode == 1 ? 1 : 0))
+                profileRow(grid, row++, y, goalie, stats);
+        }
+        grid->Release();
         return sys::S_OK;
     }
     case kSaveViewRosterStatsGrid:

@@ -20,6 +20,7 @@
 #include "cmn/league/leagueplayerinforeader.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/leaguestandings.h"
+#include "cmn/league/leaguestatsreader.h"
 #include "cmn/league/leagueteaminforeader.h"
 #include "cmn/leaguelogic/leaguelogicinstall.h"
 #include "cmn/leaguelogic/leaguetext.h"
@@ -368,6 +369,25 @@ TEST_F(SeasonCentral, SimulatesThroughTheRegularSeasonIntoThePlayoffsAndShowsThe
               sys::S_FALSE);
     PageObject winners;
     EXPECT_EQ(CallWith("GetWinners", {}, &winners), sys::S_FALSE) << "the playoffs still run";
+
+    // A skater's profile: one row, this season's, with his games and points.
+    {
+        const std::int32_t skater = CRoster(leader).GetPlayerIndex(0);
+        CLeaguePlayerStats stats{};
+        stats.Clear();
+        ASSERT_TRUE(CLeagueStatsReader().ReadPlayerStats(skater, season->Year(), &stats, 1, 0));
+        testsupport::RecordingGrid profile;
+        ASSERT_EQ(CallWith("InitPlayerProfileStatsGrid", {sys::Variant::Int(0)}, &profile),
+                  sys::S_OK);
+        EXPECT_EQ(profile.columns.size(), 13u);
+        ASSERT_EQ(CallWith("FillPlayerProfileStatsGrid",
+                           {sys::Variant::Int(skater), sys::Variant::Int(0)}, &profile),
+                  sys::S_OK);
+        ASSERT_EQ(profile.rows.size(), 1u);
+        EXPECT_EQ(profile.rows[0][0].shown, std::to_string(season->Year()));
+        EXPECT_EQ(profile.rows[0][1].shown, std::to_string(stats.games));
+        EXPECT_EQ(profile.rows[0][4].shown, std::to_string(stats.goals + stats.assists));
+    }
 
     // Scoring leaders: at most 25, by points.
     testsupport::RecordingGrid leaders;
