@@ -272,10 +272,6 @@ const char* SCHED_Word(int id) {
     return text ? text : "";
 }
 
-bool SCHED_IsHuman(const CLeagueSeason& season, std::int32_t team) {
-    return season.IsHumanTeam(team);
-}
-
 CZRVSchedManager* CZRVSchedManager::Create() {
     auto* manager = new (std::nothrow) CZRVSchedManager;
     if (manager != nullptr && !manager->Init()) {

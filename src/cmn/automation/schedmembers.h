@@ -31,5 +31,3 @@ bool SCHED_Arg(const sys::Variant* args, int count, int i, std::int32_t* value);
 void SCHED_PutInt(sys::IDispatch* page, const char* name, std::int32_t value);
 void SCHED_PutText(sys::IDispatch* page, const char* name, const char* text);
 const char* SCHED_Word(int id);
-// The team of a league's team list that a person controls, in list order.
-bool SCHED_IsHuman(const CLeagueSeason& season, std::int32_t team);

@@ -350,7 +350,6 @@ sys::HRESULT CZRVSchedManager::TeamList(TeamListKind which, std::int32_t origina
         return SCHED_ListOut(kItems, 2, result);
     }
     CLeagueSeason* season = SCHED_Season();
-    sys::Bstr list = nullptr;
     const LeagueTeamList* teams = season ? &season->Teams() : nullptr;
     const int n = teams ? std::clamp(teams->count, 0, 30) : 0;
     std::string text;
@@ -381,7 +380,6 @@ sys::HRESULT CZRVSchedManager::TeamList(TeamListKind which, std::int32_t origina
             text += ',';
         text += std::string("10000,") + SCHED_Word(48);
     }
-    (void)list;
     if (text.empty()) {
         *result = sys::Variant::Text(nullptr);
         return sys::S_OK;
