@@ -79,8 +79,11 @@ protected:
         JOBQUEUE_init();
         // The word table: text i reads "t<i>", the tickers' titles their names.
         std::vector<strtabwrite::StringEntry> texts;
-        for (std::uint32_t i = 0; i < 2200; ++i)
-            texts.push_back({i, "t" + std::to_string(i)});
+        for (std::uint32_t i = 0; i < 2200; ++i) {
+            char text[16];
+            std::snprintf(text, sizeof text, "t%u", i);
+            texts.push_back({i, text});
+        }
         for (const char* name : {"TICKER_TODAYS_GAMES", "TICKER_YESTERDAYS_SCORES"})
             texts.push_back({FEHashUpper(name), name});
         for (int k = 0; k < 48; ++k) {
