@@ -823,3 +823,50 @@ TEST_F(SeasonCentral, AFranchiseSignsAFreeAgentAndTheGridsShowIt) {
 }
 
 } // namespace
+
+namespace {
+
+// The four variants by league kind: which are the program's own leagues,
+// which hand out a general manager, and the tournament's and European
+// leagues' own view lists.
+TEST(SeasonCentralVariants, EachKindGetsItsVariant) {
+    struct Case {
+        std::int32_t kind, zrv;
+        sys::HRESULT gm;
+        const char* views; // the league-view list's ending; null: an empty list
+    };
+    const Case cases[] = {{3, 1, sys::S_FALSE, ""},      {13, 1, sys::S_FALSE, ""},
+                          {5, 0, sys::S_FALSE, " B,"},   {16, 0, sys::S_FALSE, " B,"},
+                          {7, 1, sys::E_NOTIMPL, ""},    {8, 0, sys::S_FALSE, nullptr},
+                          {22, 0, sys::S_FALSE, nullptr}};
+    for (const Case& c : cases) {
+        CZRVSchedManager* manager = SCHEDMANAGER_CreateForKind(c.kind);
+        ASSERT_NE(manager, nullptr) << c.kind;
+        sys::Variant v;
+        ASSERT_EQ(
+            sys::dispatch_call(manager, "IsZRV", sys::InvokeKind::PropertyGet, nullptr, 0, &v),
+            sys::S_OK);
+        EXPECT_EQ(v.value, c.zrv) << c.kind;
+        EXPECT_EQ(sys::dispatch_call(manager, "GMManagerInterface", sys::InvokeKind::PropertyGet,
+                                     nullptr, 0, &v),
+                  c.gm)
+            << c.kind;
+        EXPECT_EQ(v.object, nullptr);
+        sys::Variant views;
+        ASSERT_EQ(sys::dispatch_call(manager, "GetLeagueViewList", sys::InvokeKind::Method, nullptr,
+                                     0, &views),
+                  sys::S_OK);
+        if (c.views == nullptr) {
+            EXPECT_EQ(views.text, nullptr) << c.kind;
+        } else if (*c.views != 0) {
+            const std::string list = narrow(std::u16string(views.text));
+            EXPECT_EQ(list.substr(list.size() - 3), c.views) << list;
+        }
+        sys::variant_clear(&views);
+        EXPECT_EQ(manager->Release(), 0u);
+    }
+    for (std::int32_t kind : {0, 1, 2, 6, 23})
+        EXPECT_EQ(SCHEDMANAGER_CreateForKind(kind), nullptr) << kind;
+}
+
+} // namespace
