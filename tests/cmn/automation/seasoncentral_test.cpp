@@ -112,11 +112,11 @@ protected:
         ASSERT_EQ(sys::dispatch_call(pages.root(), "SetLocalEventTable", sys::InvokeKind::Method,
                                      &arg, 1),
                   sys::S_OK);
-        // The install's league of 30 teams, best-of-seven series; a person plays team 0.
+        // The install's league of 30 teams, best-of-three series; a person plays team 0.
         for (int agent : {600, 601})
             ASSERT_EQ(Insert("FREE", {{"INDX", agent}}), 0u);
         RAND_Seed(7); // the computer teams' moves and the quick simulation
-        ASSERT_NE(SEASONRUN_Create(LEAGUE_SEASON, "Ice", 3, 0, 0), nullptr) << LEAGUE_LastError();
+        ASSERT_NE(SEASONRUN_Create(LEAGUE_SEASON, "Ice", 1, 0, 0), nullptr) << LEAGUE_LastError();
         season = LEAGUE_GetHolder()->GetSeason();
         ASSERT_NE(season, nullptr);
         // The short season's last regular day moves the phase on, as a full
@@ -264,7 +264,7 @@ TEST_F(SeasonCentral, SimulatesThroughTheRegularSeasonIntoThePlayoffsAndShowsThe
         ++continued;
         EXPECT_EQ(Call("SimContinue"), sys::S_OK);
     };
-    ASSERT_EQ(Call("SimToDate", Date(std::uint16_t(final + 3))), sys::S_OK);
+    ASSERT_EQ(Call("SimToDate", Date(std::uint16_t(final + 1))), sys::S_OK);
     EXPECT_EQ(Call("SimToDate", Date(std::uint16_t(final + 9))), sys::S_FALSE)
         << "one simulation at a time";
     Run();
@@ -272,7 +272,7 @@ TEST_F(SeasonCentral, SimulatesThroughTheRegularSeasonIntoThePlayoffsAndShowsThe
     EXPECT_EQ(season->Phase(), 3) << LEAGUE_LastError();
     EXPECT_EQ(continued, 1);
     EXPECT_TRUE(Contains(fired, "SimCompleted"));
-    EXPECT_GE(season->CurrentDay(), final + 3);
+    EXPECT_GE(season->CurrentDay(), final + 1);
     EXPECT_EQ(Get("IsInPlayoffs"), 1);
     EXPECT_EQ(Get("GetPlayoffRound"), season->PlayoffRound());
 
@@ -484,6 +484,30 @@ TEST_F(SeasonCentral, SimulatesThroughTheRegularSeasonIntoThePlayoffsAndShowsThe
             EXPECT_NE(scores.find(line), std::string::npos) << scores;
         }
     }
+
+    // The person's team is out: a round simulation runs to the end of the
+    // playoffs, whose final names the champion.
+    EXPECT_EQ(Get("IsTeamInPlayoff", {sys::Variant::Int(0)}), 0) << "team 0 missed the playoffs";
+    ASSERT_EQ(Call("SimRound"), sys::S_OK);
+    Run(20000);
+    EXPECT_TRUE(Contains(Fired(), "PlayoffsWin"));
+    EXPECT_GT(season->Phase(), 3);
+    EXPECT_EQ(Get("IsScheduleComplete"), season->Phase() == 7 ? 1 : 0);
+    PageObject champions;
+    PageObject* aWinner = Array(&champions, "aWinner", 0);
+    for (int i = 0; i < 4; ++i)
+        aWinner->SetInt(std::to_string(i), -1);
+    ASSERT_EQ(CallWith("GetWinners", {}, &champions), sys::S_OK);
+    const CLeagueTeamStructure* finalists = season->GetStructureNode(4);
+    ASSERT_NE(finalists, nullptr);
+    const std::int32_t first = Int(*aWinner, "0"), second = Int(*aWinner, "1");
+    EXPECT_TRUE((first == finalists->GetTeam(0) && second == finalists->GetTeam(1)) ||
+                (first == finalists->GetTeam(1) && second == finalists->GetTeam(0)));
+    CLeagueTeamRecord champion{};
+    CLeagueTeamInfoReader().ReadTeam(first, &champion);
+    EXPECT_EQ(champion.playoffStatus, 10) << "the champion won the round-4 series";
+    EXPECT_NE(Int(*aWinner, "2"), -1);
+    EXPECT_NE(Int(*aWinner, "3"), -1);
 }
 
 } // namespace
