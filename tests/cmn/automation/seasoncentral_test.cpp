@@ -617,10 +617,11 @@ std::string ShortName(std::int32_t player) {
     return std::string(1, p.firstName[0]) + ". " + p.lastName;
 }
 
-// The news page on the season's first day: the tip, today's games (no
-// scores of a day before the season), the moves of the last ten days and
-// the trades of the last five, each in its own element.
-TEST_F(SeasonCentral, TheNewsShowsTheTipTodaysGamesAndRecentMovesAndTrades) {
+// The season's first day: the news page (the tip, today's games, no scores
+// of a day before the season, the moves of the last ten days and the trades
+// of the last five, each in its own element), the past award winners, the
+// current team's game played on its own and the month's calendar.
+TEST_F(SeasonCentral, TheFirstDayShowsNewsAwardsTheCurrentTeamsGameAndItsCalendar) {
     const std::uint16_t today = season->CurrentDay();
     CRoster one(1);
     const std::int32_t p0 = one.GetPlayerIndex(0), p1 = one.GetPlayerIndex(1),
@@ -744,6 +745,46 @@ TEST_F(SeasonCentral, TheNewsShowsTheTipTodaysGamesAndRecentMovesAndTrades) {
     EXPECT_NE(Get("GetLastGameID"), mine.game);
     ASSERT_EQ(Call("SimNextGame"), sys::S_OK);
     EXPECT_TRUE(Fired().empty()) << "nothing left to play today";
+
+    // The team's calendar of the month: today's played game with its score
+    // and outcome on its day, a later one still to come; months outside the
+    // season are refused.
+    PageObject calendar;
+    calendar.SetInt("nDay", 0);
+    calendar.SetInt("nLength", -1);
+    calendar.SetInt("nWeekdayOfFirstOfMonth", -999);
+    calendar.SetInt("nDaysInMonth", -999);
+    PageObject* days = Array(&calendar, "aCalendarEntry", 31,
+                             {"nGameID", "bIsHomeGame", "nTeamID", "nOpponentTeamID", "nAwayScore",
+                              "nHomeScore", "nOutcome"});
+    const auto calendarOf = [&](int y, int month) {
+        return CallWith(
+            "GetCalendarEntries",
+            {sys::Variant::Int(mine.away), sys::Variant::Int(y), sys::Variant::Int(month)},
+            &calendar);
+    };
+    EXPECT_EQ(calendarOf(y, 9), sys::S_FALSE) << "before October";
+    EXPECT_EQ(calendarOf(y + 1, 10), sys::S_FALSE) << "after September";
+    ASSERT_EQ(calendarOf(y, m + 1), sys::S_OK);
+    EXPECT_EQ(Int(calendar, "nDaysInMonth"), 31);
+    const PageObject& entry = *Element(days, d);
+    EXPECT_EQ(Int(entry, "nGameID"), mine.game);
+    EXPECT_EQ(Int(entry, "bIsHomeGame"), 0);
+    EXPECT_EQ(Int(entry, "nOpponentTeamID"), mine.home);
+    EXPECT_EQ(Int(entry, "nHomeScore"), box.home.score);
+    const std::int32_t outcome = box.away.score == box.home.score  ? 2
+                                 : box.away.score > box.home.score ? 0
+                                 : box.overtime                    ? 3
+                                                                   : 1;
+    EXPECT_EQ(Int(entry, "nOutcome"), outcome);
+    int later = 0;
+    for (int day = d + 1; day < 31; ++day)
+        if (Int(*Element(days, day), "nGameID") != -999) {
+            EXPECT_EQ(Int(*Element(days, day), "nOutcome"), 4) << day;
+            EXPECT_EQ(Int(*Element(days, day), "nHomeScore"), -999) << "no score yet";
+            ++later;
+        }
+    EXPECT_GT(later, 0);
 
     // The tip is drawn anew each time, never one of the seven left out.
     for (int n = 0; n < 40; ++n) {
