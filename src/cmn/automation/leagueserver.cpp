@@ -6,6 +6,7 @@
 #include "cmn/automation/leagueupdate.h"
 #include "cmn/automation/pagegrid.h"
 #include "cmn/automation/provider.h"
+#include "cmn/automation/schedmanager.h"
 #include "cmn/automation/seasoncentral.h"
 #include "cmn/automation/settingsobject.h"
 #include "cmn/db_/dbmanager.h"
@@ -288,7 +289,7 @@ CZRVSchedLeague* CZRVSchedLeague::Create(std::int32_t kind) {
         -1, -1, -1, 3, 4, 5, -1, 7, 8, 9, 10, 3, 3, 4, 4, 5, 5, 8, 8, 9, 9, 10, 10};
     league->creation_ =
         kind >= 0 && kind < LEAGUEKIND_COUNT ? LEAGUECREATE_Make(kFamily[kind]) : nullptr;
-    league->manager_ = CZRVSchedManager::Create();
+    league->manager_ = SCHEDMANAGER_CreateForKind(kind);
     league->provider_ = CZRVSchedProvider::Create();
     league->update_ = CZRVLeagueUpdateObject::Create();
     if (league->creation_ == nullptr || league->manager_ == nullptr ||

@@ -6,7 +6,7 @@
 // The scheduled kinds have their providers and a least form of their manager.
 #pragma once
 
-#include "cmn/automation/managerbase.h"
+#include "cmn/automation/schedmanager.h"
 #include "sys/automation.h"
 
 #include <cstdint>

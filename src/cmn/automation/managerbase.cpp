@@ -1789,6 +1789,8 @@ sys::HRESULT CZRVManagerObject::GetIDsOfNames(const char* name, std::int32_t* id
         *id += kExhFirst;
         return sys::S_OK;
     }
+    if (sys::succeeded(FindGrid(name, id)))
+        return sys::S_OK;
     return FindShared(name, id);
 }
 
@@ -1902,6 +1904,8 @@ sys::HRESULT CZRVManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         return sys::S_OK;
     }
     default:
+        if (id >= kGridsFirst && id < kGridsEnd)
+            return InvokeGrid(id, args, count, result);
         if (id >= kEliteFirst && id <= kInvalidateEliteTeam)
             return InvokeElite(id - kEliteFirst, args, count, result);
         if (id >= kExhFirst && id < kEliteFirst && HasExhibitionMembers())
@@ -1912,15 +1916,6 @@ sys::HRESULT CZRVManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
 
 sys::HRESULT CZRVManagerObject::InvokeElite(int, const sys::Variant*, int, sys::Variant*) {
     return sys::DISP_E_MEMBERNOTFOUND;
-}
-
-CZRVSchedManager* CZRVSchedManager::Create() {
-    auto* manager = new (std::nothrow) CZRVSchedManager;
-    if (manager != nullptr && !manager->Init()) {
-        manager->Release();
-        return nullptr;
-    }
-    return manager;
 }
 
 CZRVExhManager* CZRVExhManager::Create() {

@@ -47,6 +47,11 @@ public:
     // The exhibition managers' own members (highlights, the demonstration,
     // custom teams), numbered from 0.
     static sys::HRESULT FindExhibition(const char* name, std::int32_t* id);
+    // The statistics grids and their saves, ids from kGridsFirst.
+    static constexpr std::int32_t kGridsFirst = 1500, kGridsEnd = 1600;
+    static sys::HRESULT FindGrid(const char* name, std::int32_t* id);
+    sys::HRESULT InvokeGrid(std::int32_t id, const sys::Variant* args, int count,
+                            sys::Variant* result);
 };
 
 class CZRVSettingsObject;
@@ -98,18 +103,6 @@ private:
     CZRVSettingsObject* settings_ = nullptr;
     CZRVCreatePlayerObject* createPlayer_ = nullptr;
     CZRVCreateTeamObject* createTeam_ = nullptr;
-};
-
-// IZRVManager of the scheduled kinds, so far with the members every manager
-// shares. The season's own members (teams, statistics) come later.
-class CZRVSchedManager final : public CZRVManagerObject {
-public:
-    static CZRVSchedManager* Create(); // one reference; null when it cannot be made
-
-private:
-    CZRVSchedManager() = default;
-    bool CopiesSetupSettings() const override { return true; }
-    bool AppliesSettings() const override { return true; }
 };
 
 // The exhibition kinds' (on this machine and online): the settings object

@@ -1,4 +1,4 @@
-// Season central's program-wide values. Least form: the league game the
+// Season central's program-wide values: the league game the
 // season page chose last, which names an online league game's login, and the
 // flags of a league just created or (a franchise) just loaded, which season
 // central turns into its greeting once.
@@ -12,3 +12,7 @@ extern std::int32_t g_SelectedGameIndex;
 // season central when it greets.
 extern bool g_JustCreatedLeague;
 extern bool g_JustLoadedLeague;
+
+class CZRVSchedManager;
+// The manager that entered season central first; league events act on it.
+extern CZRVSchedManager* g_CentralManager;

@@ -5,6 +5,7 @@
 #include "cmn/automation/leagueserver.h"
 #include "cmn/automation/managerbase.h"
 #include "cmn/automation/provider.h"
+#include "cmn/automation/schedmanager.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/holder.h"
