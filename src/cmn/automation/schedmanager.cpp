@@ -1,6 +1,7 @@
 #include "cmn/automation/schedmanager.h"
 
 #include "cmn/automation/comutil.h"
+#include "cmn/automation/gmmanager.h"
 #include "cmn/automation/schedmembers.h"
 #include "cmn/automation/seasoncentral.h"
 #include "cmn/gameinterface/gameexecutor.h"
@@ -840,11 +841,31 @@ CZRVOtherLeagueManager* CZRVOtherLeagueManager::Create() {
 
 CZRVFranchiseManager* CZRVFranchiseManager::Create() {
     auto* manager = new (std::nothrow) CZRVFranchiseManager;
-    if (manager != nullptr && !manager->Init()) {
+    if (manager != nullptr && manager->Init())
+        manager->gm_ = CZRVGMManagerObject::Create();
+    if (manager != nullptr && manager->gm_ == nullptr) {
         manager->Release();
         return nullptr;
     }
     return manager;
+}
+
+CZRVFranchiseManager::~CZRVFranchiseManager() {
+    // The base's own exit cannot reach this class's part any more.
+    OnExitCentral();
+    if (gm_)
+        gm_->Release();
+}
+
+void CZRVFranchiseManager::OnEnterCentral() {
+    gm_->EnterCentral();
+    gmEntered_ = true;
+}
+
+void CZRVFranchiseManager::OnExitCentral() {
+    if (gmEntered_)
+        gm_->LeaveCentral();
+    gmEntered_ = false;
 }
 
 std::int32_t CZRVFranchiseManager::CurrentTeam() const {
@@ -853,9 +874,11 @@ std::int32_t CZRVFranchiseManager::CurrentTeam() const {
 }
 
 sys::HRESULT CZRVFranchiseManager::GMManager(sys::Variant* result) {
-    if (result != nullptr)
-        *result = sys::Variant::Object(nullptr);
-    return sys::E_NOTIMPL;
+    if (result == nullptr)
+        return sys::E_POINTER;
+    gm_->AddRef();
+    *result = sys::Variant::Object(gm_);
+    return sys::S_OK;
 }
 
 CZRVSchedManager* SCHEDMANAGER_CreateForKind(std::int32_t kind) {

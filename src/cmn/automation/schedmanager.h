@@ -13,6 +13,7 @@
 
 struct EventNode;
 class CLeagueSeason;
+class CZRVGMManagerObject;
 
 class CZRVSchedManager : public CZRVManagerObject {
 public:
@@ -119,8 +120,15 @@ public:
 
 private:
     CZRVFranchiseManager() = default;
-    // The general-manager object is not made here yet.
+    ~CZRVFranchiseManager() override;
+    // The general-manager object the pages reach, entered and left with
+    // the central screen.
     sys::HRESULT GMManager(sys::Variant* result) override;
+    void OnEnterCentral() override;
+    void OnExitCentral() override;
+
+    CZRVGMManagerObject* gm_ = nullptr;
+    bool gmEntered_ = false;
 };
 
 // The manager a league kind 0-22 uses for its scheduled league; null for

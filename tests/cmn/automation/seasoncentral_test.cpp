@@ -823,8 +823,16 @@ TEST_F(SeasonCentral, AFranchiseSignsAFreeAgentAndTheGridsShowIt) {
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(Call("EnterCentral"), sys::S_OK);
     EXPECT_EQ(Get("CurrentTeam"), 0);
+    // The franchise's general manager: his office answers for the person's team.
     sys::Variant gm;
-    EXPECT_EQ(Call("GMManagerInterface", {}, &gm, sys::InvokeKind::PropertyGet), sys::E_NOTIMPL);
+    ASSERT_EQ(Call("GMManagerInterface", {}, &gm, sys::InvokeKind::PropertyGet), sys::S_OK);
+    ASSERT_NE(gm.object, nullptr);
+    sys::Variant user;
+    EXPECT_EQ(
+        sys::dispatch_call(gm.object, "UserTeam", sys::InvokeKind::PropertyGet, nullptr, 0, &user),
+        sys::S_OK);
+    EXPECT_EQ(user.value, 0);
+    sys::variant_clear(&gm);
     ASSERT_EQ(Call("GetTradePartnerTeamList", {sys::Variant::Int(0)}, &partners), sys::S_OK);
     EXPECT_EQ(narrow(std::u16string(partners.text)).find("10000"), std::string::npos)
         << "a franchise signs through its general manager, not the partner list";
@@ -902,7 +910,7 @@ TEST(SeasonCentralVariants, EachKindGetsItsVariant) {
     };
     const Case cases[] = {{3, 1, sys::S_FALSE, ""},      {13, 1, sys::S_FALSE, ""},
                           {5, 0, sys::S_FALSE, " B,"},   {16, 0, sys::S_FALSE, " B,"},
-                          {7, 1, sys::E_NOTIMPL, ""},    {8, 0, sys::S_FALSE, nullptr},
+                          {7, 1, sys::S_OK, ""},         {8, 0, sys::S_FALSE, nullptr},
                           {22, 0, sys::S_FALSE, nullptr}};
     for (const Case& c : cases) {
         CZRVSchedManager* manager = SCHEDMANAGER_CreateForKind(c.kind);
@@ -916,7 +924,8 @@ TEST(SeasonCentralVariants, EachKindGetsItsVariant) {
                                      nullptr, 0, &v),
                   c.gm)
             << c.kind;
-        EXPECT_EQ(v.object, nullptr);
+        EXPECT_EQ(v.object != nullptr, c.gm == sys::S_OK) << c.kind;
+        sys::variant_clear(&v);
         sys::Variant views;
         ASSERT_EQ(sys::dispatch_call(manager, "GetLeagueViewList", sys::InvokeKind::Method, nullptr,
                                      0, &views),
