@@ -811,6 +811,9 @@ LightComponent::LightComponent() : ArenaTableComponent(kLightTables) {}
 void LightComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene*) {
     if (CTextureFile* file = GetTextureFile(0))
         file->CreateTextures(false);
+    // The arena's lighting reaches the glass built before it (whose own
+    // start put its lights back to white).
+    GLASS_SetLightingColour(ArenaLightSets::Get(0).colour);
 }
 
 CTexture* ARENA_FlashTexture() {

@@ -195,7 +195,8 @@ public:
     bool CanBreakAt(const CFVector3& p) const;
     void Update() override;
     void Render() override;
-    // The reflection pass: the glass as it stands (the shared mask).
+    // The reflection pass's shared mask: the breaking glass as it is drawn,
+    // else the glass as it stands.
     void RenderReflected();
 
     // The playing break (one a match): section and pane, -1 none.
@@ -220,6 +221,9 @@ public:
 private:
     void UpdateBreak(GlassBreakRequest& request);
     void RenderBreaking();
+    // The shards, the section and the rest of the glass, without clearing
+    // the ripples (the mask pass draws it before the glass itself).
+    void DrawBreaking();
     void ShowPanes();
     void RenderStatic();
     void CollectParts();

@@ -764,16 +764,19 @@ TEST_F(WholeArena, AStruckPaneBreaksItsShardsFallOnTheClockAndARestartMendsIt) {
     EXPECT_GE(glass->hiddenGroup, 0);
 
     // Where shard b of a quarter (at rest at (x, y) of the pane) is drawn:
-    // its skin matrix (transposed) applied to that point.
+    // its skin matrix (transposed) applied to that point, then the quarter
+    // model's own placement (which carries its culling sphere along).
     auto shard = [&](int quarter, float x, float y) {
         glass->Render();
-        const float* m = BoneBlock(component->GetInstance(7 + quarter));
+        CRenderObjFastModel* model = component->GetInstance(7 + quarter);
+        const float* m = BoneBlock(model);
         EXPECT_NE(m, nullptr);
         if (!m)
             return CFVector3(0, 0, 0);
         m += 32;
-        return CFVector3(m[0] * x + m[1] * y + m[3], m[4] * x + m[5] * y + m[7],
-                         m[8] * x + m[9] * y + m[11]);
+        const float(&t)[4][4] = model->transform.m;
+        return CFVector3(m[0] * x + m[1] * y + m[3] + t[3][0], m[4] * x + m[5] * y + m[7] + t[3][1],
+                         m[8] * x + m[9] * y + m[11] + t[3][2]);
     };
     const CFVector3 start = shard(0, -30, 456), lowStart = shard(3, 90, 264);
     EXPECT_NEAR(start.x, w, 1) << "on the pane's line";
