@@ -19,6 +19,7 @@
 #include "lib/cmn/render_zqgl/viewport.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/math/matrix.h"
+#include "lib/platform/memory/mem.h"
 #include "lib/zqgl/model.h"
 
 #include <algorithm>
@@ -657,12 +658,15 @@ void GlassComponent::SetUpBreak(CHRGlass* glass) {
                                              "pane_lowerleft_an.o", "pane_lowerright_an.o"};
     char archive[64];
     std::snprintf(archive, sizeof archive, "%s|common.viv", ArenaFileLoader::kArenaFile);
+    // The four clips from one read of their archive.
+    std::uint32_t imageSize = 0;
+    void* image = FILELOC_loadpacknoprompt(archive, 0x500, &imageSize);
     std::unique_ptr<Glass::SAnimMgr> quarters[CHRGlass::kQuarters];
     for (int q = 0; q < CHRGlass::kQuarters; ++q) {
         const ArenaData* skeleton = GetData(q);
         std::uint32_t size = 0;
-        auto* animation =
-            static_cast<std::uint8_t*>(FILELOC_loadmember(kShatters[q], archive, 0, &size));
+        auto* animation = static_cast<std::uint8_t*>(
+            FILELOC_copymember(image, imageSize, kShatters[q], 0, &size));
         auto manager = std::make_unique<Glass::SAnimMgr>();
         if (!manager->Init(GetInstance(7 + q),
                            skeleton ? static_cast<std::uint8_t*>(skeleton->bytes) : nullptr,
@@ -670,6 +674,8 @@ void GlassComponent::SetUpBreak(CHRGlass* glass) {
             manager.reset(); // a missing quarter leaves the break undrawn
         quarters[q] = std::move(manager);
     }
+    if (image)
+        MEM_freebuffer(image);
     glass->SetBreakModels(sections_, quarters);
 }
 

@@ -25,6 +25,7 @@
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/texture.h"
+#include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/viv.h"
 #include "lib/platform/threads/timesource.h"
 #include "lib/zqgl/anim/bank.h"
@@ -736,7 +737,20 @@ TEST_F(WholeArena, AStruckPaneBreaksItsShardsFallOnTheClockAndARestartMendsIt) {
     loader = std::make_unique<ArenaFileLoader>();
     for (ArenaComponent* c : set->component)
         loader->AddComponent(c);
+    // The four shatter clips come from one read of their archive.
+    struct Opens final : IFileLocObserver {
+        int clipArchive = 0;
+        void Opened(const char* path, bool) override {
+            const std::string p = path;
+            const std::string clips = "arena.viv|common.viv";
+            clipArchive += p.size() >= clips.size() &&
+                           p.compare(p.size() - clips.size(), clips.size(), clips) == 0;
+        }
+    } opens;
+    IFileLocObserver* before = FILELOC_setobserver(&opens);
     LoadLogged(*loader, Settings({}), scene.get());
+    FILELOC_setobserver(before);
+    EXPECT_EQ(opens.clipArchive, 1);
     RENDER_InitArenaEffects(0, 0, 0);
     auto* component = dynamic_cast<GlassComponent*>(set->component[3]);
     CHRGlass* glass = component->Glass();
