@@ -632,6 +632,7 @@ void GlassComponent::OnInstancesBuilt(const ArenaSettings& settings, CHRScene* s
         // scene does not draw yet: it only shapes the reflections' mask.
         glass->SetMaskModel(GetInstance(20));
         SetUpBreak(glass);
+        glass->SetStencilModels(stencils_);
         if (scene->AppendTo(CHRScene::kGlass, glass)) {
             glass_ = glass;
             scene_ = scene;

@@ -107,6 +107,7 @@ struct CGlassBreakModel {
 };
 
 struct GlassBreakRequest;
+struct CGlassStencilModel;
 
 // The first of the sections whose box holds the point (bounds included);
 // -1 when none. A pane may break only when it is neither the first nor the
@@ -189,6 +190,10 @@ public:
     // glass) and the four pane-quarter shatters (taken over; null entries
     // leave the break undrawn).
     void SetBreakModels(CGlassBreakModel* sections, std::unique_ptr<Glass::SAnimMgr> quarters[4]);
+    // The nine stencil models the glass reflections' sections stand on
+    // (owned by the caller, kept as long as the glass; null: none).
+    void SetStencilModels(const CGlassStencilModel* models) { stencils_ = models; }
+    const CGlassStencilModel* StencilModels() const { return stencils_; }
     // The first section whose box holds the point (bounds included); -1.
     int FindSection(const CFVector3& p) const;
     // A pane that may break there: never a section's first or last pane.
@@ -235,6 +240,7 @@ private:
     CRenderObjFastModel* replacement_ = nullptr;
     CRenderObjFastModel* mask_ = nullptr;
     CGlassBreakModel* sections_ = nullptr;
+    const CGlassStencilModel* stencils_ = nullptr;
     std::unique_ptr<Glass::SAnimMgr> quarters_[kQuarters];
     std::int32_t breakStart_ = 0; // render clock at the shatter's frame 0
     float breakTime_ = 0;

@@ -14,6 +14,7 @@
 #include "cmn/render_zqgl/arenaparts.h"
 #include "cmn/render_zqgl/crowdtree.h"
 #include "cmn/render_zqgl/glass.h"
+#include "cmn/render_zqgl/glassreflect.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/matchobjects.h"
@@ -756,6 +757,19 @@ TEST_F(WholeArena, AStruckPaneBreaksItsShardsFallOnTheClockAndARestartMendsIt) {
     CHRGlass* glass = component->Glass();
     ASSERT_NE(glass, nullptr);
     const float w = arenawrite::StandardRink().halfWidth;
+
+    // The glass reflections' nine sections stand on the glass's stencil models.
+    {
+        const CGlassStencilModel* stencils = glass->StencilModels();
+        ASSERT_NE(stencils, nullptr);
+        ReflectionZones zones;
+        zones.Create(glass);
+        for (int i = 0; i < ReflectionZones::kZones; ++i) {
+            ASSERT_NE(zones.zone[i], nullptr);
+            EXPECT_EQ(zones.zone[i]->stencil, &stencils[i]) << i;
+            EXPECT_GT(stencils[i].panes, 0) << i;
+        }
+    }
 
     // The drawing asks the same panes as the simulation.
     for (const CFVector3& p : {CFVector3(w, 288, 2600), CFVector3(w, 288, 1500),
