@@ -2,10 +2,13 @@
 // driver) at 800 x 600 and at 1280 x 720, unpaced, one frame a tick, with audio through SDL's
 // dummy driver: frames per second of wall time, the mean and 95th-percentile
 // frame, and where the processor time goes, at 2 and at 1 render thread
-// (LP_NUM_THREADS), with the players' shadows on and off, side by side with
-// the same match undrawn and headless. Shadows on is the player detail 154,
-// off 153: the one step at which the character system hides them, so the
-// level of detail of the figures is all but the same in both.
+// (LP_NUM_THREADS), at three player details, side by side with the same
+// match undrawn and headless. 153 draws no players' shadows and no glass
+// reflections (glass mode 0); 154 draws the shadows and the glass's
+// reflections against one shared mask (mode 1): the one step at which the
+// character system shows both, so the level of detail of the figures is all
+// but the same; 205 draws the reflections section by section, each against a
+// mask of its own (mode 2).
 //
 // Each run plays in a process of its own. The split comes from the frame loop's named steps, timed
 // on the main thread's own clock: the tick (commands to the overlay update), the frame's work
@@ -242,12 +245,12 @@ void UsePlayerDetail(int detail) {
 }
 
 // threads: Mesa's render threads (0: the match undrawn and headless);
-// shadows: the players' shadows drawn or not; width and height: the window's
-// (the game mode's) size. Each run has a process of its own: SDL's video does
-// not start twice in one.
+// detail: both player details (153, 154 or 205, above); width and height:
+// the window's (the game mode's) size. Each run has a process of its own:
+// SDL's video does not start twice in one.
 void BM_WindowedMatch(benchmark::State& state) {
     const int threads = int(state.range(0));
-    const bool shadows = state.range(1) != 0;
+    const int detail = int(state.range(1));
     const bool windowed = threads > 0;
     MatchInputs& in = inputs();
     if (!in.error.empty()) {
@@ -273,7 +276,7 @@ void BM_WindowedMatch(benchmark::State& state) {
                     setenv("SDL_AUDIODRIVER", "dummy", 1);
                     setenv("HOCKEY_AUDIO", "sdl", 1);
                     setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
-                    UsePlayerDetail(shadows ? 154 : 153);
+                    UsePlayerDetail(detail);
                 } else {
                     setenv("SDL_VIDEODRIVER", "dummy", 1);
                     setenv("HOCKEY_AUDIO", "null", 1);
@@ -306,17 +309,19 @@ void BM_WindowedMatch(benchmark::State& state) {
     }
 }
 
-// 2 and 1 render threads, each with shadows on and off, at 800 x 600; 2
-// render threads at 1280 x 720; then the headless tick alone. One size:
-// --benchmark_filter='/width:1280/'.
+// 2 and 1 render threads at details 154 and 153, and 2 at 205, at 800 x
+// 600; 2 render threads at the three details at 1280 x 720; then the
+// headless tick alone. One size: --benchmark_filter='/width:1280/'.
 BENCHMARK(BM_WindowedMatch)
-    ->ArgNames({"render_threads", "shadows", "width", "height"})
-    ->Args({2, 1, 800, 600})
-    ->Args({2, 0, 800, 600})
-    ->Args({1, 1, 800, 600})
-    ->Args({1, 0, 800, 600})
-    ->Args({2, 1, 1280, 720})
-    ->Args({2, 0, 1280, 720})
+    ->ArgNames({"render_threads", "player_detail", "width", "height"})
+    ->Args({2, 154, 800, 600})
+    ->Args({2, 153, 800, 600})
+    ->Args({2, 205, 800, 600})
+    ->Args({1, 154, 800, 600})
+    ->Args({1, 153, 800, 600})
+    ->Args({2, 154, 1280, 720})
+    ->Args({2, 153, 1280, 720})
+    ->Args({2, 205, 1280, 720})
     ->Args({0, 0, 800, 600})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)

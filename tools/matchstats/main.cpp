@@ -360,6 +360,10 @@ int main(int argc, char** argv) {
     std::printf("overtime %.1f%%  shoot-out %.1f%%\n", 100 * overtime / games,
                 100 * shootout / games);
     printShiftsAndChecks(done);
+    // Where to look for a broken pane (a screenshot of the glass, say).
+    for (const auto& [seed, f] : done)
+        if (f.glassBroken)
+            std::printf("glass broken: seed %u tick %u\n", seed, f.glassBroken);
     std::printf("\ninvariants broken (episodes):");
     int broken = 0;
     for (int k = 0; k < INV_KINDS; ++k) {

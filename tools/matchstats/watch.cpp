@@ -170,6 +170,9 @@ void MatchWatch::OnEvent(const MatchEvent* e) {
             count(TeamOf(Arg(e, 0)), &TeamFigures::icingsWhistled);
         else if (Arg(e, 1) == RULE_OFFSIDE)
             count(TeamOf(Arg(e, 0)), &TeamFigures::offsidesWhistled);
+        // The puck or a player through a pane: the call the glass answer makes.
+        else if (Arg(e, 1) == RULE_PUCK_SHOT_OUT && f.glassBroken == 0)
+            f.glassBroken = gWatch->tick_ + 1;
         break;
     default:
         break;

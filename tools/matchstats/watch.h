@@ -65,6 +65,8 @@ struct MatchFigures {
     std::uint8_t shootout = 0;
     std::uint8_t gameOver = 0;
     std::uint8_t pad = 0;
+    std::uint32_t glassBroken =
+        0; // the tick a pane first broke (puck or player through it), 0 never
     TeamFigures team[2];
     std::uint32_t iceTicks[40] = {}; // live ticks each player spent on the ice
     // The same summed by the set-up's forward lines and defence pairs.

@@ -7,6 +7,7 @@
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/rensys.h"
 #include "cmn/replay/replay.h"
+#include "cmn/shell/gametimer.h"
 #include "lib/platform/math/euler.h"
 #include "lib/platform/threads/timesource.h"
 
@@ -362,6 +363,17 @@ std::int32_t RENDER_Now() {
     return s && s->clock ? s->clock->GetRaw() : 0;
 }
 
+std::int32_t RENDER_DisplayNow() {
+    const CHRSystemState* s = CHRSystemState::Get();
+    if (!s || !s->clock)
+        return 0;
+    const std::int32_t now = s->clock->GetRaw();
+    if (s->clock != &g_ZRVTimer.m_sim)
+        return now;
+    const std::int32_t lead = g_ZRVTimer.m_display.GetRaw() - now;
+    return now + std::clamp(lead, -CGameTimer::kUnitsPerTick, 4 * CGameTimer::kUnitsPerTick);
+}
+
 void RENDER_InitArenaEffects(std::int32_t option1, std::int32_t option2, std::int32_t option3) {
     s_effects = ArenaEffectState();
     s_effects.options[0] = option1;
@@ -568,14 +580,31 @@ void GLASS_AddRipple(const CFVector3& point, float force, std::int32_t time) {
     slot->active = 1;
 }
 
-void GLASS_UpdateRipples(std::int32_t now) {
+namespace {
+float rippleFrequency() {
     const CHRSystemState* s = CHRSystemState::Get();
     const std::int32_t rate = s && s->clock ? std::max(s->clock->m_unitsperdisplay, 1) : 330;
+    return 2.0f / static_cast<float>(rate);
+}
+} // namespace
+
+void GLASS_UpdateRipples(std::int32_t now) {
+    const float frequency = rippleFrequency();
     GlassRipple* slots = ripples();
     for (int i = 0; i < 3; ++i)
         if (slots[i].active)
-            slots[i].active = GLASS_Oscillate(slots[i].amplitude, 2.0f / static_cast<float>(rate),
-                                              0.7f, now - slots[i].start, &slots[i].offset);
+            slots[i].active = GLASS_Oscillate(slots[i].amplitude, frequency, 0.7f,
+                                              now - slots[i].start, &slots[i].offset);
+}
+
+void GLASS_ShowRipples(std::int32_t shown) {
+    const float frequency = rippleFrequency();
+    GlassRipple* slots = ripples();
+    for (int i = 0; i < 3; ++i)
+        if (slots[i].active &&
+            !GLASS_Oscillate(slots[i].amplitude, frequency, 0.7f,
+                             std::max(shown - slots[i].start, 0), &slots[i].offset))
+            slots[i].offset = 0;
 }
 
 bool GLASS_Oscillate(float amplitude, float frequency, float damping, std::int32_t t, float* out) {

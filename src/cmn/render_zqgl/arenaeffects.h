@@ -94,6 +94,10 @@ const GlassBreakRequest& RENDER_GetGlassBreak();
 void RENDER_ClearGlassBreak();
 void GLASS_AddRipple(const CFVector3& point, float force, std::int32_t time);
 void GLASS_UpdateRipples(std::int32_t now);
+// The active slots' offsets as a frame drawn at that time shows them (a time
+// before a slot's start shows it at rest); which slots stay active is left
+// to GLASS_UpdateRipples.
+void GLASS_ShowRipples(std::int32_t shown);
 // A damped oscillation's value at t into out; false once it has died (or
 // before it starts, out untouched).
 bool GLASS_Oscillate(float amplitude, float frequency, float damping, std::int32_t t, float* out);
@@ -111,3 +115,9 @@ void RENDER_SetCrowdFlashRate(float rate);
 
 // The render clock's time now (0 before the render system has one).
 std::int32_t RENDER_Now();
+// The render clock as a drawn frame stands: where the game timer's display
+// clock is, between the last two ticks (at most one tick behind the render
+// clock) or ahead of them when frames come late (at most four ticks); the
+// render clock itself under any other clock. What swings faster than a tick
+// (the glass ripples) is then not always caught at the same phase.
+std::int32_t RENDER_DisplayNow();

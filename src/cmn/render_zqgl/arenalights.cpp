@@ -1,5 +1,5 @@
 #include "cmn/render_zqgl/arenalights.h"
-
+#include "cmn/render_zqgl/glass.h"
 #include "cmn/render_zqgl/lighteffects.h"
 #include "cmn/render_zqgl/tuning.h"
 #include "lib/cmn/render_zqgl/render.h"
@@ -106,6 +106,7 @@ void ArenaLightSets::ApplySwitches() {
         s_sets[0].scaled[c] = s_sets[0].colour[c];
     s_goalLightScale = TUNING_GetFloat(TUNING_ARENA_LIGHT, 4 * kSets);
     Update();
+    GLASS_SetLightingColour(s_sets[0].colour);
 }
 
 const ArenaLightSet& ArenaLightSets::Get(int index) {

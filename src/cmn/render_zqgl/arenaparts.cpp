@@ -19,6 +19,7 @@
 #include "lib/cmn/render_zqgl/viewport.h"
 #include "lib/platform/files/fileloc.h"
 #include "lib/platform/math/matrix.h"
+#include "lib/platform/memory/mem.h"
 #include "lib/zqgl/model.h"
 
 #include <algorithm>
@@ -631,6 +632,7 @@ void GlassComponent::OnInstancesBuilt(const ArenaSettings& settings, CHRScene* s
         // scene does not draw yet: it only shapes the reflections' mask.
         glass->SetMaskModel(GetInstance(20));
         SetUpBreak(glass);
+        glass->SetStencilModels(stencils_);
         if (scene->AppendTo(CHRScene::kGlass, glass)) {
             glass_ = glass;
             scene_ = scene;
@@ -657,12 +659,15 @@ void GlassComponent::SetUpBreak(CHRGlass* glass) {
                                              "pane_lowerleft_an.o", "pane_lowerright_an.o"};
     char archive[64];
     std::snprintf(archive, sizeof archive, "%s|common.viv", ArenaFileLoader::kArenaFile);
+    // The four clips from one read of their archive.
+    std::uint32_t imageSize = 0;
+    void* image = FILELOC_loadpacknoprompt(archive, 0x500, &imageSize);
     std::unique_ptr<Glass::SAnimMgr> quarters[CHRGlass::kQuarters];
     for (int q = 0; q < CHRGlass::kQuarters; ++q) {
         const ArenaData* skeleton = GetData(q);
         std::uint32_t size = 0;
-        auto* animation =
-            static_cast<std::uint8_t*>(FILELOC_loadmember(kShatters[q], archive, 0, &size));
+        auto* animation = static_cast<std::uint8_t*>(
+            FILELOC_copymember(image, imageSize, kShatters[q], 0, &size));
         auto manager = std::make_unique<Glass::SAnimMgr>();
         if (!manager->Init(GetInstance(7 + q),
                            skeleton ? static_cast<std::uint8_t*>(skeleton->bytes) : nullptr,
@@ -670,6 +675,8 @@ void GlassComponent::SetUpBreak(CHRGlass* glass) {
             manager.reset(); // a missing quarter leaves the break undrawn
         quarters[q] = std::move(manager);
     }
+    if (image)
+        MEM_freebuffer(image);
     glass->SetBreakModels(sections_, quarters);
 }
 
@@ -811,6 +818,9 @@ LightComponent::LightComponent() : ArenaTableComponent(kLightTables) {}
 void LightComponent::OnInstancesBuilt(const ArenaSettings&, CHRScene*) {
     if (CTextureFile* file = GetTextureFile(0))
         file->CreateTextures(false);
+    // The arena's lighting reaches the glass built before it (whose own
+    // start put its lights back to white).
+    GLASS_SetLightingColour(ArenaLightSets::Get(0).colour);
 }
 
 CTexture* ARENA_FlashTexture() {

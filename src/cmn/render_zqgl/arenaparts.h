@@ -125,9 +125,6 @@ public:
     // The break sections from data 4..7 (kept when the temporary data goes).
     void ReadSections();
     const CGlassBreakModel& Section(int i) const { return sections_[i]; }
-    // The nine stencil models of the glass reflections, models 11..19 with
-    // the panes of data 8..16; one without model or panes stays unused.
-    const CGlassStencilModel* Stencils() const { return stencils_; }
     // The glass as one static model (the glass reflections' shared mask).
     CRenderObjFastModel* StaticGlass() { return GetInstance(20); }
     // The glass render object in the scene's glass group (null before the load).
@@ -139,6 +136,9 @@ private:
     CGlassBreakModel sections_[kSections];
     CHRGlass* glass_ = nullptr;
     CHRScene* scene_ = nullptr;
+    // The nine stencil models of the glass reflections (the glass keeps
+    // them), models 11..19 with the panes of data 8..16; one without model
+    // or panes stays unused.
     CGlassStencilModel stencils_[kStencils];
 };
 

@@ -335,10 +335,14 @@ void Glass::SAnimMgr::Pose(float time, const CFQuaternion& rotation, const CFVec
     pose[0].scale[0] = scale.x, pose[0].scale[1] = scale.y, pose[0].scale[2] = scale.z;
     pose[0].stretch = 1;
     pose[0].rotation = rotation;
-    pose[0].translation[0] = position.x;
-    pose[0].translation[1] = position.y;
-    pose[0].translation[2] = position.z;
+    pose[0].translation[0] = pose[0].translation[1] = pose[0].translation[2] = 0;
     pose[0].one = 1;
+    // The placement goes on the model itself: its culling sphere, which the
+    // pose does not move, then stands where the pieces are drawn.
+    model->transform = g_IdentityMatrix;
+    model->transform.m[3][0] = position.x;
+    model->transform.m[3][1] = position.y;
+    model->transform.m[3][2] = position.z;
     CFMatrix4 global[16];
     if (ANIM_BuildGlobalMatrices(skeleton->GetRecord(), pose, global) != bones)
         return;
@@ -578,6 +582,10 @@ bool CHRGlass::CanBreakAt(const CFVector3& p) const {
 void CHRGlass::Update() {
     CRenderObj::Update();
     GLASS_UpdateRipples(RENDER_Now());
+    // A ripple swings twice a tick: read on the render clock, which stands on
+    // a tick, it would always be at rest; the frame shows it where the
+    // display clock stands between ticks.
+    GLASS_ShowRipples(RENDER_DisplayNow());
     mode = kStatic;
     CHRInterface* hr = CHRInterface::Get();
     if (!hr)
@@ -653,9 +661,13 @@ void CHRGlass::RenderStatic() {
 }
 
 void CHRGlass::RenderBreaking() {
+    DrawBreaking();
+    controller.Clear();
+}
+
+void CHRGlass::DrawBreaking() {
     if (brokenSection < 0) {
         RenderStatic();
-        controller.Clear();
         return;
     }
     const CGlassPane& p = sections_[brokenSection].pane[brokenPane];
@@ -676,7 +688,6 @@ void CHRGlass::RenderBreaking() {
     if (model_)
         model_->Render();
     show(hidden, true);
-    controller.Clear();
 }
 
 void CHRGlass::Render() {
@@ -710,13 +721,17 @@ void CHRGlass::Render() {
 }
 
 void CHRGlass::RenderReflected() {
-    // The mask takes every pixel of the glass, however clear its texture.
-    CRenderObjFastModel* o = mask_ ? mask_ : replacement_ ? replacement_ : model_;
-    if (!o)
-        return;
-    o->SetRenderState(kAlphaTest, 0);
     RENDERSTATE_Push(kDepthCompare, 0);
-    o->Render();
+    if (mode == kBreaking && brokenSection >= 0) {
+        // The hole and the falling pieces mask as they are drawn, with the
+        // states that let them be seen.
+        DrawBreaking();
+    } else if (CRenderObjFastModel* o = mask_ ? mask_ : replacement_ ? replacement_ : model_) {
+        // The glass as it stands; the mask takes every pixel of it, however
+        // clear its texture.
+        o->SetRenderState(kAlphaTest, 0);
+        o->Render();
+        o->SetRenderState(kAlphaTest, 1);
+    }
     RENDERSTATE_Pop(kDepthCompare);
-    o->SetRenderState(kAlphaTest, 1);
 }

@@ -107,6 +107,7 @@ struct CGlassBreakModel {
 };
 
 struct GlassBreakRequest;
+struct CGlassStencilModel;
 
 // The first of the sections whose box holds the point (bounds included);
 // -1 when none. A pane may break only when it is neither the first nor the
@@ -189,13 +190,18 @@ public:
     // glass) and the four pane-quarter shatters (taken over; null entries
     // leave the break undrawn).
     void SetBreakModels(CGlassBreakModel* sections, std::unique_ptr<Glass::SAnimMgr> quarters[4]);
+    // The nine stencil models the glass reflections' sections stand on
+    // (owned by the caller, kept as long as the glass; null: none).
+    void SetStencilModels(const CGlassStencilModel* models) { stencils_ = models; }
+    const CGlassStencilModel* StencilModels() const { return stencils_; }
     // The first section whose box holds the point (bounds included); -1.
     int FindSection(const CFVector3& p) const;
     // A pane that may break there: never a section's first or last pane.
     bool CanBreakAt(const CFVector3& p) const;
     void Update() override;
     void Render() override;
-    // The reflection pass: the glass as it stands (the shared mask).
+    // The reflection pass's shared mask: the breaking glass as it is drawn,
+    // else the glass as it stands.
     void RenderReflected();
 
     // The playing break (one a match): section and pane, -1 none.
@@ -220,6 +226,9 @@ public:
 private:
     void UpdateBreak(GlassBreakRequest& request);
     void RenderBreaking();
+    // The shards, the section and the rest of the glass, without clearing
+    // the ripples (the mask pass draws it before the glass itself).
+    void DrawBreaking();
     void ShowPanes();
     void RenderStatic();
     void CollectParts();
@@ -231,6 +240,7 @@ private:
     CRenderObjFastModel* replacement_ = nullptr;
     CRenderObjFastModel* mask_ = nullptr;
     CGlassBreakModel* sections_ = nullptr;
+    const CGlassStencilModel* stencils_ = nullptr;
     std::unique_ptr<Glass::SAnimMgr> quarters_[kQuarters];
     std::int32_t breakStart_ = 0; // render clock at the shatter's frame 0
     float breakTime_ = 0;

@@ -562,10 +562,11 @@ ReflectionZones::~ReflectionZones() {
         s_zones = nullptr;
 }
 
-void ReflectionZones::Create(const CGlassStencilModel* stencils, CHRGlass* glassModel) {
+void ReflectionZones::Create(CHRGlass* glassModel) {
     Destroy();
     s_zones = this;
     glass = glassModel;
+    const CGlassStencilModel* stencils = glass ? glass->StencilModels() : nullptr;
     for (int i = 0; i < kZones; ++i) {
         zone[i] = new GlassReflectionSection;
         zone[i]->Init(i, stencils ? &stencils[i] : nullptr, this);

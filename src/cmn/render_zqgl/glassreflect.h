@@ -93,7 +93,9 @@ struct CGlassPaneStencil {
 void GLASS_OrderedEnds(const CFVector3& a, const CFVector3& b, CFVector3* end1, CFVector3* end2);
 
 struct CGlassStencilModel {
-    static constexpr int kMaxPanes = 32;
+    // A long side of the rink stands on 35 pieces of glass; only the corners'
+    // panes (six) go into a 32-bit mask.
+    static constexpr int kMaxPanes = 64;
     CRenderObjFastModel* model = nullptr; // null: the section is out of use
     std::int32_t panes = 0;
     CFVector3 boxMin{0, 0, 0}, boxMax{0, 0, 0};
@@ -176,8 +178,9 @@ public:
 
     ReflectionZones();
     ~ReflectionZones();
-    // The sections over the glass's nine stencil models (null: none).
-    void Create(const CGlassStencilModel* stencils, CHRGlass* glass);
+    // The sections over the glass's nine stencil models (null glass or
+    // models: sections without glass, never in use).
+    void Create(CHRGlass* glass);
     void Destroy();
     void LayoutA(float halfWidth, float benchX);
     void LayoutB(float halfWidth);

@@ -289,8 +289,7 @@ bool HockeyRenderScene::LoadModels() {
     characters->SetCrowdTexture(crowd ? crowd->GetTextureFile(0) : nullptr);
     // The glass reflections' sections stand on the glass's stencil models.
     auto* glass = dynamic_cast<GlassComponent*>(arena->component[3]);
-    characters->reflectionZones.Create(glass ? glass->Stencils() : nullptr,
-                                       glass ? glass->Glass() : nullptr);
+    characters->reflectionZones.Create(glass ? glass->Glass() : nullptr);
 
     scene->AppendTo(CHRScene::kInitial, lights);
     scene->AppendTo(CHRScene::kInitial, characters);

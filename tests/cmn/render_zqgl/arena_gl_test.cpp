@@ -354,8 +354,9 @@ TEST_F(GeneratedArenaOnOpenGL, TheGlassRipplesWhereStruckAndABrokenPaneFallsOut)
             }
         return n;
     };
-    // The pane a puck at z 2600 breaks (2400 .. 2640) and two panes on.
-    const CFVector4 struck{2040, 400, 2520, 1}, beside{2040, 400, 3000, 1};
+    // The pane a puck at z 2600 breaks (2400 .. 2640) and three panes on,
+    // beyond where its falling pieces are seen from here.
+    const CFVector4 struck{2040, 400, 2520, 1}, beside{2040, 400, 3240, 1};
     const std::vector<unsigned char> intact = grab(0);
     glass->visible = false;
     const std::vector<unsigned char> bare = grab(0);
@@ -376,7 +377,10 @@ TEST_F(GeneratedArenaOnOpenGL, TheGlassRipplesWhereStruckAndABrokenPaneFallsOut)
     EXPECT_EQ(changed(still, rippled, screen({2040, 360, 3500, 1})), 0) << "beyond its reach";
 
     ASSERT_TRUE(RENDER_GlassImpact(CFVector3(2040, 288, 2600)));
-    grab(0);
+    // The shatter's first frame: its pieces stand where the pane stood,
+    // though the rink's centre (the pieces' own origin) is out of view.
+    const std::vector<unsigned char> shattering = grab(0);
+    EXPECT_FALSE(Near(pixel(shattering, struck), pixel(bare, struck))) << "no pieces drawn";
     simClock.AddTime(25 * CHRGlass::kClockPerFrame); // past the shatter's 20 frames
     const std::vector<unsigned char> broken = grab(0);
     EXPECT_TRUE(Near(pixel(broken, struck), pixel(bare, struck))) << "the pane still stands";

@@ -260,6 +260,46 @@ TEST_F(ArenaEffects, AHardRippleComesToRestWithinFiveTicks) {
     EXPECT_EQ(g.active, 0);
 }
 
+// The render clock stands on ticks, where a ripple (two swings a tick) is
+// always at rest: a frame shows it where the display clock stands between
+// the last two ticks, and leaves the slot active whatever it shows.
+TEST_F(ArenaEffects, AFrameBetweenTicksShowsTheRippleSwinging) {
+    CHRSystemState::Get()->clock = &g_ZRVTimer.m_sim;
+    g_ZRVTimer.m_sim.SetRate(9900, 330);
+    g_ZRVTimer.SetSimTime(3300);
+    GLASS_AddRipple(CFVector3(0, 0, 4800), 400, RENDER_Now()); // amplitude 140
+    const GlassRipple& g = CHRInterface::Get()->ripples[0];
+    auto frame = [](std::int32_t lead) {
+        g_ZRVTimer.m_display.SetTime(RENDER_Now() + lead);
+        GLASS_ShowRipples(RENDER_DisplayNow());
+    };
+    frame(-220); // before the ripple's start: at rest
+    EXPECT_EQ(g.offset, 0);
+    EXPECT_EQ(g.active, 1);
+    g_ZRVTimer.Advance();
+    GLASS_UpdateRipples(RENDER_Now()); // the tick's end, on the render clock
+    EXPECT_NEAR(g.offset, 0, 1e-3f);
+    const struct {
+        std::int32_t lead; // display clock - render clock
+        float offset;
+    } frames[] = {
+        {-330, 0}, // the tick it started on
+        {0, 0},    // this tick
+        {-220, 140 * 0.7f * std::sin(4 * kPi / 3)},
+        {-110, 140 * 0.7f * 0.7f * std::sin(8 * kPi / 3)},
+        {-1000, 0}, // a lag beyond a tick reads as one tick
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.lead);
+        frame(f.lead);
+        EXPECT_NEAR(g.offset, f.offset, 0.05f);
+        EXPECT_EQ(g.active, 1);
+    }
+    EXPECT_EQ(RENDER_DisplayNow(), RENDER_Now() - 330);
+    g_ZRVTimer.m_display.SetTime(RENDER_Now() + 5000);
+    EXPECT_EQ(RENDER_DisplayNow(), RENDER_Now() + 4 * 330) << "at most four ticks ahead";
+}
+
 TEST_F(ArenaEffects, AnOscillationLosesThirtyPercentEachHalfAndEnds) {
     float out = 123;
     EXPECT_FALSE(GLASS_Oscillate(100, 2.0f / 330, 0.7f, -1, &out));

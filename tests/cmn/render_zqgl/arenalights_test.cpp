@@ -1,4 +1,5 @@
 #include "cmn/render_zqgl/arenalights.h"
+#include "cmn/render_zqgl/glass.h"
 #include "cmn/render_zqgl/lighteffects.h"
 #include "cmn/render_zqgl/tuning.h"
 
@@ -33,12 +34,25 @@ TEST_F(LightSets, ScaledSetsFollowTheHouseLightAndTheAdsDoNot) {
     EXPECT_FLOAT_EQ(ArenaLightSets::Get(4).scaled[2], 0.5f);
 }
 
-TEST_F(LightSets, TheSwitchesFeedTheSets) {
+TEST_F(LightSets, TheSwitchesFeedTheSetsAndTheGlassLights) {
     ASSERT_TRUE(TUNING_Create()); // applies every item, the arena light's among them
     EXPECT_FLOAT_EQ(ArenaLightSets::Get(1).colour[0], 1.0f); // the switch's default
     EXPECT_FLOAT_EQ(ArenaLightSets::Get(6).colour[3], 0.25f);
     EXPECT_FLOAT_EQ(ArenaLightSets::GoalLightScale(), 1.0f);
+    EXPECT_EQ(GLASS_Lighting().colour[0], 0xFFFFFFFFu);
+
+    // The house set's rows (red, green, blue, alpha) light the glass: x 255,
+    // truncated, into its three lights and its ambient.
+    TuningEntry* rows = TUNING_GetItem(TUNING_ARENA_LIGHT)->GetEntries();
+    const float house[4] = {0.5f, 0.25f, 1.0f, 1.0f};
+    for (int c = 0; c < 4; ++c)
+        rows[c].floatValue = house[c];
+    TUNING_Reapply();
+    for (std::uint32_t colour : GLASS_Lighting().colour)
+        EXPECT_EQ(colour, 0xFF7F3FFFu);
+    TUNING_GetItem(TUNING_ARENA_LIGHT)->Prepare(TUNING_ARENA_LIGHT);
     TUNING_Destroy();
+    GLASS_ResetLighting();
 }
 
 // "Render/Light" sets the ice colours and, with the house light, the glass

@@ -14,6 +14,7 @@
 #include "cmn/render_zqgl/arenaparts.h"
 #include "cmn/render_zqgl/crowdtree.h"
 #include "cmn/render_zqgl/glass.h"
+#include "cmn/render_zqgl/glassreflect.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/matchobjects.h"
@@ -25,6 +26,7 @@
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/render_fast_model.h"
 #include "lib/cmn/render_zqgl/texture.h"
+#include "lib/platform/files/fileloc.h"
 #include "lib/platform/files/viv.h"
 #include "lib/platform/threads/timesource.h"
 #include "lib/zqgl/anim/bank.h"
@@ -736,12 +738,38 @@ TEST_F(WholeArena, AStruckPaneBreaksItsShardsFallOnTheClockAndARestartMendsIt) {
     loader = std::make_unique<ArenaFileLoader>();
     for (ArenaComponent* c : set->component)
         loader->AddComponent(c);
+    // The four shatter clips come from one read of their archive.
+    struct Opens final : IFileLocObserver {
+        int clipArchive = 0;
+        void Opened(const char* path, bool) override {
+            const std::string p = path;
+            const std::string clips = "arena.viv|common.viv";
+            clipArchive += p.size() >= clips.size() &&
+                           p.compare(p.size() - clips.size(), clips.size(), clips) == 0;
+        }
+    } opens;
+    IFileLocObserver* before = FILELOC_setobserver(&opens);
     LoadLogged(*loader, Settings({}), scene.get());
+    FILELOC_setobserver(before);
+    EXPECT_EQ(opens.clipArchive, 1);
     RENDER_InitArenaEffects(0, 0, 0);
     auto* component = dynamic_cast<GlassComponent*>(set->component[3]);
     CHRGlass* glass = component->Glass();
     ASSERT_NE(glass, nullptr);
     const float w = arenawrite::StandardRink().halfWidth;
+
+    // The glass reflections' nine sections stand on the glass's stencil models.
+    {
+        const CGlassStencilModel* stencils = glass->StencilModels();
+        ASSERT_NE(stencils, nullptr);
+        ReflectionZones zones;
+        zones.Create(glass);
+        for (int i = 0; i < ReflectionZones::kZones; ++i) {
+            ASSERT_NE(zones.zone[i], nullptr);
+            EXPECT_EQ(zones.zone[i]->stencil, &stencils[i]) << i;
+            EXPECT_GT(stencils[i].panes, 0) << i;
+        }
+    }
 
     // The drawing asks the same panes as the simulation.
     for (const CFVector3& p : {CFVector3(w, 288, 2600), CFVector3(w, 288, 1500),
@@ -764,16 +792,19 @@ TEST_F(WholeArena, AStruckPaneBreaksItsShardsFallOnTheClockAndARestartMendsIt) {
     EXPECT_GE(glass->hiddenGroup, 0);
 
     // Where shard b of a quarter (at rest at (x, y) of the pane) is drawn:
-    // its skin matrix (transposed) applied to that point.
+    // its skin matrix (transposed) applied to that point, then the quarter
+    // model's own placement (which carries its culling sphere along).
     auto shard = [&](int quarter, float x, float y) {
         glass->Render();
-        const float* m = BoneBlock(component->GetInstance(7 + quarter));
+        CRenderObjFastModel* model = component->GetInstance(7 + quarter);
+        const float* m = BoneBlock(model);
         EXPECT_NE(m, nullptr);
         if (!m)
             return CFVector3(0, 0, 0);
         m += 32;
-        return CFVector3(m[0] * x + m[1] * y + m[3], m[4] * x + m[5] * y + m[7],
-                         m[8] * x + m[9] * y + m[11]);
+        const float(&t)[4][4] = model->transform.m;
+        return CFVector3(m[0] * x + m[1] * y + m[3] + t[3][0], m[4] * x + m[5] * y + m[7] + t[3][1],
+                         m[8] * x + m[9] * y + m[11] + t[3][2]);
     };
     const CFVector3 start = shard(0, -30, 456), lowStart = shard(3, 90, 264);
     EXPECT_NEAR(start.x, w, 1) << "on the pane's line";

@@ -477,6 +477,13 @@ void* FILELOC_loadmember(const char* member, const char* archive, std::uint32_t 
     return data;
 }
 
+void* FILELOC_copymember(const void* image, std::uint32_t imagesize, const char* member,
+                         std::uint32_t flags, std::uint32_t* size) {
+    if (!image || !member)
+        return nullptr;
+    return copymember(image, imagesize, member, flags, 4, size);
+}
+
 bool FILELOC_openbigfile(const char* name, std::uint32_t flags, int priority,
                          std::int32_t* handle) {
     std::string resolved;

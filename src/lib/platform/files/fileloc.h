@@ -78,6 +78,10 @@ void* FILELOC_loadbigheader(const char* name, std::uint32_t flags, std::uint32_t
 // archive or the member is missing.
 void* FILELOC_loadmember(const char* member, const char* archive, std::uint32_t flags,
                          std::uint32_t* size = nullptr);
+// The same from an archive image already loaded (several members, one read);
+// null when the member is missing or does not unpack.
+void* FILELOC_copymember(const void* image, std::uint32_t imagesize, const char* member,
+                         std::uint32_t flags, std::uint32_t* size = nullptr);
 
 bool FILELOC_openbigfile(const char* name, std::uint32_t flags, int priority, std::int32_t* handle);
 bool FILELOC_closeviv(std::int32_t handle, int priority);
