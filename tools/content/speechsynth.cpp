@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 namespace sndc {
@@ -443,12 +445,17 @@ std::vector<SpeechChannelFiles> WriteSpeech() {
                             sndwrite::WriteSpeechTable(key, {0}, std::uint16_t(end), 0, subKey),
                             base});
         };
+        // A line's own phrase is recorded at three paces; a phrase said
+        // only between names and numbers once, at the middle one.
+        const std::set<int> linePhrases(f.lineTable.begin(), f.lineTable.end());
         for (std::size_t t = 0; t < f.phrases.size(); ++t) {
             // Each table's recordings lie together, 256-byte aligned, from
             // its audio base.
             const std::uint32_t base = std::uint32_t(f.bigBytes.size());
+            const bool paced = linePhrases.count(int(t)) != 0;
             std::vector<std::uint16_t> positions;
-            for (const int pace : kPaces) {
+            for (const int pace : paced ? std::vector<int>(std::begin(kPaces), std::end(kPaces))
+                                        : std::vector<int>{kPaces[1]}) {
                 positions.push_back(std::uint16_t((f.bigBytes.size() - base) / kUnit));
                 const std::vector<std::int16_t> samples = synth.Say(f.phrases[t], pace);
                 if (f.hz == 0) {
@@ -466,7 +473,7 @@ std::vector<SpeechChannelFiles> WriteSpeech() {
                                          ": a table's recordings are too long");
             rows.push_back({s.kind, std::uint32_t(t),
                             sndwrite::WriteSpeechTable(std::uint16_t(s.firstTable + t), positions,
-                                                       std::uint16_t(end), kRecentRing),
+                                                       std::uint16_t(end), paced ? kRecentRing : 0),
                             base});
         }
         if (s.numberTable) {
