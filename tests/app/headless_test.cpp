@@ -399,8 +399,8 @@ TEST_F(Headless, TheAudioCaptureHearsTheMatchAndLeavesItsStreamAlone) {
 
 // The commentary is heard through the match: play-by-play of live play, the
 // goal call and the rink announcer's goal announcement are in the capture's
-// log. It is presentation: the hash stream is the one without a capture, and
-// the one with colour commentary off and the play-by-play silenced.
+// log, and both speakers say the players' names. It is presentation: the hash stream is the one
+// without a capture, and the one with colour commentary off and the play-by-play silenced.
 TEST_F(Headless, TheCommentaryCallsTheMatchAndLeavesItsStreamAlone) {
     // The computer at its weakest: this seed scores early.
     SetupGenOptions options;
@@ -430,9 +430,25 @@ TEST_F(Headless, TheCommentaryCallsTheMatchAndLeavesItsStreamAlone) {
 
     std::map<std::string, int> lines;
     std::istringstream log(readFile(dir / "a.wav.events"));
-    for (std::string line; std::getline(log, line);)
+    // Players are named: the play-by-play names them through live play and
+    // the rink announcer names the scorer with his goal, in its tick.
+    int pbpNames = 0, goalTick = -1;
+    bool scorerNamed = false;
+    for (std::string line; std::getline(log, line);) {
         if (const std::size_t at = line.find(" Speech_"); at != std::string::npos)
             ++lines[line.substr(at + 1)];
+        const int tick = std::atoi(line.c_str());
+        if (line.find(" Speech_1_E001") != std::string::npos)
+            goalTick = tick;
+        if (const std::size_t at = line.find(" SpeechName_"); at != std::string::npos) {
+            const int handle = std::atoi(line.c_str() + at + 14);
+            EXPECT_TRUE(handle >= 0 && handle < 40) << line;
+            pbpNames += line[at + 12] == '0';
+            scorerNamed |= line[at + 12] == '1' && tick == goalTick;
+        }
+    }
+    EXPECT_GT(pbpNames, 3) << "the play-by-play names no one";
+    EXPECT_TRUE(scorerNamed) << "the goal announcement names no scorer";
     // Passes (line 0), face-offs won (21) and checks (10) are live play.
     EXPECT_GT(lines["Speech_0_0"] + lines["Speech_0_15"] + lines["Speech_0_A"], 3);
     EXPECT_GT(lines["Speech_0_5"], 0) << "no goal call";

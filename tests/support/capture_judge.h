@@ -47,6 +47,10 @@ inline CaptureSounds ReadCaptureSounds(const std::string& manifest) {
 inline std::string FamilyOf(const CaptureSounds& s, const std::string& event) {
     if (event == "Global_Pause" || event == "CM_DuckerEvent")
         return "holder";
+    // A name is a fragment of the speaker's line logged beside it: judged
+    // with that line, not alone.
+    if (event.rfind("SpeechName_", 0) == 0)
+        return "name";
     if (event.rfind("Speech_", 0) == 0 && event.size() > 8)
         return event[7] == '1'   ? "rink"
                : event[7] == '2' ? "local" // the game's language picks the voice

@@ -1,11 +1,15 @@
 #include "content/speechsynth.h"
 
+#include "spokennames/spokennames.h"
+
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 namespace sndc {
@@ -19,13 +23,35 @@ constexpr int kPaces[] = {160, 170, 180};
 constexpr int kWordGap = 4; // 10 ms units between words
 constexpr double kSignatureHarmonic = 3;
 
+// What a line says about its request: a fixed phrase, or the jersey
+// number, the player's name or the team's name its request word (1..19)
+// carries.
+enum class Say : std::uint8_t { Text, Number, Name, Team };
+struct Piece {
+    Say what;
+    std::uint8_t arg = 0; // the request word of a number or a name
+    const char* text = nullptr;
+};
+
 struct Phrase {
     std::uint16_t first, last; // the line keys that speak it
-    const char* text;
-    // With a request word (1..19) that carries a jersey number: the line
-    // says `lead` and that number, and `text` only when no number is given.
-    std::uint8_t numberArg = 0;
-    const char* lead = nullptr;
+    const char* text;          // the line alone, said when a piece names nothing it has
+    // The line with its numbers and names, when it has them.
+    std::vector<Piece> pieces = {};
+};
+
+// Where a speaker's names lie in its index: the kind of a player's word
+// (0: none; kPlayerKinds: 1 up to 800, else 3) and of a team's speech id
+// (0: none), the table keys their tables carry, and whether a player's
+// table's sub-key is his raw word (else the reduced word his request
+// carries).
+constexpr std::uint32_t kPlayerKinds = 13;
+struct Names {
+    std::uint32_t playerKind = 0;
+    std::uint16_t playerTable = 0;
+    bool rawWord = false;
+    std::uint32_t teamKind = 0;
+    std::uint16_t teamTable = 0;
 };
 
 struct Speaker {
@@ -44,14 +70,16 @@ struct Speaker {
     // The table key of the spoken jersey numbers 1..99 (kind 4 of the
     // index, each its number as the sub-key); 0 none.
     std::uint16_t numberTable = 0;
+    Names names = {};
 };
 
 constexpr int kNumbers = 99;
 
 // A local-language announcer: bank and index bytes 1, scheduler channel 2,
 // its files named for the language.
+// Its period introduction names both teams (request words 4 and 5).
 Speaker localSpeaker(const char* name, const char* voice, int pitch, const char* intro,
-                     const char* end, const std::string& file) {
+                     const char* against, const char* end, const std::string& file) {
     return {name,
             voice,
             pitch,
@@ -63,16 +91,22 @@ Speaker localSpeaker(const char* name, const char* voice, int pitch, const char*
             8264,
             8373,
             nullptr,
-            {{8264, 8264, intro}, {8373, 8373, end}},
+            {{8264,
+              8264,
+              intro,
+              {{Say::Text, 0, intro}, {Say::Team, 4}, {Say::Text, 0, against}, {Say::Team, 5}}},
+             {8373, 8373, end}},
             0,
             "REQUIRED/AUDMISC/" + file + ".EVT",
             "REQUIRED/AUDMISC/" + file + ".IDX",
-            "LOCSPCH/" + file + ".BIG"};
+            "LOCSPCH/" + file + ".BIG",
+            0,
+            {0, 0, false, 1, 0x0480}};
 }
 
-// What each speaker says for the lines the commentary asks of it. The
-// players' and teams' names come from the name banks, which are not
-// written: the phrases speak of the play alone.
+// What each speaker says for the lines the commentary asks of it: the
+// lines that name a player or a team say his or its name when the match has
+// it, and a phrase of the play alone when not.
 std::vector<Speaker> speakers() {
     return {
         // Play-by-play: every line number the commentary queues, kind 2
@@ -88,14 +122,14 @@ std::vector<Speaker> speakers() {
          0,
          300,
          "And play goes on.",
-         {{0, 0, "He passes it across."},
-          {2, 2, "He shoots."},
-          {4, 4, "A save by the goalie."},
-          {5, 5, "He scores!"},
+         {{0, 0, "He passes it across.", {{Say::Name, 1}, {Say::Text, 0, "passes it across."}}},
+          {2, 2, "He shoots.", {{Say::Name, 1}, {Say::Text, 0, "shoots."}}},
+          {4, 4, "A save by the goalie.", {{Say::Text, 0, "A save by"}, {Say::Name, 1}}},
+          {5, 5, "He scores!", {{Say::Name, 1}, {Say::Text, 0, "scores!"}}},
           {6, 6, "What a save!"},
-          {10, 10, "A big hit there."},
+          {10, 10, "A big hit there.", {{Say::Text, 0, "A big hit by"}, {Say::Name, 1}}},
           {11, 11, "Nice check."},
-          {12, 12, "He loses the puck."},
+          {12, 12, "He loses the puck.", {{Say::Name, 1}, {Say::Text, 0, "loses the puck."}}},
           {14, 14, "He dumps it in deep."},
           {15, 15, "Wide of the net."},
           {16, 16, "Play goes on."},
@@ -110,7 +144,7 @@ std::vector<Speaker> speakers() {
           {30, 30, "He wants to fight."},
           {32, 32, "Offside on the play."},
           {34, 34, "The goalie goes to the bench."},
-          {35, 37, "He puts it in!"},
+          {35, 37, "He puts it in!", {{Say::Name, 1}, {Say::Text, 0, "puts it in!"}}},
           {39, 39, "He steals it away."},
           {45, 46, "The clock runs down."},
           {48, 48, "The goalie moves it up."},
@@ -119,7 +153,17 @@ std::vector<Speaker> speakers() {
           {61, 61, "They take control."},
           {62, 62, "There is a penalty on the play."},
           {68, 68, "And we are back."},
-          {76, 76, "He is having a fine game."},
+          {72,
+           72,
+           "Here we go.",
+           {{Say::Text, 0, "Here we go,"},
+            {Say::Team, 3},
+            {Say::Text, 0, "against"},
+            {Say::Team, 4}}},
+          {76,
+           76,
+           "He is having a fine game.",
+           {{Say::Name, 1}, {Say::Text, 0, "is having a fine game."}}},
           {77, 77, "What a goal that was."},
           {78, 79, "A fine stop there."},
           {160, 169, "That changes the game."},
@@ -135,7 +179,9 @@ std::vector<Speaker> speakers() {
          300,
          "REQUIRED/AUDMISC/EVENTE.EVT",
          "REQUIRED/AUDMISC/AUDPBPE.IDX",
-         "PBP/AUDPBPE.BIG"},
+         "PBP/AUDPBPE.BIG",
+         0,
+         {kPlayerKinds, 0x0180, false, 4, 0x0190}},
         // The rink announcer's lines, kind 2 of its index.
         {"rink",
          "en-us+m1",
@@ -148,21 +194,43 @@ std::vector<Speaker> speakers() {
          0xE000,
          0xE018,
          "Thank you.",
-         {{0xE000, 0xE000, "Ladies and gentlemen.", 3, "Now shooting,"},
-          {0xE001, 0xE001, "A goal has been scored.", 5, "Goal scored by"},
+         {{0xE000,
+           0xE000,
+           "Ladies and gentlemen.",
+           {{Say::Text, 0, "Now shooting,"}, {Say::Number, 3}, {Say::Name, 1}}},
+          {0xE001,
+           0xE001,
+           "A goal has been scored.",
+           {{Say::Text, 0, "Goal scored by"}, {Say::Number, 5}, {Say::Name, 6}}},
           {0xE002, 0xE007, "A penalty, two minutes."},
           {0xE008, 0xE00B, "End of the period."},
-          {0xE011, 0xE011, "A penalty, two minutes.", 2, "Penalty to"},
-          {0xE012, 0xE012, "Welcome to the arena."},
+          {0xE011,
+           0xE011,
+           "A penalty, two minutes.",
+           {{Say::Text, 0, "Penalty to"}, {Say::Number, 2}, {Say::Name, 3}}},
+          {0xE012,
+           0xE012,
+           "Welcome to the arena.",
+           {{Say::Text, 0, "Welcome to the home of the"}, {Say::Team, 1}}},
           {0xE013, 0xE017, "Now on the ice."},
-          {0xE013, 0xE013, "Now on the ice.", 1, "Also penalised,"},
-          {0xE016, 0xE016, "A goal in the shootout.", 5, "Shootout goal by"},
-          {0xE018, 0xE018, "That goal, his season's tenth.", 5, "His season's tenth, by"}},
+          {0xE013,
+           0xE013,
+           "Now on the ice.",
+           {{Say::Text, 0, "Also penalised,"}, {Say::Number, 1}, {Say::Name, 2}}},
+          {0xE016,
+           0xE016,
+           "A goal in the shootout.",
+           {{Say::Text, 0, "Shootout goal by"}, {Say::Number, 5}, {Say::Name, 6}}},
+          {0xE018,
+           0xE018,
+           "That goal, his season's tenth.",
+           {{Say::Text, 0, "His season's tenth, by"}, {Say::Number, 5}, {Say::Name, 6}}}},
          0,
          "REQUIRED/AUDMISC/REVENTE.EVT",
          "REQUIRED/AUDMISC/AUDRINKE.IDX",
          "RINKSPCH/AUDRINKE.BIG",
-         0x0290},
+         0x0290,
+         {5, 0x0281, true, 1, 0x0282}},
         // The rule and penalty calls of the player-name bank, kind 1.
         {"rulecall",
          "en-us+m3",
@@ -187,11 +255,11 @@ std::vector<Speaker> speakers() {
         // The local-language announcers (Swedish, Finnish, French games):
         // the period introduction (line 8264) and the game's end (8373),
         // kind 2 of their index (the kind-1 keys are the teams' names).
-        localSpeaker("swedish", "sv+f2", 60, "V\u00e4lkomna till kv\u00e4llens match.",
+        localSpeaker("swedish", "sv+f2", 60, "V\u00e4lkomna till kv\u00e4llens match.", "mot",
                      "Matchen \u00e4r slut. Tack f\u00f6r i kv\u00e4ll.", "SWEDISH"),
-        localSpeaker("finnish", "fi+f4", 55, "Tervetuloa illan otteluun.",
+        localSpeaker("finnish", "fi+f4", 55, "Tervetuloa illan otteluun.", "vastaan",
                      "Ottelu on p\u00e4\u00e4ttynyt. Kiitos illasta.", "FINNISH"),
-        localSpeaker("french", "fr+m4", 70, "Bienvenue au match de ce soir.",
+        localSpeaker("french", "fr+m4", 70, "Bienvenue au match de ce soir.", "contre",
                      "Le match est termin\u00e9. Merci et bonne soir\u00e9e.", "FRENCH"),
     };
 }
@@ -336,7 +404,12 @@ std::vector<SpeechChannelFiles> WriteSpeech() {
                 f.phrases.push_back(text);
             return at->second;
         };
-        std::vector<std::pair<int, std::uint8_t>> leads; // each line's lead table and number word
+        const auto has = [&s](Say what) {
+            return what == Say::Text || (what == Say::Number && s.numberTable) ||
+                   (what == Say::Name && s.names.playerKind) ||
+                   (what == Say::Team && s.names.teamKind);
+        };
+        std::vector<const std::vector<Piece>*> pieces; // each line's, when it says them all
         for (std::uint32_t k = s.firstLine; k <= s.lastLine; ++k) {
             const Phrase* said = nullptr;
             for (const Phrase& p : s.phrases)
@@ -347,16 +420,42 @@ std::vector<SpeechChannelFiles> WriteSpeech() {
                 continue;
             f.lines.push_back(std::uint16_t(k));
             f.lineTable.push_back(table(text));
-            const bool numbered = said && said->numberArg && s.numberTable;
-            leads.emplace_back(numbered ? table(said->lead) : -1, numbered ? said->numberArg : 0);
+            const bool whole = said && !said->pieces.empty() &&
+                               std::all_of(said->pieces.begin(), said->pieces.end(),
+                                           [&has](const Piece& p) { return has(p.what); });
+            pieces.push_back(whole ? &said->pieces : nullptr);
+            if (whole)
+                for (const Piece& p : said->pieces)
+                    if (p.what == Say::Text)
+                        table(p.text);
         }
         std::vector<sndwrite::SpeechIndexRow> rows;
+        // One recording at the middle pace, as a table of its own key and
+        // sub-key, looked up as the index's kind and number.
+        const auto once = [&](const std::string& text, std::uint32_t kind, std::uint32_t number,
+                              std::uint16_t key, std::uint16_t subKey) {
+            const std::uint32_t base = std::uint32_t(f.bigBytes.size());
+            const std::vector<std::int16_t> samples = synth.Say(text, kPaces[1]);
+            f.milliseconds = std::max(f.milliseconds, int(samples.size() * 1000 / kSpeechRate));
+            const sndwrite::Bytes stream = sndwrite::PcmStream(kSpeechRate, {samples}, 4096);
+            f.bigBytes.insert(f.bigBytes.end(), stream.begin(), stream.end());
+            f.bigBytes.resize((f.bigBytes.size() + kUnit - 1) / kUnit * kUnit, 0);
+            const std::size_t end = (f.bigBytes.size() - base) / kUnit;
+            rows.push_back({kind, number,
+                            sndwrite::WriteSpeechTable(key, {0}, std::uint16_t(end), 0, subKey),
+                            base});
+        };
+        // A line's own phrase is recorded at three paces; a phrase said
+        // only between names and numbers once, at the middle one.
+        const std::set<int> linePhrases(f.lineTable.begin(), f.lineTable.end());
         for (std::size_t t = 0; t < f.phrases.size(); ++t) {
             // Each table's recordings lie together, 256-byte aligned, from
             // its audio base.
             const std::uint32_t base = std::uint32_t(f.bigBytes.size());
+            const bool paced = linePhrases.count(int(t)) != 0;
             std::vector<std::uint16_t> positions;
-            for (const int pace : kPaces) {
+            for (const int pace : paced ? std::vector<int>(std::begin(kPaces), std::end(kPaces))
+                                        : std::vector<int>{kPaces[1]}) {
                 positions.push_back(std::uint16_t((f.bigBytes.size() - base) / kUnit));
                 const std::vector<std::int16_t> samples = synth.Say(f.phrases[t], pace);
                 if (f.hz == 0) {
@@ -374,37 +473,76 @@ std::vector<SpeechChannelFiles> WriteSpeech() {
                                          ": a table's recordings are too long");
             rows.push_back({s.kind, std::uint32_t(t),
                             sndwrite::WriteSpeechTable(std::uint16_t(s.firstTable + t), positions,
-                                                       std::uint16_t(end), kRecentRing),
+                                                       std::uint16_t(end), paced ? kRecentRing : 0),
                             base});
         }
         if (s.numberTable) {
-            // The jersey numbers, one recording each at the middle pace.
-            for (int n = 1; n <= kNumbers; ++n) {
-                const std::uint32_t base = std::uint32_t(f.bigBytes.size());
-                const std::vector<std::int16_t> samples =
-                    synth.Say("Number " + std::to_string(n) + ".", kPaces[1]);
-                const sndwrite::Bytes stream = sndwrite::PcmStream(kSpeechRate, {samples}, 4096);
-                f.bigBytes.insert(f.bigBytes.end(), stream.begin(), stream.end());
-                f.bigBytes.resize((f.bigBytes.size() + kUnit - 1) / kUnit * kUnit, 0);
-                const std::size_t end = (f.bigBytes.size() - base) / kUnit;
-                rows.push_back({4, std::uint32_t(n - 1),
-                                sndwrite::WriteSpeechTable(s.numberTable, {0}, std::uint16_t(end),
-                                                           0, std::uint16_t(n)),
-                                base});
-            }
+            // The jersey numbers.
+            for (int n = 1; n <= kNumbers; ++n)
+                once("Number " + std::to_string(n) + ".", 4, std::uint32_t(n - 1), s.numberTable,
+                     std::uint16_t(n));
             f.numberTable = s.numberTable;
             f.numbers = kNumbers;
         }
+        if (s.names.playerKind) {
+            // Every spoken player name, under his word.
+            for (int n = 0; n < spokennames::kPlayerNames; ++n) {
+                const std::uint32_t word = spokennames::PlayerWord(n);
+                const std::uint32_t kind = s.names.playerKind != kPlayerKinds ? s.names.playerKind
+                                           : word <= 800                      ? 1
+                                                                              : 3;
+                const std::uint32_t subKey =
+                    s.names.rawWord ? word : spokennames::ReducedWord(word);
+                once(spokennames::PlayerName(n), kind, word, s.names.playerTable,
+                     std::uint16_t(subKey));
+            }
+            f.playerNameTable = s.names.playerTable;
+        }
+        if (s.names.teamKind) {
+            for (int t = 0; t < spokennames::kTeamNames; ++t) {
+                const std::uint32_t id = spokennames::TeamSpeechId(t);
+                once(spokennames::TeamName(t), s.names.teamKind, id, s.names.teamTable,
+                     std::uint16_t(id));
+            }
+            f.teamNameTable = s.names.teamTable;
+        }
+        const auto key = [&s](int t) { return std::uint16_t(s.firstTable + t); };
+        const auto fragment = [&](const Piece& p) -> sndwrite::SpeechFragmentSpec {
+            switch (p.what) {
+            case Say::Number:
+                return {s.numberTable, p.arg, 1};
+            case Say::Name:
+                return {s.names.playerTable, p.arg, 1};
+            case Say::Team:
+                return {s.names.teamTable, p.arg, 1};
+            case Say::Text:
+                break;
+            }
+            return {key(tableOf.at(p.text))};
+        };
         std::vector<sndwrite::SpeechLineSpec> lines;
         for (std::size_t i = 0; i < f.lines.size(); ++i) {
-            const std::uint16_t said = std::uint16_t(s.firstTable + f.lineTable[i]);
+            const std::uint16_t said = key(f.lineTable[i]);
             sndwrite::SpeechLineSpec line{f.lines[i], s.maxAge, 10, {said}, {}};
-            if (const auto [lead, word] = leads[i]; lead >= 0)
-                // The number when the word names one of the tables, else the
-                // line without it.
-                line.variants = {
-                    {1, {{std::uint16_t(s.firstTable + lead)}, {s.numberTable, word, 1}}},
-                    {0, {{said}}}};
+            if (const std::vector<Piece>* all = pieces[i]) {
+                // The line with every number and name its request carries;
+                // else, when it has a number, with the number alone; else
+                // the line alone (a piece's word that names no table of
+                // the match fails its variant).
+                sndwrite::SpeechVariantSpec whole{1, {}}, numbered{0, {}};
+                bool named = false, number = false;
+                for (const Piece& p : *all) {
+                    whole.fragments.push_back(fragment(p));
+                    named |= p.what == Say::Name;
+                    number |= p.what == Say::Number;
+                    if (p.what != Say::Name)
+                        numbered.fragments.push_back(fragment(p));
+                }
+                line.variants = {whole};
+                if (named && number)
+                    line.variants.push_back(numbered);
+                line.variants.push_back({0, {{said}}});
+            }
             lines.push_back(std::move(line));
         }
         f.bankBytes = sndwrite::WriteSpeechLineBank(s.bank, s.index, lines);

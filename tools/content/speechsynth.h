@@ -2,11 +2,12 @@
 // announcer, the rule calls of the player-name channel and the Swedish,
 // Finnish and French local-language announcers, a line bank with
 // one line per key those speakers are asked for, an index of sample tables
-// and the audio file of their recordings. Each table holds one phrase,
-// rendered by the espeak-ng library (at content-build time only) in the
-// speaker's own voice, level-pitched so that the voice has a steady
-// signature a listener can find; each recording is a mono 16-bit PCM
-// stream file. One library version writes the same bytes every time.
+// and the audio file of their recordings. The play-by-play and the rink
+// announcer say the generated players' and teams' names (the index's
+// kinds 1 and 3, and 5 and 1), the local announcers the teams' (kind 1). Each table holds one
+// phrase, rendered by the espeak-ng library (at content-build time only) in the speaker's own
+// voice, level-pitched so that the voice has a steady signature a listener can find; each recording
+// is a mono 16-bit PCM stream file. One library version writes the same bytes every time.
 #pragma once
 
 #include "sndwrite/sndwrite.h"
@@ -32,6 +33,9 @@ struct SpeechChannelFiles {
     // 0 and 0 for a speaker without them.
     std::uint16_t numberTable = 0;
     int numbers = 0;
+    // The table keys of the spoken player and team names (each a table whose
+    // sub-key is the word or speech id it says); 0 for a speaker without.
+    std::uint16_t playerNameTable = 0, teamNameTable = 0;
     std::string bank, index, big; // tree paths
     sndwrite::Bytes bankBytes, indexBytes, bigBytes;
 };

@@ -1,6 +1,7 @@
 #include "gamedbwrite/gamedb_writer.h"
 
 #include "gamedbwrite/franchise_tuning.h"
+#include "spokennames/spokennames.h"
 
 #include "vivwrite/archive_writer.h"
 
@@ -79,7 +80,8 @@ void player(tdbw::Table& t, std::uint32_t index, const char* first, bool stock) 
     t.set(s, name4("DNAH"), 1);
     t.set(s, name4("_SOP"), 4);
     t.set(s, name4("_TRA"), 1000 + index);
-    t.set(s, name4("IDUA"), 300 + index);
+    // The spoken names in turn, so that the commentary can say each player.
+    t.set(s, name4("IDUA"), spokennames::PlayerWord(int(index % spokennames::kPlayerNames)));
     t.set(s, name4("SREJ"), 99);
     t.set(s, name4("KCEN"), 1);
     t.set(s, name4("CITS"), 5);
@@ -414,7 +416,7 @@ void GameDbWriter::leaguetables(const LeagueDbSize& z) {
         teams.setbytes(s, LEAGUE_TagCode("ABBR"), std::string(abbr));
         teams.setbytes(s, LEAGUE_TagCode("SNME"), "Club " + std::to_string(i));
         setfield(teams, s, "ART_", std::uint32_t(i));
-        setfield(teams, s, "AUDI", std::uint32_t(i));
+        setfield(teams, s, "AUDI", spokennames::TeamSpeechId(i));
         for (tdbw::Table* map : {&teammap, &arenas}) {
             s = map->add();
             setfield(*map, s, "INDX", std::uint32_t(i));

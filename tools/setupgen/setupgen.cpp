@@ -2,6 +2,7 @@
 
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
+#include "spokennames/spokennames.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,8 +32,9 @@ constexpr int kGoalieRatingsA[] = {17, 18, 19, 23};
 constexpr int kSkaterRatingsB[] = {16, 17, 18, 19, 20};
 constexpr int kSkaterTwoBitB = 26;
 constexpr int kSizeCode = 1;
-// Player value code of the jersey number.
+// Player value codes of the jersey number and the spoken name's word.
 constexpr int kJerseyCode = 9;
+constexpr int kSpokenNameCode = 2;
 constexpr int kSkaterHandCode = 21;
 constexpr int kGoalieHandCode = 9;
 // Strategy codes in the team's strategy word: four line strategies, the
@@ -50,6 +52,7 @@ constexpr int kMatchMode = 3; // stored plus one
 // Team value codes: the team number, the team's art number and the side's
 // jersey (its uniform variant).
 constexpr int kTeamNumber = 0;
+constexpr int kTeamSpeechId = 1;
 constexpr int kTeamArt = 2;
 constexpr int kTeamJersey = 5;
 constexpr int kTeamLineChanges = 3;
@@ -119,6 +122,9 @@ bool fillPlayer(CGameExecutor& e, int side, int p, Spread& spread) {
     // The generated database's rosters number their players 1 to 20 in
     // set-up order.
     ok &= e.SetPlayerValue(side, kJerseyCode, p, p + 1);
+    // Each player's own spoken name, the home side's first.
+    ok &= e.SetPlayerValue(side, kSpokenNameCode, p,
+                           std::int32_t(spokennames::PlayerWord(side * kPlayers + p)));
     return ok;
 }
 
@@ -203,6 +209,7 @@ bool SETUPGEN_Fill(GameData* data, const SetupGenOptions& options) {
         // by its side, home 0 and away 1, so the two sides look apart.
         ok &= e.SetTeamValue(side, kTeamNumber, side);
         ok &= e.SetTeamValue(side, kTeamArt, side);
+        ok &= e.SetTeamValue(side, kTeamSpeechId, std::int32_t(spokennames::TeamSpeechId(side)));
         ok &= e.SetTeamValue(side, kTeamJersey, side);
         ok &= e.SetTeamValue(side, kTeamLineChanges, options.lineChanges);
         for (int code : kStrategyCodes)

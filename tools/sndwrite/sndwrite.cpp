@@ -120,6 +120,7 @@ std::uint32_t AddData(Bank& bank, const Bytes& bytes) {
 
 Bytes Pcm16(const std::vector<std::int16_t>& samples) {
     Bytes out;
+    out.reserve(2 * samples.size());
     for (std::int16_t s : samples)
         bytewrite::Append16(out, std::uint16_t(s));
     return out;

@@ -316,6 +316,13 @@ std::int32_t PBP_OnPlay(const SpeechPlayRecord* record) {
         gStarts.channel = record->channel;
         gStarts.line = record->id & 0xFFFF;
         gStarts.subKey = record->subkey;
+        ++gStarts.channelCount[record->channel];
+        gStarts.channelLine[record->channel] = gStarts.line;
+        if (const std::int32_t p = PBP_NamedPlayer(record->channel, record->table); p >= 0) {
+            ++gStarts.names;
+            gStarts.namedPlayer = p;
+            gStarts.nameChannel = record->channel;
+        }
     }
     switch (record->channel) {
     case 0:

@@ -63,6 +63,13 @@ struct PBPSpeechStarts {
     std::uint32_t count = 0;
     std::int32_t channel = -1, line = -1;
     std::int32_t subKey = -1; // the last fragment's table sub-key (a number or name said)
+    // Players' names said so far, and the last one's player (0..39: team 0
+    // slots 0..19, then team 1) and speech channel.
+    std::uint32_t names = 0;
+    std::int32_t namedPlayer = -1, nameChannel = -1;
+    // Per speech channel: fragments started and the last one's line.
+    std::uint32_t channelCount[4] = {};
+    std::int32_t channelLine[4] = {-1, -1, -1, -1};
 };
 const PBPSpeechStarts& PBP_GetSpeechStarts();
 

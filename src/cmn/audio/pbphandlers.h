@@ -168,5 +168,5 @@ void RINKSPEECH_CompactPhrases(std::int32_t (&phrase)[5]);
 // number and name key of the scorer and the two assistants.
 void RINKSPEECH_RequestGoalLine(const std::int32_t (&args)[10]);
 void RINKSPEECH_RequestGoalLineAlt(const std::int32_t (&args)[10]);
-// Local line 8264 with six words, heard at once.
+// Local line 8264 with six words; the caller services the local channel.
 void LOCSPEECH_RequestStoryLine(const std::int32_t (&words)[6]);

@@ -71,8 +71,10 @@ std::vector<std::uint8_t> loadRow(int row) {
 }
 
 std::vector<std::uint8_t> gIndexFile;
-// The table index of each player's name entry (team 0 slots 0..19, then team 1).
+// The table index of each player's name entry (team 0 slots 0..19, then
+// team 1), of the play-by-play and of the rink announcer; -1 none.
 std::int32_t gNameTable[40];
+std::int32_t gRinkNameTable[40];
 
 void freeIndex() {
     gIndexFile.clear();
@@ -433,9 +435,8 @@ void PBP_LoadBanks(bool frontend) {
         add(11, nameWord(p));
     SPEECHIDX_Relocate(&gPbp.block, t.data(), std::int32_t(t.size()));
     // Each player's name entry, for the overlays' name table.
-    if (!frontend)
-        for (std::int32_t p = 0; p < 40; ++p)
-            gNameTable[p] = t[sectionD + std::size_t(p)].index;
+    for (std::int32_t p = 0; p < 40; ++p)
+        gNameTable[p] = frontend ? -1 : t[sectionD + std::size_t(p)].index;
     freeIndex();
 }
 
@@ -459,6 +460,18 @@ std::int32_t PBP_GetNameTableIndex(std::int32_t player) {
     return player >= 0 && player < 40 ? gNameTable[player] : -1;
 }
 
+std::int32_t PBP_NamedPlayer(std::int32_t channel, std::int32_t table) {
+    const bool pbp = channel == 0 && gPbp.open && !gPbp.table.empty();
+    const bool rink = channel == 1 && gRink.open && !gRink.table.empty();
+    if (table < 0 || (!pbp && !rink))
+        return -1;
+    const std::int32_t* names = pbp ? gNameTable : gRinkNameTable;
+    for (std::int32_t p = 0; p < 40; ++p)
+        if (names[p] == table)
+            return p;
+    return -1;
+}
+
 bool RINKSPEECH_Open(std::int32_t channel, bool frontend) {
     gRink = Announcer{};
     if (frontend)
@@ -476,6 +489,7 @@ void RINKSPEECH_Load(bool) {
     for (std::int32_t kind : {2, 3}) // then the players' names
         for (std::int32_t n = 0; n < k[kind]; ++n)
             keys.emplace_back(kind, n);
+    const std::size_t names = keys.size();
     for (std::int32_t p = 0; p < 40; ++p)
         keys.emplace_back(5, nameWord(p));
     for (std::int32_t kind : {4, 6})
@@ -484,6 +498,8 @@ void RINKSPEECH_Load(bool) {
     keys.emplace_back(1, std::int32_t(g_GameData.team[0].code1));
     keys.emplace_back(1, std::int32_t(g_GameData.team[1].code1));
     buildAnnouncer(&gRink, keys);
+    for (std::int32_t p = 0; p < 40; ++p)
+        gRinkNameTable[p] = gRink.open ? gRink.table[names + std::size_t(p)].index : -1;
 }
 
 void RINKSPEECH_Close() {

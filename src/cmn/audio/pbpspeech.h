@@ -46,6 +46,10 @@ void PBP_CloseBanks();
 std::int32_t PBP_GetBankCount();
 // The table index of a player's section-D name entry (player 0..39), -1 when none.
 std::int32_t PBP_GetNameTableIndex(std::int32_t player);
+// The player (0..39: team 0 slots 0..19, then team 1) whose spoken name the
+// table of that index holds on that speech channel (the play-by-play's or
+// the rink announcer's name entries); -1 for any other table.
+std::int32_t PBP_NamedPlayer(std::int32_t channel, std::int32_t table);
 // The play-by-play lookup: the built-in index, and the user indexes for kind 7.
 std::int32_t PBP_FindBankEntry(std::int32_t kind, std::int32_t key, SpeechBankEntry* entry);
 

@@ -74,10 +74,12 @@ std::int32_t nameKey(std::int32_t handle) {
         std::int32_t(g_GameData.team[handle / 20].players[handle % 20].code2));
 }
 
-// The player's sweater number, 100 for no player.
+// The player's sweater number: bits 1-7 of his set-up record's number
+// word; 100 for no player.
 std::int32_t number(std::int32_t handle) {
-    const Skater* s = playerOf(handle);
-    return s ? std::int32_t(s->rosterbyte2 & 0x7F) : 100;
+    if (!playerOf(handle))
+        return 100;
+    return std::int32_t(g_GameData.team[handle / 20].players[handle % 20].wordB >> 1 & 0x7F);
 }
 
 // A player's season goals as the league wrote them into the executor's
@@ -138,7 +140,6 @@ void RINKSPEECH_RequestGoalLineAlt(const std::int32_t (&args)[10]) {
 
 void LOCSPEECH_RequestStoryLine(const std::int32_t (&words)[6]) {
     request(SPEECH_makeid(kLocalBank, kLocalBank, 8264), 6, words);
-    LOCSPEECH_Service();
 }
 
 void RINKSPEECH_OnEvent20(const MatchEvent*) {

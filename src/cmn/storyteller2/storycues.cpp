@@ -11,12 +11,16 @@
 #include "cmn/audio/commentary.h"
 #include "cmn/audio/pbphandlers.h"
 #include "cmn/audio/pbpmemory.h"
+#include "cmn/audio/pbpspeech.h"
 #include "cmn/audio/soundevent.h"
 #include "cmn/audio/storymarks.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/gameinterface/gameexecutor.h"
+#include "cmn/shell/settings.h"
 #include "cmn/storyteller2/storyhooks.h"
 #include "cmn/storyteller2/storyteller.h"
 #include "lib/platform/threads/timer.h"
+#include "lib/sound/speech.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -406,9 +410,64 @@ void STORY_SayShootoutAttempt() {
 }
 
 void STORY_SayPeriodIntro() {
-    if (!pbp::Colour() || (g_GameData.optionWord & 3) == 0 || GAME_IsShootout())
+    if (!pbp::Colour() || (g_GameData.optionWord & 3) == 0)
         return;
+    // The series so far, from the season values the league wrote into the
+    // active executor's context (0 without one).
+    const CGameExecutorManager* m = GAMEEXEC_GetManager();
+    const CGameExecutor* e = m ? m->GetActiveExecutor() : nullptr;
+    const CLeagueContext* context = e ? &e->GetContext() : nullptr;
+    const auto stat = [context](int side, int code) {
+        return context ? context->GetTeamContext(side, code) : 0;
+    };
+    const std::int32_t a = stat(0, 11), b = stat(1, 11), c = stat(1, 13);
+    if (GAME_IsShootout())
+        return;
+    // Series code p.
+    const std::int32_t fours = (a == 4) + (b == 4);
+    const std::int32_t n = a + b - (c == 5 ? fours : c == 3 ? 2 * fours : 0);
+    std::int32_t p = n >= 2 && n <= 8 ? 1 << (n - 2) : 0;
+    if (a == 5 || a == 6 || b == 5 || b == 6 || (a == 4 && b == 4))
+        p = 64;
+    // Codes x and y of the game's kind, and the league code l.
+    const std::int32_t g = stat(0, 12);
+    const std::int32_t t = g_GameData.gameType, h = g_GameData.gameMode;
+    std::int32_t x = 0, y = 0;
+    if (h == 3) {
+        x = y = 4;
+    } else if (h == 4) {
+        y = 2;
+        x = t == 2 ? 1024 : 2;
+    } else if (t == 2) {
+        if (a == 6)
+            x = 16384, y = 4096;
+        else if (a == 5)
+            x = 8192, y = 2048;
+        else if (a == 4)
+            x = h == 6 ? 2048 : h == 7 ? 4096 : x;
+        else
+            x = y = 1024;
+    }
+    if (t == 1 && h >= 5 && h <= 7 && (g == 1 || g == 2))
+        x = y = 8 << (2 * (h - 5) + (g - 1));
+    const std::int32_t l = t == 1 ? 8 : t == 3 ? 4 : t == 4 ? 2 : t == 5 ? 1 : 0;
+    if (t == 1 && h == 8)
+        x = y = 512;
+    else if (h == 9 || (h == 0 && x == 0))
+        x = y = 1;
     PBP_SetPace(0);
-    Queue(72, {0, 0, GS(0), GS(1)});
+    const std::uint32_t language = SHELL_Settings()->languageId;
+    const std::int32_t code = language == 1 ? 2 : language == 3 ? 4 : language == 4 ? 1 : 0;
+    SPEECH_flushall();
+    // The teams' speech ids as the set-up holds them.
+    const std::int32_t id0 = std::int32_t(g_GameData.team[0].code1);
+    const std::int32_t id1 = std::int32_t(g_GameData.team[1].code1);
+    if (code != 0) {
+        LOCSPEECH_RequestStoryLine({y, p, 0, id0, id1, l});
+        LOCSPEECH_Service();
+        Queue(194, {code});
+        PBP_StartNextSpeech();
+    }
+    Queue(72, {x, p, id0, id1});
     PBP_StartNextSpeech();
 }

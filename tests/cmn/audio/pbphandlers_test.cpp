@@ -281,7 +281,6 @@ TEST_F(AnnouncerHandlers, AGoalIsCalledRecappedAtTheNextFaceoffAndAnnounced) {
         gRequests.clear();
         timer_->ticks(500);
         Mark();
-        SKATER_Get(23)->rosterbyte2 = 17;
         g_GameData.playerStats[1][3].goals = 1;
         GoalRecord goal{};
         goal.team = 1;
@@ -315,6 +314,8 @@ TEST_F(AnnouncerHandlers, AGoalIsCalledRecappedAtTheNextFaceoffAndAnnounced) {
         ASSERT_EQ(r.args.size(), 10u);
         EXPECT_EQ(r.args[2], 1) << "kind";
         EXPECT_EQ(r.args[3], 1) << "even strength";
+        EXPECT_EQ(r.args[5], 123) << "the scorer's name";
+        EXPECT_EQ(r.args[7], 124) << "the assistant's name";
         EXPECT_EQ(r.args[8], -1) << "no second assistant";
         EXPECT_EQ(r.args[9], -1);
     }

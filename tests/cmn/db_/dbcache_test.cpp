@@ -5,6 +5,7 @@
 #include "cmn/db_/dbsession.h"
 #include "cmn/db_/dbtable.h"
 #include "lib/tdb/query_language.h"
+#include "spokennames/spokennames.h"
 
 #include <cstring>
 
@@ -39,6 +40,7 @@ TEST_F(DbFixture, PlayerRecordsPackTheirBitFields) {
     const dbCachedTable* c = manager->Cache();
     std::uint8_t r[DB_PLAYERRECORD];
     ASSERT_TRUE(c->PlayerByIndex(11, r));
+    const std::uint32_t idua = spokennames::PlayerWord(11); // the writer's spoken name
     EXPECT_STREQ(reinterpret_cast<const char*>(r), "Odd");
     EXPECT_STREQ(reinterpret_cast<const char*>(r + 16), "Last");
     EXPECT_STREQ(reinterpret_cast<const char*>(r + 32), "Town");
@@ -47,7 +49,7 @@ TEST_F(DbFixture, PlayerRecordsPackTheirBitFields) {
     EXPECT_EQ(word(r, 52) & 0x1FF, 1u);             // 'DSOP'
     EXPECT_EQ(word(r, 56) >> 25, 72u);              // 'TATS' 200 keeps its low 7 bits
     EXPECT_EQ((word(r, 56) >> 20) & 0x1F, 21u);     // '_YAD'
-    EXPECT_EQ((word(r, 60) >> 12) & 0x3FFF, 311u);  // 'IDUA'
+    EXPECT_EQ((word(r, 60) >> 12) & 0x3FFF, idua);  // 'IDUA'
     EXPECT_EQ((word(r, 60) >> 5) & 0x7F, 99u);      // 'SREJ'
     EXPECT_EQ((word(r, 64) >> 17) & 0x3FFF, 1011u); // '_TRA'
     EXPECT_EQ(word(r, 64) >> 31, 1u);               // 'KOOR'

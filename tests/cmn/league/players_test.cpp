@@ -3,6 +3,7 @@
 #include "cmn/league/leaguerosterwriter.h"
 #include "cmn/league/leaguerules.h"
 
+#include "spokennames/spokennames.h"
 #include "support/league_testdb.h"
 
 #include <gtest/gtest.h>
@@ -158,7 +159,7 @@ TEST_F(Players, StockPlayerUnpacksTheCachedBiography) {
     EXPECT_EQ(p.weight, 190 + 150);
     EXPECT_EQ(p.position, 4);
     EXPECT_EQ(p.artId, 1010);
-    EXPECT_EQ(p.audioId, 310);
+    EXPECT_EQ(p.audioId, std::int32_t(spokennames::PlayerWord(10))); // the writer's spoken name
     EXPECT_EQ(p.jersey, 99);
     EXPECT_EQ(p.stick, 5);
     EXPECT_EQ(p.hbra, 6);

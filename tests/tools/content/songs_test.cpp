@@ -7,7 +7,9 @@
 #include "cmn/audio/pbpspeech.h"
 #include "cmn/audio/songinfo.h"
 #include "cmn/audio/streamchan.h"
+#include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/settings.h"
+#include "cmn/storyteller2/storycues.h"
 #include "content/content.h"
 #include "content/rinkfx.h"
 #include "content/songsynth.h"
@@ -21,6 +23,7 @@
 #include "lib/sound/speech.h"
 #include "lib/sound/stream.h"
 #include "lib/sound/strm.h"
+#include "spokennames/spokennames.h"
 #include "support/built_tree.h"
 #include "support/capture_judge.h"
 #include "support/sound_fixture.h"
@@ -250,32 +253,46 @@ TEST_F(SongContentTest, EverySpeakersLinesAreSpokenAsWordsInItsVoice) {
 }
 
 // The rink announcer says the scorer's jersey number after the goal line's
-// lead when the request carries one of the numbers it has; without one (no
+// lead when the request carries one of the numbers it has, and then his
+// name when the match's set-up gives him one it has; without a number (no
 // player, or a number it does not have) it says the line's plain phrase.
-TEST_F(SongContentTest, TheRinkAnnouncerSaysTheScorersNumber) {
+TEST_F(SongContentTest, TheRinkAnnouncerSaysTheScorersNumberAndName) {
     SHELL_Settings()->rinkSpeechVolume = 100;
     SHELL_Settings()->ditties = 0;
+    // A generated away player's name: a word of 10000 and more.
+    const std::uint32_t word = spokennames::PlayerWord(spokennames::kPlayerNames - 1);
+    ASSERT_GT(word, 10000u);
+    const std::uint32_t saved = g_GameData.team[1].players[19].code2;
+    g_GameData.team[1].players[19].code2 = word;
     Start(1);
+    g_GameData.team[1].players[19].code2 = saved;
     ASSERT_TRUE(PBP_SpeechBanksLoaded());
     const double hz = VoiceHz("rink");
     ASSERT_GT(hz, 0);
+    const std::int32_t name = std::int32_t(word);
     const struct {
-        std::int32_t number;
+        std::int32_t number, name;
         std::uint32_t fragments;
-        std::int32_t subKey; // of the last fragment: the number, or a phrase's 0
-    } kCases[] = {{7, 2, 7}, {99, 2, 99}, {1, 2, 1}, {-1, 1, 0}, {0, 1, 0}, {100, 1, 0}};
+        std::int32_t subKey; // of the last fragment: the name, the number, or a phrase's 0
+    } kCases[] = {{7, -1, 2, 7},       {99, -1, 2, 99},       {1, -1, 2, 1},
+                  {-1, -1, 1, 0},      {0, -1, 1, 0},         {100, -1, 1, 0},
+                  {23, name, 3, name}, {23, name + 1, 2, 23}, {-1, name, 1, 0}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.number);
+        SCOPED_TRACE(c.name);
         const std::int32_t args[10] = {
-            RINKSPEECH_GetTeamKey(0), 0, 1, 1, c.number, -1, -1, -1, -1, -1};
+            RINKSPEECH_GetTeamKey(0), 0, 1, 1, c.number, c.name, -1, -1, -1, -1};
         const std::uint32_t before = PBP_GetSpeechStarts().count;
+        const std::uint32_t names = PBP_GetSpeechStarts().names;
         RINKSPEECH_RequestGoalLine(args);
         RINKSPEECH_Speak();
         EXPECT_EQ(PBP_GetSpeechStarts().count - before, c.fragments);
         EXPECT_EQ(PBP_GetSpeechStarts().line, 0xE001);
         EXPECT_EQ(PBP_GetSpeechStarts().subKey, c.subKey);
+        EXPECT_EQ(PBP_GetSpeechStarts().names - names, c.fragments == 3 ? 1u : 0u);
         AUDIO_StopStream(1);
     }
+    EXPECT_EQ(PBP_GetSpeechStarts().namedPlayer, 39);
     // The lead and the number follow each other on the announcer's stream.
     const std::int32_t args[10] = {RINKSPEECH_GetTeamKey(0), 0, 1, 1, 23, -1, -1, -1, -1, -1};
     Clear();
@@ -288,11 +305,26 @@ TEST_F(SongContentTest, TheRinkAnnouncerSaysTheScorersNumber) {
     EXPECT_GE(PausesBetweenSounds(heard, rate), 3) << "not lead and number";
 }
 
+// The period introduction, with colour commentary on in a match whose
+// option word asks for it.
+void SayPeriodIntro() {
+    const std::uint32_t colour = SHELL_Settings()->colour, option = g_GameData.optionWord;
+    SHELL_Settings()->colour = 1;
+    g_GameData.optionWord |= 1;
+    STORY_SayPeriodIntro();
+    SHELL_Settings()->colour = colour;
+    g_GameData.optionWord = option;
+}
+
 // The local-language announcer opens for a Swedish, Finnish or French game
 // with that language's files, and speaks the period introduction and the
 // game's end on stream channel 0 in its own voice; a German game has none.
+// The introduction the game asks for names both teams.
 TEST_F(SongContentTest, TheLocalAnnouncerSpeaksTheGamesLanguage) {
     SHELL_Settings()->ditties = 0;
+    const std::uint32_t ids[2] = {g_GameData.team[0].code1, g_GameData.team[1].code1};
+    for (int t = 0; t < 2; ++t)
+        g_GameData.team[t].code1 = spokennames::TeamSpeechId(t);
     const double pbp = VoiceHz("pbp");
     const struct {
         std::uint32_t language;
@@ -303,17 +335,26 @@ TEST_F(SongContentTest, TheLocalAnnouncerSpeaksTheGamesLanguage) {
         SHELL_Settings()->languageId = c.language;
         Start(1);
         ASSERT_TRUE(PBP_SpeechBanksLoaded());
+        const PBPSpeechStarts& starts = PBP_GetSpeechStarts();
+        const std::uint32_t local = starts.channelCount[2];
+        SayPeriodIntro();
         if (!c.speaker) {
+            EXPECT_EQ(starts.channelCount[2], local) << "a local line without an announcer";
             EXPECT_EQ(LOCSPEECH_GetSpeechIndex(), -1);
             EXPECT_EQ(LOCSPEECH_GetBankCount(), 0);
             AUDIO_ShutdownGame();
             continue;
         }
+        // The welcome, the home team, "against" and the away team.
+        EXPECT_EQ(starts.channelLine[2], 8264);
+        EXPECT_EQ(starts.channelCount[2] - local, 4u) << "the teams are not named";
+        AUDIO_StopStream(0);
         const double hz = VoiceHz(c.speaker);
         ASSERT_GT(hz, 0);
         EXPECT_EQ(LOCSPEECH_GetSpeechIndex(), 1);
-        // The two team keys and the set-up's, then one kind-2 key a phrase.
-        EXPECT_EQ(LOCSPEECH_GetBankCount(), 3 + 2);
+        // The two team keys and the set-up's, then one kind-2 key a phrase:
+        // the welcome, "against" and the end.
+        EXPECT_EQ(LOCSPEECH_GetBankCount(), 3 + 3);
         EXPECT_GT(std::abs(hz / pbp - 1.0), 0.05)
             << "its voice is the play-by-play's, on the same stream";
         const int rate = int(null_.state().primary_format.rate);
@@ -334,10 +375,15 @@ TEST_F(SongContentTest, TheLocalAnnouncerSpeaksTheGamesLanguage) {
             EXPECT_GE(SpeechBandSteps(heard, rate), 12) << "not speech";
             EXPECT_GE(PausesBetweenSounds(heard, rate), 1) << "its words run together";
         };
-        hear(8264, [] { LOCSPEECH_RequestStoryLine({4, 2, 0, 0, 1, 8}); });
+        hear(8264, [] {
+            LOCSPEECH_RequestStoryLine({4, 2, 0, 0, 1, 8});
+            LOCSPEECH_Service();
+        });
         hear(8373, [] { PBP_OnGameEnd(nullptr); });
         AUDIO_ShutdownGame();
     }
+    for (int t = 0; t < 2; ++t)
+        g_GameData.team[t].code1 = ids[t];
 }
 
 // The ditty index and texts load with the game's own code, each category's

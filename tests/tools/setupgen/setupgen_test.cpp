@@ -81,6 +81,18 @@ TEST(SetupGen, WrittenBlockLoadsAsAMatchSetup) {
         EXPECT_EQ(hands[1][1], 1);
         EXPECT_GT(ratings.size(), 20u); // spread, not one value
     }
+    // Every player has a spoken name of his own and each team its speech id;
+    // the commentary says a name under its word's reduced id.
+    std::set<std::uint32_t> spoken, teams;
+    for (const GameTeamRecord& t : g_GameData.team) {
+        teams.insert(t.code1);
+        for (const GamePlayerRecord& p : t.players)
+            spoken.insert(p.code2 >= 10000 ? p.code2 - 10000 : p.code2);
+    }
+    EXPECT_EQ(spoken.size(), 40u);
+    EXPECT_EQ(spoken.count(0), 0u) << "a player without a name";
+    EXPECT_EQ(teams.size(), 2u);
+    EXPECT_EQ(teams.count(0), 0u) << "a team without a name";
     // The shoot-out order names five different skaters, the best shooters
     // (shot accuracy plus deking, ratings 5 and 7 as loaded) first.
     for (int team = 0; team < 2; ++team) {

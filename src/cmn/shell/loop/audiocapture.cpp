@@ -36,6 +36,7 @@ struct Capture {
     int range = -1;
     std::vector<std::pair<std::uint32_t, std::string>> events; // {tick, name}
     std::uint32_t speech = 0; // speech fragments started before the capture's last tick
+    std::uint32_t names = 0;  // of them, players' names
 };
 std::unique_ptr<Capture> gCapture;
 
@@ -75,6 +76,7 @@ void AUDIOCAPTURE_MatchStarted() {
     SPEECH_resetpicks(1);
     SPEECH_setgameseed(1);
     c.speech = PBP_GetSpeechStarts().count;
+    c.names = PBP_GetSpeechStarts().names;
     c.nodes.assign(AUDIO_EVENTCOUNT, PlinListener{});
     c.range = PLIN_addrange(c.nodes.data(), std::uint32_t(c.nodes.size() * sizeof(PlinListener)));
     const int callback = c.range >= 0 ? PLIN_registercallback(recordStart) : -1;
@@ -98,6 +100,14 @@ void AUDIOCAPTURE_Tick(std::uint32_t tick) {
         std::snprintf(name, sizeof name, "Speech_%d_%X", int(s.channel), unsigned(s.line));
         c.events.emplace_back(tick, name);
         c.speech = s.count;
+    }
+    // A player's name said in it: "SpeechName_<channel>_<player handle>".
+    if (const PBPSpeechStarts& s = PBP_GetSpeechStarts(); s.names != c.names) {
+        char name[40];
+        std::snprintf(name, sizeof name, "SpeechName_%d_%d", int(s.nameChannel),
+                      int(s.namedPlayer));
+        c.events.emplace_back(tick, name);
+        c.names = s.names;
     }
     // Rounded up: the platform timer's count reaches exactly 4 per tick.
     c.clock.advance_to_ns(kStart + (std::int64_t(tick) * 1000000000 + kTicksPerSecond - 1) /
