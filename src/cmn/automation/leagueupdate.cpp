@@ -151,7 +151,7 @@ bool CZRVLeagueUpdateObject::AcquireTeam(std::int32_t team, const char* password
     // zeros, a longer one cut, none sent as zeros.
     char text[8] = {};
     if (password)
-        std::strncpy(text, password, sizeof text);
+        std::memcpy(text, password, strnlen(password, sizeof text));
     client->RequestCheckout(team, text);
     std::memset(text, 0, sizeof text);
     return true;
