@@ -145,7 +145,7 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
     };
     const std::string first = run(
         "press:settings choose:music-volume:3 press:music-import read:settings-note "
-        "press:controls press:bind-3 hold:Digit5 press:controls-save read:bind-3 "
+        "press:controls press:bind-3 hold:KeyX press:controls-save read:bind-3 read:bind-2 "
         "read:controls-note shot:controls press:controls-back press:settings-back "
         "press:create-player choose:cp-first:Al choose:cp-last:Zed choose:cp-team:1 choose:cp-position:0 "
         "choose:cp-speed:80 press:cp-save read:cp-note read:cp-grid shot:create-player "
@@ -153,7 +153,9 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
         "press:roster-back quit",
         "first.log");
     EXPECT_NE(pageText(first, "settings-note").find("E_NOTIMPL"), std::string::npos) << first;
-    EXPECT_EQ(pageText(first, "bind-3"), "Shoot: 5") << first;
+    // X was the saucer pass's key: it moved to the shot.
+    EXPECT_EQ(pageText(first, "bind-3"), "Shoot: X") << first;
+    EXPECT_EQ(pageText(first, "bind-2"), "Saucer pass / poke check: -") << first;
     EXPECT_EQ(pageText(first, "controls-note"), "Saved") << first;
     EXPECT_EQ(pageText(first, "cp-note"), "Saved") << first;
     EXPECT_NE(pageText(first, "cp-grid").find("Zed, Al"), std::string::npos) << first;
@@ -169,7 +171,7 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
     const std::string second =
         run("press:settings read:music-volume press:controls read:bind-3 quit", "second.log");
     EXPECT_EQ(pageText(second, "music-volume"), "3") << second;
-    EXPECT_EQ(pageText(second, "bind-3"), "Shoot: 5") << second;
+    EXPECT_EQ(pageText(second, "bind-3"), "Shoot: X") << second;
 }
 
 // The browser killed while the main menu waits for a person: the program
