@@ -362,7 +362,7 @@ struct ChromiumBrowserHost::Browser {
     bool starting = false;  // a league's game waits for the screen's outcome
     std::string holding;    // a page step's key held down until holdUntil
     Clock::time_point holdUntil;
-    BrowserRequest word;    // the script's word being played
+    BrowserRequest word; // the script's word being played
     Clock::time_point created;
     Clock::time_point pressed; // when the script pressed the menu's button
     // The program's objects the page holds, by the number it knows them by.
@@ -1424,8 +1424,9 @@ bool ChromiumBrowserHost::step(Browser& main) {
         return false;
     }
     if (json != "true") {
-        if (main.pressed != Clock::time_point{} &&
-            Clock::now() - main.pressed > std::chrono::milliseconds(options_.loadMs))
+        const Clock::time_point since =
+            main.pressed == Clock::time_point{} ? main.created : main.pressed;
+        if (Clock::now() - since > std::chrono::milliseconds(options_.loadMs))
             fail("the page did not finish the step before \"" + word + "\" in " +
                  std::to_string(options_.loadMs / 1000) + " s");
         return false;

@@ -143,15 +143,16 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
         return out;
     };
-    const std::string first = run(
-        "press:settings choose:music-volume:3 press:music-import read:settings-note "
-        "press:controls press:bind-3 hold:KeyX press:controls-save read:bind-3 read:bind-2 "
-        "read:controls-note shot:controls press:controls-back press:settings-back "
-        "press:create-player choose:cp-first:Al choose:cp-last:Zed choose:cp-team:1 choose:cp-position:0 "
-        "choose:cp-speed:80 press:cp-save read:cp-note read:cp-grid shot:create-player "
-        "press:cp-back press:roster choose:roster-team:1 read:roster-grid shot:roster "
-        "press:roster-back quit",
-        "first.log");
+    const std::string first =
+        run("press:settings choose:music-volume:3 press:music-import read:settings-note "
+            "press:controls press:bind-3 hold:KeyX press:controls-save read:bind-3 read:bind-2 "
+            "read:controls-note shot:controls press:controls-back press:settings-back "
+            "press:create-player choose:cp-first:Al choose:cp-last:Zed choose:cp-team:1 "
+            "choose:cp-position:0 "
+            "choose:cp-speed:80 press:cp-save read:cp-note read:cp-grid shot:create-player "
+            "press:cp-back press:roster choose:roster-team:1 read:roster-grid shot:roster "
+            "press:roster-back quit",
+            "first.log");
     EXPECT_NE(pageText(first, "settings-note").find("E_NOTIMPL"), std::string::npos) << first;
     // X was the saucer pass's key: it moved to the shot.
     EXPECT_EQ(pageText(first, "bind-3"), "Shoot: X") << first;
@@ -163,9 +164,9 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
     for (const char* shot : {"-MainBrowser-controls.png", "-MainBrowser-create-player.png",
                              "-MainBrowser-roster.png"}) {
         const std::vector<std::string> shots = listFolder(dir / "shots");
-        EXPECT_TRUE(std::any_of(shots.begin(), shots.end(),
-                                [&](const std::string& s) { return s.ends_with(shot); }))
-            << shot;
+        EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [&](const std::string& s) {
+            return s.ends_with(shot);
+        })) << shot;
     }
 
     const std::string second =

@@ -454,9 +454,11 @@ namespace {
 // twin's), pick-list texts and grid headers.
 std::vector<std::pair<int, std::string>> FrontStrings() {
     std::vector<std::pair<int, std::string>> texts = {
-        {35, "Name"},       {48, "Free agent"},  {92, "Defence"}, {106, "Pos"},     {108, "Centre"},
-        {109, "Left wing"}, {110, "Right wing"}, {111, "Goalie"}, {117, "Right"},   {118, "Left"},
-        {142, "Rating"},    {398, "Team"},       {1691, "City"},  {2521, "Player"}, {3432, "Team"},
+        {35, "Name"},       {48, "Free agent"},  {92, "Defence"}, {106, "Pos"},   {108, "Centre"},
+        {109, "Left wing"}, {110, "Right wing"}, {111, "Goalie"}, {117, "Right"}, {118, "Left"},
+        {142, "Rating"},    {143, "C"},          {144, "LW"},     {145, "RW"},    {148, "D"},
+        {149, "G"},         {1095, "Rating"},    {398, "Team"},   {1691, "City"}, {2521, "Player"},
+        {3432, "Team"},
     };
     const char* const months[] = {"January",   "February", "March",    "April",
                                   "May",       "June",     "July",     "August",
