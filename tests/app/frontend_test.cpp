@@ -132,8 +132,9 @@ std::string pageText(const std::string& out, const std::string& id) {
 // the program: the first changes the music's volume and the shoot key (held
 // in the page while the controls wait for it), saves the controls, tries the
 // music import the program does not offer, creates a player on a team and
-// finds him among the created players and in the team's roster; the second,
-// started afresh, shows the volume and the key as they were left.
+// finds him among the created players and in the team's roster, and tries
+// to save a custom team of one player; the second, started
+// afresh, shows the volume and the key as they were left.
 TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
     const auto run = [&](const std::string& script, const std::string& name) {
         const std::string log = dir / name;
@@ -151,7 +152,9 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
             "choose:cp-position:0 "
             "choose:cp-speed:80 press:cp-save read:cp-note read:cp-grid shot:create-player "
             "press:cp-back press:roster choose:roster-team:1 read:roster-grid shot:roster "
-            "press:roster-back quit",
+            "press:roster-back press:create-team choose:ct-name:Northmen choose:ct-from:1 "
+            "press:ct-league-0 press:ct-add read:ct-status press:ct-save read:ct-note "
+            "press:ct-back quit",
             "first.log");
     EXPECT_NE(pageText(first, "settings-note").find("E_NOTIMPL"), std::string::npos) << first;
     // X was the saucer pass's key: it moved to the shot.
@@ -161,6 +164,9 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
     EXPECT_EQ(pageText(first, "cp-note"), "Saved") << first;
     EXPECT_NE(pageText(first, "cp-grid").find("Zed, Al"), std::string::npos) << first;
     EXPECT_NE(pageText(first, "roster-grid").find("A. Zed"), std::string::npos) << first;
+    // One player is no team: the object's refusal is said on the page.
+    EXPECT_NE(pageText(first, "ct-status"), "0 forwards, 0 defence, 0 goalies") << first;
+    EXPECT_EQ(pageText(first, "ct-note"), "A team needs at least 18 skaters") << first;
     for (const char* shot : {"-MainBrowser-controls.png", "-MainBrowser-create-player.png",
                              "-MainBrowser-roster.png"}) {
         const std::vector<std::string> shots = listFolder(dir / "shots");

@@ -180,6 +180,7 @@ const hockeyPages = (() => {
       this.rows.forEach((r, i) => {
         const row = t.insertRow();
         row.tabIndex = 0;
+        if (t.id) row.dataset.press = t.id + '-' + i;
         if (i === this.selected) row.className = 'chosen';
         for (let c = 0; c < Math.max(this.columns.length, r.length); ++c)
           row.insertCell().textContent = r[c] ? r[c].shown : '';
