@@ -77,12 +77,23 @@ constexpr const char* kBridge = R"js((() => {
     for (const k in o) if (k.toLowerCase() === lower) return k;
     return null;
   };
-  // The keyboard device sees every key, whichever window has the focus.
+  // The keyboard device sees every key, whichever window has the focus. A
+  // page that loses the focus or goes lets its held keys go, so that none
+  // stays down for the match.
+  const held = new Set();
   const keys = (down) => (e) => {
-    if (e.code && !e.repeat) send(JSON.stringify({key: e.code, down}));
+    if (!e.code || e.repeat) return;
+    if (down) held.add(e.code); else held.delete(e.code);
+    send(JSON.stringify({key: e.code, down}));
+  };
+  const release = () => {
+    for (const code of held) send(JSON.stringify({key: code, down: 0}));
+    held.clear();
   };
   addEventListener('keydown', keys(1), true);
   addEventListener('keyup', keys(0), true);
+  addEventListener('blur', release);
+  addEventListener('pagehide', release);
   Object.defineProperty(window, '__hockeyBridge', {value: Object.freeze({
     busy() { return pending.size; },
     settle(id, code, value) {

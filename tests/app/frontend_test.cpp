@@ -129,8 +129,9 @@ std::string pageText(const std::string& out, const std::string& id) {
 }
 
 // The settings and creation screens as a person uses them, in two runs of
-// the program: the first changes the music's volume and the shoot key (held
-// in the page while the controls wait for it), saves the controls, tries the
+// the program: the first changes the music's volume and the shoot key (X,
+// held in the page while the controls wait for it, which the saucer pass
+// had), saves the controls, tries the
 // music import the program does not offer, creates a player on a team and
 // finds him among the created players and in the team's roster, and tries
 // to save a custom team of one player; the second, started
