@@ -1,5 +1,6 @@
 #include "sys/browser_chromium.h"
 
+#include "sys/keymap.h"
 #include "sys/winmsg.h"
 
 #include <nlohmann/json.hpp>
@@ -40,7 +41,7 @@ constexpr const char* kBridge = R"js((() => {
   const handle = Symbol('hockey object');
   const pending = new Map();
   const kept = new Map();
-  let nextCall = 1, nextKept = 1;
+  let nextCall = 1, nextKept = 1, lastCode = 0;
   const encode = (v) => {
     if (v === undefined || v === null) return null;
     if (typeof v === 'boolean') return v ? 1 : 0;
@@ -64,8 +65,9 @@ constexpr const char* kBridge = R"js((() => {
   const wrap = (id) => new Proxy({}, {get(target, name) {
     if (name === handle) return id;
     if (typeof name !== 'string' || name === 'then' || name === 'toJSON') return undefined;
-    if (name === 'get') return (member) => call(id, member, 'get', []);
-    if (name === 'put') return (member, value) => call(id, member, 'put', [value]);
+    // A property with indexes takes them before the value: put(member, i, value).
+    if (name === 'get') return (member, ...indexes) => call(id, member, 'get', indexes);
+    if (name === 'put') return (member, ...values) => call(id, member, 'put', values);
     return (...args) => call(id, name, 'method', args);
   }});
   const key = (o, name) => {
@@ -75,11 +77,30 @@ constexpr const char* kBridge = R"js((() => {
     for (const k in o) if (k.toLowerCase() === lower) return k;
     return null;
   };
+  // The keyboard device sees every key, whichever window has the focus. A
+  // page that loses the focus or goes lets its held keys go, so that none
+  // stays down for the match.
+  const held = new Set();
+  const keys = (down) => (e) => {
+    if (!e.code || e.repeat) return;
+    if (down) held.add(e.code); else held.delete(e.code);
+    send(JSON.stringify({key: e.code, down}));
+  };
+  const release = () => {
+    for (const code of held) send(JSON.stringify({key: code, down: 0}));
+    held.clear();
+  };
+  addEventListener('keydown', keys(1), true);
+  addEventListener('keyup', keys(0), true);
+  addEventListener('blur', release);
+  addEventListener('pagehide', release);
   Object.defineProperty(window, '__hockeyBridge', {value: Object.freeze({
+    busy() { return pending.size; },
     settle(id, code, value) {
       const p = pending.get(id);
       if (!p) return;
       pending.delete(id);
+      lastCode = code;
       if (code < 0) {
         const e = new Error(value || ('automation error 0x' + (code >>> 0).toString(16)));
         e.code = code >>> 0;
@@ -98,7 +119,9 @@ constexpr const char* kBridge = R"js((() => {
     put(id, name, value) { const o = kept.get(id); if (o !== undefined) o[name] = decode(value); },
     release(id) { kept.delete(id); },
   })});
-  window.hockey = Object.freeze({root: wrap(0)});
+  // The code the last answered call returned (1 for S_FALSE: the object
+  // could not use an argument or has no value), read right after its await.
+  window.hockey = Object.freeze({root: wrap(0), code: () => lastCode});
 })();)js";
 
 std::string utf8(const char16_t* text, std::uint32_t length) {
@@ -348,7 +371,9 @@ struct ChromiumBrowserHost::Browser {
     bool acted = false;
     bool settingUp = false; // the script's match waits for the set-up to show
     bool starting = false;  // a league's game waits for the screen's outcome
-    BrowserRequest word;    // the script's word being played
+    std::string holding;    // a page step's key held down until holdUntil
+    Clock::time_point holdUntil;
+    BrowserRequest word; // the script's word being played
     Clock::time_point created;
     Clock::time_point pressed; // when the script pressed the menu's button
     // The program's objects the page holds, by the number it knows them by.
@@ -1160,6 +1185,11 @@ void ChromiumBrowserHost::handleCall(const std::string& session, const std::stri
         return;
     const std::string name = b->name;
     const Json call = Json::parse(payload, nullptr, false);
+    if (!call.is_discarded() && call.contains("key") && call["key"].is_string()) {
+        key_from_page(dik_from_dom_code(call["key"].get<std::string>().c_str()),
+                      call.value("down", 0) != 0);
+        return;
+    }
     if (call.is_discarded() || !call.contains("id") || !call["id"].is_number_integer())
         return;
     const long id = call["id"].get<long>();
@@ -1360,6 +1390,11 @@ void ChromiumBrowserHost::act() {
     }
     if (main->acted)
         return;
+    if (next_ < options_.script.size() && options_.script[next_].kind == BrowserRequest::PageStep) {
+        if (step(*main))
+            ++next_;
+        return;
+    }
     main->acted = true;
     const BrowserRequest word =
         next_ < options_.script.size() ? options_.script[next_++] : BrowserRequest{};
@@ -1380,6 +1415,79 @@ void ChromiumBrowserHost::act() {
     main->settingUp = match;
     main->word = word;
     main->pressed = Clock::now();
+}
+
+bool ChromiumBrowserHost::step(Browser& main) {
+    const std::string& word = options_.script[next_].step;
+    std::string json;
+    if (!main.holding.empty()) {
+        if (Clock::now() < main.holdUntil)
+            return false;
+        key(main, main.holding, false);
+        main.holding.clear();
+        main.pressed = Clock::now();
+        return true;
+    }
+    // The step before has been done: the screen shown has filled itself in
+    // and no call of the page waits for its answer.
+    if (!Evaluate(main.name, "hockeyPages.settled() && __hockeyBridge.busy() === 0", &json)) {
+        fail("the page cannot be read: " + json);
+        return false;
+    }
+    if (json != "true") {
+        const Clock::time_point since =
+            main.pressed == Clock::time_point{} ? main.created : main.pressed;
+        if (Clock::now() - since > std::chrono::milliseconds(options_.loadMs))
+            fail("the page did not finish the step before \"" + word + "\" in " +
+                 std::to_string(options_.loadMs / 1000) + " s");
+        return false;
+    }
+    const std::size_t colon = word.find(':');
+    const std::string kind = word.substr(0, colon), rest = word.substr(colon + 1);
+    main.pressed = Clock::now();
+    if (kind == "shot") {
+        shoot(main, rest);
+        return true;
+    }
+    if (kind == "hold") {
+        key(main, rest, true);
+        // Long enough for the program's keyboard readers, which look every
+        // few ticks, as a person's press is.
+        main.holding = rest;
+        main.holdUntil = Clock::now() + std::chrono::milliseconds(400);
+        return false;
+    }
+    std::string script;
+    if (kind == "press") {
+        script = "hockeyPages.press(" + Json(rest).dump() + "), true";
+    } else if (kind == "read") {
+        // One line: a table's rows apart by " / ", its cells by blanks.
+        script = "(() => { const e = document.getElementById(" + Json(rest).dump() +
+                 "); return e ? ('value' in e && e.tagName !== 'BUTTON' ? e.value : "
+                 "e.innerText.replace(/\\t/g, ' ').replace(/\\n+/g, ' / ')) : null; })()";
+    } else { // choose:ID:VALUE
+        const std::size_t second = rest.find(':');
+        script = "hockeyPages.choose(" + Json(rest.substr(0, second)).dump() + ", " +
+                 Json(rest.substr(second + 1)).dump() + ")";
+    }
+    if (!Evaluate(main.name, script, &json) || json == "null" || json == "false") {
+        fail("the page cannot do \"" + word + "\": " + json);
+        return false;
+    }
+    if (kind == "read") {
+        const Json text = Json::parse(json, nullptr, false);
+        std::printf("page %s: %s\n", rest.c_str(),
+                    text.is_string() ? text.get<std::string>().c_str() : json.c_str());
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+void ChromiumBrowserHost::key(Browser& main, const std::string& code, bool down) {
+    std::string ignored, error;
+    const Json event = {{"type", down ? "rawKeyDown" : "keyUp"}, {"code", code}, {"key", code}};
+    if (!request("Input.dispatchKeyEvent", event.dump(), main.session, &ignored, &error))
+        fail("the key " + code + " cannot be pressed: " + error);
 }
 
 void ChromiumBrowserHost::started(Browser& main) {

@@ -110,6 +110,9 @@ private:
     bool capture(Browser& browser, std::string* result, std::string* error);
     // Whether the page is drawn (in front, headless).
     bool visible(const Browser& browser);
+    // Plays the script's page step on the main page; true once it is done.
+    bool step(Browser& main);
+    void key(Browser& main, const std::string& code, bool down);
     void started(Browser& main);
     // The page's picture; screen names a screen of the page other than its
     // first in the file's name.

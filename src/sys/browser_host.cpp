@@ -38,6 +38,25 @@ bool number(const std::string& digits, int lo, int hi, int* out) {
 
 } // namespace
 
+namespace {
+
+// A page step's word: its kind, then one part ("choose" two), none empty.
+bool pageStep(const std::string& word) {
+    const std::size_t colon = word.find(':');
+    if (colon == std::string::npos || colon + 1 >= word.size())
+        return false;
+    const std::string kind = word.substr(0, colon);
+    const std::string rest = word.substr(colon + 1);
+    if (kind == "choose") {
+        const std::size_t second = rest.find(':');
+        return second != std::string::npos && second > 0 && second + 1 < rest.size();
+    }
+    return (kind == "press" || kind == "hold" || kind == "shot" || kind == "read") &&
+           rest.find(':') == std::string::npos;
+}
+
+} // namespace
+
 bool ScriptedBrowserHost::Parse(const std::string& text, std::vector<BrowserRequest>* script) {
     std::vector<BrowserRequest> out;
     std::size_t i = 0;
@@ -74,6 +93,10 @@ bool ScriptedBrowserHost::Parse(const std::string& text, std::vector<BrowserRequ
                 (parts.size() == 3 && !number(parts[2], 1, 1000000, &request.frames)))
                 return false;
             request.league = parts[1];
+            out.push_back(request);
+        } else if (pageStep(word)) {
+            BrowserRequest request{BrowserRequest::PageStep, 0};
+            request.step = word;
             out.push_back(request);
         } else {
             return false;
@@ -263,6 +286,9 @@ void ScriptedBrowserHost::act(Browser& main) {
     reportMatch();
     if (root_ == nullptr)
         return;
+    // Scripted pages have no controls to press.
+    while (next_ < script_.size() && script_[next_].kind == BrowserRequest::PageStep)
+        ++next_;
     BrowserRequest request = next_ < script_.size() ? script_[next_++] : BrowserRequest{};
     if (request.kind == BrowserRequest::StartMatch && request.leagueKind >= 0 &&
         !setUpLeagueGame(request)) {

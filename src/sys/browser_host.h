@@ -59,14 +59,21 @@ public:
 // exhibition up as the exhibition page does with its choices left as they
 // are, or, with a league, that league's game of today as its game page
 // does; ExecuteMatch only executes the match whose set-up its run brings.
+// PageStep is a person's step on the main menu's page in a real browser:
+// "press:NAME" presses the control named NAME, "choose:ID:VALUE" chooses or
+// types VALUE in the field ID, "hold:CODE" holds a key (a browser key code:
+// "KeyX", "ArrowUp", ...) down for a moment, "shot:NAME" photographs the page,
+// "read:ID" prints what the element ID shows; each waits until the page has
+// done what the step before asked. Pages by script skip them.
 struct BrowserRequest {
-    enum Kind { StartMatch, Quit, ExecuteMatch };
+    enum Kind { StartMatch, Quit, ExecuteMatch, PageStep };
     BrowserRequest() = default;
     BrowserRequest(Kind k, int n) : kind(k), frames(n) {}
     Kind kind = Quit;
     int frames = 0;      // a match: frames after which it ends by itself; 0 plays to its end
     int leagueKind = -1; // a league's game: the pages' league kind, and its id
     std::string league;
+    std::string step; // a page step's word
 };
 
 // Pages by script. Each page reports its load on the next pump: the main menu
@@ -83,9 +90,10 @@ public:
     ~ScriptedBrowserHost() override;
     // "match:N", "game" (a match played to its end), "league:K:ID" and
     // "league:K:ID:N" (today's game of a person in the saved league ID of
-    // kind K 3..22, to its end or for N frames) and "quit" words separated
-    // by blanks or commas; false (and nothing kept) on any other word or a
-    // count outside 1..1000000.
+    // kind K 3..22, to its end or for N frames), "quit" and the page steps
+    // above, separated by blanks or commas; false (and nothing kept) on any
+    // other word, a page step without its parts or a count outside
+    // 1..1000000.
     static bool Parse(const std::string& text, std::vector<BrowserRequest>* script);
     // The colour (0x00RRGGBB) a page's pictures are filled with.
     static std::uint32_t PageColour(const std::string& url);

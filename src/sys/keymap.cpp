@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <array>
+#include <string>
+#include <utility>
 
 namespace sys {
 
@@ -99,6 +101,60 @@ std::uint8_t vk_from_scancode(int scancode) {
 
 int scancode_from_dik(std::uint8_t dik) {
     return tables().scancode[dik];
+}
+
+std::uint8_t dik_from_dom_code(const char* code) {
+    if (code == nullptr)
+        return 0;
+    const std::string c = code;
+    // Letters and digits by their name; the rest by SDL's name of the key.
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"ArrowLeft", "Left"},
+        {"ArrowRight", "Right"},
+        {"ArrowUp", "Up"},
+        {"ArrowDown", "Down"},
+        {"Enter", "Return"},
+        {"ControlLeft", "Left Ctrl"},
+        {"ControlRight", "Right Ctrl"},
+        {"ShiftLeft", "Left Shift"},
+        {"ShiftRight", "Right Shift"},
+        {"AltLeft", "Left Alt"},
+        {"AltRight", "Right Alt"},
+        {"Minus", "-"},
+        {"Equal", "="},
+        {"BracketLeft", "["},
+        {"BracketRight", "]"},
+        {"Semicolon", ";"},
+        {"Quote", "'"},
+        {"Backquote", "`"},
+        {"Backslash", "\\"},
+        {"Comma", ","},
+        {"Period", "."},
+        {"Slash", "/"},
+        {"Space", "Space"},
+        {"Escape", "Escape"},
+        {"Backspace", "Backspace"},
+        {"Tab", "Tab"},
+        {"Insert", "Insert"},
+        {"Delete", "Delete"},
+        {"Home", "Home"},
+        {"End", "End"},
+        {"PageUp", "PageUp"},
+        {"PageDown", "PageDown"},
+        {"CapsLock", "CapsLock"},
+    };
+    std::string name;
+    if ((c.size() == 4 && c.rfind("Key", 0) == 0) || (c.size() == 6 && c.rfind("Digit", 0) == 0))
+        name = c.substr(c.size() - 1);
+    else if (c.size() >= 2 && c.size() <= 3 && c[0] == 'F' && c[1] >= '1' && c[1] <= '9')
+        name = c;
+    for (const auto& [dom, sdl] : kNames)
+        if (c == dom)
+            name = sdl;
+    if (name.empty())
+        return 0;
+    const SDL_Scancode scancode = SDL_GetScancodeFromName(name.c_str());
+    return scancode == SDL_SCANCODE_UNKNOWN ? 0 : dik_from_scancode(scancode);
 }
 
 } // namespace sys

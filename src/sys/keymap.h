@@ -13,6 +13,9 @@ std::uint8_t dik_from_scancode(int scancode);
 std::uint8_t vk_from_scancode(int scancode);
 // The SDL_Scancode of a DirectInput index, 0 when none.
 int scancode_from_dik(std::uint8_t dik);
+// The DirectInput index of a browser key event's code ("KeyX", "Digit1",
+// "ArrowLeft", "ControlLeft", ...), 0 when none.
+std::uint8_t dik_from_dom_code(const char* code);
 
 // Virtual-key codes the window services name.
 enum : std::uint8_t {

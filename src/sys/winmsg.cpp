@@ -275,6 +275,14 @@ void key_presses(std::uint32_t counts[256]) {
         counts[i] = gPresses[i].load(std::memory_order_relaxed);
 }
 
+void key_from_page(std::uint8_t dik, bool down) {
+    if (dik == 0)
+        return;
+    if (down && !keyDown(dik))
+        gPresses[dik].fetch_add(1, std::memory_order_relaxed);
+    gKeys[dik] = down ? 0x80 : 0;
+}
+
 void clear_key_state() {
     std::memset(gKeys, 0, sizeof gKeys);
     std::memset(gMouseButtons, 0, sizeof gMouseButtons);

@@ -98,6 +98,10 @@ const std::uint8_t* key_state();
 // repeats not counted), by DirectInput index.
 void key_presses(std::uint32_t counts[256]);
 void clear_key_state();
+// A key that went down or up in a browser window over the program's: the
+// key state sees it as the keyboard device sees every key, whichever window
+// has the focus. No window message comes of it.
+void key_from_page(std::uint8_t dik, bool down);
 
 // Mouse movement summed since the last call (relative reading), the last
 // absolute position, the wheel in notches of WHEEL_DELTA, and the buttons held

@@ -116,6 +116,72 @@ TEST_F(FrontEnd, TheExhibitionAndLeagueButtonsPlayMatchesAndTheFrontEndComesBack
     EXPECT_TRUE(std::ifstream(dir / "zrv2004/settings.ini").good());
 }
 
+// What a run printed for "read:ID": the element's text (a table's rows
+// apart by " / "), "" when not read.
+std::string pageText(const std::string& out, const std::string& id) {
+    const std::string mark = "page " + id + ": ";
+    const std::size_t at = out.find(mark);
+    if (at == std::string::npos)
+        return "";
+    const std::size_t end = out.find('\n', at);
+    return out.substr(at + mark.size(),
+                      end == std::string::npos ? std::string::npos : end - at - mark.size());
+}
+
+// The settings and creation screens as a person uses them, in two runs of
+// the program: the first changes the music's volume and the shoot key (X,
+// held in the page while the controls wait for it, which the saucer pass
+// had), saves the controls, tries the
+// music import the program does not offer, creates a player on a team and
+// finds him among the created players and in the team's roster, and tries
+// to save a custom team of one player; the second, started
+// afresh, shows the volume and the key as they were left.
+TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
+    const auto run = [&](const std::string& script, const std::string& name) {
+        const std::string log = dir / name;
+        const int status = std::system(
+            ("timeout 300 sh -c \"" + environment(script) + "\" >" + log + " 2>&1").c_str());
+        const std::string out = readAll(log);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+        return out;
+    };
+    const std::string first =
+        run("press:settings choose:music-volume:3 press:music-import read:settings-note "
+            "press:controls press:bind-3 hold:KeyX press:controls-save read:bind-3 read:bind-2 "
+            "read:controls-note shot:controls press:controls-back press:settings-back "
+            "press:create-player choose:cp-first:Al choose:cp-last:Zed choose:cp-team:1 "
+            "choose:cp-position:0 "
+            "choose:cp-speed:80 press:cp-save read:cp-note read:cp-grid shot:create-player "
+            "press:cp-back press:roster choose:roster-team:1 read:roster-grid shot:roster "
+            "press:roster-back press:create-team choose:ct-name:Northmen choose:ct-from:1 "
+            "press:ct-league-0 press:ct-add read:ct-status press:ct-save read:ct-note "
+            "press:ct-back quit",
+            "first.log");
+    EXPECT_NE(pageText(first, "settings-note").find("E_NOTIMPL"), std::string::npos) << first;
+    // X was the saucer pass's key: it moved to the shot.
+    EXPECT_EQ(pageText(first, "bind-3"), "Shoot: X") << first;
+    EXPECT_EQ(pageText(first, "bind-2"), "Saucer pass / poke check: -") << first;
+    EXPECT_EQ(pageText(first, "controls-note"), "Saved") << first;
+    EXPECT_EQ(pageText(first, "cp-note"), "Saved") << first;
+    EXPECT_NE(pageText(first, "cp-grid").find("Zed, Al"), std::string::npos) << first;
+    EXPECT_NE(pageText(first, "roster-grid").find("A. Zed"), std::string::npos) << first;
+    // One player is no team: the object's refusal is said on the page.
+    EXPECT_NE(pageText(first, "ct-status"), "0 forwards, 0 defence, 0 goalies") << first;
+    EXPECT_EQ(pageText(first, "ct-note"), "A team needs at least 18 skaters") << first;
+    for (const char* shot : {"-MainBrowser-controls.png", "-MainBrowser-create-player.png",
+                             "-MainBrowser-roster.png"}) {
+        const std::vector<std::string> shots = listFolder(dir / "shots");
+        EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [&](const std::string& s) {
+            return s.ends_with(shot);
+        })) << shot;
+    }
+
+    const std::string second =
+        run("press:settings read:music-volume press:controls read:bind-3 quit", "second.log");
+    EXPECT_EQ(pageText(second, "music-volume"), "3") << second;
+    EXPECT_EQ(pageText(second, "bind-3"), "Shoot: X") << second;
+}
+
 // The browser killed while the main menu waits for a person: the program
 // says so and ends by itself, leaving no browser behind.
 TEST_F(FrontEnd, ABrowserKilledMidSessionEndsTheProgramCleanly) {

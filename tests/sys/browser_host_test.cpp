@@ -31,13 +31,24 @@ TEST(ScriptedBrowserHostTest, ParsesMatchesAndQuit) {
     EXPECT_EQ(script[1].leagueKind, 22);
     EXPECT_EQ(script[1].league, "Ice2");
     EXPECT_EQ(script[1].frames, 40);
+    // A person's steps on the page keep their words whole.
+    ASSERT_TRUE(ScriptedBrowserHost::Parse(
+        "press:settings choose:first-name:Al hold:KeyX shot:roster read:note", &script));
+    ASSERT_EQ(script.size(), 5u);
+    for (const BrowserRequest& r : script)
+        EXPECT_EQ(r.kind, BrowserRequest::PageStep) << r.step;
+    EXPECT_EQ(script[1].step, "choose:first-name:Al");
+    EXPECT_EQ(script[2].step, "hold:KeyX");
 }
 
 TEST(ScriptedBrowserHostTest, RefusesUnknownWordsAndBadCounts) {
     for (const char* text :
-         {"play", "games", "game:5", "match:", "match:0", "match:-3", "match:2x",
-          "match:99999999999999", "match:1000001", "league:3", "league:3:", "league:2:Ice",
-          "league:23:Ice", "league:x:Ice", "league:3:Ice:0", "league:3:Ice:5:6"}) {
+         {"play",          "games",        "game:5",         "match:",
+          "match:0",       "match:-3",     "match:2x",       "match:99999999999999",
+          "match:1000001", "league:3",     "league:3:",      "league:2:Ice",
+          "league:23:Ice", "league:x:Ice", "league:3:Ice:0", "league:3:Ice:5:6",
+          "press:",        "press:a:b",    "choose:id",      "choose::v",
+          "choose:id:",    "hold",         "tap:KeyX"}) {
         std::vector<BrowserRequest> script{{BrowserRequest::Quit, 0}};
         EXPECT_FALSE(ScriptedBrowserHost::Parse(text, &script)) << text;
         EXPECT_EQ(script.size(), 1u) << text; // left as it was
@@ -149,6 +160,20 @@ TEST(ScriptedBrowserHostTest, AMatchTheRunBringsIsOnlyExecuted) {
     EXPECT_EQ(root.calls, (std::vector<std::string>{
                               "MainLoaded", "BrowserState", "ExecutorServerInterface",
                               "LoadExecutorInternal 0", "ExecutorDispatch", "ExecuteGame 0 0"}));
+    host.SetRootObject(nullptr);
+}
+
+// Scripted pages have no controls: a person's steps are passed over and the
+// word after them is taken.
+TEST(ScriptedBrowserHostTest, PageStepsArePassedOver) {
+    std::vector<BrowserRequest> script;
+    ASSERT_TRUE(ScriptedBrowserHost::Parse("press:settings read:note quit", &script));
+    ScriptedBrowserHost host(script);
+    RecordingRoot root;
+    host.SetRootObject(&root);
+    ASSERT_TRUE(host.CreateBrowser("MainBrowser", "main.html", 1, 0, 0, 800, 600));
+    host.Pump();
+    EXPECT_EQ(root.calls, (std::vector<std::string>{"MainLoaded", "BrowserState", "Quit"}));
     host.SetRootObject(nullptr);
 }
 

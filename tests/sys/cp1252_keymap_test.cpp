@@ -32,3 +32,37 @@ TEST(Keymap, ScancodesMapToPcCodes) {
     EXPECT_EQ(sys::dik_from_scancode(-5), 0);
     EXPECT_EQ(sys::dik_from_scancode(100000), 0);
 }
+
+// A browser key event's code, as the pages' key events carry it.
+TEST(Keymap, BrowserKeyCodesMapToPcCodes) {
+    const struct {
+        const char* code;
+        std::uint8_t dik;
+    } cases[] = {
+        {"KeyX", 0x2D},
+        {"KeyA", 0x1E},
+        {"Digit5", 0x06},
+        {"Digit0", 0x0B},
+        {"ArrowUp", 0xC8},
+        {"ArrowLeft", 0xCB},
+        {"Space", 0x39},
+        {"Escape", 0x01},
+        {"Enter", 0x1C},
+        {"ControlLeft", 0x1D},
+        {"Insert", 0xD2},
+        {"F5", 0x3F},
+        {"F12", 0x58},
+        {"Backslash", 0x2B},
+        {"Minus", 0x0C},
+        // Not keys of the PC keyboard, or not codes at all.
+        {"KeyXY", 0},
+        {"Key", 0},
+        {"Digit", 0},
+        {"F", 0},
+        {"Unidentified", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sys::dik_from_dom_code(c.code), c.dik) << c.code;
+    EXPECT_EQ(sys::dik_from_dom_code(nullptr), 0);
+}

@@ -76,8 +76,11 @@ extern const int kGameStringCount;
 // The game set ("game.<language>"): ids 0 up to the last one named, each at
 // its own index, empty where nothing is named.
 Bytes GameStringSet();
-// The localized-text archive: the game set packed, under each language's
-// member name (the same English texts).
+// The front-end set ("front.<language>"): the key names and the texts of
+// the pages' lists and grids, laid out as the game set.
+Bytes FrontStringSet();
+// The localized-text archive: the game and front-end sets packed, under each
+// language's member names (the same English texts).
 Bytes LocalTextArchive();
 
 } // namespace ovartwrite

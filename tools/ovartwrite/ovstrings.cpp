@@ -2,6 +2,11 @@
 #include "strtabwrite/string_table_writer.h"
 #include "vivwrite/archive_writer.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
 namespace ovartwrite {
 
 const std::pair<int, const char*> kGameStrings[] = {
@@ -442,11 +447,64 @@ Bytes GameStringSet() {
     return strtabwrite::string_table(entries);
 }
 
+namespace {
+
+// The front-end set's texts the pages show through the automation objects:
+// key names (198 + the key's scan code; the extended keys share their
+// twin's), pick-list texts and grid headers.
+std::vector<std::pair<int, std::string>> FrontStrings() {
+    std::vector<std::pair<int, std::string>> texts = {
+        {35, "Name"},       {48, "Free agent"},  {92, "Defence"}, {106, "Pos"},   {108, "Centre"},
+        {109, "Left wing"}, {110, "Right wing"}, {111, "Goalie"}, {117, "Right"}, {118, "Left"},
+        {142, "Rating"},    {143, "C"},          {144, "LW"},     {145, "RW"},    {148, "D"},
+        {149, "G"},         {1095, "Rating"},    {398, "Team"},   {1691, "City"}, {2521, "Player"},
+        {3432, "Team"},
+    };
+    const char* const months[] = {"January",   "February", "March",    "April",
+                                  "May",       "June",     "July",     "August",
+                                  "September", "October",  "November", "December"};
+    for (int m = 0; m < 12; ++m)
+        texts.push_back({61 + m, months[m]});
+    // Scan codes 16..83 (the codes below have literal names or none).
+    const char* const keys[] = {
+        "Q",   "W",    "E",           "R",       "T",     "Y",     "U",         "I",     "O",
+        "P",   "[",    "]",           "",        "Ctrl",  "A",     "S",         "D",     "F",
+        "G",   "H",    "J",           "K",       "L",     ";",     "'",         "`",     "Shift",
+        "\\",  "Z",    "X",           "C",       "V",     "B",     "N",         "M",     ",",
+        ".",   "/",    "Right Shift", "",        "Alt",   "Space", "Caps Lock", "F1",    "F2",
+        "F3",  "F4",   "F5",          "F6",      "F7",    "F8",    "F9",        "F10",   "",
+        "",    "Home", "Up",          "Page Up", "Num -", "Left",  "Num 5",     "Right", "Num +",
+        "End", "Down", "Page Down",   "Insert",  "Delete"};
+    static_assert(std::size(keys) == 83 - 16 + 1);
+    for (int code = 16; code <= 83; ++code)
+        if (*keys[code - 16])
+            texts.push_back({198 + code, keys[code - 16]});
+    return texts;
+}
+
+} // namespace
+
+Bytes FrontStringSet() {
+    const std::vector<std::pair<int, std::string>> texts = FrontStrings();
+    int last = 0;
+    for (const auto& t : texts)
+        last = std::max(last, t.first);
+    std::vector<strtabwrite::StringEntry> entries(std::size_t(last) + 1);
+    for (int i = 0; i <= last; ++i)
+        entries[std::size_t(i)] = {std::uint32_t(i), ""};
+    for (const auto& [id, text] : texts)
+        entries[std::size_t(id)].text = text;
+    return strtabwrite::string_table(entries);
+}
+
 Bytes LocalTextArchive() {
     vivwrite::ArchiveWriter viv;
     const Bytes set = strtabwrite::packed(GameStringSet());
-    for (const char* language : {"eng", "swe", "ger", "fin", "fre"})
+    const Bytes front = strtabwrite::packed(FrontStringSet());
+    for (const char* language : {"eng", "swe", "ger", "fin", "fre"}) {
         viv.add(std::string("game.") + language, set);
+        viv.add(std::string("front.") + language, front);
+    }
     return viv.build();
 }
 

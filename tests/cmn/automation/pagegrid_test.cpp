@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -86,6 +89,81 @@ TEST(PageGrid, AColumnSortsThroughTheComparatorItWasGiven) {
     char hidden[PAGEGRID_TEXT];
     grid.GetCellText(0, 1, hidden, PAGEGRID_HIDDEN);
     EXPECT_STREQ(hidden, "102") << "the hidden value moves with its row";
+}
+
+// A grid written in script, as a page in the browser has: members by name,
+// texts and numbers as arguments, values as results.
+class ScriptGrid : public sys::IDispatch {
+public:
+    std::uint32_t AddRef() override { return std::uint32_t(++refs); }
+    std::uint32_t Release() override { return std::uint32_t(--refs); }
+    sys::HRESULT GetIDsOfNames(const char* name, std::int32_t* id) override {
+        static const char* const kNames[] = {"SetCell", "GetCellText", "GetRowCount",
+                                             "GetSelection", "ClearRows"};
+        for (std::int32_t i = 0; i < 5; ++i)
+            if (std::string(kNames[i]) == name) {
+                *id = i;
+                return sys::S_OK;
+            }
+        return sys::DISP_E_UNKNOWNNAME;
+    }
+    sys::HRESULT Invoke(std::int32_t id, sys::InvokeKind, const sys::Variant* args, int count,
+                        sys::Variant* result) override {
+        switch (id) {
+        case 0: // row, column, text, slot
+            if (count != 4 || args[2].type != sys::Variant::String)
+                return sys::DISP_E_TYPEMISMATCH;
+            cells[{args[0].value, args[1].value, args[3].value}] =
+                std::u16string(args[2].text, sys::bstr_length(args[2].text));
+            rows = std::max(rows, args[0].value + 1);
+            return sys::S_OK;
+        case 1: { // row, column, slot
+            const std::u16string& t = cells[{args[0].value, args[1].value, args[2].value}];
+            *result = sys::Variant::Text(sys::bstr_alloc(t.data(), std::uint32_t(t.size())));
+            return sys::S_OK;
+        }
+        case 2:
+            *result = sys::Variant::Int(rows);
+            return sys::S_OK;
+        case 3:
+            *result = sys::Variant::Text(sys::bstr_alloc(u"2,1", 3));
+            return sys::S_OK;
+        default:
+            cells.clear();
+            rows = 0;
+            return sys::S_OK;
+        }
+    }
+    int refs = 1;
+    std::int32_t rows = 0;
+    std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::u16string> cells;
+};
+
+TEST(PageGrid, AScriptGridIsTakenByItsMemberNames) {
+    ScriptGrid page;
+    IPageGrid* grid = COMGRID_Take(&page);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(page.refs, 2) << "the grid holds the page while it is used";
+    ASSERT_EQ(grid->SetCell(0, 1, "Zed, Al", PAGEGRID_VISIBLE), sys::S_OK);
+    ASSERT_EQ(grid->SetCell(2, 1, "7", PAGEGRID_HIDDEN), sys::S_OK);
+    char text[PAGEGRID_TEXT];
+    ASSERT_EQ(grid->GetCellText(0, 1, text, PAGEGRID_VISIBLE), sys::S_OK);
+    EXPECT_STREQ(text, "Zed, Al");
+    ASSERT_EQ(grid->GetCellText(2, 1, text, PAGEGRID_HIDDEN), sys::S_OK);
+    EXPECT_STREQ(text, "7");
+    std::int32_t rows = 0, row = 0, column = 0;
+    ASSERT_EQ(grid->GetRowCount(&rows), sys::S_OK);
+    EXPECT_EQ(rows, 3);
+    ASSERT_EQ(grid->GetSelection(&row, &column), sys::S_OK);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(column, 1);
+    // A member the script lacks is refused, not faked.
+    EXPECT_EQ(grid->SetColumn(0, "Name", 1), sys::DISP_E_UNKNOWNNAME);
+    grid->Release();
+    EXPECT_EQ(page.refs, 1);
+    COMGRID_NumberRows(&page, 0);
+    const auto secondRow = std::make_tuple(1, 0, PAGEGRID_VISIBLE);
+    EXPECT_TRUE(page.cells[secondRow] == u"2");
 }
 
 } // namespace

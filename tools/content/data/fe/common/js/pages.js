@@ -5,7 +5,7 @@ const hockeyPages = (() => {
   const root = window.hockey ? window.hockey.root : null;
   let screen = document.body;
 
-  const controls = () => [...screen.querySelectorAll('button, select')].filter(
+  const controls = () => [...screen.querySelectorAll('button, select, input, tr[tabindex]')].filter(
     (c) => !c.disabled && c.offsetParent !== null);
 
   const focusFirst = () => {
@@ -69,7 +69,15 @@ const hockeyPages = (() => {
     }
   };
 
+  // While a key is being captured for the controls, keys are the capture's.
+  let keysHeld = false;
+  const holdKeys = (on) => { keysHeld = on; };
+
   document.addEventListener('keydown', (e) => {
+    if (keysHeld) { e.preventDefault(); return; }
+    // Text fields keep their typing keys.
+    if (e.target && e.target.tagName === 'INPUT' &&
+        [' ', 'Backspace', 'ArrowLeft', 'ArrowRight'].includes(e.key)) return;
     const name = {ArrowUp: 'up', ArrowDown: 'down', ArrowLeft: 'left', ArrowRight: 'right',
                   Enter: 'enter', ' ': 'enter', Escape: 'back', Backspace: 'back'}[e.key];
     if (!name) return;
@@ -100,7 +108,7 @@ const hockeyPages = (() => {
       const repeats = name !== 'enter' && name !== 'back';
       if (held[name] === undefined || (repeats && now >= held[name])) {
         held[name] = now + (held[name] === undefined ? 400 : 120);
-        key(name);
+        if (!keysHeld) key(name);
       }
     }
     requestAnimationFrame(poll);
@@ -114,6 +122,74 @@ const hockeyPages = (() => {
     c.focus();
     c.click();
   };
+
+  // Chooses (a list) or types (a text field) a value in the field of that
+  // id, as a person does; false when the field has no such choice.
+  const choose = (id, value) => {
+    const c = document.getElementById(id);
+    if (!c) return false;
+    if (c.tagName === 'SELECT' && ![...c.options].some((o) => o.value === value)) return false;
+    c.focus();
+    c.value = value;
+    c.dispatchEvent(new Event('input'));
+    c.dispatchEvent(new Event('change'));
+    return true;
+  };
+
+  // A grid the program fills through its page-grid members: a table of the
+  // element given, a row chosen by a click or Enter.
+  class Grid {
+    constructor(table) {
+      this.table = table;
+      this.columns = [];
+      this.rows = [];
+      this.selected = -1;
+    }
+    ResetColumns() { this.columns = []; this.draw(); }
+    SetColumn(column, header) { this.columns[column] = String(header); this.draw(); }
+    SetColumnText(column, text) { this.columns[column] = String(text); this.draw(); }
+    SetColumnOption() {}
+    SetSortCallback() {}
+    ClearRows() { this.rows = []; this.selected = -1; this.draw(); }
+    cell(row, column) {
+      while (this.rows.length <= row) this.rows.push([]);
+      const r = this.rows[row];
+      if (!r[column]) r[column] = {shown: '', hidden: ''};
+      return r[column];
+    }
+    SetCell(row, column, text, slot) {
+      if (row < 0 || column < 0 || row > this.rows.length) throw new Error('no cell ' + row + ',' + column);
+      this.cell(row, column)[slot === -1 ? 'shown' : 'hidden'] = String(text);
+      this.draw();
+    }
+    GetCellText(row, column, slot) {
+      const r = this.rows[row];
+      const c = r && r[column];
+      return c ? c[slot === -1 ? 'shown' : 'hidden'] : '';
+    }
+    GetRowCount() { return this.rows.length; }
+    GetSelection() { return this.selected < 0 ? '' : this.selected + ',0'; }
+    // The hidden value of the chosen row's cell in that column.
+    chosen(column) { return this.selected < 0 ? null : this.GetCellText(this.selected, column, 1); }
+    draw() {
+      const t = this.table;
+      t.textContent = '';
+      const head = t.insertRow();
+      for (const h of this.columns) head.insertCell().textContent = h || '';
+      head.className = 'head';
+      this.rows.forEach((r, i) => {
+        const row = t.insertRow();
+        row.tabIndex = 0;
+        if (t.id) row.dataset.press = t.id + '-' + i;
+        if (i === this.selected) row.className = 'chosen';
+        for (let c = 0; c < Math.max(this.columns.length, r.length); ++c)
+          row.insertCell().textContent = r[c] ? r[c].shown : '';
+        const pick = () => { this.selected = i; this.draw(); if (this.onchoose) this.onchoose(i); };
+        row.onclick = pick;
+        row.onkeydown = (e) => { if (e.key === 'Enter') { e.stopPropagation(); pick(); } };
+      });
+    }
+  }
 
   // What an automation error says to a person.
   const why = (e) => (e && e.message) || String(e);
@@ -137,5 +213,5 @@ const hockeyPages = (() => {
     })();
   };
 
-  return {root, show, settled, press, key, why, title};
+  return {root, show, settled, press, choose, key, why, title, Grid, holdKeys};
 })();
