@@ -2,7 +2,8 @@
 // (the raw mode of the target), an empty patch list over it, and a model
 // writer's object whole: a skinned part with its bone block beside a static
 // part with a patch; and that object with its first texture record moved one
-// byte off its word boundary.
+// byte off its word boundary, and with that record's address read as an
+// absolute one (outside the object).
 #include "render_method_sample.h"
 #include "rmwrite/modelwrite.h"
 #include "seed_file.h"
@@ -20,9 +21,10 @@ std::uint32_t Load32(const std::vector<std::uint8_t>& b, std::size_t at) {
                               : 0;
 }
 
-// The object with the value of its first symbol named "__ZQGL::TAR..." one
-// more; unchanged when it has none.
-std::vector<std::uint8_t> TextureOffItsWord(std::vector<std::uint8_t> elf) {
+// The object with byte `field` of its first symbol named "__ZQGL::TAR..."
+// raised by one (4: the value's low byte, 13: the visibility, whose 1 makes
+// the value absolute); unchanged when it has none.
+std::vector<std::uint8_t> BumpFirstTexture(std::vector<std::uint8_t> elf, int field) {
     const std::uint32_t sections = Load32(elf, 32);
     const std::uint32_t count = Load32(elf, 48) & 0xFFFF;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -39,7 +41,7 @@ std::vector<std::uint8_t> TextureOffItsWord(std::vector<std::uint8_t> elf) {
             if (name + sizeof tag - 1 > elf.size() ||
                 std::memcmp(elf.data() + name, tag, sizeof tag - 1) != 0)
                 continue;
-            ++elf[at + 4];
+            ++elf[at + field];
             return elf;
         }
     }
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
     const std::vector<std::uint8_t> model = writer.Write("figure", 2);
     bool ok = SEED_Write(dir + "/seed_object", RenderMethodSample()) &&
               SEED_Write(dir + "/seed_patch", {0x00}) && SEED_Write(dir + "/seed_model", model) &&
-              SEED_Write(dir + "/seed_texture_off_word", TextureOffItsWord(model));
+              SEED_Write(dir + "/seed_texture_off_word", BumpFirstTexture(model, 4)) &&
+              SEED_Write(dir + "/seed_texture_absolute", BumpFirstTexture(model, 13));
     return ok ? 0 : 1;
 }
