@@ -21,7 +21,8 @@ void DIR_TopIceTimes(int team, PenaltyEntry (&out)[5]) {
     PenaltyEntry entries[18];
     const PenaltyBook& book = PENALTY_Book();
     for (int i = 0; i < 18; ++i) {
-        std::int32_t seconds = 0;
+        // Wide: a damaged save's slots may hold any time.
+        std::int64_t seconds = 0;
         bool any = false;
         const Skater* s = SKATER_Get(team * 20 + i);
         // A skater out of the game or sent off keeps no clock on the board.
@@ -33,7 +34,8 @@ void DIR_TopIceTimes(int team, PenaltyEntry (&out)[5]) {
                 any = true;
             }
         }
-        entries[i] = {any ? seconds : kNoPenalty,
+        entries[i] = {any ? std::int32_t(std::clamp<std::int64_t>(seconds, 0, kNoPenalty - 1))
+                          : kNoPenalty,
                       std::int32_t((g_GameData.team[team & 1].players[i].wordB >> 1) & 0x7F)};
     }
     std::stable_sort(entries, entries + 18, [](const PenaltyEntry& a, const PenaltyEntry& b) {

@@ -72,4 +72,16 @@ TEST_F(DirectorSnapshot, TheBoardListsTheFivePenaltiesNearestToEndingWithTheCloc
     EXPECT_EQ(DIR_GetSnapshot()->number[1], 5);
 }
 
+TEST_F(DirectorSnapshot, ADamagedSavesPenaltyTimesListAfterTheRealOnesWithoutOverflowing) {
+    Penalty(0, 3, 0, 0x7FFFFFF0); // number 5: slots summing past the 32-bit range
+    Penalty(0, 3, 1, 0x7FFFFFF0);
+    Penalty(0, 7, 0, 45); // number 9
+    PenaltyEntry top[5];
+    DIR_TopIceTimes(0, top);
+    EXPECT_EQ(top[0].number, 9);
+    EXPECT_EQ(top[0].seconds, 45);
+    EXPECT_EQ(top[1].number, 5);
+    EXPECT_GT(top[1].seconds, 45);
+}
+
 } // namespace
