@@ -131,45 +131,68 @@ std::int32_t GMENU_BuildControllerSides(InputDeviceEntry devices[6]) {
 
 void GMENU_LoadProfiles() {
     GmenuInputState& s = GMENU_State();
-    std::lock_guard lock(s.lockB);
-    InputDeviceEntry devices[6];
-    GMENU_BuildControllerSides(devices);
-    s.sidecount[0] = s.sidecount[1] = 0;
-    s.menucount[0] = s.menucount[1] = 0;
-    s.keytime[0] = s.keytime[1] = 0;
-    for (std::int16_t& m : s.mode)
-        m = 0;
-    GMENU_ResetPacketLatches();
-    std::memset(g_profiles, 0, sizeof g_profiles);
-    std::uint8_t* profiles = GMENU_PositionProfiles();
-    std::uint8_t* stamps = GMENU_PositionStamps();
-    const std::uint8_t* controllers = GMENU_PositionControllers();
+    bool valid[GMENU_POSITIONS];
+    std::uint8_t controllers[GMENU_POSITIONS];
+    std::uint8_t wanted[GMENU_POSITIONS];
+    {
+        std::lock_guard lock(s.lockB);
+        InputDeviceEntry devices[6];
+        GMENU_BuildControllerSides(devices);
+        s.sidecount[0] = s.sidecount[1] = 0;
+        s.menucount[0] = s.menucount[1] = 0;
+        s.keytime[0] = s.keytime[1] = 0;
+        for (std::int16_t& m : s.mode)
+            m = 0;
+        GMENU_ResetPacketLatches();
+        for (int p = 0; p < GMENU_POSITIONS; ++p) {
+            valid[p] = positionvalid(p);
+            controllers[p] = GMENU_PositionControllers()[p];
+            wanted[p] = GMENU_PositionProfiles()[p];
+        }
+    }
+    // The records are read without the menu lock: a file wait on the main
+    // thread runs the cooperative tasks, and the network's take their own
+    // lock before this one.
+    static constexpr int kKeep = -1;
+    int chosen[GMENU_POSITIONS]; // the position's new profile number, or kKeep
+    UserRecord loaded[GMENU_CONTROLLERS] = {};
     for (int p = 0; p < GMENU_POSITIONS; ++p) {
-        if (!positionvalid(p))
-            continue;
+        chosen[p] = kKeep;
         const std::uint8_t c = controllers[p];
-        if (c >= GMENU_CONTROLLERS)
+        if (!valid[p] || c >= GMENU_CONTROLLERS)
             continue; // no controller: nothing to load into
-        if (USERLOG_ReadRecord(profiles[p], &g_profiles[c]))
+        if (USERLOG_ReadRecord(wanted[p], &loaded[c]))
             continue;
-        if (USERLOG_ReadRecord(c + 1, &g_profiles[c])) {
-            profiles[p] = std::uint8_t(c + 1);
+        if (USERLOG_ReadRecord(c + 1, &loaded[c])) {
+            chosen[p] = c + 1;
             continue;
         }
-        std::memset(&g_profiles[c], 0, sizeof g_profiles[c]);
-        profiles[p] = 0;
-        stamps[p] = 0;
+        std::memset(&loaded[c], 0, sizeof loaded[c]);
+        chosen[p] = 0;
     }
     for (int c = 0; c < GMENU_CONTROLLERS; ++c) {
-        UserRecord& r = g_profiles[c];
+        UserRecord& r = loaded[c];
         if (r.index == 0 && !USERLOG_ReadRecord(c + 1, &r))
             std::memset(&r, 0, sizeof r);
         char name[sizeof r.name + 1];
         std::memcpy(name, r.name, sizeof r.name);
         name[sizeof r.name] = 0;
         propercase(name, r.displayName, sizeof r.displayName);
-        std::memcpy(g_maps[c], c == 0 ? r.keys : r.buttons, sizeof g_maps[c]);
     }
+    std::lock_guard lock(s.lockB);
+    std::uint8_t* profiles = GMENU_PositionProfiles();
+    std::uint8_t* stamps = GMENU_PositionStamps();
+    for (int p = 0; p < GMENU_POSITIONS; ++p) {
+        if (chosen[p] == kKeep)
+            continue;
+        profiles[p] = std::uint8_t(chosen[p]);
+        if (chosen[p] == 0)
+            stamps[p] = 0;
+    }
+    std::memcpy(g_profiles, loaded, sizeof g_profiles);
+    for (int c = 0; c < GMENU_CONTROLLERS; ++c)
+        std::memcpy(g_maps[c], c == 0 ? g_profiles[c].keys : g_profiles[c].buttons,
+                    sizeof g_maps[c]);
 }
 
 void GMENU_AssignControllers() {

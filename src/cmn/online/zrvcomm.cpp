@@ -263,9 +263,16 @@ void CZRVComm::OnTerminalEvent(int event, const NILXTerminalInfo& info) {
         }
     } else if (event == NILXTERM_LOST && info.index == 0) {
         m_disconnected = 1;
-        if (CTRL_GetPauseLevel() < 1)
-            CTRL_SetPauseLevel(1);
+        m_lostpause = true;
     }
+}
+
+void CZRVComm::OpenLostPause() {
+    if (!m_lostpause)
+        return;
+    m_lostpause = false;
+    if (CTRL_GetPauseLevel() < 1)
+        CTRL_SetPauseLevel(1);
 }
 
 int ONLINE_FinishJoin(bool cancelled) {

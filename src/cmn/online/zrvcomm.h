@@ -44,6 +44,10 @@ public:
     int GetChatUsers(int* indices, char* names, std::int32_t* values, int max);
 
     void OnTerminalEvent(int event, const NILXTerminalInfo& info) override;
+    // Opens the pause a lost server asked for, once. The frame calls it
+    // outside the network's lock: the pause flow loads files and pauses the
+    // sound, and their waits run the network's own task.
+    void OpenLostPause();
 
     bool IsActive() const { return m_mode != kNone; }
     int GetMode() const { return m_mode; }
@@ -75,6 +79,7 @@ private:
     ZRVSessionChat* m_chat = nullptr;
     NILXUtilChat* m_relay = nullptr;
     int m_disconnected = 0;
+    bool m_lostpause = false;
     int m_minplayers = 1, m_maxplayers = 1, m_lockedsides = 0;
     NILXUtilSyncClient* m_sync = nullptr;
     ZRVGameDescription* m_description = nullptr;

@@ -693,6 +693,13 @@ void RestoreRenderTargets() {
 bool TARConstructor(Addr32 address, uint32_t size, DynamicLoader* loader, const char* name) {
     if (!CoversRecord("Constructors::TARConstructor", name, size, sizeof(TAR)))
         return false;
+    if (address % alignof(TAR) != 0 || (loader && !loader->Contains(address, sizeof(TAR)))) {
+        Printf(0,
+               "Constructors::TARConstructor - %s: a record off a word boundary or outside its "
+               "object\n",
+               name ? name : "?");
+        return false;
+    }
     uint8_t record[sizeof(TAR)];
     void* place = ARENA_toptr(address);
     std::memcpy(record, place, sizeof record);

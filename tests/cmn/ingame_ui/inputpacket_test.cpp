@@ -1,10 +1,15 @@
 #include "gameinput_fixture.h"
 
+#include "cmn/ingame_ui/inputstate.h"
 #include "cmn/shell/ctrlqueue.h"
 #include "lib/platform/input/window.h"
+#include "lib/platform/threads/synctask.h"
 #include "lib/platform/threads/timer.h"
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -417,6 +422,40 @@ TEST_F(InputPacketTest, ProfilesAfterARestore) {
     copy(0)->stats[1] = 5;
     GMENU_ReadProfilesFromSetup();
     EXPECT_EQ(GMENU_GetProfiles(nullptr)[0].stats[1], 5);
+}
+
+// The main thread runs the cooperative tasks while it waits on a file, and
+// the network's take their own lock before the menu's: the profile reads must
+// not hold the menu lock. Another thread tries it at every such wait.
+namespace {
+std::atomic<int> g_waits{0};
+std::atomic<int> g_menulockheld{0};
+std::int32_t TryTheMenuLock(std::int32_t, std::int32_t) {
+    ++g_waits;
+    std::thread other([] {
+        std::recursive_mutex& m = GMENU_State().lockB;
+        if (m.try_lock())
+            m.unlock();
+        else
+            ++g_menulockheld;
+    });
+    other.join();
+    return 0;
+}
+} // namespace
+
+TEST_F(InputPacketTest, TheProfileReadsLeaveTheMenuLockFreeAndAMissingProfileFallsBack) {
+    Bind(0, 0);
+    GMENU_PositionProfiles()[0] = 99; // no such record: the controller's own
+    g_waits = g_menulockheld = 0;
+    SYNCTASK_add(TryTheMenuLock, -1, 0);
+    Start();
+    SYNCTASK_remove(TryTheMenuLock);
+    EXPECT_GT(g_waits.load(), 0);
+    EXPECT_EQ(g_menulockheld.load(), 0);
+    EXPECT_EQ(GMENU_PositionProfiles()[0], 1);
+    EXPECT_EQ(GMENU_PositionStamps()[0], GMENU_SetupStamp());
+    EXPECT_STREQ(GMENU_GetProfiles(nullptr)[0].displayName, "Keyboard");
 }
 
 TEST_F(InputPacketTest, MouseButtonsReachTheMenuOnlyWhileItIsUp) {

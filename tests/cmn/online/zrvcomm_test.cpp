@@ -191,7 +191,13 @@ TEST_F(SessionTest, AJoinedClientChatsSynchronisesAndNotesTheLostServer) {
     EXPECT_EQ(s->IsDisconnected(), 0);
     server.reset();
     ASSERT_TRUE(RunUntil([&] { return s->IsDisconnected() == 1; }));
+    // The pause opens at the frame, outside the network's lock, and once.
+    EXPECT_EQ(CTRL_GetPauseLevel(), 0);
+    s->OpenLostPause();
     EXPECT_EQ(CTRL_GetPauseLevel(), 1);
+    CTRL_ResetPause();
+    s->OpenLostPause();
+    EXPECT_EQ(CTRL_GetPauseLevel(), 0);
 }
 
 TEST(LoginRecord, ChecksInOrderAndRepliesWithTheReason) {

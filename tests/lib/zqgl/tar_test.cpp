@@ -133,6 +133,9 @@ TEST_F(TarTest, BadRecordsAndMissingImagesFallBackToTheBuiltInImage) {
     EXPECT_EQ(SHAPE_levels(fail), 6);
 
     EXPECT_FALSE(Construct(Record("ice\0", 1, 1), 40)); // smaller than a record
+    keep_.push_back(std::make_unique<ArenaBytes>(std::vector<uint8_t>(52, 0)));
+    EXPECT_FALSE(Construct(reinterpret_cast<TAR*>(keep_.back()->data() + 1)))
+        << "a record off its word boundary";
 
     ClearPrinted();
     TAR* missing = Record("none", 2, 7);

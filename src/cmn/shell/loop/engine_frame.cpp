@@ -33,6 +33,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/ingame_ui/menucues.h"
 #include "cmn/ingame_ui/toolkit.h"
+#include "cmn/online/zrvcomm.h"
 #include "cmn/overlays/overlaymgr.h"
 #include "cmn/overlays/overlayscreen.h"
 #include "cmn/render_zqgl/framerender.h"
@@ -86,6 +87,8 @@ void trajectoryPass(int pass) {
 void syncTasks() {
     step("SyncTasks");
     SYNCTASK_service(0);
+    if (CZRVComm* session = CZRVComm::Get())
+        session->OpenLostPause();
 }
 
 // The set-up's network mode, 0 offline.

@@ -40,7 +40,8 @@ int variationOf(const char* name) {
 }
 
 // The target of the first variable whose name begins with prefix; a
-// variable smaller than the bytes written through it counts as absent.
+// variable smaller than the bytes written through it, or off a word boundary
+// (its records are words), counts as absent.
 void* partSymbol(ZQGL::Model* model, const char* prefix, std::uint32_t bytes = 0,
                  std::uint32_t* found = nullptr) {
     if (model == nullptr || prefix == nullptr)
@@ -54,7 +55,8 @@ void* partSymbol(ZQGL::Model* model, const char* prefix, std::uint32_t bytes = 0
             std::strncmp(name, prefix, length) == 0) {
             if (found != nullptr)
                 *found = size;
-            return size >= bytes ? target : nullptr;
+            const bool aligned = reinterpret_cast<std::uintptr_t>(target) % 4 == 0;
+            return size >= bytes && aligned ? target : nullptr;
         }
     }
     return nullptr;

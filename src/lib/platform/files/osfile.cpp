@@ -148,8 +148,6 @@ int OSFILE_open(const char* path, std::uint32_t flags, std::int32_t* out) {
                  (path[0] == '.' && path[1] ? path + 2 : path);
         path = cached.c_str();
     }
-    const int letter = OSFILE_pathdrive(path);
-    s->drive = static_cast<std::uint8_t>(letter ? letter - '@' : 0);
     sys::FileOpen how;
     how.write = !(flags & OSFILE_READONLY);
     how.create = creation(flags);
@@ -159,6 +157,9 @@ int OSFILE_open(const char* path, std::uint32_t flags, std::int32_t* out) {
         release(s);
         return 0;
     }
+    // Only an open file needs its volume: a missing one skips the walk.
+    const int letter = OSFILE_pathdrive(path);
+    s->drive = static_cast<std::uint8_t>(letter ? letter - '@' : 0);
     const std::int64_t block = sys::file_blocksize(s->fd);
     s->unit = block < 0 ? 2048 : block == 0 ? OSFILE_MEMBERUNIT : static_cast<std::uint32_t>(block);
     const std::int64_t size = sys::file_size(s->fd);
