@@ -1,6 +1,8 @@
 #include "cmn/online/leagueserver.h"
 
+#include "cmn/db_/dbsavefile.h"
 #include "cmn/league/holder.h"
+#include "cmn/league/leaguecalendar.h"
 #include "cmn/league/leaguecontracts.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguegamereader.h"
@@ -15,12 +17,14 @@
 #include "cmn/online/leaguewire.h"
 #include "cmn/online/setupwire.h"
 #include "cmn/online/zrvcomm.h"
+#include "cmn/shell/appmsgqueue.h"
 #include "cmn/shell/fehost.h"
 #include "lib/net/netcrit.h"
 #include "lib/net/nilstream.h"
 #include "lib/platform/core/calendar.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
+#include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/synctask.h"
 
 #include <algorithm>
@@ -120,9 +124,9 @@ std::int32_t CZRVLeagueServer::Run(std::int32_t, std::int32_t) {
 CZRVLeagueServer::CZRVLeagueServer(NILXTerminalManagerNode* manager, int maxplayers)
     : m_manager(manager), m_maxplayers(maxplayers) {
     m_records = new (std::nothrow) Record[kRecords];
-    m_writer =
-        NILXUtilBufferedStreamCreator::OpenStream(manager->GetStreamManager(), LEAGUEWIRE_SLOT, 1,
-                                                  LEAGUEWIRE_MAXMESSAGE, this, kQueue, kIncoming);
+    m_writer = NILXUtilBufferedStreamCreator::OpenLargeStream(
+        manager->GetStreamManager(), LEAGUEWIRE_SLOT, 1, LEAGUEWIRE_MAXNODE, this, kQueue,
+        kIncoming);
     manager->AddListener(this);
 }
 
@@ -250,6 +254,8 @@ void CZRVLeagueServer::Handle(int t, int type, const std::uint8_t* data, int len
         return SendRulesAndTweaks(t);
     case LEAGUEMSG_UPLOAD:
         return ReceiveGames(t, data, length);
+    case LEAGUEMSG_LEAGUE:
+        return SendLeague(t);
     case LEAGUEMSG_CHECKOUT: {
         const std::int32_t team = std::int32_t(LE_load32(data));
         char text[CLeagueCommissionerData::kPasswordSize];
@@ -289,7 +295,7 @@ void CZRVLeagueServer::SendPacked(int t, int type, const void* data, int length)
     const int n = length > 0 ? SETUPWIRE_Pack(data, length, &packed, "ConServePackSend") : 0;
     if (length > 0 && n <= 0)
         return Drop(t, type, "cannot pack the reply");
-    if (n > LEAGUEWIRE_MAXMESSAGE) {
+    if (n > (type == LEAGUEMSG_FILE ? LEAGUEWIRE_MAXNODE : LEAGUEWIRE_MAXMESSAGE)) {
         NET_FreeCounted(packed);
         return Drop(t, type, "the reply does not fit one message");
     }
@@ -311,8 +317,10 @@ void CZRVLeagueServer::Flush(int t) {
 void CZRVLeagueServer::SendResults(int t, std::int32_t day) {
     const CLeagueGameSummary* first = nullptr;
     int count = 0;
-    if (!Commissioner()->FindGamesFrom(day, &first, &count))
-        return Drop(t, LEAGUEMSG_RESULTSFROM, "the store does not reach back to that day");
+    // Nothing newer, or a store that does not reach back to the client's
+    // day: the whole league instead.
+    if (!Commissioner()->FindGamesFrom(day, &first, &count) || count <= 0)
+        return SendLeague(t);
     // As many of the oldest results as one message carries; the client asks
     // again from its new day for the rest.
     while (count > 0) {
@@ -325,6 +333,32 @@ void CZRVLeagueServer::SendResults(int t, std::int32_t day) {
         count /= 2;
     }
     SendPacked(t, LEAGUEMSG_RESULTS, first, count * LEAGUEWIRE_SUMMARY);
+}
+
+void CZRVLeagueServer::SendLeague(int t) {
+    // The league as saved: its file is read afresh for every client, so an
+    // upload saved since is in it.
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeague* league = holder ? holder->GetLeague() : nullptr;
+    const int type = league ? league->GetLeagueType() : 0;
+    const int kind = LEAGUE_SaveKindOfType(type);
+    const char* name = Commissioner()->GetLeagueName();
+    std::uint8_t* image = nullptr;
+    std::size_t size = 0;
+    dbSaveFile file(kind);
+    const bool shortFile = kind >= 0 && file.ReadImage(kind, name, &image, &size);
+    if (!image || shortFile || size > std::size_t(LEAGUEWIRE_MAXLEAGUE)) {
+        MEM_freebuffer(image);
+        return Drop(t, LEAGUEMSG_LEAGUE, "the league's saved file cannot be read");
+    }
+    std::uint8_t word[4];
+    LE_store32(word, std::uint32_t(type));
+    char text[LEAGUEWIRE_NAMEMAX] = {};
+    std::snprintf(text, sizeof text, "%s", name);
+    Send(t, LEAGUEMSG_TYPE, word, sizeof word);
+    Send(t, LEAGUEMSG_NAME, text, int(std::strlen(text)) + 1);
+    SendPacked(t, LEAGUEMSG_FILE, image, int(size));
+    MEM_freebuffer(image);
 }
 
 void CZRVLeagueServer::SendGamesOfDay(int t) {
@@ -498,13 +532,33 @@ std::int32_t CZRVLeagueClient::Run(std::int32_t, std::int32_t) {
 CZRVLeagueClient::CZRVLeagueClient(NILXTerminalManagerNode* manager) : m_manager(manager) {
     CZRVComm* session = CZRVComm::Get();
     m_sessionManager = session && session->GetSessionManager() == manager;
-    m_writer =
-        NILXUtilBufferedStreamCreator::OpenStream(manager->GetStreamManager(), LEAGUEWIRE_SLOT, 1,
-                                                  LEAGUEWIRE_MAXMESSAGE, this, kQueue, kIncoming);
+    m_writer = NILXUtilBufferedStreamCreator::OpenLargeStream(
+        manager->GetStreamManager(), LEAGUEWIRE_SLOT, 1, LEAGUEWIRE_MAXNODE, this, kQueue,
+        kIncoming);
     manager->AddListener(this);
+    if (CAppMessageQueue* queue = APP_GetMessageQueue())
+        queue->AddHandler(&CZRVLeagueClient::OnAppMessage, 1);
+}
+
+void CZRVLeagueClient::OnAppMessage(EventNode* node) {
+    if (!s_client)
+        return;
+    const std::uint32_t id = APP_MessageId(node);
+    if (id == LEVENT_JOBSDONE)
+        s_client->m_waiting = false;
+    // The playoffs were determined: the league is kept as it now stands.
+    if (id == LEVENT_PLAYOFFSDETERMINED) {
+        CLeagueHolder* holder = LEAGUE_GetHolder();
+        if (CLeague* league = holder ? holder->GetLeague() : nullptr;
+            league && !league->SaveToFile())
+            PRINT(PRINT_ALERT, "CZRVLeagueClient::OnAppMessage - the league was not saved: %s\n",
+                  LEAGUE_LastError());
+    }
 }
 
 CZRVLeagueClient::~CZRVLeagueClient() {
+    if (CAppMessageQueue* queue = APP_GetMessageQueue())
+        queue->RemoveHandler(&CZRVLeagueClient::OnAppMessage);
     // The session may have ended its own manager first; a manager the caller
     // gave outlives the client.
     CZRVComm* session = CZRVComm::Get();
@@ -648,6 +702,30 @@ void CZRVLeagueClient::OnServerMessage(int type, const std::vector<std::uint8_t>
         m_rules = bytes;
         ++m_progress;
         return;
+    case LEAGUEMSG_TEAMFLAGS:
+        m_flags = bytes;
+        ++m_progress;
+        return;
+    case LEAGUEMSG_TYPE:
+        m_leagueType = std::int32_t(LE_load32(bytes.data()));
+        return;
+    case LEAGUEMSG_NAME:
+        std::snprintf(m_leagueName, sizeof m_leagueName, "%s",
+                      reinterpret_cast<const char*>(bytes.data()));
+        return;
+    case LEAGUEMSG_FILE:
+        if (m_leagueName[0] == '\0' || m_leagueType == 0) {
+            ++m_dropped; // a league without its type and name first
+            return;
+        }
+        InstallLeague(bytes);
+        // Asked for results, the client got the whole league: it carries
+        // them all, so the client goes on to catch up and save.
+        if (m_state == 11)
+            Enter(18);
+        else
+            ++m_progress;
+        return;
     case LEAGUEMSG_ROSTERDATA: {
         const std::uint32_t n = LEAGUEWIRE_PackedSize(bytes.data(), length);
         m_rosters.assign(n, 0);
@@ -690,16 +768,15 @@ bool CZRVLeagueClient::BuildUploads() {
     return n > 0;
 }
 
-void CZRVLeagueClient::ApplyResults() {
+void CZRVLeagueClient::ApplyResult(std::size_t index) {
     CLeagueHolder* holder = LEAGUE_GetHolder();
     CLeagueOnlineClientData* client = holder ? holder->GetOnlineClientData() : nullptr;
+    const std::size_t at = index * LEAGUEWIRE_SUMMARY;
+    if (!client || at + LEAGUEWIRE_SUMMARY > m_results.size())
+        return;
     auto summary = std::make_unique<CLeagueGameSummary>();
-    for (std::size_t at = 0; client && at + LEAGUEWIRE_SUMMARY <= m_results.size();
-         at += LEAGUEWIRE_SUMMARY) {
-        std::memcpy(static_cast<void*>(summary.get()), m_results.data() + at, LEAGUEWIRE_SUMMARY);
-        client->ApplyReceivedGame(*summary); // a game recorded here already is refused
-    }
-    m_results.clear();
+    std::memcpy(static_cast<void*>(summary.get()), m_results.data() + at, LEAGUEWIRE_SUMMARY);
+    client->ApplyReceivedGame(*summary); // a game recorded here already is refused
 }
 
 void CZRVLeagueClient::ApplyRosters() {
@@ -766,6 +843,105 @@ void CZRVLeagueClient::ApplyFreeAgents() {
     m_haveFreeAgents = false;
 }
 
+void CZRVLeagueClient::InstallLeague(const std::vector<std::uint8_t>& packed) {
+    // The client's type is the server's less one; the file is checked as
+    // one read from disk before it replaces anything.
+    const int type = m_leagueType - 1;
+    const int kind = LEAGUE_SaveKindOfType(type);
+    const std::uint32_t size = LEAGUEWIRE_PackedSize(packed.data(), int(packed.size()));
+    std::vector<std::uint8_t> image(size);
+    if (kind < 0 || !dbSaveFile::ValidName(m_leagueName) ||
+        !SETUPWIRE_Unpack(packed.data(), int(packed.size()), image.data(), int(size))) {
+        ++m_dropped;
+        PRINT(PRINT_CONNECTION, "CZRVLeagueClient::InstallLeague - the league is not one\n");
+        return;
+    }
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    if (!holder)
+        return;
+    // What stood before comes back when the new file does not load.
+    dbSaveFile file(kind);
+    std::uint8_t* before = nullptr;
+    std::size_t beforeSize = 0;
+    file.ReadImage(kind, m_leagueName, &before, &beforeSize);
+    CLeague* open = holder->GetLeague();
+    const int openType = open ? open->GetLeagueType() : 0;
+    char openName[LEAGUEWIRE_NAMEMAX] = {};
+    std::snprintf(openName, sizeof openName, "%s", open ? LEAGUE_GetCurrentPath() : "");
+    if (file.WriteImage(image.data(), image.size(), kind, m_leagueName) != 0) {
+        MEM_freebuffer(before);
+        ++m_dropped;
+        PRINT(PRINT_ALERT,
+              "CZRVLeagueClient::InstallLeague - league \"%s\" not written: its "
+              "sum does not match or the file cannot be written\n",
+              m_leagueName);
+        return;
+    }
+    holder->CloseLeague();
+    if (holder->LoadLeague(type, m_leagueName)) {
+        MEM_freebuffer(before);
+        m_day = holder->GetSeason() ? holder->GetSeason()->CurrentDay() : 0;
+        Fire("DownloadComplete");
+        return;
+    }
+    ++m_dropped;
+    PRINT(PRINT_ALERT, "CZRVLeagueClient::InstallLeague - the received league does not load: %s\n",
+          LEAGUE_LastError());
+    if (before)
+        file.WriteImage(before, beforeSize, kind, m_leagueName);
+    else
+        file.Delete(kind, m_leagueName);
+    MEM_freebuffer(before);
+    if (openType != 0)
+        holder->LoadLeague(openType, openName);
+}
+
+bool CZRVLeagueClient::SimulateNextDay() {
+    // The day's work runs on the job scheduler; its end (league event 39)
+    // clears the waiting byte.
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeagueSeason* season = holder ? holder->GetSeason() : nullptr;
+    if (!season || season->Phase() == 7)
+        return false;
+    m_waiting = true;
+    if (!season->AdvanceDay())
+        m_waiting = false;
+    return m_waiting;
+}
+
+bool CZRVLeagueClient::CatchUpToNextGame() {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeagueSeason* season = holder ? holder->GetSeason() : nullptr;
+    if (!season)
+        return false;
+    if (m_entries.empty())
+        return SimulateNextDay();
+    CLeagueGameRecord game{};
+    if (!CLeagueGameReader().ReadGame(m_entries.front().game, &game))
+        return SimulateNextDay();
+    // A season runs from autumn into the next year, as its first game day.
+    std::uint16_t day = 0;
+    DATE_fromymd(&day, game.month < 8 ? season->Year() + 1 : season->Year(), game.month, game.day);
+    return day > season->CurrentDay() ? SimulateNextDay() : false;
+}
+
+void CZRVLeagueClient::ApplyTeamFlags() {
+    // The teams the commissioner has checked out, as it sees them now.
+    if (m_flags.size() != LEAGUEWIRE_TEAMFLAGS)
+        return;
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeagueSeason* season = holder ? holder->GetSeason() : nullptr;
+    const int teams = season ? std::clamp(season->Teams().count, 0, LEAGUE_MAXTEAMS) : 0;
+    for (int team = 0; team < teams && team < 32; ++team) {
+        const std::uint32_t value = LE_load32(m_flags.data() + 4 * team);
+        if (value == 1)
+            LEAGUE_SetTeamBit(LEAGUE_SETTING_CHECKEDTEAMS, team);
+        else if (value == 0)
+            LEAGUE_ClearTeamBit(LEAGUE_SETTING_CHECKEDTEAMS, team);
+    }
+    m_flags.clear();
+}
+
 void CZRVLeagueClient::Step() {
     CLeagueHolder* holder = LEAGUE_GetHolder();
     CLeagueSeason* season = holder ? holder->GetSeason() : nullptr;
@@ -786,6 +962,14 @@ void CZRVLeagueClient::Step() {
         if (m_request != kRequestNone) {
             Enter(m_request);
             m_request = kRequestNone;
+        }
+        return;
+    case 3: // the whole league
+        if (m_progress == 0) {
+            SendToServer(LEAGUEMSG_LEAGUE, nullptr, 0);
+        } else if (m_progress >= 2) {
+            Fire("ReceivedLeague");
+            Enter(20);
         }
         return;
     case 5: // upload the games played here, 7 to a message
@@ -869,25 +1053,58 @@ void CZRVLeagueClient::Step() {
             Enter(15);
         return;
     case 15: // the rules and tweaks
-        if (m_progress == 0) {
+        if (m_progress == 0)
             SendToServer(LEAGUEMSG_RULES, nullptr, 0);
+        else if (m_progress >= 2)
+            Enter(16);
+        return;
+    case 16: // the team flags
+        if (m_progress == 0) {
+            SendToServer(LEAGUEMSG_FLAGS, nullptr, 0);
         } else if (m_progress >= 2) {
             Fire("DownloadComplete");
             Fire("Updating");
+            m_nextResult = 0;
             Enter(17);
         }
         return;
-    case 17:
-        ApplyResults();
-        ApplyRosters();
-        ApplyFreeAgents();
-        ApplyInjuries();
-        if (m_rules.size() == LEAGUEWIRE_RULESANDTWEAKS)
-            LEAGUEWIRE_ApplyRulesAndTweaks(m_rules.data());
-        m_rules.clear();
-        Enter(18);
+    case 17: // the results, each on its own day
+        if (m_progress == 0) {
+            if ((m_nextResult + 1) * LEAGUEWIRE_SUMMARY > m_results.size()) {
+                m_progress = 3;
+                return;
+            }
+            const std::int32_t day =
+                std::int32_t(LE_load32(m_results.data() + m_nextResult * LEAGUEWIRE_SUMMARY));
+            m_progress = season && season->CurrentDay() < day && SimulateNextDay() ? 1 : 2;
+        } else if (m_progress == 1) {
+            if (!m_waiting)
+                m_progress = 0;
+        } else if (m_progress == 2) {
+            ApplyResult(m_nextResult++);
+            m_progress = 0;
+        } else {
+            m_results.clear();
+            ApplyRosters();
+            ApplyFreeAgents();
+            ApplyInjuries();
+            if (m_rules.size() == LEAGUEWIRE_RULESANDTWEAKS)
+                LEAGUEWIRE_ApplyRulesAndTweaks(m_rules.data());
+            m_rules.clear();
+            ApplyTeamFlags();
+            Enter(18);
+        }
         return;
-    case 18:
+    case 18: // catch up with the next game's day, then save
+        if (m_progress == 0) {
+            m_progress = CatchUpToNextGame() ? 1 : 2;
+            return;
+        }
+        if (m_progress == 1) {
+            if (!m_waiting)
+                m_progress = 0;
+            return;
+        }
         if (CLeague* league = holder ? holder->GetLeague() : nullptr) {
             if (!league->SaveToFile())
                 PRINT(PRINT_ALERT, "CZRVLeagueClient - the league was not saved: %s\n",

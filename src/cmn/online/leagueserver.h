@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+struct EventNode;
+
 // The commissioner's server. Each client terminal has a record; its
 // messages are copied out of the stream as they arrive and handled on the
 // synchronous task, in order: the join check (0), the results after the
@@ -65,6 +67,7 @@ private:
     void Flush(int t);
     void Drop(int t, int type, const char* why);
     void SendResults(int t, std::int32_t day);
+    void SendLeague(int t);
     void SendGamesOfDay(int t);
     void SendTeamFlags(int t);
     void SendRosters(int t);
@@ -136,6 +139,8 @@ public:
     std::int32_t State() const { return m_state; }
     std::int32_t Request() const { return m_request; }
     std::int32_t Progress() const { return m_progress; }
+    // A simulated day runs (the client catches up with the league's days).
+    bool Waiting() const { return m_waiting; }
     int GameEntryCount() const { return int(m_entries.size()); }
     const LeagueGameEntry& GameEntry(int i) const { return m_entries[std::size_t(i)]; }
     // Server messages dropped as malformed (tests, logs).
@@ -147,12 +152,17 @@ private:
     bool SendToServer(int type, const void* data, int length);
     void OnServerMessage(int type, const std::vector<std::uint8_t>& bytes);
     bool BuildUploads();
-    void ApplyResults();
+    void InstallLeague(const std::vector<std::uint8_t>& packed);
+    bool SimulateNextDay();
+    bool CatchUpToNextGame();
+    void ApplyResult(std::size_t index);
+    void ApplyTeamFlags();
     void ApplyRosters();
     void ApplyFreeAgents();
     void ApplyInjuries();
     void Fire(const char* name);
     void Ask(std::int32_t request);
+    static void OnAppMessage(EventNode* node);
 
     NILXTerminalManagerNode* m_manager;
     NILXStreamWriter* m_writer = nullptr;
@@ -174,5 +184,10 @@ private:
     std::vector<std::uint8_t> m_freeAgents; // player ids, 4 bytes each
     bool m_haveFreeAgents = false;
     std::vector<std::uint8_t> m_rules; // 137 bytes once received
+    std::vector<std::uint8_t> m_flags; // 200 bytes once received
     std::vector<LeagueGameEntry> m_entries;
+    std::size_t m_nextResult = 0;               // the next received summary to record
+    bool m_waiting = false;                     // a simulated day runs
+    std::int32_t m_leagueType = 0;              // the server's, from 13
+    char m_leagueName[LEAGUEWIRE_NAMEMAX] = {}; // from 14
 };

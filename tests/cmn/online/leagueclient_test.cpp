@@ -1,5 +1,6 @@
 // A joined league's client against a scripted commissioner: the test reads
 // what the client sends on the league stream and answers as raw bytes.
+#include "cmn/db_/dbsavefile.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/holder.h"
@@ -22,6 +23,7 @@
 #include "lib/net/netalloc.h"
 #include "lib/net/netlib.h"
 #include "lib/platform/core/lebytes.h"
+#include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/synctask.h"
 #include "link_fixture.h"
 #include "support/league_testdb.h"
@@ -72,9 +74,8 @@ protected:
         ASSERT_TRUE(CZRVComm::Create());
         ASSERT_TRUE(CZRVComm::Get()->HostGame("host", "commissioner", 1, 10, 0, nullptr, 0));
         NILXTerminalManagerNode* server = CZRVComm::Get()->GetServerManager();
-        serverWriter =
-            NILXUtilBufferedStreamCreator::OpenStream(server->GetStreamManager(), LEAGUEWIRE_SLOT,
-                                                      1, LEAGUEWIRE_MAXMESSAGE, &serverEnd, 8, 8);
+        serverWriter = NILXUtilBufferedStreamCreator::OpenLargeStream(
+            server->GetStreamManager(), LEAGUEWIRE_SLOT, 1, LEAGUEWIRE_MAXNODE, &serverEnd, 8, 8);
         net.setMachine(kJoiner);
         joiner = std::make_unique<NILXTerminalManagerClient>("guest", "10.0.0.1", CZRVComm::kPort,
                                                              CZRVComm::kPort, 14, 9);
@@ -257,7 +258,14 @@ TEST_F(LeagueClientTest, AnUpdateJoinsUploadsFetchesAndRecordsTheResults) {
     rules[0] = std::uint8_t(rules[0] == 1 ? 2 : 1);
     rules[13 + 31 * 3 + 30] = 200;
     Reply(LEAGUEMSG_RULESDATA, rules, sizeof rules);
+    // The teams the commissioner has checked out: team 5 now, team 1 no more.
+    ASSERT_TRUE(LEAGUE_SetTeamBit(LEAGUE_SETTING_CHECKEDTEAMS, 1));
+    ASSERT_EQ(Next().type, LEAGUEMSG_FLAGS);
+    std::uint8_t flags[LEAGUEWIRE_TEAMFLAGS] = {};
+    LE_store32(flags + 4 * 5, 1u);
+    Reply(LEAGUEMSG_TEAMFLAGS, flags, sizeof flags);
     EXPECT_TRUE(RunUntil([&] { return leagueClient->State() == 2; }));
+    EXPECT_EQ(LEAGUE_GetTeamBits(LEAGUE_SETTING_CHECKEDTEAMS), 1 << 5);
     std::uint8_t held[LEAGUEWIRE_RULESANDTWEAKS];
     LEAGUEWIRE_PackRulesAndTweaks(held);
     EXPECT_EQ(std::memcmp(held, rules, sizeof held), 0);
@@ -277,6 +285,41 @@ TEST_F(LeagueClientTest, AnUpdateJoinsUploadsFetchesAndRecordsTheResults) {
     ASSERT_TRUE(CLeagueRosterInfoReader().ReadTeamRoster(2, &now));
     EXPECT_EQ(now.playerCount, 2);
     EXPECT_EQ(client->CopyPendingGames(played), 0) << "a received game is not uploaded again";
+}
+
+// The whole league replaces the client's once its sum holds; a damaged one
+// leaves the league as it was.
+TEST_F(LeagueClientTest, AReceivedLeagueIsInstalledOnlyWhenItsSumHolds) {
+    const int kind = LEAGUE_SaveKindOfType(9);
+    std::uint8_t* saved = nullptr;
+    std::size_t size = 0;
+    ASSERT_FALSE(dbSaveFile(kind).ReadImage(kind, "Net", &saved, &size));
+    std::vector<std::uint8_t> image(saved, saved + size);
+    MEM_freebuffer(saved);
+    FinishGame(0);
+    ASSERT_TRUE(Recorded(0));
+
+    for (const bool damaged : {true, false}) {
+        std::vector<std::uint8_t> sent = image;
+        if (damaged)
+            ++sent[sent.size() / 2];
+        leagueClient->RequestLeagueData();
+        ASSERT_EQ(Next().type, LEAGUEMSG_LEAGUE);
+        std::uint8_t type[4];
+        LE_store32(type, 10u);
+        Reply(LEAGUEMSG_TYPE, type, sizeof type);
+        Reply(LEAGUEMSG_NAME, "Net", 4);
+        std::uint8_t* packed = nullptr;
+        const int n = SETUPWIRE_Pack(sent.data(), int(sent.size()), &packed, "test");
+        ASSERT_GT(n, 0);
+        Reply(LEAGUEMSG_FILE, packed, n);
+        NET_FreeCounted(packed);
+        EXPECT_TRUE(RunUntil([&] { return leagueClient->State() == 0; }));
+        CLeagueHolder* holder = LEAGUE_GetHolder();
+        ASSERT_NE(holder->GetOnlineClientData(), nullptr) << damaged;
+        EXPECT_EQ(Recorded(0), damaged) << "the league the client has";
+        EXPECT_EQ(leagueClient->Dropped(), 1) << damaged;
+    }
 }
 
 TEST_F(LeagueClientTest, CheckOutRefusedOrAcceptedAndAMismatchEndsTheClient) {

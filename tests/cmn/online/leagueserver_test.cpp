@@ -1,5 +1,6 @@
 // The commissioner's server over a hosted league, and a client terminal that
 // joins its session and speaks the league messages as raw bytes.
+#include "cmn/db_/dbsavefile.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/holder.h"
@@ -21,6 +22,7 @@
 #include "cmn/online/zrvcomm.h"
 #include "lib/net/netlib.h"
 #include "lib/platform/core/lebytes.h"
+#include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/synctask.h"
 #include "link_fixture.h"
 #include "support/league_testdb.h"
@@ -85,8 +87,8 @@ protected:
         net.setMachine(0x0A000001);
         ASSERT_TRUE(RunUntil([&] { return !joiner->IsConnecting(); }));
         ASSERT_EQ(joiner->GetState(), NILXTerminalManagerClient::kConnected);
-        writer = NILXUtilBufferedStreamCreator::OpenStream(
-            joiner->GetStreamManager(), LEAGUEWIRE_SLOT, 1, LEAGUEWIRE_MAXMESSAGE, &inbox, 8, 8);
+        writer = NILXUtilBufferedStreamCreator::OpenLargeStream(
+            joiner->GetStreamManager(), LEAGUEWIRE_SLOT, 1, LEAGUEWIRE_MAXNODE, &inbox, 8, 8);
         me = joiner->LocalIndex();
         ASSERT_TRUE(RunUntil([&] { return server->IsActive(me); }));
     }
@@ -268,8 +270,7 @@ TEST_F(LeagueServerTest, UploadedGamesOfHeldTeamsAreRecordedOnceAndServedAsResul
     EXPECT_EQ(Ask(LEAGUEMSG_UPLOAD, stolen), LEAGUEMSG_DONE);
     EXPECT_FALSE(Recorded(4));
 
-    // The results from the day of the stored games, packed; none after it;
-    // a day before the store is not answered.
+    // The results from the day of the stored games, packed.
     const std::int32_t day = host->StoreRecord(0).day;
     ASSERT_EQ(Ask(LEAGUEMSG_RESULTSFROM, Word(day)), LEAGUEMSG_RESULTS);
     const std::vector<std::uint8_t>& packed = inbox.got.back().bytes;
@@ -279,9 +280,38 @@ TEST_F(LeagueServerTest, UploadedGamesOfHeldTeamsAreRecordedOnceAndServedAsResul
     ASSERT_TRUE(
         SETUPWIRE_Unpack(packed.data(), int(packed.size()), results.data(), int(results.size())));
     EXPECT_EQ(std::memcmp(results.data(), &host->StoreRecord(0), results.size()), 0);
-    EXPECT_EQ(Ask(LEAGUEMSG_RESULTSFROM, Word(day + 1)), LEAGUEMSG_RESULTS);
-    EXPECT_TRUE(inbox.got.back().bytes.empty());
-    EXPECT_EQ(Ask(LEAGUEMSG_RESULTSFROM, Word(day - 1)), -1);
+
+    // Nothing after the client's day, a day before the store reaches back,
+    // or a plain ask: the whole league as saved (with the upload), its type
+    // and name first.
+    std::uint8_t* saved = nullptr;
+    std::size_t savedSize = 0;
+    const int kind = LEAGUE_SaveKindOfType(10);
+    ASSERT_FALSE(dbSaveFile(kind).ReadImage(kind, "Net", &saved, &savedSize));
+    const std::vector<std::uint8_t> file(saved, saved + savedSize);
+    MEM_freebuffer(saved);
+    ASSERT_GT(file.size(), std::size_t(LEAGUEWIRE_MAXMESSAGE))
+        << "more than one stream node of old";
+    for (const auto& [type, payload] : {std::pair{LEAGUEMSG_RESULTSFROM, Word(day + 1)},
+                                        std::pair{LEAGUEMSG_RESULTSFROM, Word(day - 1)},
+                                        std::pair{LEAGUEMSG_LEAGUE, std::vector<std::uint8_t>{}}}) {
+        const std::size_t before = inbox.got.size();
+        ASSERT_EQ(writer->Write(0, type, payload.data(), int(payload.size())), NILXWRITE_DONE);
+        ASSERT_TRUE(RunUntil([&] { return inbox.got.size() >= before + 3; }));
+        ASSERT_EQ(inbox.got.size(), before + 3);
+        const Received& t = inbox.got[before];
+        ASSERT_EQ(t.type, LEAGUEMSG_TYPE);
+        EXPECT_EQ(LE_load32(t.bytes.data()), 10u);
+        EXPECT_EQ(inbox.got[before + 1].type, LEAGUEMSG_NAME);
+        EXPECT_EQ(inbox.got[before + 1].bytes, (std::vector<std::uint8_t>{'N', 'e', 't', 0}));
+        const Received& f = inbox.got[before + 2];
+        ASSERT_EQ(f.type, LEAGUEMSG_FILE);
+        ASSERT_TRUE(LEAGUEWIRE_CheckServerMessage(f.type, f.bytes.data(), int(f.bytes.size())));
+        std::vector<std::uint8_t> unpacked(file.size());
+        ASSERT_TRUE(SETUPWIRE_Unpack(f.bytes.data(), int(f.bytes.size()), unpacked.data(),
+                                     int(unpacked.size())));
+        EXPECT_TRUE(unpacked == file);
+    }
 
     // The rosters of the league's six teams, the uploaded ones among them.
     ASSERT_EQ(Ask(LEAGUEMSG_ROSTERS), LEAGUEMSG_ROSTERDATA);
