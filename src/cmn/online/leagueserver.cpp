@@ -86,8 +86,8 @@ bool SameRoster(std::int32_t team, const CLeagueRosterRecord& sent) {
 
 struct CZRVLeagueServer::Record {
     bool active = false;
-    bool closing = false;   // dropped once its outbox has gone
-    std::uint32_t held = 0; // teams this terminal checked out
+    bool closing = false;  // dropped once its outbox has gone
+    NILXTerminalInfo info; // its user's name and address
     LeagueMessageQueue inbox;
     LeagueMessageQueue outbox;
 };
@@ -145,8 +145,31 @@ bool CZRVLeagueServer::IsActive(int t) const {
     return m_records && t > 0 && t < kRecords && m_records[t].active;
 }
 
+bool CZRVLeagueServer::Holds(int t, std::int32_t team) const {
+    CLeagueCommissionerData* host = Commissioner();
+    if (!IsActive(t) || !host || team < 0 || team >= CLeagueCommissionerData::kTeams ||
+        !host->TestCheckedBit(team))
+        return false;
+    // A team checked out before this server started has no holder it knows:
+    // whoever has it may go on with it.
+    const Holder& h = m_holders[team];
+    const NILXTerminalInfo& info = m_records[t].info;
+    return !h.known || (h.address == info.address && std::strcmp(h.name, info.name) == 0);
+}
+
 std::uint32_t CZRVLeagueServer::HeldTeams(int t) const {
-    return IsActive(t) ? m_records[t].held : 0;
+    std::uint32_t bits = 0;
+    for (int team = 0; team < CLeagueCommissionerData::kTeams; ++team)
+        if (m_holders[team].known && Holds(t, team))
+            bits |= 1u << team;
+    return bits;
+}
+
+void CZRVLeagueServer::SaveLeague(const char* why) {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    if (holder && holder->GetLeague() && !holder->GetLeague()->SaveToFile())
+        PRINT(PRINT_ALERT, "CZRVLeagueServer::SaveLeague - the league was not saved after %s: %s\n",
+              why, LEAGUE_LastError());
 }
 
 int CZRVLeagueServer::OnData(NILXStreamReader* reader) {
@@ -169,6 +192,7 @@ void CZRVLeagueServer::OnTerminalEvent(int event, const NILXTerminalInfo& info) 
         if (!m_records[t].active) {
             FreeRecord(t);
             m_records[t].active = true;
+            m_records[t].info.CopyFrom(info);
         }
         if (others == m_maxplayers)
             m_manager->StopListening();
@@ -185,7 +209,7 @@ void CZRVLeagueServer::FreeRecord(int t) {
     Record& r = m_records[t];
     r.active = false;
     r.closing = false;
-    r.held = 0;
+    r.info = NILXTerminalInfo{};
     r.inbox.Clear();
     r.outbox.Clear();
 }
@@ -266,17 +290,30 @@ void CZRVLeagueServer::Handle(int t, int type, const std::uint8_t* data, int len
             Send(t, LEAGUEMSG_CHECKOUTREFUSED, nullptr, 0);
             return;
         }
+        // Its holder is the user of this terminal, whose later connections
+        // send its game and check it in; the check-out outlasts this run.
         host->SetCheckedBit(team);
-        m_records[t].held |= 1u << team;
+        Holder& h = m_holders[team];
+        h.known = true;
+        h.address = m_records[t].info.address;
+        std::memcpy(h.name, m_records[t].info.name, sizeof h.name);
+        SaveLeague("a check-out");
         Send(t, LEAGUEMSG_CHECKOUTOK, nullptr, 0);
         return;
     }
     case LEAGUEMSG_CHECKIN: {
         const std::int32_t team = std::int32_t(LE_load32(data));
-        if (!ValidTeam(team) || !(m_records[t].held >> team & 1u))
+        // Recording its game checked the team in already: done, as nothing
+        // is held.
+        if (LeagueTeam(team) && !host->TestCheckedBit(team)) {
+            Send(t, LEAGUEMSG_DONE, nullptr, 0);
+            return;
+        }
+        if (!Holds(t, team))
             return Drop(t, type, "a team this terminal does not hold");
         host->ClearCheckedBit(team);
-        m_records[t].held &= ~(1u << team);
+        m_holders[team] = Holder{};
+        SaveLeague("a check-in");
         Send(t, LEAGUEMSG_DONE, nullptr, 0);
         return;
     }
@@ -460,6 +497,12 @@ void CZRVLeagueServer::ReceiveGames(int t, const std::uint8_t* data, int length)
     auto summary = std::make_unique<CLeagueGameSummary>();
     auto rosters = std::make_unique<CLeagueRosterRecord[]>(2);
     int recorded = 0;
+    // Recording a game checks its teams in: what this terminal may send is
+    // what it held when the upload came.
+    std::uint32_t held = 0;
+    for (int team = 0; team < CLeagueCommissionerData::kTeams; ++team)
+        if (Holds(t, team))
+            held |= 1u << team;
     for (int at = 0; at + LEAGUEWIRE_UPLOAD <= length; at += LEAGUEWIRE_UPLOAD) {
         std::memcpy(static_cast<void*>(summary.get()), data + at, LEAGUEWIRE_SUMMARY);
         // The roster of the first team lies after the second team's.
@@ -477,8 +520,10 @@ void CZRVLeagueServer::ReceiveGames(int t, const std::uint8_t* data, int length)
             Drop(t, LEAGUEMSG_UPLOAD, "not an unplayed game of the schedule");
             continue;
         }
-        const std::uint32_t held = m_records[t].held;
-        if (!((held >> teams[0] & 1u) || (held >> teams[1] & 1u))) {
+        const auto holds = [held](std::int32_t team) {
+            return team >= 0 && team < CLeagueCommissionerData::kTeams && (held >> team & 1u);
+        };
+        if (!holds(teams[0]) && !holds(teams[1])) {
             Drop(t, LEAGUEMSG_UPLOAD, "a game of no team this terminal holds");
             continue;
         }
@@ -491,12 +536,8 @@ void CZRVLeagueServer::ReceiveGames(int t, const std::uint8_t* data, int length)
         if (host->AddReceivedGame(*summary))
             ++recorded;
     }
-    if (recorded) {
-        CLeagueHolder* holder = LEAGUE_GetHolder();
-        if (holder && holder->GetLeague() && !holder->GetLeague()->SaveToFile())
-            PRINT(PRINT_ALERT, "CZRVLeagueServer::ReceiveGames - the league was not saved: %s\n",
-                  LEAGUE_LastError());
-    }
+    if (recorded)
+        SaveLeague("an upload");
     Send(t, LEAGUEMSG_DONE, nullptr, 0);
 }
 
@@ -570,6 +611,10 @@ CZRVLeagueClient::~CZRVLeagueClient() {
 }
 
 void CZRVLeagueClient::Fire(const char* name) {
+    constexpr std::size_t kEvents = 32;
+    if (m_events.size() == kEvents)
+        m_events.erase(m_events.begin());
+    m_events.emplace_back(name);
     FEHOST_FireEvent(name);
 }
 

@@ -4,11 +4,14 @@
 // creates and ends both on the pages' behalf.
 #pragma once
 
+#include "cmn/league/leagueonlinedata.h"
 #include "cmn/online/leaguewire.h"
 #include "lib/net/netalloc.h"
 #include "lib/net/nilterminal.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 struct EventNode;
@@ -53,7 +56,9 @@ public:
 
     NILXTerminalManagerNode* Manager() const { return m_manager; }
     bool IsActive(int terminal) const;
-    // The teams a terminal checked out, one bit per league team index.
+    // The teams checked out by the user of a terminal (its name and address,
+    // so that a later connection of theirs holds them too), one bit per
+    // league team index.
     std::uint32_t HeldTeams(int terminal) const;
     // Messages dropped as malformed or not allowed (tests, logs).
     int Dropped() const { return m_dropped; }
@@ -76,6 +81,16 @@ private:
     void SendRulesAndTweaks(int t);
     void ReceiveGames(int t, const std::uint8_t* data, int length);
     void FreeRecord(int t);
+    bool Holds(int t, std::int32_t team) const;
+    void SaveLeague(const char* why);
+
+    struct Holder {
+        bool known = false;
+        char name[16] = {};
+        std::uint32_t address = 0;
+    };
+    Holder m_holders[CLeagueCommissionerData::kTeams]; // by team: who checked it out while
+                                                       // this server ran
 
     NILXTerminalManagerNode* m_manager;
     NILXStreamWriter* m_writer = nullptr;
@@ -145,6 +160,9 @@ public:
     const LeagueGameEntry& GameEntry(int i) const { return m_entries[std::size_t(i)]; }
     // Server messages dropped as malformed (tests, logs).
     int Dropped() const { return m_dropped; }
+    // The named events fired to the pages since the last call, oldest first
+    // (a caller without pages follows the client by them).
+    std::vector<std::string> TakeEvents() { return std::exchange(m_events, {}); }
 
 private:
     void Step();
@@ -186,6 +204,7 @@ private:
     std::vector<std::uint8_t> m_rules; // 137 bytes once received
     std::vector<std::uint8_t> m_flags; // 200 bytes once received
     std::vector<LeagueGameEntry> m_entries;
+    std::vector<std::string> m_events;          // at most kEvents, the oldest dropped
     std::size_t m_nextResult = 0;               // the next received summary to record
     bool m_waiting = false;                     // a simulated day runs
     std::int32_t m_leagueType = 0;              // the server's, from 13

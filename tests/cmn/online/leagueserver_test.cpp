@@ -131,6 +131,29 @@ protected:
         EXPECT_LE(inbox.got.size(), before + 1) << "one reply to one message";
         return inbox.got.size() > before ? inbox.got.back().type : -1;
     }
+    // A second user joins from another machine and checks the team in; the
+    // type of the server's reply, -1 for none.
+    int OtherTerminalChecksIn(std::int32_t team) {
+        net.setMachine(0x0A000003);
+        auto other = std::make_unique<NILXTerminalManagerClient>(
+            "other", "10.0.0.1", CZRVComm::kPort, CZRVComm::kPort, 14, 9);
+        net.setMachine(0x0A000001);
+        EXPECT_TRUE(RunUntil([&] { return !other->IsConnecting(); }));
+        Inbox got;
+        NILXStreamWriter* w = NILXUtilBufferedStreamCreator::OpenLargeStream(
+            other->GetStreamManager(), LEAGUEWIRE_SLOT, 1, LEAGUEWIRE_MAXNODE, &got, 8, 8);
+        EXPECT_TRUE(RunUntil([&] { return server->IsActive(other->LocalIndex()); }));
+        const std::vector<std::uint8_t> m = Word(team);
+        EXPECT_EQ(w->Write(0, LEAGUEMSG_CHECKIN, m.data(), int(m.size())), NILXWRITE_DONE);
+        for (int i = 0; i < 100; ++i)
+            Step();
+        const int reply = got.got.empty() ? -1 : got.got.back().type;
+        other->GetStreamManager()->ReleaseStream(w);
+        other.reset();
+        for (int i = 0; i < 20; ++i)
+            Step(); // the server sees it go
+        return reply;
+    }
     static std::vector<std::uint8_t> Checkout(std::int32_t team, const char* text) {
         std::vector<std::uint8_t> m(12, 0);
         LE_store32(m.data(), std::uint32_t(team));
@@ -207,15 +230,22 @@ TEST_F(LeagueServerTest, ChecksTheLeagueAndTeamsInAndOutOnlyForTheirHolder) {
         {Checkout(0, "secret1"), LEAGUEMSG_CHECKOUT, LEAGUEMSG_CHECKOUTREFUSED, false},
         {Checkout(6, ""), LEAGUEMSG_CHECKOUT, LEAGUEMSG_CHECKOUTREFUSED, false},    // no such team
         {Checkout(0, "secret123"), LEAGUEMSG_CHECKOUT, LEAGUEMSG_CHECKOUTOK, true}, // 8 count
-        {Word(1), LEAGUEMSG_CHECKIN, -1, true},         // a team it does not hold
-        {{0, 0, 0}, LEAGUEMSG_CHECKIN, -1, true},       // short
-        {Checkout(0, "x"), LEAGUEMSG_UPLOAD, -1, true}, // not a record
+        {Word(1), LEAGUEMSG_CHECKIN, LEAGUEMSG_DONE, true}, // a team nobody holds: done
+        {Word(6), LEAGUEMSG_CHECKIN, -1, true},             // no such team
+        {{0, 0, 0}, LEAGUEMSG_CHECKIN, -1, true},           // short
+        {Checkout(0, "x"), LEAGUEMSG_UPLOAD, -1, true},     // not a record
+        {{}, -2, -1, true}, // another user's terminal checks team 0 in: dropped
         {Word(0), LEAGUEMSG_CHECKIN, LEAGUEMSG_DONE, false},
-        {Word(0), LEAGUEMSG_CHECKIN, -1, false}, // no longer held
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.type);
-        EXPECT_EQ(Ask(s.type, s.message), s.reply);
+        if (s.type == -2) {
+            const int dropped = server->Dropped();
+            EXPECT_EQ(OtherTerminalChecksIn(0), -1);
+            EXPECT_EQ(server->Dropped(), dropped + 1);
+        } else {
+            EXPECT_EQ(Ask(s.type, s.message), s.reply);
+        }
         EXPECT_EQ(host->TestCheckedBit(0), s.checked);
     }
     EXPECT_EQ(server->HeldTeams(me), 0u);
