@@ -379,4 +379,28 @@ TEST_F(LeagueServerTest, UploadedGamesOfHeldTeamsAreRecordedOnceAndServedAsResul
         EXPECT_EQ(LE_load32(flags.data() + 4 * team), host->TestCheckedBit(team) ? 1u : 0u) << team;
 }
 
+// With ten clients in (the session's most players) the server stops
+// listening: an eleventh is not let in until one of the ten has gone.
+TEST_F(LeagueServerTest, TheEleventhClientWaitsUntilOneOfTenLeaves) {
+    std::vector<std::unique_ptr<NILXTerminalManagerClient>> others;
+    const auto join = [&](std::uint32_t machine) {
+        net.setMachine(machine);
+        others.push_back(std::make_unique<NILXTerminalManagerClient>(
+            "guest", "10.0.0.1", CZRVComm::kPort, CZRVComm::kPort, 14, 9));
+        net.setMachine(0x0A000001);
+        RunUntil([&] { return !others.back()->IsConnecting(); }, 400);
+        return others.back()->GetState() == NILXTerminalManagerClient::kConnected;
+    };
+    for (std::uint32_t i = 0; i < 9; ++i) // the fixture's joiner is the first
+        ASSERT_TRUE(join(0x0A000010 + i)) << i;
+    EXPECT_FALSE(join(0x0A000020)) << "the eleventh";
+    others.pop_back();
+
+    const int gone = others.front()->LocalIndex();
+    others.erase(others.begin());
+    ASSERT_TRUE(RunUntil([&] { return !server->IsActive(gone); }));
+    EXPECT_TRUE(join(0x0A000021)) << "one left: the server listens again";
+    EXPECT_TRUE(RunUntil([&] { return server->IsActive(others.back()->LocalIndex()); }));
+}
+
 } // namespace
