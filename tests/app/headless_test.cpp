@@ -1521,7 +1521,7 @@ TEST_F(LeagueGame, ALeagueThatCannotBeWrittenOrReadNamesItsFile) {
 // a type-10 league; a client downloads it and checks out the home team of
 // game 0, plays that game's first period on its own, then sends it up and
 // checks the team in. Both leagues record the game once and end with equal
-// tables.
+// tables; the commissioner's notices reach the client's chat.
 TEST_F(LeagueGame, ACommissionerAndItsClientKeepOneLeagueOverLoopback) {
     const std::string host = dir / "host", join = dir / "join";
     ASSERT_EQ(std::system((std::string(HOCKEY_SEASONRUN) + " " + tree() + " " + host +
@@ -1561,10 +1561,13 @@ TEST_F(LeagueGame, ACommissionerAndItsClientKeepOneLeagueOverLoopback) {
     for (const auto& [name, lines] :
          {std::pair{"host", std::vector<std::string>{"commissioner: 2 clients served"}},
           std::pair{"fetch", std::vector<std::string>{"download: league 9:Net received",
-                                                      "checkout: team " + team + " checked out"}},
+                                                      "checkout: team " + team + " checked out",
+                                                      "chat: client has checked out "}},
           std::pair{"play", std::vector<std::string>{"league recorded"}},
           std::pair{"send", std::vector<std::string>{"update: done",
-                                                     "checkin: team " + team + " checked in"}}}) {
+                                                     "checkin: team " + team + " checked in",
+                                                     "chat: client has joined the league.",
+                                                     "chat: client has played a game with "}}}) {
         const std::string out = readFile(dir / (std::string(name) + ".txt"));
         EXPECT_EQ(readFile(dir / (std::string(name) + ".rc")), "0\n") << name << ": " << out;
         for (const std::string& line : lines)

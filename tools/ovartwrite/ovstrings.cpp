@@ -442,11 +442,32 @@ Bytes GameStringSet() {
     return strtabwrite::string_table(entries);
 }
 
+// The front end's texts the program itself shows: the online league's
+// notices in the session's chat (a client's name, then a team's).
+const std::pair<int, const char*> kFrontStrings[] = {
+    {1031, "%s has checked out %s."},  {1032, "%s has played a game with %s."},
+    {1033, "%s has checked in %s."},   {1349, "%s has joined the league."},
+    {1350, "%s has left the league."},
+};
+
+Bytes FrontStringSet() {
+    const int last = std::end(kFrontStrings)[-1].first;
+    std::vector<strtabwrite::StringEntry> entries(std::size_t(last) + 1);
+    for (int i = 0; i <= last; ++i)
+        entries[std::size_t(i)] = {std::uint32_t(i), ""};
+    for (const auto& [id, text] : kFrontStrings)
+        entries[std::size_t(id)].text = text;
+    return strtabwrite::string_table(entries);
+}
+
 Bytes LocalTextArchive() {
     vivwrite::ArchiveWriter viv;
-    const Bytes set = strtabwrite::packed(GameStringSet());
-    for (const char* language : {"eng", "swe", "ger", "fin", "fre"})
-        viv.add(std::string("game.") + language, set);
+    const Bytes game = strtabwrite::packed(GameStringSet());
+    const Bytes front = strtabwrite::packed(FrontStringSet());
+    for (const char* language : {"eng", "swe", "ger", "fin", "fre"}) {
+        viv.add(std::string("game.") + language, game);
+        viv.add(std::string("front.") + language, front);
+    }
     return viv.build();
 }
 

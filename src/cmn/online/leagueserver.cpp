@@ -9,22 +9,27 @@
 #include "cmn/league/leaguegamestatreader.h"
 #include "cmn/league/leagueonlinedata.h"
 #include "cmn/league/leagueplayerinforeader.h"
+#include "cmn/league/leaguereaderwritermixin.h"
 #include "cmn/league/leaguerecords.h"
 #include "cmn/league/leaguerosterinforeader.h"
 #include "cmn/league/leaguerosterwriter.h"
 #include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueseason.h"
+#include "cmn/league/leagueteaminforeader.h"
 #include "cmn/online/leaguewire.h"
 #include "cmn/online/setupwire.h"
 #include "cmn/online/zrvcomm.h"
 #include "cmn/shell/appmsgqueue.h"
 #include "cmn/shell/fehost.h"
 #include "lib/net/netcrit.h"
+#include "lib/net/nilchat.h"
 #include "lib/net/nilstream.h"
 #include "lib/platform/core/calendar.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/memory/mem.h"
+#include "lib/platform/text/strformat.h"
+#include "lib/platform/text/wordapi.h"
 #include "lib/platform/threads/synctask.h"
 
 #include <algorithm>
@@ -80,6 +85,17 @@ bool SameRoster(std::int32_t team, const CLeagueRosterRecord& sent) {
         sent.playerCount > LEAGUE_ROSTERPLAYERS)
         return false;
     return std::is_permutation(sent.players, sent.players + sent.playerCount, held->players);
+}
+
+// The league team's short name, as its record keeps it; "" for none.
+void TeamAbbreviation(std::int32_t team, char out[16]) {
+    out[0] = '\0';
+    if (!ValidTeam(team) || LEAGUE_GetTeamSource(team).sourceTable < 0)
+        return;
+    CLeagueTeamRecord record{};
+    CLeagueTeamInfoReader().ReadTeam(team, &record);
+    std::snprintf(out, 16, "%.*s", int(strnlen(record.abbreviation, sizeof record.abbreviation)),
+                  record.abbreviation);
 }
 
 } // namespace
@@ -193,10 +209,13 @@ void CZRVLeagueServer::OnTerminalEvent(int event, const NILXTerminalInfo& info) 
             FreeRecord(t);
             m_records[t].active = true;
             m_records[t].info.CopyFrom(info);
+            Notice(LEAGUEWIRE_NOTICE_JOINED, t);
         }
         if (others == m_maxplayers)
             m_manager->StopListening();
     } else if (event == NILXTERM_LOST) {
+        if (m_records[t].active)
+            Notice(LEAGUEWIRE_NOTICE_LEFT, t);
         FreeRecord(t);
         if (others < m_maxplayers)
             m_manager->Listen();
@@ -230,10 +249,28 @@ void CZRVLeagueServer::Update() {
         }
         if (r.active)
             Flush(t);
-        if (r.active && r.closing && r.outbox.Empty())
+        if (r.active && r.closing && r.outbox.Empty()) {
+            Notice(LEAGUEWIRE_NOTICE_LEFT, t);
             FreeRecord(t);
+        }
     }
     m_running = false;
+}
+
+void CZRVLeagueServer::Notice(int text, int t, std::int32_t team) {
+    // A notice to everyone in the session's chat from the localized front-end
+    // texts; none while those texts are not loaded.
+    CZRVComm* session = CZRVComm::Get();
+    ZRVSessionChat* chat = session ? session->GetChat() : nullptr;
+    const char* format = WORDAPI_get() ? WORDAPI_getstring(0, text) : nullptr;
+    if (!chat || !format || std::strcmp(format, WORDAPI_UNLOADED) == 0 || !*format)
+        return;
+    char abbreviation[16];
+    TeamAbbreviation(team, abbreviation);
+    const StrArg args[2] = {STR_text(m_records[t].info.name), STR_text(abbreviation)};
+    char line[128];
+    STR_format(line, sizeof line, format, args, team >= 0 ? 2 : 1);
+    chat->SendText(NILX_ALL, line, 2);
 }
 
 void CZRVLeagueServer::Drop(int t, int type, const char* why) {
@@ -298,6 +335,7 @@ void CZRVLeagueServer::Handle(int t, int type, const std::uint8_t* data, int len
         h.address = m_records[t].info.address;
         std::memcpy(h.name, m_records[t].info.name, sizeof h.name);
         SaveLeague("a check-out");
+        Notice(LEAGUEWIRE_NOTICE_CHECKEDOUT, t, team);
         Send(t, LEAGUEMSG_CHECKOUTOK, nullptr, 0);
         return;
     }
@@ -314,6 +352,7 @@ void CZRVLeagueServer::Handle(int t, int type, const std::uint8_t* data, int len
         host->ClearCheckedBit(team);
         m_holders[team] = Holder{};
         SaveLeague("a check-in");
+        Notice(LEAGUEWIRE_NOTICE_CHECKEDIN, t, team);
         Send(t, LEAGUEMSG_DONE, nullptr, 0);
         return;
     }
@@ -533,8 +572,12 @@ void CZRVLeagueServer::ReceiveGames(int t, const std::uint8_t* data, int length)
         }
         for (int side = 0; side < 2; ++side)
             CLeagueRosterWriter().WriteTeamRoster(teams[side], rosters[side]);
-        if (host->AddReceivedGame(*summary))
-            ++recorded;
+        if (!host->AddReceivedGame(*summary))
+            continue;
+        ++recorded;
+        for (int side = 0; side < 2; ++side)
+            if (summary->pending[side] == 1)
+                Notice(LEAGUEWIRE_NOTICE_PLAYED, t, teams[side]);
     }
     if (recorded)
         SaveLeague("an upload");
@@ -616,6 +659,14 @@ void CZRVLeagueClient::Fire(const char* name) {
         m_events.erase(m_events.begin());
     m_events.emplace_back(name);
     FEHOST_FireEvent(name);
+}
+
+void CZRVLeagueClient::SaveLeague() {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeague* league = holder ? holder->GetLeague() : nullptr;
+    if (league && !league->SaveToFile())
+        PRINT(PRINT_ALERT, "CZRVLeagueClient::SaveLeague - the league was not saved: %s\n",
+              LEAGUE_LastError());
 }
 
 void CZRVLeagueClient::Enter(std::int32_t state) {
@@ -1045,14 +1096,18 @@ void CZRVLeagueClient::Step() {
             if (client)
                 client->SetPendingBit(m_team);
             std::memset(m_text, 0, sizeof m_text);
+            // Kept at once: the team's game may be played after this session.
+            SaveLeague();
             Enter(2);
             Fire("GamesUpdated");
         }
         return;
     case 7: // check-in
         if (m_progress == 0) {
-            if (client)
+            if (client && client->TestPendingBit(m_team)) {
                 client->ClearPendingBit(m_team);
+                SaveLeague();
+            }
             std::uint8_t m[4];
             LE_store32(m, std::uint32_t(m_team));
             SendToServer(LEAGUEMSG_CHECKIN, m, sizeof m);
@@ -1150,11 +1205,7 @@ void CZRVLeagueClient::Step() {
                 m_progress = 0;
             return;
         }
-        if (CLeague* league = holder ? holder->GetLeague() : nullptr) {
-            if (!league->SaveToFile())
-                PRINT(PRINT_ALERT, "CZRVLeagueClient - the league was not saved: %s\n",
-                      LEAGUE_LastError());
-        }
+        SaveLeague();
         if (season)
             m_day = season->CurrentDay();
         Enter(2);

@@ -71,6 +71,7 @@ private:
     void SendPacked(int t, int type, const void* data, int length);
     void Flush(int t);
     void Drop(int t, int type, const char* why);
+    void Notice(int text, int t, std::int32_t team = -1);
     void SendResults(int t, std::int32_t day);
     void SendLeague(int t);
     void SendGamesOfDay(int t);
@@ -172,6 +173,7 @@ private:
     bool BuildUploads();
     void InstallLeague(const std::vector<std::uint8_t>& packed);
     bool SimulateNextDay();
+    void SaveLeague();
     bool CatchUpToNextGame();
     void ApplyResult(std::size_t index);
     void ApplyTeamFlags();

@@ -63,6 +63,16 @@ constexpr int LEAGUEWIRE_UPLOADSPERMESSAGE = LEAGUEWIRE_MAXMESSAGE / LEAGUEWIRE_
 constexpr int LEAGUEWIRE_MAXNODE = 4 << 20;
 constexpr int LEAGUEWIRE_MAXLEAGUE = 8 << 20;
 
+// The commissioner's notices in the session's chat, localized front-end
+// texts (set 0): a client's name, and a team's short name where one is named.
+enum : int {
+    LEAGUEWIRE_NOTICE_CHECKEDOUT = 1031,
+    LEAGUEWIRE_NOTICE_PLAYED = 1032,
+    LEAGUEWIRE_NOTICE_CHECKEDIN = 1033,
+    LEAGUEWIRE_NOTICE_JOINED = 1349,
+    LEAGUEWIRE_NOTICE_LEFT = 1350,
+};
+
 // A game a client may play (message 17).
 struct LeagueGameEntry {
     char awayUser[32];

@@ -10,6 +10,9 @@
 #include "cmn/online/zrvcomm.h"
 #include "cmn/shell/loop/headless.h"
 #include "lib/net/nil.h"
+#include "lib/net/nilchat.h"
+#include "lib/platform/text/wordapi.h"
+#include "sys/automation.h"
 #include "sys/browser_host.h"
 #include "sys/stopsignal.h"
 
@@ -40,6 +43,14 @@ public:
 
 private:
     void Work() {
+        if (!m_language) {
+            // As the pages do when they open: the texts of the language the
+            // settings keep (the commissioner's notices among them).
+            m_language = true;
+            sys::Variant language = sys::Variant::Int(WORDAPI_getlanguage());
+            sys::dispatch_call(root(), "ActiveLanguage", sys::InvokeKind::PropertyPut, &language,
+                               1);
+        }
         if (sys::stop_requested())
             return Finish(m_run.commissioner ? 0 : 1, m_run.commissioner ? "" : "stopped");
         if (m_run.commissioner)
@@ -141,6 +152,7 @@ private:
             m_phase = 2;
             return;
         }
+        SayChat();
         CZRVLeagueClient* client = CZRVLeagueClient::Get();
         if (m_step >= m_run.steps.size())
             return Finish(0, "");
@@ -233,6 +245,14 @@ private:
         if (TimedOut())
             Finish(1, "the commissioner did not answer");
     }
+    // What the session's chat says (the commissioner's notices among it).
+    void SayChat() {
+        CZRVComm* session = CZRVComm::Get();
+        ZRVSessionChat* chat = session ? session->GetChat() : nullptr;
+        const NILXUtilChatMessage* line = nullptr;
+        while (chat && chat->NextUnread(&line))
+            Say(std::string("chat: ") + line->line);
+    }
     bool Seen(const char* name) const {
         return std::find(m_seen.begin(), m_seen.end(), name) != m_seen.end();
     }
@@ -242,6 +262,8 @@ private:
         m_status = status;
         if (m_run.commissioner && m_phase > 0)
             Say("commissioner: " + std::to_string(m_gone) + " clients served");
+        if (!m_run.commissioner)
+            SayChat();
         CZRVLeagueClient::Destroy();
         CZRVLeagueServer::Destroy();
         if (CZRVComm* session = CZRVComm::Get()) {
@@ -259,6 +281,7 @@ private:
 
     LeagueServiceRun m_run;
     bool m_done = false;
+    bool m_language = false;
     int m_status = 0;
     int m_phase = 0;
     std::uint32_t m_since = 0;
