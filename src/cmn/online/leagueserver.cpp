@@ -44,6 +44,7 @@ namespace {
 
 CZRVLeagueServer* s_server = nullptr;
 CZRVLeagueClient* s_client = nullptr;
+CZRVLeagueClient* s_listening = nullptr; // the client the league's events reach
 
 } // namespace
 
@@ -622,14 +623,15 @@ CZRVLeagueClient::CZRVLeagueClient(NILXTerminalManagerNode* manager) : m_manager
     manager->AddListener(this);
     if (CAppMessageQueue* queue = APP_GetMessageQueue())
         queue->AddHandler(&CZRVLeagueClient::OnAppMessage, 1);
+    s_listening = this;
 }
 
 void CZRVLeagueClient::OnAppMessage(EventNode* node) {
-    if (!s_client)
+    if (!s_listening)
         return;
     const std::uint32_t id = APP_MessageId(node);
     if (id == LEVENT_JOBSDONE)
-        s_client->m_waiting = false;
+        s_listening->m_waiting = false;
     // The playoffs were determined: the league is kept as it now stands.
     if (id == LEVENT_PLAYOFFSDETERMINED) {
         CLeagueHolder* holder = LEAGUE_GetHolder();
@@ -643,6 +645,8 @@ void CZRVLeagueClient::OnAppMessage(EventNode* node) {
 CZRVLeagueClient::~CZRVLeagueClient() {
     if (CAppMessageQueue* queue = APP_GetMessageQueue())
         queue->RemoveHandler(&CZRVLeagueClient::OnAppMessage);
+    if (s_listening == this)
+        s_listening = nullptr;
     // The session may have ended its own manager first; a manager the caller
     // gave outlives the client.
     CZRVComm* session = CZRVComm::Get();
@@ -1201,8 +1205,10 @@ void CZRVLeagueClient::Step() {
             return;
         }
         if (m_progress == 1) {
+            // Without a game offered the client goes one day on, not on to
+            // the season's end: it has nothing to catch up with.
             if (!m_waiting)
-                m_progress = 0;
+                m_progress = m_entries.empty() ? 2 : 0;
             return;
         }
         SaveLeague();

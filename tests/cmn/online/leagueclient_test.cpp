@@ -20,10 +20,13 @@
 #include "cmn/online/leaguewire.h"
 #include "cmn/online/setupwire.h"
 #include "cmn/online/zrvcomm.h"
+#include "cmn/shell/appmsgqueue.h"
 #include "lib/net/netalloc.h"
 #include "lib/net/netlib.h"
+#include "lib/platform/core/calendar.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/memory/mem.h"
+#include "lib/platform/threads/joblist.h"
 #include "lib/platform/threads/synctask.h"
 #include "link_fixture.h"
 #include "support/league_testdb.h"
@@ -106,7 +109,13 @@ protected:
         NIL_ServiceOnce();
         if (leagueClient)
             leagueClient->Update();
+        // A simulated day runs on the job scheduler and ends with its event.
+        if (days) {
+            JOBQUEUE_step(nullptr, 0.0f, 1.0f / 60);
+            APP_GetMessageQueue()->Update();
+        }
     }
+    bool days = false;
     bool RunUntil(const std::function<bool()>& done, int budget = 2000) {
         for (int i = 0; i < budget && !done(); ++i)
             Step();
@@ -285,6 +294,65 @@ TEST_F(LeagueClientTest, AnUpdateJoinsUploadsFetchesAndRecordsTheResults) {
     ASSERT_TRUE(CLeagueRosterInfoReader().ReadTeamRoster(2, &now));
     EXPECT_EQ(now.playerCount, 2);
     EXPECT_EQ(client->CopyPendingGames(played), 0) << "a received game is not uploaded again";
+}
+
+// Results of days ahead of the client's are each recorded on their own day:
+// the client simulates the days between (their other games) first, and
+// after the last one catches up with the next day of a game it may play.
+TEST_F(LeagueClientTest, ResultsDaysAheadAreRecordedEachOnItsDay) {
+    JOBQUEUE_init();
+    days = true;
+    int year = 0, month = 0, today = 0;
+    DATE_toymd(season->CurrentDay(), &year, &month, &today, nullptr);
+    ASSERT_EQ(month, 9);
+    const int first = today + 1, second = today + 3; // schedule game g is on day g of October
+    ASSERT_LT(second, 12);
+    CLeagueGameSummary results[2];
+    for (int k = 0; k < 2; ++k) {
+        FinishGame(k ? second : first, &results[k]);
+        std::uint16_t day = 0;
+        DATE_fromymd(&day, year, 9, k ? second : first);
+        results[k].day = day;
+    }
+    leagueClient->RequestUpdate();
+    ASSERT_EQ(Next().type, LEAGUEMSG_JOIN);
+    Reply(LEAGUEMSG_DONE);
+    ASSERT_EQ(Next().type, LEAGUEMSG_GAMES);
+    Reply(LEAGUEMSG_GAMELIST);
+    ASSERT_EQ(Next().type, LEAGUEMSG_RESULTSFROM);
+    std::uint8_t* packed = nullptr;
+    const int n = SETUPWIRE_Pack(results, sizeof results, &packed, "test");
+    ASSERT_GT(n, 0);
+    Reply(LEAGUEMSG_RESULTS, packed, n);
+    NET_FreeCounted(packed);
+    for (const auto& [asked, answer] : {std::pair{LEAGUEMSG_INJURED, LEAGUEMSG_DONE},
+                                        std::pair{LEAGUEMSG_ROSTERS, LEAGUEMSG_ROSTERDATA},
+                                        std::pair{LEAGUEMSG_FREEAGENTS, LEAGUEMSG_FREEAGENTIDS}}) {
+        ASSERT_EQ(Next().type, asked);
+        Reply(answer);
+    }
+    ASSERT_EQ(Next().type, LEAGUEMSG_RULES);
+    std::uint8_t rules[LEAGUEWIRE_RULESANDTWEAKS];
+    LEAGUEWIRE_PackRulesAndTweaks(rules);
+    Reply(LEAGUEMSG_RULESDATA, rules, sizeof rules);
+    ASSERT_EQ(Next().type, LEAGUEMSG_FLAGS);
+    const std::uint8_t flags[LEAGUEWIRE_TEAMFLAGS] = {};
+    Reply(LEAGUEMSG_TEAMFLAGS, flags, sizeof flags);
+    EXPECT_TRUE(RunUntil([&] { return leagueClient->State() == 2; }, 20000));
+    JOBQUEUE_shutdown();
+
+    // Both results as sent (2-1), the game between them simulated, and the
+    // day after the last: no game of the day was offered.
+    for (const int g : {first, second}) {
+        CLeagueBoxScore box{};
+        ASSERT_TRUE(CLeagueGameStatReader().ReadGameStats(g, &box)) << g;
+        EXPECT_EQ(box.home.score, 2) << g;
+        EXPECT_EQ(box.away.score, 1) << g;
+    }
+    EXPECT_TRUE(Recorded(first + 1));
+    int now = 0;
+    DATE_toymd(season->CurrentDay(), nullptr, nullptr, &now, nullptr);
+    EXPECT_EQ(now, second + 1);
 }
 
 // The whole league replaces the client's once its sum holds; a damaged one
