@@ -103,8 +103,9 @@ void TeamAbbreviation(std::int32_t team, char out[16]) {
 
 struct CZRVLeagueServer::Record {
     bool active = false;
-    bool closing = false;  // dropped once its outbox has gone
-    NILXTerminalInfo info; // its user's name and address
+    bool closing = false;       // dropped once its outbox has gone
+    bool awaitingGames = false; // its games of the day wait for a simulated day
+    NILXTerminalInfo info;      // its user's name and address
     LeagueMessageQueue inbox;
     LeagueMessageQueue outbox;
 };
@@ -116,6 +117,8 @@ bool CZRVLeagueServer::Create() {
     s_server = new CZRVLeagueServer(session->GetServerManager(), session->MaxPlayers());
     if (!s_server)
         return false;
+    if (CAppMessageQueue* queue = APP_GetMessageQueue())
+        queue->AddHandler(&CZRVLeagueServer::OnAppMessage, 1);
     SYNCTASK_add(&CZRVLeagueServer::Run, 6, 6);
     return true;
 }
@@ -128,6 +131,8 @@ void CZRVLeagueServer::Destroy() {
     if (!s_server)
         return;
     SYNCTASK_remove(&CZRVLeagueServer::Run);
+    if (CAppMessageQueue* queue = APP_GetMessageQueue())
+        queue->RemoveHandler(&CZRVLeagueServer::OnAppMessage);
     delete s_server;
     s_server = nullptr;
 }
@@ -229,6 +234,7 @@ void CZRVLeagueServer::FreeRecord(int t) {
     Record& r = m_records[t];
     r.active = false;
     r.closing = false;
+    r.awaitingGames = false;
     r.info = NILXTerminalInfo{};
     r.inbox.Clear();
     r.outbox.Clear();
@@ -244,7 +250,9 @@ void CZRVLeagueServer::Update() {
     m_running = true;
     for (int t = 1; t < kRecords; ++t) {
         Record& r = m_records[t];
-        while (r.active && !r.closing && !r.inbox.Empty()) {
+        if (r.active && r.awaitingGames && !m_simulating)
+            r.awaitingGames = !SendGamesOfDay(t);
+        while (r.active && !r.closing && !r.awaitingGames && !r.inbox.Empty()) {
             const LeagueMessageQueue::Message m = r.inbox.Take();
             Handle(t, m.type, m.bytes.data(), int(m.bytes.size()));
         }
@@ -303,7 +311,8 @@ void CZRVLeagueServer::Handle(int t, int type, const std::uint8_t* data, int len
     case LEAGUEMSG_RESULTSFROM:
         return SendResults(t, std::int32_t(LE_load32(data)));
     case LEAGUEMSG_GAMES:
-        return SendGamesOfDay(t);
+        m_records[t].awaitingGames = !SendGamesOfDay(t);
+        return;
     case LEAGUEMSG_FLAGS:
         return SendTeamFlags(t);
     case LEAGUEMSG_ROSTERS:
@@ -438,18 +447,35 @@ void CZRVLeagueServer::SendLeague(int t) {
     MEM_freebuffer(image);
 }
 
-void CZRVLeagueServer::SendGamesOfDay(int t) {
+bool CZRVLeagueServer::SendGamesOfDay(int t) {
     CLeagueSeason* season = HostedSeason();
     CLeagueCommissionerData* host = Commissioner();
     int month = 0, dayOfMonth = 0;
     DATE_toymd(season->CurrentDay(), nullptr, &month, &dayOfMonth, nullptr);
     CLeagueGameReader games;
     games.ReadUnplayedGamesOfDay(dayOfMonth, month);
+    // The day's games still to play: no statistics yet, not cancelled.
+    std::vector<CLeagueGameRecord> open;
+    CLeagueGameRecord row{};
+    for (std::int32_t i = 0; games.GetGame(i, &row); ++i) {
+        CLeagueBoxScore box{};
+        if (row.status != 2 && ValidTeam(row.home) && ValidTeam(row.away) &&
+            !CLeagueGameStatReader().ReadGameStats(row.game, &box))
+            open.push_back(row);
+    }
+    // A day with no game left to play: the league goes on to the next day
+    // (one simulated day at a time; the answer waits). A day whose games are
+    // all taken is not simulated: users play them.
+    if (open.empty() && season->Phase() < 7) {
+        if (!m_simulating) {
+            m_simulating = true;
+            m_simulating = season->AdvanceDay();
+        }
+        if (m_simulating)
+            return false;
+    }
     std::vector<LeagueGameEntry> entries;
-    CLeagueGameRecord g{};
-    for (std::int32_t i = 0; games.GetGame(i, &g); ++i) {
-        if (g.status == 2 || !ValidTeam(g.home) || !ValidTeam(g.away))
-            continue;
+    for (const CLeagueGameRecord& g : open) {
         const bool awayFree = !host->TestCheckedBit(g.away);
         const bool homeFree = !host->TestCheckedBit(g.home);
         for (const std::int32_t offered : {g.away, g.home}) {
@@ -468,6 +494,15 @@ void CZRVLeagueServer::SendGamesOfDay(int t) {
         }
     }
     Send(t, LEAGUEMSG_GAMELIST, entries.data(), int(entries.size() * sizeof(LeagueGameEntry)));
+    return true;
+}
+
+void CZRVLeagueServer::OnAppMessage(EventNode* node) {
+    // A simulated day has ended: kept at once, as clients download the file.
+    if (s_server && APP_MessageId(node) == LEVENT_JOBSDONE && s_server->m_simulating) {
+        s_server->m_simulating = false;
+        s_server->SaveLeague("a simulated day");
+    }
 }
 
 void CZRVLeagueServer::SendTeamFlags(int t) {

@@ -74,7 +74,9 @@ private:
     void Notice(int text, int t, std::int32_t team = -1);
     void SendResults(int t, std::int32_t day);
     void SendLeague(int t);
-    void SendGamesOfDay(int t);
+    // False while the answer waits for a simulated day.
+    bool SendGamesOfDay(int t);
+    static void OnAppMessage(EventNode* node);
     void SendTeamFlags(int t);
     void SendRosters(int t);
     void SendFreeAgents(int t);
@@ -98,6 +100,7 @@ private:
     int m_maxplayers;
     Record* m_records = nullptr; // kRecords
     bool m_running = false;
+    bool m_simulating = false; // a day of the league is being simulated
     int m_dropped = 0;
 };
 

@@ -20,9 +20,12 @@
 #include "cmn/online/leaguewire.h"
 #include "cmn/online/setupwire.h"
 #include "cmn/online/zrvcomm.h"
+#include "cmn/shell/appmsgqueue.h"
 #include "lib/net/netlib.h"
+#include "lib/platform/core/calendar.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/memory/mem.h"
+#include "lib/platform/threads/joblist.h"
 #include "lib/platform/threads/synctask.h"
 #include "link_fixture.h"
 #include "support/league_testdb.h"
@@ -113,7 +116,13 @@ protected:
         NIL_ServiceOnce();
         if (CZRVLeagueServer* s = CZRVLeagueServer::Get())
             s->Update();
+        // A simulated day runs on the job scheduler and ends with its event.
+        if (days) {
+            JOBQUEUE_step(nullptr, 0.0f, 1.0f / 60);
+            APP_GetMessageQueue()->Update();
+        }
     }
+    bool days = false;
     bool RunUntil(const std::function<bool()>& done, int budget = 2000) {
         for (int i = 0; i < budget && !done(); ++i)
             Step();
@@ -401,6 +410,28 @@ TEST_F(LeagueServerTest, TheEleventhClientWaitsUntilOneOfTenLeaves) {
     ASSERT_TRUE(RunUntil([&] { return !server->IsActive(gone); }));
     EXPECT_TRUE(join(0x0A000021)) << "one left: the server listens again";
     EXPECT_TRUE(RunUntil([&] { return server->IsActive(others.back()->LocalIndex()); }));
+}
+
+// A day with no game left to play: the commissioner's league goes on to the
+// next day with games (simulated) before it answers with that day's games.
+TEST_F(LeagueServerTest, ADayWithNoGameLeftIsSimulatedBeforeTheGamesAreSent) {
+    JOBQUEUE_init();
+    days = true;
+    int year = 0, month = 0, today = 0;
+    DATE_toymd(season->CurrentDay(), &year, &month, &today, nullptr);
+    ASSERT_EQ(month, 9);
+    ASSERT_LT(today + 1, 12); // schedule game g is on day g of October
+    ASSERT_TRUE(season->SimulateGameIfUnplayed(today));
+    ASSERT_EQ(Ask(LEAGUEMSG_GAMES), LEAGUEMSG_GAMELIST);
+    JOBQUEUE_shutdown();
+    const std::vector<std::uint8_t>& list = inbox.got.back().bytes;
+    ASSERT_EQ(list.size(), 2u * LEAGUEWIRE_GAMEENTRY) << "both teams of the next day's game";
+    LeagueGameEntry e{};
+    std::memcpy(&e, list.data(), sizeof e);
+    EXPECT_EQ(e.game, today + 1);
+    int now = 0;
+    DATE_toymd(season->CurrentDay(), nullptr, nullptr, &now, nullptr);
+    EXPECT_EQ(now, today + 1);
 }
 
 } // namespace
