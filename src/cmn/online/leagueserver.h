@@ -19,15 +19,17 @@ struct EventNode;
 // The commissioner's server. Each client terminal has a record; its
 // messages are copied out of the stream as they arrive and handled on the
 // synchronous task, in order: the join check (0), the results after the
-// client's day (1), the games of the day (3), the rosters (4), the team
-// flags (5), the injured players (2), the free agents (6), the rules and
-// tweaks (7), played
-// games (8), check-out (9) and check-in (10). Replies wait in the record's
-// outbox until the stream takes them. Every message is checked against its
-// kind's form and the league's tables; what does not fit is dropped with
-// nothing changed. A check-in and an upload are taken only from the
-// terminal that checked the team out; passwords are compared whole and
-// never logged.
+// client's day (1; the whole league when there are none newer), the games of
+// the day (3; a day with none left is simulated first, and the answer
+// waits), the rosters (4), the team flags (5), the injured players (2), the
+// free agents (6), the rules and tweaks (7), played games (8), check-out
+// (9), check-in (10) and the whole league (12: its type, name and saved
+// file). Replies wait in the record's outbox until the stream takes them.
+// Every message is checked against its kind's form and the league's tables;
+// what does not fit is dropped with nothing changed. A check-in and an
+// upload are taken only from the user (name and address) who checked the
+// team out; passwords are compared whole and never logged. Joins, leaves,
+// check-outs, played games and check-ins are told in the session's chat.
 class CZRVLeagueServer final : public NILXStreamReceiver, public NILXTerminalListener {
 public:
     static constexpr int kRecords = 13;
@@ -107,8 +109,9 @@ private:
 // A joined machine's client: joins the commissioner's league (0), uploads
 // the games played here (8, at most 7 records to a message), fetches the
 // day's games (3), the results since its day (1), the injured players (2),
-// the rosters (4), the free agents (6) and the rules and tweaks (7) and
-// records them, and
+// the rosters (4), the free agents (6), the rules and tweaks (7) and the
+// team flags (5) and records them, each result on its own day (the days
+// before it simulated), downloads and installs the whole league (12), and
 // checks teams out (9) and in (10). Stepped by the synchronous task; every
 // message from the server is checked against its kind's form before it is
 // read. Named events reach the pages through the front-end host.
