@@ -994,7 +994,9 @@ void CZRVLeagueClient::InstallLeague(const std::vector<std::uint8_t>& packed) {
     CLeagueHolder* holder = LEAGUE_GetHolder();
     if (!holder)
         return;
-    // What stood before comes back when the new file does not load.
+    // What stood before comes back when the new file does not load: the open
+    // league is kept as it stands first.
+    SaveLeague();
     dbSaveFile file(kind);
     std::uint8_t* before = nullptr;
     std::size_t beforeSize = 0;

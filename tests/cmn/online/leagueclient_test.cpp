@@ -355,8 +355,8 @@ TEST_F(LeagueClientTest, ResultsDaysAheadAreRecordedEachOnItsDay) {
     EXPECT_EQ(now, second + 1);
 }
 
-// The whole league replaces the client's once its sum holds; a damaged one
-// leaves the league as it was.
+// The whole league replaces the client's once its sum holds and it loads; a
+// damaged one, or one that is no league, leaves the league as it was.
 TEST_F(LeagueClientTest, AReceivedLeagueIsInstalledOnlyWhenItsSumHolds) {
     const int kind = LEAGUE_SaveKindOfType(9);
     std::uint8_t* saved = nullptr;
@@ -367,9 +367,14 @@ TEST_F(LeagueClientTest, AReceivedLeagueIsInstalledOnlyWhenItsSumHolds) {
     FinishGame(0);
     ASSERT_TRUE(Recorded(0));
 
-    for (const bool damaged : {true, false}) {
-        std::vector<std::uint8_t> sent = image;
-        if (damaged)
+    // A file whose sum holds but that is no league set: written, refused on
+    // loading, and the league that was there comes back.
+    std::vector<std::uint8_t> notALeague(104, 1);
+    LE_store32(notALeague.data(), 100u);
+    for (const int kind : {0, 1, 2}) {
+        const bool damaged = kind != 2;
+        std::vector<std::uint8_t> sent = kind == 1 ? notALeague : image;
+        if (kind == 0)
             ++sent[sent.size() / 2];
         leagueClient->RequestLeagueData();
         ASSERT_EQ(Next().type, LEAGUEMSG_LEAGUE);
@@ -386,7 +391,7 @@ TEST_F(LeagueClientTest, AReceivedLeagueIsInstalledOnlyWhenItsSumHolds) {
         CLeagueHolder* holder = LEAGUE_GetHolder();
         ASSERT_NE(holder->GetOnlineClientData(), nullptr) << damaged;
         EXPECT_EQ(Recorded(0), damaged) << "the league the client has";
-        EXPECT_EQ(leagueClient->Dropped(), 1) << damaged;
+        EXPECT_EQ(leagueClient->Dropped(), kind == 0 ? 1 : 2) << kind;
     }
 }
 
