@@ -28,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             record = LEAGUEWIRE_SUMMARY;
         else if (type == LEAGUEMSG_ROSTERDATA)
             record = LEAGUEWIRE_ROSTER;
+        else if (type == LEAGUEMSG_FILE)
+            record = 1;
+        // The whole league is bounded before the client allocates for it.
+        if (type == LEAGUEMSG_FILE &&
+            LEAGUEWIRE_PackedSize(payload, length) > std::uint32_t(LEAGUEWIRE_MAXLEAGUE))
+            std::abort();
         if (record) {
             const std::uint32_t n = LEAGUEWIRE_PackedSize(payload, length);
             if (n == 0 || n % std::uint32_t(record) != 0)

@@ -3,6 +3,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/cmdline.h"
 #include "cmn/shell/loop/headless.h"
+#include "cmn/shell/loop/leagueservice.h"
 #include "cmn/shell/loop/shellmain.h"
 #include "lib/platform/input/singleinstance.h"
 #include "sys/browser_chromium.h"
@@ -26,6 +27,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: hockey --headless|--window (--setup F | --league T:NAME --game N [--one-period])\n"
     "              --seed S [options]\n"
+    "       hockey --headless --commissioner T:NAME --host PORT [--clients N]\n"
+    "       hockey --headless --league-client T:NAME --join HOST:PORT STEP...\n"
     "       hockey              (the front end)\n"
     "       hockey --help\n"
     "\n"
@@ -53,10 +56,19 @@ constexpr const char* kUsage =
     "  --frame-clock fixed    with --unpaced: each frame advances 1/(30 N) s exactly\n"
     "  --screenshot T:F       the frame after tick T to the PNG file F (up to 16)\n"
     "  --screenshot-lead N    draw only the N ticks' frames before each screenshot\n"
+    "An online league without pages: --commissioner hosts the saved league of type\n"
+    "10, 12, .., 20 to clients (--clients N: until N clients have come and gone);\n"
+    "--league-client follows one as type 9, 11, .., 19 and takes its steps in order:\n"
+    "  --download             the whole league from the commissioner\n"
+    "  --update               send the games played here, fetch the results\n"
+    "  --games                the games of the day that a free team may play\n"
+    "  --checkout TEAM[:PW]   check the league's team TEAM out (PW: its password)\n"
+    "  --checkin TEAM         check it back in\n"
     "Exit status: 0 the match reached its end (or its window was closed), 1 an output\n"
     "could not be written or a league game was not recorded, 2 bad input, a content\n"
     "file missing or damaged, no window or no peer, 3 --max-ticks came first or the\n"
-    "match was left undecided from the pause menu (0 when it was decided).\n"
+    "match was left undecided from the pause menu (0 when it was decided). A league\n"
+    "service: 0 every step done, 1 a step refused or failed, 2 no league or session.\n"
     "\n"
     "With no arguments hockey shows its front end in chromium (HOCKEY_BROWSER=headless\n"
     "runs it without a display). To play the home side with the keyboard (the keys\n"
@@ -199,6 +211,105 @@ bool checkPresentation(const HeadlessRun& run, const char* setup) {
         if (taken)
             return fail("--screenshot: names another output: ", path.c_str());
     }
+    return true;
+}
+
+// A league team index, 0..49.
+bool parseTeam(const std::string& text, std::int32_t* team) {
+    std::uint32_t n = 0;
+    if (!parseSeed(text.c_str(), &n) || n > 49)
+        return false;
+    *team = std::int32_t(n);
+    return true;
+}
+
+// hockey --headless --commissioner T:NAME --host PORT [--clients N], or
+// hockey --headless --league-client T:NAME --join HOST:PORT STEP...; false
+// (with a message) on anything else.
+bool parseLeagueService(int argc, char** argv, LeagueServiceRun* run) {
+    bool headless = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool valued = arg == "--commissioner" || arg == "--league-client" ||
+                            arg == "--host" || arg == "--join" || arg == "--clients" ||
+                            arg == "--checkout" || arg == "--checkin";
+        if (valued && i + 1 >= argc)
+            return fail("missing value after ", argv[i]);
+        if (arg == "--headless") {
+            headless = true;
+        } else if (arg == "--commissioner" || arg == "--league-client") {
+            HeadlessRun league;
+            if (run->leagueType != 0 || !HEADLESS_ParseLeague(argv[++i], &league))
+                return fail("--commissioner or --league-client: once, a league T:NAME: ", argv[i]);
+            run->commissioner = arg == "--commissioner";
+            run->leagueType = league.leagueType;
+            run->leagueName = league.leagueName;
+            // Hosted leagues have the even online types, joined ones the odd.
+            if (run->leagueType < 9 || run->leagueType % 2 != (run->commissioner ? 0 : 1))
+                return fail(run->commissioner ? "--commissioner: a league of type 10, 12, .., 20: "
+                                              : "--league-client: a league of type 9, 11, .., 19: ",
+                            argv[i]);
+        } else if (arg == "--host" || arg == "--join") {
+            const std::string value = argv[++i];
+            const std::size_t colon = value.rfind(':');
+            const std::string port = arg == "--host"              ? value
+                                     : colon == std::string::npos ? std::string()
+                                                                  : value.substr(colon + 1);
+            std::uint32_t number = 0;
+            if (run->port != 0 || !parseSeed(port.c_str(), &number) || number == 0 ||
+                number > 65535)
+                return fail("once, a port from 1 to 65535: ", argv[i]);
+            run->port = int(number);
+            if (arg == "--join") {
+                run->host = value.substr(0, colon);
+                if (run->host.empty() || run->host.size() > 15)
+                    return fail("--join: not an address: ", argv[i]);
+            }
+        } else if (arg == "--clients") {
+            std::uint32_t n = 0;
+            if (!parseSeed(argv[++i], &n) || n > 1000)
+                return fail("--clients: not a number from 0 to 1000: ", argv[i]);
+            run->clients = int(n);
+        } else if (arg == "--download" || arg == "--update" || arg == "--games") {
+            LeagueServiceRun::Step step;
+            step.kind = arg == "--download" ? LeagueServiceRun::Step::Download
+                        : arg == "--update" ? LeagueServiceRun::Step::Update
+                                            : LeagueServiceRun::Step::Games;
+            run->steps.push_back(step);
+        } else if (arg == "--checkout" || arg == "--checkin") {
+            const std::string value = argv[++i];
+            const std::size_t colon = value.find(':');
+            LeagueServiceRun::Step step;
+            step.kind = arg == "--checkout" ? LeagueServiceRun::Step::Checkout
+                                            : LeagueServiceRun::Step::Checkin;
+            if (!parseTeam(value.substr(0, colon), &step.team) ||
+                (colon != std::string::npos &&
+                 (arg == "--checkin" || value.size() - colon - 1 > 8)))
+                return fail((arg + ": not a team 0-49 (and a password of at most 8): ").c_str(),
+                            argv[i]);
+            if (colon != std::string::npos)
+                step.password = value.substr(colon + 1);
+            run->steps.push_back(step);
+        } else {
+            fail("unknown argument: ", argv[i]);
+            std::fputs(kUsage, stderr);
+            return false;
+        }
+    }
+    if (!headless)
+        return fail("a league service runs --headless");
+    if (run->commissioner ? !run->host.empty() : run->host.empty())
+        return fail(run->commissioner ? "--commissioner hosts with --host PORT"
+                                      : "--league-client joins with --join HOST:PORT");
+    if (run->port == 0)
+        return fail("--commissioner needs --host PORT");
+    if (run->commissioner && !run->steps.empty())
+        return fail("the steps go with --league-client");
+    if (!run->commissioner && run->clients != 0)
+        return fail("--clients goes with --commissioner");
+    if (!run->commissioner && run->steps.empty())
+        return fail("--league-client needs a step: --download, --update, --games, --checkout "
+                    "or --checkin");
     return true;
 }
 
@@ -350,6 +461,12 @@ std::string resultText(const HeadlessResult& r) {
 }
 
 int runHeadless(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--commissioner") == 0 ||
+            std::strcmp(argv[i], "--league-client") == 0) {
+            LeagueServiceRun service;
+            return parseLeagueService(argc, argv, &service) ? SHELL_RunLeagueService(service) : 2;
+        }
     HeadlessRun run;
     if (!parseHeadless(argc, argv, &run))
         return 2;

@@ -212,7 +212,7 @@ void ScriptedBrowserHost::Pump() {
         }
     }
     Browser* main = find("MainBrowser");
-    if (main && main->visible && main->reported && !main->acted && root_ != nullptr)
+    if (main && main->visible && main->reported && !main->acted && root_ != nullptr && !Holding())
         act(*main);
 }
 

@@ -110,6 +110,9 @@ public:
     bool CaptureWindow(WindowId window, WindowPicture* picture) override;
     void Pump() override;
     int MatchFrames() const override { return frames_; }
+    // While true the main menu waits to take its next word (a host that
+    // works in the pages' place says when it is done).
+    virtual bool Holding() const { return false; }
 
     struct Browser {
         std::string name;

@@ -1533,6 +1533,91 @@ TEST_F(LeagueGame, ALeagueThatCannotBeWrittenOrReadNamesItsFile) {
     EXPECT_NE(text.find("(" + league + ") is damaged"), std::string::npos) << text;
 }
 
+// An online league in three processes over loopback: the commissioner hosts
+// a type-10 league; a client downloads it and checks out the home team of
+// game 0, plays that game's first period on its own, then sends it up and
+// checks the team in. Both leagues record the game once and end with equal
+// tables; the commissioner's notices reach the client's chat.
+TEST_F(LeagueGame, ACommissionerAndItsClientKeepOneLeagueOverLoopback) {
+    const std::string host = dir / "host", join = dir / "join";
+    ASSERT_EQ(std::system((std::string(HOCKEY_SEASONRUN) + " " + tree() + " " + host +
+                           " create 10 Net >/dev/null")
+                              .c_str()),
+              0);
+    const auto tables = [&](const std::string& user, const char* type) {
+        const std::string out = dir / "tables.txt";
+        EXPECT_EQ(std::system((std::string(HOCKEY_SEASONRUN) + " " + tree() + " " + user +
+                               " tables " + type + " Net >" + out + " 2>&1")
+                                  .c_str()),
+                  0);
+        return readFile(out);
+    };
+    std::smatch first;
+    const std::string before = tables(host, "10");
+    ASSERT_TRUE(std::regex_search(before, first, std::regex("game 0: home ([0-9]+)"))) << before;
+    const std::string team = first[1];
+
+    const int port = FreePorts();
+    const std::string binary = std::string(HOCKEY_BINARY);
+    const auto side = [&](const std::string& user, const std::string& name,
+                          const std::string& args) {
+        return "cd " + tree() + " && XDG_DATA_HOME=" + user + " timeout 900 " + binary + " " +
+               args + " >" + (dir / (name + ".txt")) + " 2>&1; echo $? >" + (dir / (name + ".rc"));
+    };
+    const std::string client =
+        "--headless --league-client 9:Net --join 127.0.0.1:" + std::to_string(port) + " ";
+    const std::string command =
+        "(" +
+        side(host, "host",
+             "--headless --commissioner 10:Net --host " + std::to_string(port) + " --clients 2") +
+        ") & sleep 1; " + side(join, "fetch", client + "--download --checkout " + team) + "; " +
+        side(join, "play", "--headless --unpaced --league 9:Net --game 0 --seed 3 --one-period") +
+        "; " + side(join, "send", client + "--update --checkin " + team) + "; wait";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const auto& [name, lines] :
+         {std::pair{"host", std::vector<std::string>{"commissioner: 2 clients served"}},
+          std::pair{"fetch", std::vector<std::string>{"download: league 9:Net received",
+                                                      "checkout: team " + team + " checked out",
+                                                      "chat: client has checked out "}},
+          std::pair{"play", std::vector<std::string>{"league recorded"}},
+          std::pair{"send", std::vector<std::string>{"update: done",
+                                                     "checkin: team " + team + " checked in",
+                                                     "chat: client has joined the league.",
+                                                     "chat: client has played a game with "}}}) {
+        const std::string out = readFile(dir / (std::string(name) + ".txt"));
+        EXPECT_EQ(readFile(dir / (std::string(name) + ".rc")), "0\n") << name << ": " << out;
+        for (const std::string& line : lines)
+            EXPECT_NE(out.find(line), std::string::npos) << name << ": " << out;
+    }
+    const std::string hosted = tables(host, "10");
+    EXPECT_NE(hosted.find("played 1,"), std::string::npos) << hosted;
+    EXPECT_NE(hosted, before);
+    const std::string joined = tables(join, "9");
+    EXPECT_EQ(joined.substr(joined.find(':')), hosted.substr(hosted.find(':')));
+}
+
+// The league service's arguments, each wrong one refused before anything
+// starts (exit status 2); a client whose league is not there and does not
+// download it first ends the same way.
+TEST_F(LeagueGame, LeagueServiceArgumentsAreChecked) {
+    for (const char* args :
+         {"--commissioner 9:Net --host 5000", "--commissioner 10:Net",
+          "--commissioner 3:Ice --host 5000", "--commissioner 10:Net --join 127.0.0.1:5000",
+          "--commissioner 10:Net --host 5000 --update",
+          "--league-client 9:Net --join 127.0.0.1:5000",
+          "--league-client 10:Net --join 127.0.0.1:5000 --update",
+          "--league-client 9:Net --host 5000 --update",
+          "--league-client 9:Net --join 127.0.0.1:5000 --checkout 50",
+          "--league-client 9:Net --join 127.0.0.1:5000 --checkout 1:123456789",
+          "--league-client 9:Net --join 127.0.0.1:5000 --checkin 1:pw",
+          "--league-client 9:Net --join 127.0.0.1:5000 --clients 1 --update",
+          "--league-client 9:Nobody --join 127.0.0.1:5000 --update"}) {
+        std::string out;
+        EXPECT_EQ(Run(std::string("--headless ") + args, &out, tree(), 120), 2)
+            << args << ": " << out;
+    }
+}
+
 TEST_F(LeagueGame, LeagueArgumentsAreChecked) {
     for (const char* args :
          {"--league 3:Ice", "--game 0", "--league 3 --game 0", "--league 0:Ice --game 0",

@@ -454,11 +454,34 @@ namespace {
 // twin's), pick-list texts and grid headers.
 std::vector<std::pair<int, std::string>> FrontStrings() {
     std::vector<std::pair<int, std::string>> texts = {
-        {35, "Name"},       {48, "Free agent"},  {92, "Defence"}, {106, "Pos"},   {108, "Centre"},
-        {109, "Left wing"}, {110, "Right wing"}, {111, "Goalie"}, {117, "Right"}, {118, "Left"},
-        {142, "Rating"},    {143, "C"},          {144, "LW"},     {145, "RW"},    {148, "D"},
-        {149, "G"},         {1095, "Rating"},    {398, "Team"},   {1691, "City"}, {2521, "Player"},
+        {35, "Name"},
+        {48, "Free agent"},
+        {92, "Defence"},
+        {106, "Pos"},
+        {108, "Centre"},
+        {109, "Left wing"},
+        {110, "Right wing"},
+        {111, "Goalie"},
+        {117, "Right"},
+        {118, "Left"},
+        {142, "Rating"},
+        {143, "C"},
+        {144, "LW"},
+        {145, "RW"},
+        {148, "D"},
+        {149, "G"},
+        {1095, "Rating"},
+        {398, "Team"},
+        {1691, "City"},
+        {2521, "Player"},
         {3432, "Team"},
+        // The online league's notices in the session's chat (a client's
+        // name, then a team's).
+        {1031, "%s has checked out %s."},
+        {1032, "%s has played a game with %s."},
+        {1033, "%s has checked in %s."},
+        {1349, "%s has joined the league."},
+        {1350, "%s has left the league."},
     };
     const char* const months[] = {"January",   "February", "March",    "April",
                                   "May",       "June",     "July",     "August",

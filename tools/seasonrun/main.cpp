@@ -51,7 +51,7 @@ bool number(const char* text, long low, long high, long* out) {
 int leagueMode(int argc, char** argv) {
     long type = 0, rosters = 0, person = -1;
     const bool create = std::strcmp(argv[3], "create") == 0;
-    if (!number(argv[4], 2, 8, &type) ||
+    if (!number(argv[4], 2, 20, &type) ||
         (argc >= 7 && (!create || !number(argv[6], 0, 2, &rosters))) ||
         (argc == 8 && !number(argv[7], 0, 53, &person)))
         return usage();
@@ -73,6 +73,9 @@ int leagueMode(int argc, char** argv) {
                 r.tables);
     if (create)
         std::printf("teams %d, dressed %d\n", r.teams, r.dressed);
+    else if (r.firstDay >= 0)
+        std::printf("game 0: home %d, away %d, day %d, today %d\n", r.firstHome, r.firstAway,
+                    r.firstDay, r.today);
     return 0;
 }
 

@@ -298,7 +298,16 @@ SeasonRunResult SEASONRUN_ReadLeague(int type, const char* name) {
         result.error = LEAGUE_LastError();
         return result;
     }
-    result.phase = holder->GetSeason() ? holder->GetSeason()->Phase() : 0;
+    CLeagueSeason* season = holder->GetSeason();
+    result.phase = season ? season->Phase() : 0;
+    CLeagueGameRecord first{};
+    std::uint16_t firstDay = 0;
+    if (season && CLeagueGameReader().ReadGame(0, &first) && season->GetFirstGameDay(&firstDay)) {
+        result.firstHome = first.home;
+        result.firstAway = first.away;
+        result.firstDay = firstDay;
+        result.today = season->CurrentDay();
+    }
     std::uint16_t rows = 0;
     VRDB_gettableinfo(DB_MASTERKEY, LEAGUE_TagCode("LGST"), nullptr, &rows);
     result.played = rows;

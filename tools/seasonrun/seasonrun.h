@@ -30,6 +30,10 @@ struct SeasonRunResult {
     // 2 goalies.
     int teams = 0;
     int dressed = 0;
+    // ReadLeague: schedule game 0's teams (league indexes) and day, and the
+    // league's current day (day numbers of the calendar); -1 without them.
+    std::int32_t firstHome = -1, firstAway = -1;
+    std::int32_t firstDay = -1, today = -1;
 };
 
 // A season in which one team's games are played by the game program, headless

@@ -1,6 +1,7 @@
 #include "cmn/league/holder.h"
 
 #include "cmn/league/league.h"
+#include "cmn/league/leaguedbimagestore.h"
 #include "cmn/league/leaguedefaults.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leagueonlineseason.h"
@@ -154,4 +155,12 @@ void LEAGUE_DestroyHolder() {
 
 CLeagueHolder* LEAGUE_GetHolder() {
     return gHolder;
+}
+
+int LEAGUE_SaveKindOfType(int type) {
+    // The type's own league object knows its image; it is made only to ask.
+    CLeague* league = make(type);
+    const int image = league && league->IsSeason() ? league->GetSeason()->ImageNumber() : -1;
+    delete league;
+    return image < 0 ? -1 : CLeagueDbImageStore().SaveKind(image);
 }

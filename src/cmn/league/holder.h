@@ -51,3 +51,6 @@ bool LEAGUE_CreateHolder();
 // A league still held is closed and deleted with it.
 void LEAGUE_DestroyHolder();
 CLeagueHolder* LEAGUE_GetHolder();
+// The database save kind a league of the type is saved as; -1 for a type
+// that has none.
+int LEAGUE_SaveKindOfType(int type);

@@ -1,26 +1,35 @@
 #include "cmn/online/leagueserver.h"
 
+#include "cmn/db_/dbsavefile.h"
 #include "cmn/league/holder.h"
+#include "cmn/league/leaguecalendar.h"
 #include "cmn/league/leaguecontracts.h"
 #include "cmn/league/leagueerror.h"
 #include "cmn/league/leaguegamereader.h"
 #include "cmn/league/leaguegamestatreader.h"
 #include "cmn/league/leagueonlinedata.h"
 #include "cmn/league/leagueplayerinforeader.h"
+#include "cmn/league/leaguereaderwritermixin.h"
 #include "cmn/league/leaguerecords.h"
 #include "cmn/league/leaguerosterinforeader.h"
 #include "cmn/league/leaguerosterwriter.h"
 #include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueseason.h"
+#include "cmn/league/leagueteaminforeader.h"
 #include "cmn/online/leaguewire.h"
 #include "cmn/online/setupwire.h"
 #include "cmn/online/zrvcomm.h"
+#include "cmn/shell/appmsgqueue.h"
 #include "cmn/shell/fehost.h"
 #include "lib/net/netcrit.h"
+#include "lib/net/nilchat.h"
 #include "lib/net/nilstream.h"
 #include "lib/platform/core/calendar.h"
 #include "lib/platform/core/lebytes.h"
 #include "lib/platform/core/print.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/platform/text/strformat.h"
+#include "lib/platform/text/wordapi.h"
 #include "lib/platform/threads/synctask.h"
 
 #include <algorithm>
@@ -35,6 +44,7 @@ namespace {
 
 CZRVLeagueServer* s_server = nullptr;
 CZRVLeagueClient* s_client = nullptr;
+CZRVLeagueClient* s_listening = nullptr; // the client the league's events reach
 
 } // namespace
 
@@ -78,12 +88,24 @@ bool SameRoster(std::int32_t team, const CLeagueRosterRecord& sent) {
     return std::is_permutation(sent.players, sent.players + sent.playerCount, held->players);
 }
 
+// The league team's short name, as its record keeps it; "" for none.
+void TeamAbbreviation(std::int32_t team, char out[16]) {
+    out[0] = '\0';
+    if (!ValidTeam(team) || LEAGUE_GetTeamSource(team).sourceTable < 0)
+        return;
+    CLeagueTeamRecord record{};
+    CLeagueTeamInfoReader().ReadTeam(team, &record);
+    std::snprintf(out, 16, "%.*s", int(strnlen(record.abbreviation, sizeof record.abbreviation)),
+                  record.abbreviation);
+}
+
 } // namespace
 
 struct CZRVLeagueServer::Record {
     bool active = false;
-    bool closing = false;   // dropped once its outbox has gone
-    std::uint32_t held = 0; // teams this terminal checked out
+    bool closing = false;       // dropped once its outbox has gone
+    bool awaitingGames = false; // its games of the day wait for a simulated day
+    NILXTerminalInfo info;      // its user's name and address
     LeagueMessageQueue inbox;
     LeagueMessageQueue outbox;
 };
@@ -95,6 +117,8 @@ bool CZRVLeagueServer::Create() {
     s_server = new CZRVLeagueServer(session->GetServerManager(), session->MaxPlayers());
     if (!s_server)
         return false;
+    if (CAppMessageQueue* queue = APP_GetMessageQueue())
+        queue->AddHandler(&CZRVLeagueServer::OnAppMessage, 1);
     SYNCTASK_add(&CZRVLeagueServer::Run, 6, 6);
     return true;
 }
@@ -107,6 +131,8 @@ void CZRVLeagueServer::Destroy() {
     if (!s_server)
         return;
     SYNCTASK_remove(&CZRVLeagueServer::Run);
+    if (CAppMessageQueue* queue = APP_GetMessageQueue())
+        queue->RemoveHandler(&CZRVLeagueServer::OnAppMessage);
     delete s_server;
     s_server = nullptr;
 }
@@ -120,9 +146,9 @@ std::int32_t CZRVLeagueServer::Run(std::int32_t, std::int32_t) {
 CZRVLeagueServer::CZRVLeagueServer(NILXTerminalManagerNode* manager, int maxplayers)
     : m_manager(manager), m_maxplayers(maxplayers) {
     m_records = new (std::nothrow) Record[kRecords];
-    m_writer =
-        NILXUtilBufferedStreamCreator::OpenStream(manager->GetStreamManager(), LEAGUEWIRE_SLOT, 1,
-                                                  LEAGUEWIRE_MAXMESSAGE, this, kQueue, kIncoming);
+    m_writer = NILXUtilBufferedStreamCreator::OpenLargeStream(
+        manager->GetStreamManager(), LEAGUEWIRE_SLOT, 1, LEAGUEWIRE_MAXNODE, this, kQueue,
+        kIncoming);
     manager->AddListener(this);
 }
 
@@ -141,8 +167,31 @@ bool CZRVLeagueServer::IsActive(int t) const {
     return m_records && t > 0 && t < kRecords && m_records[t].active;
 }
 
+bool CZRVLeagueServer::Holds(int t, std::int32_t team) const {
+    CLeagueCommissionerData* host = Commissioner();
+    if (!IsActive(t) || !host || team < 0 || team >= CLeagueCommissionerData::kTeams ||
+        !host->TestCheckedBit(team))
+        return false;
+    // A team checked out before this server started has no holder it knows:
+    // whoever has it may go on with it.
+    const Holder& h = m_holders[team];
+    const NILXTerminalInfo& info = m_records[t].info;
+    return !h.known || (h.address == info.address && std::strcmp(h.name, info.name) == 0);
+}
+
 std::uint32_t CZRVLeagueServer::HeldTeams(int t) const {
-    return IsActive(t) ? m_records[t].held : 0;
+    std::uint32_t bits = 0;
+    for (int team = 0; team < CLeagueCommissionerData::kTeams; ++team)
+        if (m_holders[team].known && Holds(t, team))
+            bits |= 1u << team;
+    return bits;
+}
+
+void CZRVLeagueServer::SaveLeague(const char* why) {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    if (holder && holder->GetLeague() && !holder->GetLeague()->SaveToFile())
+        PRINT(PRINT_ALERT, "CZRVLeagueServer::SaveLeague - the league was not saved after %s: %s\n",
+              why, LEAGUE_LastError());
 }
 
 int CZRVLeagueServer::OnData(NILXStreamReader* reader) {
@@ -165,10 +214,14 @@ void CZRVLeagueServer::OnTerminalEvent(int event, const NILXTerminalInfo& info) 
         if (!m_records[t].active) {
             FreeRecord(t);
             m_records[t].active = true;
+            m_records[t].info.CopyFrom(info);
+            Notice(LEAGUEWIRE_NOTICE_JOINED, t);
         }
         if (others == m_maxplayers)
             m_manager->StopListening();
     } else if (event == NILXTERM_LOST) {
+        if (m_records[t].active)
+            Notice(LEAGUEWIRE_NOTICE_LEFT, t);
         FreeRecord(t);
         if (others < m_maxplayers)
             m_manager->Listen();
@@ -181,7 +234,8 @@ void CZRVLeagueServer::FreeRecord(int t) {
     Record& r = m_records[t];
     r.active = false;
     r.closing = false;
-    r.held = 0;
+    r.awaitingGames = false;
+    r.info = NILXTerminalInfo{};
     r.inbox.Clear();
     r.outbox.Clear();
 }
@@ -196,16 +250,36 @@ void CZRVLeagueServer::Update() {
     m_running = true;
     for (int t = 1; t < kRecords; ++t) {
         Record& r = m_records[t];
-        while (r.active && !r.closing && !r.inbox.Empty()) {
+        if (r.active && r.awaitingGames && !m_simulating)
+            r.awaitingGames = !SendGamesOfDay(t);
+        while (r.active && !r.closing && !r.awaitingGames && !r.inbox.Empty()) {
             const LeagueMessageQueue::Message m = r.inbox.Take();
             Handle(t, m.type, m.bytes.data(), int(m.bytes.size()));
         }
         if (r.active)
             Flush(t);
-        if (r.active && r.closing && r.outbox.Empty())
+        if (r.active && r.closing && r.outbox.Empty()) {
+            Notice(LEAGUEWIRE_NOTICE_LEFT, t);
             FreeRecord(t);
+        }
     }
     m_running = false;
+}
+
+void CZRVLeagueServer::Notice(int text, int t, std::int32_t team) {
+    // A notice to everyone in the session's chat from the localized front-end
+    // texts; none while those texts are not loaded.
+    CZRVComm* session = CZRVComm::Get();
+    ZRVSessionChat* chat = session ? session->GetChat() : nullptr;
+    const char* format = WORDAPI_get() ? WORDAPI_getstring(0, text) : nullptr;
+    if (!chat || !format || std::strcmp(format, WORDAPI_UNLOADED) == 0 || !*format)
+        return;
+    char abbreviation[16];
+    TeamAbbreviation(team, abbreviation);
+    const StrArg args[2] = {STR_text(m_records[t].info.name), STR_text(abbreviation)};
+    char line[128];
+    STR_format(line, sizeof line, format, args, team >= 0 ? 2 : 1);
+    chat->SendText(NILX_ALL, line, 2);
 }
 
 void CZRVLeagueServer::Drop(int t, int type, const char* why) {
@@ -237,7 +311,8 @@ void CZRVLeagueServer::Handle(int t, int type, const std::uint8_t* data, int len
     case LEAGUEMSG_RESULTSFROM:
         return SendResults(t, std::int32_t(LE_load32(data)));
     case LEAGUEMSG_GAMES:
-        return SendGamesOfDay(t);
+        m_records[t].awaitingGames = !SendGamesOfDay(t);
+        return;
     case LEAGUEMSG_FLAGS:
         return SendTeamFlags(t);
     case LEAGUEMSG_ROSTERS:
@@ -250,6 +325,8 @@ void CZRVLeagueServer::Handle(int t, int type, const std::uint8_t* data, int len
         return SendRulesAndTweaks(t);
     case LEAGUEMSG_UPLOAD:
         return ReceiveGames(t, data, length);
+    case LEAGUEMSG_LEAGUE:
+        return SendLeague(t);
     case LEAGUEMSG_CHECKOUT: {
         const std::int32_t team = std::int32_t(LE_load32(data));
         char text[CLeagueCommissionerData::kPasswordSize];
@@ -260,17 +337,32 @@ void CZRVLeagueServer::Handle(int t, int type, const std::uint8_t* data, int len
             Send(t, LEAGUEMSG_CHECKOUTREFUSED, nullptr, 0);
             return;
         }
+        // Its holder is the user of this terminal, whose later connections
+        // send its game and check it in; the check-out outlasts this run.
         host->SetCheckedBit(team);
-        m_records[t].held |= 1u << team;
+        Holder& h = m_holders[team];
+        h.known = true;
+        h.address = m_records[t].info.address;
+        std::memcpy(h.name, m_records[t].info.name, sizeof h.name);
+        SaveLeague("a check-out");
+        Notice(LEAGUEWIRE_NOTICE_CHECKEDOUT, t, team);
         Send(t, LEAGUEMSG_CHECKOUTOK, nullptr, 0);
         return;
     }
     case LEAGUEMSG_CHECKIN: {
         const std::int32_t team = std::int32_t(LE_load32(data));
-        if (!ValidTeam(team) || !(m_records[t].held >> team & 1u))
+        // Recording its game checked the team in already: done, as nothing
+        // is held.
+        if (LeagueTeam(team) && !host->TestCheckedBit(team)) {
+            Send(t, LEAGUEMSG_DONE, nullptr, 0);
+            return;
+        }
+        if (!Holds(t, team))
             return Drop(t, type, "a team this terminal does not hold");
         host->ClearCheckedBit(team);
-        m_records[t].held &= ~(1u << team);
+        m_holders[team] = Holder{};
+        SaveLeague("a check-in");
+        Notice(LEAGUEWIRE_NOTICE_CHECKEDIN, t, team);
         Send(t, LEAGUEMSG_DONE, nullptr, 0);
         return;
     }
@@ -289,7 +381,7 @@ void CZRVLeagueServer::SendPacked(int t, int type, const void* data, int length)
     const int n = length > 0 ? SETUPWIRE_Pack(data, length, &packed, "ConServePackSend") : 0;
     if (length > 0 && n <= 0)
         return Drop(t, type, "cannot pack the reply");
-    if (n > LEAGUEWIRE_MAXMESSAGE) {
+    if (n > (type == LEAGUEMSG_FILE ? LEAGUEWIRE_MAXNODE : LEAGUEWIRE_MAXMESSAGE)) {
         NET_FreeCounted(packed);
         return Drop(t, type, "the reply does not fit one message");
     }
@@ -311,8 +403,10 @@ void CZRVLeagueServer::Flush(int t) {
 void CZRVLeagueServer::SendResults(int t, std::int32_t day) {
     const CLeagueGameSummary* first = nullptr;
     int count = 0;
-    if (!Commissioner()->FindGamesFrom(day, &first, &count))
-        return Drop(t, LEAGUEMSG_RESULTSFROM, "the store does not reach back to that day");
+    // Nothing newer, or a store that does not reach back to the client's
+    // day: the whole league instead.
+    if (!Commissioner()->FindGamesFrom(day, &first, &count) || count <= 0)
+        return SendLeague(t);
     // As many of the oldest results as one message carries; the client asks
     // again from its new day for the rest.
     while (count > 0) {
@@ -327,18 +421,61 @@ void CZRVLeagueServer::SendResults(int t, std::int32_t day) {
     SendPacked(t, LEAGUEMSG_RESULTS, first, count * LEAGUEWIRE_SUMMARY);
 }
 
-void CZRVLeagueServer::SendGamesOfDay(int t) {
+void CZRVLeagueServer::SendLeague(int t) {
+    // The league as saved: its file is read afresh for every client, so an
+    // upload saved since is in it.
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeague* league = holder ? holder->GetLeague() : nullptr;
+    const int type = league ? league->GetLeagueType() : 0;
+    const int kind = LEAGUE_SaveKindOfType(type);
+    const char* name = Commissioner()->GetLeagueName();
+    std::uint8_t* image = nullptr;
+    std::size_t size = 0;
+    dbSaveFile file(kind);
+    const bool shortFile = kind >= 0 && file.ReadImage(kind, name, &image, &size);
+    if (!image || shortFile || size > std::size_t(LEAGUEWIRE_MAXLEAGUE)) {
+        MEM_freebuffer(image);
+        return Drop(t, LEAGUEMSG_LEAGUE, "the league's saved file cannot be read");
+    }
+    std::uint8_t word[4];
+    LE_store32(word, std::uint32_t(type));
+    char text[LEAGUEWIRE_NAMEMAX] = {};
+    std::snprintf(text, sizeof text, "%s", name);
+    Send(t, LEAGUEMSG_TYPE, word, sizeof word);
+    Send(t, LEAGUEMSG_NAME, text, int(std::strlen(text)) + 1);
+    SendPacked(t, LEAGUEMSG_FILE, image, int(size));
+    MEM_freebuffer(image);
+}
+
+bool CZRVLeagueServer::SendGamesOfDay(int t) {
     CLeagueSeason* season = HostedSeason();
     CLeagueCommissionerData* host = Commissioner();
     int month = 0, dayOfMonth = 0;
     DATE_toymd(season->CurrentDay(), nullptr, &month, &dayOfMonth, nullptr);
     CLeagueGameReader games;
     games.ReadUnplayedGamesOfDay(dayOfMonth, month);
+    // The day's games still to play: no statistics yet, not cancelled.
+    std::vector<CLeagueGameRecord> open;
+    CLeagueGameRecord row{};
+    for (std::int32_t i = 0; games.GetGame(i, &row); ++i) {
+        CLeagueBoxScore box{};
+        if (row.status != 2 && ValidTeam(row.home) && ValidTeam(row.away) &&
+            !CLeagueGameStatReader().ReadGameStats(row.game, &box))
+            open.push_back(row);
+    }
+    // A day with no game left to play: the league goes on to the next day
+    // (one simulated day at a time; the answer waits). A day whose games are
+    // all taken is not simulated: users play them.
+    if (open.empty() && season->Phase() < 7) {
+        if (!m_simulating) {
+            m_simulating = true;
+            m_simulating = season->AdvanceDay();
+        }
+        if (m_simulating)
+            return false;
+    }
     std::vector<LeagueGameEntry> entries;
-    CLeagueGameRecord g{};
-    for (std::int32_t i = 0; games.GetGame(i, &g); ++i) {
-        if (g.status == 2 || !ValidTeam(g.home) || !ValidTeam(g.away))
-            continue;
+    for (const CLeagueGameRecord& g : open) {
         const bool awayFree = !host->TestCheckedBit(g.away);
         const bool homeFree = !host->TestCheckedBit(g.home);
         for (const std::int32_t offered : {g.away, g.home}) {
@@ -357,6 +494,15 @@ void CZRVLeagueServer::SendGamesOfDay(int t) {
         }
     }
     Send(t, LEAGUEMSG_GAMELIST, entries.data(), int(entries.size() * sizeof(LeagueGameEntry)));
+    return true;
+}
+
+void CZRVLeagueServer::OnAppMessage(EventNode* node) {
+    // A simulated day has ended: kept at once, as clients download the file.
+    if (s_server && APP_MessageId(node) == LEVENT_JOBSDONE && s_server->m_simulating) {
+        s_server->m_simulating = false;
+        s_server->SaveLeague("a simulated day");
+    }
 }
 
 void CZRVLeagueServer::SendTeamFlags(int t) {
@@ -426,6 +572,12 @@ void CZRVLeagueServer::ReceiveGames(int t, const std::uint8_t* data, int length)
     auto summary = std::make_unique<CLeagueGameSummary>();
     auto rosters = std::make_unique<CLeagueRosterRecord[]>(2);
     int recorded = 0;
+    // Recording a game checks its teams in: what this terminal may send is
+    // what it held when the upload came.
+    std::uint32_t held = 0;
+    for (int team = 0; team < CLeagueCommissionerData::kTeams; ++team)
+        if (Holds(t, team))
+            held |= 1u << team;
     for (int at = 0; at + LEAGUEWIRE_UPLOAD <= length; at += LEAGUEWIRE_UPLOAD) {
         std::memcpy(static_cast<void*>(summary.get()), data + at, LEAGUEWIRE_SUMMARY);
         // The roster of the first team lies after the second team's.
@@ -443,8 +595,10 @@ void CZRVLeagueServer::ReceiveGames(int t, const std::uint8_t* data, int length)
             Drop(t, LEAGUEMSG_UPLOAD, "not an unplayed game of the schedule");
             continue;
         }
-        const std::uint32_t held = m_records[t].held;
-        if (!((held >> teams[0] & 1u) || (held >> teams[1] & 1u))) {
+        const auto holds = [held](std::int32_t team) {
+            return team >= 0 && team < CLeagueCommissionerData::kTeams && (held >> team & 1u);
+        };
+        if (!holds(teams[0]) && !holds(teams[1])) {
             Drop(t, LEAGUEMSG_UPLOAD, "a game of no team this terminal holds");
             continue;
         }
@@ -454,15 +608,15 @@ void CZRVLeagueServer::ReceiveGames(int t, const std::uint8_t* data, int length)
         }
         for (int side = 0; side < 2; ++side)
             CLeagueRosterWriter().WriteTeamRoster(teams[side], rosters[side]);
-        if (host->AddReceivedGame(*summary))
-            ++recorded;
+        if (!host->AddReceivedGame(*summary))
+            continue;
+        ++recorded;
+        for (int side = 0; side < 2; ++side)
+            if (summary->pending[side] == 1)
+                Notice(LEAGUEWIRE_NOTICE_PLAYED, t, teams[side]);
     }
-    if (recorded) {
-        CLeagueHolder* holder = LEAGUE_GetHolder();
-        if (holder && holder->GetLeague() && !holder->GetLeague()->SaveToFile())
-            PRINT(PRINT_ALERT, "CZRVLeagueServer::ReceiveGames - the league was not saved: %s\n",
-                  LEAGUE_LastError());
-    }
+    if (recorded)
+        SaveLeague("an upload");
     Send(t, LEAGUEMSG_DONE, nullptr, 0);
 }
 
@@ -498,13 +652,36 @@ std::int32_t CZRVLeagueClient::Run(std::int32_t, std::int32_t) {
 CZRVLeagueClient::CZRVLeagueClient(NILXTerminalManagerNode* manager) : m_manager(manager) {
     CZRVComm* session = CZRVComm::Get();
     m_sessionManager = session && session->GetSessionManager() == manager;
-    m_writer =
-        NILXUtilBufferedStreamCreator::OpenStream(manager->GetStreamManager(), LEAGUEWIRE_SLOT, 1,
-                                                  LEAGUEWIRE_MAXMESSAGE, this, kQueue, kIncoming);
+    m_writer = NILXUtilBufferedStreamCreator::OpenLargeStream(
+        manager->GetStreamManager(), LEAGUEWIRE_SLOT, 1, LEAGUEWIRE_MAXNODE, this, kQueue,
+        kIncoming);
     manager->AddListener(this);
+    if (CAppMessageQueue* queue = APP_GetMessageQueue())
+        queue->AddHandler(&CZRVLeagueClient::OnAppMessage, 1);
+    s_listening = this;
+}
+
+void CZRVLeagueClient::OnAppMessage(EventNode* node) {
+    if (!s_listening)
+        return;
+    const std::uint32_t id = APP_MessageId(node);
+    if (id == LEVENT_JOBSDONE)
+        s_listening->m_waiting = false;
+    // The playoffs were determined: the league is kept as it now stands.
+    if (id == LEVENT_PLAYOFFSDETERMINED) {
+        CLeagueHolder* holder = LEAGUE_GetHolder();
+        if (CLeague* league = holder ? holder->GetLeague() : nullptr;
+            league && !league->SaveToFile())
+            PRINT(PRINT_ALERT, "CZRVLeagueClient::OnAppMessage - the league was not saved: %s\n",
+                  LEAGUE_LastError());
+    }
 }
 
 CZRVLeagueClient::~CZRVLeagueClient() {
+    if (CAppMessageQueue* queue = APP_GetMessageQueue())
+        queue->RemoveHandler(&CZRVLeagueClient::OnAppMessage);
+    if (s_listening == this)
+        s_listening = nullptr;
     // The session may have ended its own manager first; a manager the caller
     // gave outlives the client.
     CZRVComm* session = CZRVComm::Get();
@@ -516,7 +693,19 @@ CZRVLeagueClient::~CZRVLeagueClient() {
 }
 
 void CZRVLeagueClient::Fire(const char* name) {
+    constexpr std::size_t kEvents = 32;
+    if (m_events.size() == kEvents)
+        m_events.erase(m_events.begin());
+    m_events.emplace_back(name);
     FEHOST_FireEvent(name);
+}
+
+void CZRVLeagueClient::SaveLeague() {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeague* league = holder ? holder->GetLeague() : nullptr;
+    if (league && !league->SaveToFile())
+        PRINT(PRINT_ALERT, "CZRVLeagueClient::SaveLeague - the league was not saved: %s\n",
+              LEAGUE_LastError());
 }
 
 void CZRVLeagueClient::Enter(std::int32_t state) {
@@ -648,6 +837,30 @@ void CZRVLeagueClient::OnServerMessage(int type, const std::vector<std::uint8_t>
         m_rules = bytes;
         ++m_progress;
         return;
+    case LEAGUEMSG_TEAMFLAGS:
+        m_flags = bytes;
+        ++m_progress;
+        return;
+    case LEAGUEMSG_TYPE:
+        m_leagueType = std::int32_t(LE_load32(bytes.data()));
+        return;
+    case LEAGUEMSG_NAME:
+        std::snprintf(m_leagueName, sizeof m_leagueName, "%s",
+                      reinterpret_cast<const char*>(bytes.data()));
+        return;
+    case LEAGUEMSG_FILE:
+        if (m_leagueName[0] == '\0' || m_leagueType == 0) {
+            ++m_dropped; // a league without its type and name first
+            return;
+        }
+        InstallLeague(bytes);
+        // Asked for results, the client got the whole league: it carries
+        // them all, so the client goes on to catch up and save.
+        if (m_state == 11)
+            Enter(18);
+        else
+            ++m_progress;
+        return;
     case LEAGUEMSG_ROSTERDATA: {
         const std::uint32_t n = LEAGUEWIRE_PackedSize(bytes.data(), length);
         m_rosters.assign(n, 0);
@@ -690,16 +903,15 @@ bool CZRVLeagueClient::BuildUploads() {
     return n > 0;
 }
 
-void CZRVLeagueClient::ApplyResults() {
+void CZRVLeagueClient::ApplyResult(std::size_t index) {
     CLeagueHolder* holder = LEAGUE_GetHolder();
     CLeagueOnlineClientData* client = holder ? holder->GetOnlineClientData() : nullptr;
+    const std::size_t at = index * LEAGUEWIRE_SUMMARY;
+    if (!client || at + LEAGUEWIRE_SUMMARY > m_results.size())
+        return;
     auto summary = std::make_unique<CLeagueGameSummary>();
-    for (std::size_t at = 0; client && at + LEAGUEWIRE_SUMMARY <= m_results.size();
-         at += LEAGUEWIRE_SUMMARY) {
-        std::memcpy(static_cast<void*>(summary.get()), m_results.data() + at, LEAGUEWIRE_SUMMARY);
-        client->ApplyReceivedGame(*summary); // a game recorded here already is refused
-    }
-    m_results.clear();
+    std::memcpy(static_cast<void*>(summary.get()), m_results.data() + at, LEAGUEWIRE_SUMMARY);
+    client->ApplyReceivedGame(*summary); // a game recorded here already is refused
 }
 
 void CZRVLeagueClient::ApplyRosters() {
@@ -766,6 +978,107 @@ void CZRVLeagueClient::ApplyFreeAgents() {
     m_haveFreeAgents = false;
 }
 
+void CZRVLeagueClient::InstallLeague(const std::vector<std::uint8_t>& packed) {
+    // The client's type is the server's less one; the file is checked as
+    // one read from disk before it replaces anything.
+    const int type = m_leagueType - 1;
+    const int kind = LEAGUE_SaveKindOfType(type);
+    const std::uint32_t size = LEAGUEWIRE_PackedSize(packed.data(), int(packed.size()));
+    std::vector<std::uint8_t> image(size);
+    if (kind < 0 || !dbSaveFile::ValidName(m_leagueName) ||
+        !SETUPWIRE_Unpack(packed.data(), int(packed.size()), image.data(), int(size))) {
+        ++m_dropped;
+        PRINT(PRINT_CONNECTION, "CZRVLeagueClient::InstallLeague - the league is not one\n");
+        return;
+    }
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    if (!holder)
+        return;
+    // What stood before comes back when the new file does not load: the open
+    // league is kept as it stands first.
+    SaveLeague();
+    dbSaveFile file(kind);
+    std::uint8_t* before = nullptr;
+    std::size_t beforeSize = 0;
+    file.ReadImage(kind, m_leagueName, &before, &beforeSize);
+    CLeague* open = holder->GetLeague();
+    const int openType = open ? open->GetLeagueType() : 0;
+    char openName[LEAGUEWIRE_NAMEMAX] = {};
+    std::snprintf(openName, sizeof openName, "%s", open ? LEAGUE_GetCurrentPath() : "");
+    if (file.WriteImage(image.data(), image.size(), kind, m_leagueName) != 0) {
+        MEM_freebuffer(before);
+        ++m_dropped;
+        PRINT(PRINT_ALERT,
+              "CZRVLeagueClient::InstallLeague - league \"%s\" not written: its "
+              "sum does not match or the file cannot be written\n",
+              m_leagueName);
+        return;
+    }
+    holder->CloseLeague();
+    if (holder->LoadLeague(type, m_leagueName)) {
+        MEM_freebuffer(before);
+        m_day = holder->GetSeason() ? holder->GetSeason()->CurrentDay() : 0;
+        Fire("DownloadComplete");
+        return;
+    }
+    ++m_dropped;
+    PRINT(PRINT_ALERT, "CZRVLeagueClient::InstallLeague - the received league does not load: %s\n",
+          LEAGUE_LastError());
+    if (before)
+        file.WriteImage(before, beforeSize, kind, m_leagueName);
+    else
+        file.Delete(kind, m_leagueName);
+    MEM_freebuffer(before);
+    if (openType != 0)
+        holder->LoadLeague(openType, openName);
+}
+
+bool CZRVLeagueClient::SimulateNextDay() {
+    // The day's work runs on the job scheduler; its end (league event 39)
+    // clears the waiting byte.
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeagueSeason* season = holder ? holder->GetSeason() : nullptr;
+    if (!season || season->Phase() == 7)
+        return false;
+    m_waiting = true;
+    if (!season->AdvanceDay())
+        m_waiting = false;
+    return m_waiting;
+}
+
+bool CZRVLeagueClient::CatchUpToNextGame() {
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeagueSeason* season = holder ? holder->GetSeason() : nullptr;
+    if (!season)
+        return false;
+    if (m_entries.empty())
+        return SimulateNextDay();
+    CLeagueGameRecord game{};
+    if (!CLeagueGameReader().ReadGame(m_entries.front().game, &game))
+        return SimulateNextDay();
+    // A season runs from autumn into the next year, as its first game day.
+    std::uint16_t day = 0;
+    DATE_fromymd(&day, game.month < 8 ? season->Year() + 1 : season->Year(), game.month, game.day);
+    return day > season->CurrentDay() ? SimulateNextDay() : false;
+}
+
+void CZRVLeagueClient::ApplyTeamFlags() {
+    // The teams the commissioner has checked out, as it sees them now.
+    if (m_flags.size() != LEAGUEWIRE_TEAMFLAGS)
+        return;
+    CLeagueHolder* holder = LEAGUE_GetHolder();
+    CLeagueSeason* season = holder ? holder->GetSeason() : nullptr;
+    const int teams = season ? std::clamp(season->Teams().count, 0, LEAGUE_MAXTEAMS) : 0;
+    for (int team = 0; team < teams && team < 32; ++team) {
+        const std::uint32_t value = LE_load32(m_flags.data() + 4 * team);
+        if (value == 1)
+            LEAGUE_SetTeamBit(LEAGUE_SETTING_CHECKEDTEAMS, team);
+        else if (value == 0)
+            LEAGUE_ClearTeamBit(LEAGUE_SETTING_CHECKEDTEAMS, team);
+    }
+    m_flags.clear();
+}
+
 void CZRVLeagueClient::Step() {
     CLeagueHolder* holder = LEAGUE_GetHolder();
     CLeagueSeason* season = holder ? holder->GetSeason() : nullptr;
@@ -786,6 +1099,14 @@ void CZRVLeagueClient::Step() {
         if (m_request != kRequestNone) {
             Enter(m_request);
             m_request = kRequestNone;
+        }
+        return;
+    case 3: // the whole league
+        if (m_progress == 0) {
+            SendToServer(LEAGUEMSG_LEAGUE, nullptr, 0);
+        } else if (m_progress >= 2) {
+            Fire("ReceivedLeague");
+            Enter(20);
         }
         return;
     case 5: // upload the games played here, 7 to a message
@@ -816,14 +1137,18 @@ void CZRVLeagueClient::Step() {
             if (client)
                 client->SetPendingBit(m_team);
             std::memset(m_text, 0, sizeof m_text);
+            // Kept at once: the team's game may be played after this session.
+            SaveLeague();
             Enter(2);
             Fire("GamesUpdated");
         }
         return;
     case 7: // check-in
         if (m_progress == 0) {
-            if (client)
+            if (client && client->TestPendingBit(m_team)) {
                 client->ClearPendingBit(m_team);
+                SaveLeague();
+            }
             std::uint8_t m[4];
             LE_store32(m, std::uint32_t(m_team));
             SendToServer(LEAGUEMSG_CHECKIN, m, sizeof m);
@@ -869,30 +1194,61 @@ void CZRVLeagueClient::Step() {
             Enter(15);
         return;
     case 15: // the rules and tweaks
-        if (m_progress == 0) {
+        if (m_progress == 0)
             SendToServer(LEAGUEMSG_RULES, nullptr, 0);
+        else if (m_progress >= 2)
+            Enter(16);
+        return;
+    case 16: // the team flags
+        if (m_progress == 0) {
+            SendToServer(LEAGUEMSG_FLAGS, nullptr, 0);
         } else if (m_progress >= 2) {
             Fire("DownloadComplete");
             Fire("Updating");
+            m_nextResult = 0;
             Enter(17);
         }
         return;
-    case 17:
-        ApplyResults();
-        ApplyRosters();
-        ApplyFreeAgents();
-        ApplyInjuries();
-        if (m_rules.size() == LEAGUEWIRE_RULESANDTWEAKS)
-            LEAGUEWIRE_ApplyRulesAndTweaks(m_rules.data());
-        m_rules.clear();
-        Enter(18);
-        return;
-    case 18:
-        if (CLeague* league = holder ? holder->GetLeague() : nullptr) {
-            if (!league->SaveToFile())
-                PRINT(PRINT_ALERT, "CZRVLeagueClient - the league was not saved: %s\n",
-                      LEAGUE_LastError());
+    case 17: // the results, each on its own day
+        if (m_progress == 0) {
+            if ((m_nextResult + 1) * LEAGUEWIRE_SUMMARY > m_results.size()) {
+                m_progress = 3;
+                return;
+            }
+            const std::int32_t day =
+                std::int32_t(LE_load32(m_results.data() + m_nextResult * LEAGUEWIRE_SUMMARY));
+            m_progress = season && season->CurrentDay() < day && SimulateNextDay() ? 1 : 2;
+        } else if (m_progress == 1) {
+            if (!m_waiting)
+                m_progress = 0;
+        } else if (m_progress == 2) {
+            ApplyResult(m_nextResult++);
+            m_progress = 0;
+        } else {
+            m_results.clear();
+            ApplyRosters();
+            ApplyFreeAgents();
+            ApplyInjuries();
+            if (m_rules.size() == LEAGUEWIRE_RULESANDTWEAKS)
+                LEAGUEWIRE_ApplyRulesAndTweaks(m_rules.data());
+            m_rules.clear();
+            ApplyTeamFlags();
+            Enter(18);
         }
+        return;
+    case 18: // catch up with the next game's day, then save
+        if (m_progress == 0) {
+            m_progress = CatchUpToNextGame() ? 1 : 2;
+            return;
+        }
+        if (m_progress == 1) {
+            // Without a game offered the client goes one day on, not on to
+            // the season's end: it has nothing to catch up with.
+            if (!m_waiting)
+                m_progress = m_entries.empty() ? 2 : 0;
+            return;
+        }
+        SaveLeague();
         if (season)
             m_day = season->CurrentDay();
         Enter(2);

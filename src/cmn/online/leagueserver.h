@@ -4,25 +4,32 @@
 // creates and ends both on the pages' behalf.
 #pragma once
 
+#include "cmn/league/leagueonlinedata.h"
 #include "cmn/online/leaguewire.h"
 #include "lib/net/netalloc.h"
 #include "lib/net/nilterminal.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
+
+struct EventNode;
 
 // The commissioner's server. Each client terminal has a record; its
 // messages are copied out of the stream as they arrive and handled on the
 // synchronous task, in order: the join check (0), the results after the
-// client's day (1), the games of the day (3), the rosters (4), the team
-// flags (5), the injured players (2), the free agents (6), the rules and
-// tweaks (7), played
-// games (8), check-out (9) and check-in (10). Replies wait in the record's
-// outbox until the stream takes them. Every message is checked against its
-// kind's form and the league's tables; what does not fit is dropped with
-// nothing changed. A check-in and an upload are taken only from the
-// terminal that checked the team out; passwords are compared whole and
-// never logged.
+// client's day (1; the whole league when there are none newer), the games of
+// the day (3; a day with none left is simulated first, and the answer
+// waits), the rosters (4), the team flags (5), the injured players (2), the
+// free agents (6), the rules and tweaks (7), played games (8), check-out
+// (9), check-in (10) and the whole league (12: its type, name and saved
+// file). Replies wait in the record's outbox until the stream takes them.
+// Every message is checked against its kind's form and the league's tables;
+// what does not fit is dropped with nothing changed. A check-in and an
+// upload are taken only from the user (name and address) who checked the
+// team out; passwords are compared whole and never logged. Joins, leaves,
+// check-outs, played games and check-ins are told in the session's chat.
 class CZRVLeagueServer final : public NILXStreamReceiver, public NILXTerminalListener {
 public:
     static constexpr int kRecords = 13;
@@ -51,7 +58,9 @@ public:
 
     NILXTerminalManagerNode* Manager() const { return m_manager; }
     bool IsActive(int terminal) const;
-    // The teams a terminal checked out, one bit per league team index.
+    // The teams checked out by the user of a terminal (its name and address,
+    // so that a later connection of theirs holds them too), one bit per
+    // league team index.
     std::uint32_t HeldTeams(int terminal) const;
     // Messages dropped as malformed or not allowed (tests, logs).
     int Dropped() const { return m_dropped; }
@@ -64,8 +73,12 @@ private:
     void SendPacked(int t, int type, const void* data, int length);
     void Flush(int t);
     void Drop(int t, int type, const char* why);
+    void Notice(int text, int t, std::int32_t team = -1);
     void SendResults(int t, std::int32_t day);
-    void SendGamesOfDay(int t);
+    void SendLeague(int t);
+    // False while the answer waits for a simulated day.
+    bool SendGamesOfDay(int t);
+    static void OnAppMessage(EventNode* node);
     void SendTeamFlags(int t);
     void SendRosters(int t);
     void SendFreeAgents(int t);
@@ -73,20 +86,32 @@ private:
     void SendRulesAndTweaks(int t);
     void ReceiveGames(int t, const std::uint8_t* data, int length);
     void FreeRecord(int t);
+    bool Holds(int t, std::int32_t team) const;
+    void SaveLeague(const char* why);
+
+    struct Holder {
+        bool known = false;
+        char name[16] = {};
+        std::uint32_t address = 0;
+    };
+    Holder m_holders[CLeagueCommissionerData::kTeams]; // by team: who checked it out while
+                                                       // this server ran
 
     NILXTerminalManagerNode* m_manager;
     NILXStreamWriter* m_writer = nullptr;
     int m_maxplayers;
     Record* m_records = nullptr; // kRecords
     bool m_running = false;
+    bool m_simulating = false; // a day of the league is being simulated
     int m_dropped = 0;
 };
 
 // A joined machine's client: joins the commissioner's league (0), uploads
 // the games played here (8, at most 7 records to a message), fetches the
 // day's games (3), the results since its day (1), the injured players (2),
-// the rosters (4), the free agents (6) and the rules and tweaks (7) and
-// records them, and
+// the rosters (4), the free agents (6), the rules and tweaks (7) and the
+// team flags (5) and records them, each result on its own day (the days
+// before it simulated), downloads and installs the whole league (12), and
 // checks teams out (9) and in (10). Stepped by the synchronous task; every
 // message from the server is checked against its kind's form before it is
 // read. Named events reach the pages through the front-end host.
@@ -136,10 +161,15 @@ public:
     std::int32_t State() const { return m_state; }
     std::int32_t Request() const { return m_request; }
     std::int32_t Progress() const { return m_progress; }
+    // A simulated day runs (the client catches up with the league's days).
+    bool Waiting() const { return m_waiting; }
     int GameEntryCount() const { return int(m_entries.size()); }
     const LeagueGameEntry& GameEntry(int i) const { return m_entries[std::size_t(i)]; }
     // Server messages dropped as malformed (tests, logs).
     int Dropped() const { return m_dropped; }
+    // The named events fired to the pages since the last call, oldest first
+    // (a caller without pages follows the client by them).
+    std::vector<std::string> TakeEvents() { return std::exchange(m_events, {}); }
 
 private:
     void Step();
@@ -147,12 +177,18 @@ private:
     bool SendToServer(int type, const void* data, int length);
     void OnServerMessage(int type, const std::vector<std::uint8_t>& bytes);
     bool BuildUploads();
-    void ApplyResults();
+    void InstallLeague(const std::vector<std::uint8_t>& packed);
+    bool SimulateNextDay();
+    void SaveLeague();
+    bool CatchUpToNextGame();
+    void ApplyResult(std::size_t index);
+    void ApplyTeamFlags();
     void ApplyRosters();
     void ApplyFreeAgents();
     void ApplyInjuries();
     void Fire(const char* name);
     void Ask(std::int32_t request);
+    static void OnAppMessage(EventNode* node);
 
     NILXTerminalManagerNode* m_manager;
     NILXStreamWriter* m_writer = nullptr;
@@ -174,5 +210,11 @@ private:
     std::vector<std::uint8_t> m_freeAgents; // player ids, 4 bytes each
     bool m_haveFreeAgents = false;
     std::vector<std::uint8_t> m_rules; // 137 bytes once received
+    std::vector<std::uint8_t> m_flags; // 200 bytes once received
     std::vector<LeagueGameEntry> m_entries;
+    std::vector<std::string> m_events;          // at most kEvents, the oldest dropped
+    std::size_t m_nextResult = 0;               // the next received summary to record
+    bool m_waiting = false;                     // a simulated day runs
+    std::int32_t m_leagueType = 0;              // the server's, from 13
+    char m_leagueName[LEAGUEWIRE_NAMEMAX] = {}; // from 14
 };

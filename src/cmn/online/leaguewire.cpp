@@ -52,7 +52,8 @@ bool LEAGUEWIRE_CheckClientMessage(int type, const std::uint8_t* data, int lengt
 }
 
 bool LEAGUEWIRE_CheckServerMessage(int type, const std::uint8_t* data, int length) {
-    if (length < 0 || length > LEAGUEWIRE_MAXMESSAGE || (length > 0 && !data))
+    const int most = type == LEAGUEMSG_FILE ? LEAGUEWIRE_MAXNODE : LEAGUEWIRE_MAXMESSAGE;
+    if (length < 0 || length > most || (length > 0 && !data))
         return false;
     switch (type) {
     case LEAGUEMSG_TYPE: {
@@ -63,8 +64,10 @@ bool LEAGUEWIRE_CheckServerMessage(int type, const std::uint8_t* data, int lengt
     }
     case LEAGUEMSG_NAME:
         return Name(data, length);
-    case LEAGUEMSG_FILE:
-        return LEAGUEWIRE_PackedSize(data, length) >= 4;
+    case LEAGUEMSG_FILE: {
+        const std::uint32_t n = LEAGUEWIRE_PackedSize(data, length);
+        return n >= 4 && n <= std::uint32_t(LEAGUEWIRE_MAXLEAGUE);
+    }
     case LEAGUEMSG_RESULTS: {
         if (length == 0)
             return true;

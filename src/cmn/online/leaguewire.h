@@ -57,6 +57,21 @@ static_assert(LEAGUEWIRE_RULESANDTWEAKS == 137);
 // most 7 records to a message.
 constexpr int LEAGUEWIRE_MAXMESSAGE = 65536;
 constexpr int LEAGUEWIRE_UPLOADSPERMESSAGE = LEAGUEWIRE_MAXMESSAGE / LEAGUEWIRE_UPLOAD;
+// The whole league (15) travels as one message: the stream of slot 2 takes
+// nodes up to this long (the packets' 4-byte total carries it), and a league
+// file unpacks to at most LEAGUEWIRE_MAXLEAGUE bytes.
+constexpr int LEAGUEWIRE_MAXNODE = 4 << 20;
+constexpr int LEAGUEWIRE_MAXLEAGUE = 8 << 20;
+
+// The commissioner's notices in the session's chat, localized front-end
+// texts (set 0): a client's name, and a team's short name where one is named.
+enum : int {
+    LEAGUEWIRE_NOTICE_CHECKEDOUT = 1031,
+    LEAGUEWIRE_NOTICE_PLAYED = 1032,
+    LEAGUEWIRE_NOTICE_CHECKEDIN = 1033,
+    LEAGUEWIRE_NOTICE_JOINED = 1349,
+    LEAGUEWIRE_NOTICE_LEFT = 1350,
+};
 
 // A game a client may play (message 17).
 struct LeagueGameEntry {
@@ -93,9 +108,10 @@ public:
         int type = LEAGUEMSG_NONE;
         std::vector<std::uint8_t> bytes;
     };
+    // Only the whole league (15) may be longer than LEAGUEWIRE_MAXMESSAGE.
     bool Push(int type, const std::uint8_t* data, int length) {
-        if (m_messages.size() == kDepth || length < 0 || length > LEAGUEWIRE_MAXMESSAGE ||
-            (length > 0 && !data))
+        const int most = type == LEAGUEMSG_FILE ? LEAGUEWIRE_MAXNODE : LEAGUEWIRE_MAXMESSAGE;
+        if (m_messages.size() == kDepth || length < 0 || length > most || (length > 0 && !data))
             return false;
         m_messages.push_back({type, std::vector<std::uint8_t>(data, data + length)});
         return true;

@@ -174,6 +174,42 @@ int NILXStreamBufferAllocNoDelete::Store(const std::uint8_t* data, int piece, in
     return NILXSTORE_DONE;
 }
 
+NILXStreamBufferAlloc::~NILXStreamBufferAlloc() {
+    NET_FreeCounted(m_block);
+}
+
+int NILXStreamBufferAlloc::Store(const std::uint8_t* data, int piece, int total,
+                                 std::uint8_t** out) {
+    if (total < 0 || total > m_maxnode || piece < 0 || piece > total ||
+        (m_block && (total != m_total || m_accumulated + piece > total))) {
+        NET_FreeCounted(m_block);
+        m_block = nullptr;
+        m_accumulated = 0;
+        return NILXSTORE_BAD;
+    }
+    if (!m_block) {
+        m_block = static_cast<std::uint8_t*>(
+            NET_AllocCounted("NILXStreamBufferAlloc", std::size_t(total) + 1));
+        if (!m_block)
+            return NILXSTORE_FULL;
+        m_total = total;
+        m_accumulated = 0;
+    }
+    if (piece > 0)
+        std::memcpy(m_block + m_accumulated, data, std::size_t(piece));
+    m_accumulated += piece;
+    if (m_accumulated < total)
+        return NILXSTORE_PARTIAL;
+    *out = m_block;
+    m_block = nullptr;
+    m_accumulated = 0;
+    return NILXSTORE_DONE;
+}
+
+void NILXStreamBufferAlloc::Release(std::uint8_t* data, int) {
+    NET_FreeCounted(data);
+}
+
 NILXStreamBufferAllocNoPartials& NILXStreamBufferAllocNoPartials::Shared() {
     static NILXStreamBufferAllocNoPartials shared;
     return shared;
@@ -854,9 +890,9 @@ int NILXExternalSwitch::OnPacket(const std::uint8_t* packet, int length) {
         return 0;
     if (!large)
         total = piece;
-    if (total < piece || total > NILX_MAXNODE)
-        return 0;
     if (slot >= m_manager->SlotCount() || !m_in[slot])
+        return 0;
+    if (total < piece || total > m_in[slot]->Store()->MaxNode())
         return 0;
     int r = m_in[slot]->Write(from, to, type, packet + pos, piece, int(total), nullptr);
     return r == NILXWRITE_NOROOM || r == NILXWRITE_RINGFULL ? 1 : 0;
@@ -872,6 +908,8 @@ bool NILX_WantsDataFrom(NILXStreamManager* manager, int terminal, bool ownloopba
 
 NILXStreamBuffer* NILX_MakeIncomingStore(const NILXIncoming& incoming) {
     // Never the pass-through store: a relayed node outlives the packet it came in.
+    if (incoming.maxnode > NILX_MAXNODE)
+        return new NILXStreamBufferAlloc(incoming.maxnode);
     if (incoming.buffersize <= 0)
         return &NILXStreamBufferAllocNoPartials::Shared();
     return new NILXStreamBufferFixedSize(std::max(incoming.queuesize, 1), incoming.buffersize);
@@ -893,10 +931,26 @@ NILXStreamWriter* NILXUtilBufferedStreamCreator::OpenStream(NILXStreamManager* m
     return manager->OpenStream(slot, priority, store, queuesize, utility);
 }
 
+NILXStreamWriter* NILXUtilBufferedStreamCreator::OpenLargeStream(NILXStreamManager* manager,
+                                                                 int slot, int priority,
+                                                                 int maxnode,
+                                                                 NILXStreamReceiver* receiver,
+                                                                 int queuesize, int incomingsize) {
+    auto* utility = new NILXUtilBufferedStreamCreator();
+    utility->m_manager = manager;
+    utility->m_incoming = incomingsize;
+    utility->m_buffersize = NILX_MAXNODE;
+    utility->m_maxnode = maxnode;
+    utility->m_receiver = receiver;
+    return manager->OpenStream(slot, priority, new NILXStreamBufferAlloc(maxnode), queuesize,
+                               utility);
+}
+
 bool NILXUtilBufferedStreamCreator::WantsDataFrom(int terminal, NILXIncoming* out) {
     if (!NILX_WantsDataFrom(m_manager, terminal, true))
         return false;
     out->buffersize = m_buffersize;
+    out->maxnode = m_maxnode;
     out->queuesize = m_incoming;
     out->receiver = m_receiver;
     return true;

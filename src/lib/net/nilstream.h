@@ -70,6 +70,8 @@ public:
     virtual int Store(const std::uint8_t* data, int piece, int total, std::uint8_t** out) = 0;
     virtual void Release(std::uint8_t* data, int length) = 0;
     virtual bool IsOwnedByStream() const = 0;
+    // The longest node a connection may deliver into a stream of this store.
+    virtual int MaxNode() const { return NILX_MAXNODE; }
 };
 
 class NILXStreamBufferFixedSize final : public NILXStreamBuffer, public NetObject {
@@ -99,6 +101,27 @@ public:
     bool IsOwnedByStream() const override { return true; }
 
 private:
+    std::uint8_t* m_block = nullptr;
+    int m_accumulated = 0, m_total = 0;
+};
+
+// A block of each node's own size, assembled from its pieces and freed when
+// every reader has released it; nodes up to maxnode bytes (a stream whose
+// messages may outgrow NILX_MAXNODE, bounded so a peer's declared length
+// cannot make it allocate more).
+class NILXStreamBufferAlloc final : public NILXStreamBuffer, public NetObject {
+public:
+    using NetObject::operator new;
+    using NetObject::operator delete;
+    explicit NILXStreamBufferAlloc(int maxnode) : m_maxnode(maxnode) {}
+    ~NILXStreamBufferAlloc() override;
+    int Store(const std::uint8_t* data, int piece, int total, std::uint8_t** out) override;
+    void Release(std::uint8_t* data, int length) override;
+    bool IsOwnedByStream() const override { return true; }
+    int MaxNode() const override { return m_maxnode; }
+
+private:
+    int m_maxnode;
     std::uint8_t* m_block = nullptr;
     int m_accumulated = 0, m_total = 0;
 };
@@ -270,6 +293,7 @@ private:
 // What a utility hands back for incoming data of one terminal.
 struct NILXIncoming {
     int buffersize = 0; // 0: no copies
+    int maxnode = 0;    // above NILX_MAXNODE: nodes up to this long, each in its own block
     int queuesize = 1;
     NILXStreamReceiver* receiver = nullptr;
 };
@@ -410,13 +434,18 @@ public:
     static NILXStreamWriter* OpenStream(NILXStreamManager* manager, int slot, int priority,
                                         int buffersize, NILXStreamReceiver* receiver, int queuesize,
                                         int incomingsize);
+    // A stream whose nodes may be up to maxnode bytes (above NILX_MAXNODE),
+    // each stored in a block of its own size, here and from every terminal.
+    static NILXStreamWriter* OpenLargeStream(NILXStreamManager* manager, int slot, int priority,
+                                             int maxnode, NILXStreamReceiver* receiver,
+                                             int queuesize, int incomingsize);
     bool WantsDataFrom(int terminal, NILXIncoming* out) override;
     bool ReleaseIncoming(int terminal) override;
     bool IsOwned() const override { return true; }
 
 private:
     NILXStreamManager* m_manager = nullptr;
-    int m_incoming = 1, m_buffersize = 0;
+    int m_incoming = 1, m_buffersize = 0, m_maxnode = 0;
     NILXStreamReceiver* m_receiver = nullptr;
 };
 

@@ -1,5 +1,6 @@
 // A joined league's client against a scripted commissioner: the test reads
 // what the client sends on the league stream and answers as raw bytes.
+#include "cmn/db_/dbsavefile.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/holder.h"
@@ -19,9 +20,13 @@
 #include "cmn/online/leaguewire.h"
 #include "cmn/online/setupwire.h"
 #include "cmn/online/zrvcomm.h"
+#include "cmn/shell/appmsgqueue.h"
 #include "lib/net/netalloc.h"
 #include "lib/net/netlib.h"
+#include "lib/platform/core/calendar.h"
 #include "lib/platform/core/lebytes.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/platform/threads/joblist.h"
 #include "lib/platform/threads/synctask.h"
 #include "link_fixture.h"
 #include "support/league_testdb.h"
@@ -72,9 +77,8 @@ protected:
         ASSERT_TRUE(CZRVComm::Create());
         ASSERT_TRUE(CZRVComm::Get()->HostGame("host", "commissioner", 1, 10, 0, nullptr, 0));
         NILXTerminalManagerNode* server = CZRVComm::Get()->GetServerManager();
-        serverWriter =
-            NILXUtilBufferedStreamCreator::OpenStream(server->GetStreamManager(), LEAGUEWIRE_SLOT,
-                                                      1, LEAGUEWIRE_MAXMESSAGE, &serverEnd, 8, 8);
+        serverWriter = NILXUtilBufferedStreamCreator::OpenLargeStream(
+            server->GetStreamManager(), LEAGUEWIRE_SLOT, 1, LEAGUEWIRE_MAXNODE, &serverEnd, 8, 8);
         net.setMachine(kJoiner);
         joiner = std::make_unique<NILXTerminalManagerClient>("guest", "10.0.0.1", CZRVComm::kPort,
                                                              CZRVComm::kPort, 14, 9);
@@ -105,7 +109,13 @@ protected:
         NIL_ServiceOnce();
         if (leagueClient)
             leagueClient->Update();
+        // A simulated day runs on the job scheduler and ends with its event.
+        if (days) {
+            JOBQUEUE_step(nullptr, 0.0f, 1.0f / 60);
+            APP_GetMessageQueue()->Update();
+        }
     }
+    bool days = false;
     bool RunUntil(const std::function<bool()>& done, int budget = 2000) {
         for (int i = 0; i < budget && !done(); ++i)
             Step();
@@ -257,7 +267,14 @@ TEST_F(LeagueClientTest, AnUpdateJoinsUploadsFetchesAndRecordsTheResults) {
     rules[0] = std::uint8_t(rules[0] == 1 ? 2 : 1);
     rules[13 + 31 * 3 + 30] = 200;
     Reply(LEAGUEMSG_RULESDATA, rules, sizeof rules);
+    // The teams the commissioner has checked out: team 5 now, team 1 no more.
+    ASSERT_TRUE(LEAGUE_SetTeamBit(LEAGUE_SETTING_CHECKEDTEAMS, 1));
+    ASSERT_EQ(Next().type, LEAGUEMSG_FLAGS);
+    std::uint8_t flags[LEAGUEWIRE_TEAMFLAGS] = {};
+    LE_store32(flags + 4 * 5, 1u);
+    Reply(LEAGUEMSG_TEAMFLAGS, flags, sizeof flags);
     EXPECT_TRUE(RunUntil([&] { return leagueClient->State() == 2; }));
+    EXPECT_EQ(LEAGUE_GetTeamBits(LEAGUE_SETTING_CHECKEDTEAMS), 1 << 5);
     std::uint8_t held[LEAGUEWIRE_RULESANDTWEAKS];
     LEAGUEWIRE_PackRulesAndTweaks(held);
     EXPECT_EQ(std::memcmp(held, rules, sizeof held), 0);
@@ -277,6 +294,105 @@ TEST_F(LeagueClientTest, AnUpdateJoinsUploadsFetchesAndRecordsTheResults) {
     ASSERT_TRUE(CLeagueRosterInfoReader().ReadTeamRoster(2, &now));
     EXPECT_EQ(now.playerCount, 2);
     EXPECT_EQ(client->CopyPendingGames(played), 0) << "a received game is not uploaded again";
+}
+
+// Results of days ahead of the client's are each recorded on their own day:
+// the client simulates the days between (their other games) first, and
+// after the last one catches up with the next day of a game it may play.
+TEST_F(LeagueClientTest, ResultsDaysAheadAreRecordedEachOnItsDay) {
+    JOBQUEUE_init();
+    days = true;
+    int year = 0, month = 0, today = 0;
+    DATE_toymd(season->CurrentDay(), &year, &month, &today, nullptr);
+    ASSERT_EQ(month, 9);
+    const int first = today + 1, second = today + 3; // schedule game g is on day g of October
+    ASSERT_LT(second, 12);
+    CLeagueGameSummary results[2];
+    for (int k = 0; k < 2; ++k) {
+        FinishGame(k ? second : first, &results[k]);
+        std::uint16_t day = 0;
+        DATE_fromymd(&day, year, 9, k ? second : first);
+        results[k].day = day;
+    }
+    leagueClient->RequestUpdate();
+    ASSERT_EQ(Next().type, LEAGUEMSG_JOIN);
+    Reply(LEAGUEMSG_DONE);
+    ASSERT_EQ(Next().type, LEAGUEMSG_GAMES);
+    Reply(LEAGUEMSG_GAMELIST);
+    ASSERT_EQ(Next().type, LEAGUEMSG_RESULTSFROM);
+    std::uint8_t* packed = nullptr;
+    const int n = SETUPWIRE_Pack(results, sizeof results, &packed, "test");
+    ASSERT_GT(n, 0);
+    Reply(LEAGUEMSG_RESULTS, packed, n);
+    NET_FreeCounted(packed);
+    for (const auto& [asked, answer] : {std::pair{LEAGUEMSG_INJURED, LEAGUEMSG_DONE},
+                                        std::pair{LEAGUEMSG_ROSTERS, LEAGUEMSG_ROSTERDATA},
+                                        std::pair{LEAGUEMSG_FREEAGENTS, LEAGUEMSG_FREEAGENTIDS}}) {
+        ASSERT_EQ(Next().type, asked);
+        Reply(answer);
+    }
+    ASSERT_EQ(Next().type, LEAGUEMSG_RULES);
+    std::uint8_t rules[LEAGUEWIRE_RULESANDTWEAKS];
+    LEAGUEWIRE_PackRulesAndTweaks(rules);
+    Reply(LEAGUEMSG_RULESDATA, rules, sizeof rules);
+    ASSERT_EQ(Next().type, LEAGUEMSG_FLAGS);
+    const std::uint8_t flags[LEAGUEWIRE_TEAMFLAGS] = {};
+    Reply(LEAGUEMSG_TEAMFLAGS, flags, sizeof flags);
+    EXPECT_TRUE(RunUntil([&] { return leagueClient->State() == 2; }, 20000));
+    JOBQUEUE_shutdown();
+
+    // Both results as sent (2-1), the game between them simulated, and the
+    // day after the last: no game of the day was offered.
+    for (const int g : {first, second}) {
+        CLeagueBoxScore box{};
+        ASSERT_TRUE(CLeagueGameStatReader().ReadGameStats(g, &box)) << g;
+        EXPECT_EQ(box.home.score, 2) << g;
+        EXPECT_EQ(box.away.score, 1) << g;
+    }
+    EXPECT_TRUE(Recorded(first + 1));
+    int now = 0;
+    DATE_toymd(season->CurrentDay(), nullptr, nullptr, &now, nullptr);
+    EXPECT_EQ(now, second + 1);
+}
+
+// The whole league replaces the client's once its sum holds and it loads; a
+// damaged one, or one that is no league, leaves the league as it was.
+TEST_F(LeagueClientTest, AReceivedLeagueIsInstalledOnlyWhenItsSumHolds) {
+    const int kind = LEAGUE_SaveKindOfType(9);
+    std::uint8_t* saved = nullptr;
+    std::size_t size = 0;
+    ASSERT_FALSE(dbSaveFile(kind).ReadImage(kind, "Net", &saved, &size));
+    std::vector<std::uint8_t> image(saved, saved + size);
+    MEM_freebuffer(saved);
+    FinishGame(0);
+    ASSERT_TRUE(Recorded(0));
+
+    // A file whose sum holds but that is no league set: written, refused on
+    // loading, and the league that was there comes back.
+    std::vector<std::uint8_t> notALeague(104, 1);
+    LE_store32(notALeague.data(), 100u);
+    for (const int kind : {0, 1, 2}) {
+        const bool damaged = kind != 2;
+        std::vector<std::uint8_t> sent = kind == 1 ? notALeague : image;
+        if (kind == 0)
+            ++sent[sent.size() / 2];
+        leagueClient->RequestLeagueData();
+        ASSERT_EQ(Next().type, LEAGUEMSG_LEAGUE);
+        std::uint8_t type[4];
+        LE_store32(type, 10u);
+        Reply(LEAGUEMSG_TYPE, type, sizeof type);
+        Reply(LEAGUEMSG_NAME, "Net", 4);
+        std::uint8_t* packed = nullptr;
+        const int n = SETUPWIRE_Pack(sent.data(), int(sent.size()), &packed, "test");
+        ASSERT_GT(n, 0);
+        Reply(LEAGUEMSG_FILE, packed, n);
+        NET_FreeCounted(packed);
+        EXPECT_TRUE(RunUntil([&] { return leagueClient->State() == 0; }));
+        CLeagueHolder* holder = LEAGUE_GetHolder();
+        ASSERT_NE(holder->GetOnlineClientData(), nullptr) << damaged;
+        EXPECT_EQ(Recorded(0), damaged) << "the league the client has";
+        EXPECT_EQ(leagueClient->Dropped(), kind == 0 ? 1 : 2) << kind;
+    }
 }
 
 TEST_F(LeagueClientTest, CheckOutRefusedOrAcceptedAndAMismatchEndsTheClient) {

@@ -1,5 +1,6 @@
 // The commissioner's server over a hosted league, and a client terminal that
 // joins its session and speaks the league messages as raw bytes.
+#include "cmn/db_/dbsavefile.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/holder.h"
@@ -19,8 +20,12 @@
 #include "cmn/online/leaguewire.h"
 #include "cmn/online/setupwire.h"
 #include "cmn/online/zrvcomm.h"
+#include "cmn/shell/appmsgqueue.h"
 #include "lib/net/netlib.h"
+#include "lib/platform/core/calendar.h"
 #include "lib/platform/core/lebytes.h"
+#include "lib/platform/memory/mem.h"
+#include "lib/platform/threads/joblist.h"
 #include "lib/platform/threads/synctask.h"
 #include "link_fixture.h"
 #include "support/league_testdb.h"
@@ -85,8 +90,8 @@ protected:
         net.setMachine(0x0A000001);
         ASSERT_TRUE(RunUntil([&] { return !joiner->IsConnecting(); }));
         ASSERT_EQ(joiner->GetState(), NILXTerminalManagerClient::kConnected);
-        writer = NILXUtilBufferedStreamCreator::OpenStream(
-            joiner->GetStreamManager(), LEAGUEWIRE_SLOT, 1, LEAGUEWIRE_MAXMESSAGE, &inbox, 8, 8);
+        writer = NILXUtilBufferedStreamCreator::OpenLargeStream(
+            joiner->GetStreamManager(), LEAGUEWIRE_SLOT, 1, LEAGUEWIRE_MAXNODE, &inbox, 8, 8);
         me = joiner->LocalIndex();
         ASSERT_TRUE(RunUntil([&] { return server->IsActive(me); }));
     }
@@ -111,7 +116,13 @@ protected:
         NIL_ServiceOnce();
         if (CZRVLeagueServer* s = CZRVLeagueServer::Get())
             s->Update();
+        // A simulated day runs on the job scheduler and ends with its event.
+        if (days) {
+            JOBQUEUE_step(nullptr, 0.0f, 1.0f / 60);
+            APP_GetMessageQueue()->Update();
+        }
     }
+    bool days = false;
     bool RunUntil(const std::function<bool()>& done, int budget = 2000) {
         for (int i = 0; i < budget && !done(); ++i)
             Step();
@@ -128,6 +139,29 @@ protected:
             Step(); // nothing more follows
         EXPECT_LE(inbox.got.size(), before + 1) << "one reply to one message";
         return inbox.got.size() > before ? inbox.got.back().type : -1;
+    }
+    // A second user joins from another machine and checks the team in; the
+    // type of the server's reply, -1 for none.
+    int OtherTerminalChecksIn(std::int32_t team) {
+        net.setMachine(0x0A000003);
+        auto other = std::make_unique<NILXTerminalManagerClient>(
+            "other", "10.0.0.1", CZRVComm::kPort, CZRVComm::kPort, 14, 9);
+        net.setMachine(0x0A000001);
+        EXPECT_TRUE(RunUntil([&] { return !other->IsConnecting(); }));
+        Inbox got;
+        NILXStreamWriter* w = NILXUtilBufferedStreamCreator::OpenLargeStream(
+            other->GetStreamManager(), LEAGUEWIRE_SLOT, 1, LEAGUEWIRE_MAXNODE, &got, 8, 8);
+        EXPECT_TRUE(RunUntil([&] { return server->IsActive(other->LocalIndex()); }));
+        const std::vector<std::uint8_t> m = Word(team);
+        EXPECT_EQ(w->Write(0, LEAGUEMSG_CHECKIN, m.data(), int(m.size())), NILXWRITE_DONE);
+        for (int i = 0; i < 100; ++i)
+            Step();
+        const int reply = got.got.empty() ? -1 : got.got.back().type;
+        other->GetStreamManager()->ReleaseStream(w);
+        other.reset();
+        for (int i = 0; i < 20; ++i)
+            Step(); // the server sees it go
+        return reply;
     }
     static std::vector<std::uint8_t> Checkout(std::int32_t team, const char* text) {
         std::vector<std::uint8_t> m(12, 0);
@@ -205,15 +239,22 @@ TEST_F(LeagueServerTest, ChecksTheLeagueAndTeamsInAndOutOnlyForTheirHolder) {
         {Checkout(0, "secret1"), LEAGUEMSG_CHECKOUT, LEAGUEMSG_CHECKOUTREFUSED, false},
         {Checkout(6, ""), LEAGUEMSG_CHECKOUT, LEAGUEMSG_CHECKOUTREFUSED, false},    // no such team
         {Checkout(0, "secret123"), LEAGUEMSG_CHECKOUT, LEAGUEMSG_CHECKOUTOK, true}, // 8 count
-        {Word(1), LEAGUEMSG_CHECKIN, -1, true},         // a team it does not hold
-        {{0, 0, 0}, LEAGUEMSG_CHECKIN, -1, true},       // short
-        {Checkout(0, "x"), LEAGUEMSG_UPLOAD, -1, true}, // not a record
+        {Word(1), LEAGUEMSG_CHECKIN, LEAGUEMSG_DONE, true}, // a team nobody holds: done
+        {Word(6), LEAGUEMSG_CHECKIN, -1, true},             // no such team
+        {{0, 0, 0}, LEAGUEMSG_CHECKIN, -1, true},           // short
+        {Checkout(0, "x"), LEAGUEMSG_UPLOAD, -1, true},     // not a record
+        {{}, -2, -1, true}, // another user's terminal checks team 0 in: dropped
         {Word(0), LEAGUEMSG_CHECKIN, LEAGUEMSG_DONE, false},
-        {Word(0), LEAGUEMSG_CHECKIN, -1, false}, // no longer held
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.type);
-        EXPECT_EQ(Ask(s.type, s.message), s.reply);
+        if (s.type == -2) {
+            const int dropped = server->Dropped();
+            EXPECT_EQ(OtherTerminalChecksIn(0), -1);
+            EXPECT_EQ(server->Dropped(), dropped + 1);
+        } else {
+            EXPECT_EQ(Ask(s.type, s.message), s.reply);
+        }
         EXPECT_EQ(host->TestCheckedBit(0), s.checked);
     }
     EXPECT_EQ(server->HeldTeams(me), 0u);
@@ -268,8 +309,7 @@ TEST_F(LeagueServerTest, UploadedGamesOfHeldTeamsAreRecordedOnceAndServedAsResul
     EXPECT_EQ(Ask(LEAGUEMSG_UPLOAD, stolen), LEAGUEMSG_DONE);
     EXPECT_FALSE(Recorded(4));
 
-    // The results from the day of the stored games, packed; none after it;
-    // a day before the store is not answered.
+    // The results from the day of the stored games, packed.
     const std::int32_t day = host->StoreRecord(0).day;
     ASSERT_EQ(Ask(LEAGUEMSG_RESULTSFROM, Word(day)), LEAGUEMSG_RESULTS);
     const std::vector<std::uint8_t>& packed = inbox.got.back().bytes;
@@ -279,9 +319,38 @@ TEST_F(LeagueServerTest, UploadedGamesOfHeldTeamsAreRecordedOnceAndServedAsResul
     ASSERT_TRUE(
         SETUPWIRE_Unpack(packed.data(), int(packed.size()), results.data(), int(results.size())));
     EXPECT_EQ(std::memcmp(results.data(), &host->StoreRecord(0), results.size()), 0);
-    EXPECT_EQ(Ask(LEAGUEMSG_RESULTSFROM, Word(day + 1)), LEAGUEMSG_RESULTS);
-    EXPECT_TRUE(inbox.got.back().bytes.empty());
-    EXPECT_EQ(Ask(LEAGUEMSG_RESULTSFROM, Word(day - 1)), -1);
+
+    // Nothing after the client's day, a day before the store reaches back,
+    // or a plain ask: the whole league as saved (with the upload), its type
+    // and name first.
+    std::uint8_t* saved = nullptr;
+    std::size_t savedSize = 0;
+    const int kind = LEAGUE_SaveKindOfType(10);
+    ASSERT_FALSE(dbSaveFile(kind).ReadImage(kind, "Net", &saved, &savedSize));
+    const std::vector<std::uint8_t> file(saved, saved + savedSize);
+    MEM_freebuffer(saved);
+    ASSERT_GT(file.size(), std::size_t(LEAGUEWIRE_MAXMESSAGE))
+        << "more than one stream node of old";
+    for (const auto& [type, payload] : {std::pair{LEAGUEMSG_RESULTSFROM, Word(day + 1)},
+                                        std::pair{LEAGUEMSG_RESULTSFROM, Word(day - 1)},
+                                        std::pair{LEAGUEMSG_LEAGUE, std::vector<std::uint8_t>{}}}) {
+        const std::size_t before = inbox.got.size();
+        ASSERT_EQ(writer->Write(0, type, payload.data(), int(payload.size())), NILXWRITE_DONE);
+        ASSERT_TRUE(RunUntil([&] { return inbox.got.size() >= before + 3; }));
+        ASSERT_EQ(inbox.got.size(), before + 3);
+        const Received& t = inbox.got[before];
+        ASSERT_EQ(t.type, LEAGUEMSG_TYPE);
+        EXPECT_EQ(LE_load32(t.bytes.data()), 10u);
+        EXPECT_EQ(inbox.got[before + 1].type, LEAGUEMSG_NAME);
+        EXPECT_EQ(inbox.got[before + 1].bytes, (std::vector<std::uint8_t>{'N', 'e', 't', 0}));
+        const Received& f = inbox.got[before + 2];
+        ASSERT_EQ(f.type, LEAGUEMSG_FILE);
+        ASSERT_TRUE(LEAGUEWIRE_CheckServerMessage(f.type, f.bytes.data(), int(f.bytes.size())));
+        std::vector<std::uint8_t> unpacked(file.size());
+        ASSERT_TRUE(SETUPWIRE_Unpack(f.bytes.data(), int(f.bytes.size()), unpacked.data(),
+                                     int(unpacked.size())));
+        EXPECT_TRUE(unpacked == file);
+    }
 
     // The rosters of the league's six teams, the uploaded ones among them.
     ASSERT_EQ(Ask(LEAGUEMSG_ROSTERS), LEAGUEMSG_ROSTERDATA);
@@ -317,6 +386,52 @@ TEST_F(LeagueServerTest, UploadedGamesOfHeldTeamsAreRecordedOnceAndServedAsResul
     ASSERT_EQ(flags.size(), std::size_t(LEAGUEWIRE_TEAMFLAGS));
     for (int team = 0; team < 6; ++team)
         EXPECT_EQ(LE_load32(flags.data() + 4 * team), host->TestCheckedBit(team) ? 1u : 0u) << team;
+}
+
+// With ten clients in (the session's most players) the server stops
+// listening: an eleventh is not let in until one of the ten has gone.
+TEST_F(LeagueServerTest, TheEleventhClientWaitsUntilOneOfTenLeaves) {
+    std::vector<std::unique_ptr<NILXTerminalManagerClient>> others;
+    const auto join = [&](std::uint32_t machine) {
+        net.setMachine(machine);
+        others.push_back(std::make_unique<NILXTerminalManagerClient>(
+            "guest", "10.0.0.1", CZRVComm::kPort, CZRVComm::kPort, 14, 9));
+        net.setMachine(0x0A000001);
+        RunUntil([&] { return !others.back()->IsConnecting(); }, 400);
+        return others.back()->GetState() == NILXTerminalManagerClient::kConnected;
+    };
+    for (std::uint32_t i = 0; i < 9; ++i) // the fixture's joiner is the first
+        ASSERT_TRUE(join(0x0A000010 + i)) << i;
+    EXPECT_FALSE(join(0x0A000020)) << "the eleventh";
+    others.pop_back();
+
+    const int gone = others.front()->LocalIndex();
+    others.erase(others.begin());
+    ASSERT_TRUE(RunUntil([&] { return !server->IsActive(gone); }));
+    EXPECT_TRUE(join(0x0A000021)) << "one left: the server listens again";
+    EXPECT_TRUE(RunUntil([&] { return server->IsActive(others.back()->LocalIndex()); }));
+}
+
+// A day with no game left to play: the commissioner's league goes on to the
+// next day with games (simulated) before it answers with that day's games.
+TEST_F(LeagueServerTest, ADayWithNoGameLeftIsSimulatedBeforeTheGamesAreSent) {
+    JOBQUEUE_init();
+    days = true;
+    int year = 0, month = 0, today = 0;
+    DATE_toymd(season->CurrentDay(), &year, &month, &today, nullptr);
+    ASSERT_EQ(month, 9);
+    ASSERT_LT(today + 1, 12); // schedule game g is on day g of October
+    ASSERT_TRUE(season->SimulateGameIfUnplayed(today));
+    ASSERT_EQ(Ask(LEAGUEMSG_GAMES), LEAGUEMSG_GAMELIST);
+    JOBQUEUE_shutdown();
+    const std::vector<std::uint8_t>& list = inbox.got.back().bytes;
+    ASSERT_EQ(list.size(), 2u * LEAGUEWIRE_GAMEENTRY) << "both teams of the next day's game";
+    LeagueGameEntry e{};
+    std::memcpy(&e, list.data(), sizeof e);
+    EXPECT_EQ(e.game, today + 1);
+    int now = 0;
+    DATE_toymd(season->CurrentDay(), nullptr, nullptr, &now, nullptr);
+    EXPECT_EQ(now, today + 1);
 }
 
 } // namespace

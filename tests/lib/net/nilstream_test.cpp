@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,18 @@ TEST(NilxStore, PiecesMustFitTheMessageTheyClaim) {
     EXPECT_EQ(grow.Store(bytes, 4, 6, &out), NILXSTORE_PARTIAL);
     EXPECT_EQ(grow.Store(bytes, 4, 6, &out), NILXSTORE_BAD);
     EXPECT_EQ(NILXStreamBufferPassThrough::Shared().Store(bytes, 2, 3, &out), NILXSTORE_BAD);
+
+    // A large stream's store: nodes past NILX_MAXNODE up to its own bound,
+    // each in a block of its own that the last release frees.
+    NILXStreamBufferAlloc large(NILX_MAXNODE * 4);
+    EXPECT_EQ(large.MaxNode(), NILX_MAXNODE * 4);
+    EXPECT_EQ(large.Store(bytes, 4, NILX_MAXNODE * 4 + 1, &out), NILXSTORE_BAD);
+    EXPECT_EQ(large.Store(bytes, 4, NILX_MAXNODE * 2, &out), NILXSTORE_PARTIAL);
+    EXPECT_EQ(large.Store(bytes, 4, 8, &out), NILXSTORE_BAD) << "another total mid-message";
+    EXPECT_EQ(large.Store(bytes, 8, 16, &out), NILXSTORE_PARTIAL);
+    EXPECT_EQ(large.Store(bytes + 8, 8, 16, &out), NILXSTORE_DONE);
+    EXPECT_EQ(std::memcmp(out, bytes, 16), 0);
+    large.Release(out, 16);
 }
 
 // A server's and a client's stream tables joined by two fake connections.

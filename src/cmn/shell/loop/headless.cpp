@@ -332,6 +332,14 @@ const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run) {
     return playRun(run, &host);
 }
 
+const HeadlessResult& SHELL_RunHeadlessPages(const HeadlessRun& run, sys::IBrowserHost* host) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("HOCKEY_GFX", "null", 1);
+    setenv("HOCKEY_AUDIO", "null", 0);
+    CPU_setsleepingmeasure(true);
+    return playRun(run, host);
+}
+
 const HeadlessResult& SHELL_PlayFrontEnd(const HeadlessRun& run, sys::IBrowserHost* host) {
     setenv("HOCKEY_GFX", "gl", 1);
     CPU_setsleepingmeasure(false);

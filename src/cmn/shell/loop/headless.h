@@ -142,6 +142,9 @@ const HeadlessResult& SHELL_PlayHeadless(const HeadlessRun& run);
 // size and screenshots; its set-up is the one the pages make. The result is
 // the last match's.
 const HeadlessResult& SHELL_PlayFrontEnd(const HeadlessRun& run, sys::IBrowserHost* host);
+// The program with no window, sound or GPU and the pages of host, which
+// decide what it does (none may ask for a match): the run gives the seed.
+const HeadlessResult& SHELL_RunHeadlessPages(const HeadlessRun& run, sys::IBrowserHost* host);
 const HeadlessRun* SHELL_GetHeadlessRun();
 const HeadlessResult& SHELL_HeadlessResult();
 
