@@ -164,6 +164,9 @@ void shutdown() {
     FENG_ReleasePackages();
     MEM_releasepools(1);
     MEM_releasepools(0);
+    // The text tables live in heap 0, which goes with the exit functions
+    // below: a later start in this process would free them into a new heap.
+    WORDAPI_freeall();
     if (gLoader) {
         DIR_SetFileLoader(nullptr);
         gLoader->DestroySlots();
