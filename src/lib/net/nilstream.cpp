@@ -141,69 +141,50 @@ void NILXStreamBufferFixedSize::Release(std::uint8_t*, int) {
         --m_inuse;
 }
 
-NILXStreamBufferAllocNoDelete::~NILXStreamBufferAllocNoDelete() {
-    NET_FreeCounted(m_block);
+NILXAssembly::~NILXAssembly() {
+    NET_FreeCounted(block);
 }
+
+int NILXAssembly::Store(const std::uint8_t* data, int piece, int whole, int limit,
+                        std::uint8_t** out) {
+    if (whole < 0 || whole > limit || piece < 0 || piece > whole ||
+        (block && (whole != total || accumulated + piece > whole))) {
+        NET_FreeCounted(block);
+        block = nullptr;
+        accumulated = 0;
+        return NILXSTORE_BAD;
+    }
+    if (!block) {
+        block = static_cast<std::uint8_t*>(
+            NET_AllocCounted("NILXStreamBufferAlloc", std::size_t(whole) + 1));
+        if (!block)
+            return NILXSTORE_FULL;
+        total = whole;
+        accumulated = 0;
+    }
+    if (piece > 0)
+        std::memcpy(block + accumulated, data, std::size_t(piece));
+    accumulated += piece;
+    if (accumulated < whole)
+        return NILXSTORE_PARTIAL;
+    *out = block;
+    block = nullptr;
+    accumulated = 0;
+    return NILXSTORE_DONE;
+}
+
+NILXStreamBufferAllocNoDelete::~NILXStreamBufferAllocNoDelete() = default;
 
 int NILXStreamBufferAllocNoDelete::Store(const std::uint8_t* data, int piece, int total,
                                          std::uint8_t** out) {
-    bool bad = total < 0 || total > NILX_MAXNODE || piece < 0 || piece > total ||
-               (m_block && (total != m_total || m_accumulated + piece > total));
-    if (bad) {
-        NET_FreeCounted(m_block);
-        m_block = nullptr;
-        m_accumulated = 0;
-        return NILXSTORE_BAD;
-    }
-    if (!m_block) {
-        m_block = static_cast<std::uint8_t*>(
-            NET_AllocCounted("NILXStreamBufferAlloc", std::size_t(total) + 1));
-        if (!m_block)
-            return NILXSTORE_FULL;
-        m_total = total;
-        m_accumulated = 0;
-    }
-    if (piece > 0)
-        std::memcpy(m_block + m_accumulated, data, std::size_t(piece));
-    m_accumulated += piece;
-    if (m_accumulated < total)
-        return NILXSTORE_PARTIAL;
-    *out = m_block;
-    m_block = nullptr;
-    m_accumulated = 0;
-    return NILXSTORE_DONE;
+    return m_node.Store(data, piece, total, NILX_MAXNODE, out);
 }
 
-NILXStreamBufferAlloc::~NILXStreamBufferAlloc() {
-    NET_FreeCounted(m_block);
-}
+NILXStreamBufferAlloc::~NILXStreamBufferAlloc() = default;
 
 int NILXStreamBufferAlloc::Store(const std::uint8_t* data, int piece, int total,
                                  std::uint8_t** out) {
-    if (total < 0 || total > m_maxnode || piece < 0 || piece > total ||
-        (m_block && (total != m_total || m_accumulated + piece > total))) {
-        NET_FreeCounted(m_block);
-        m_block = nullptr;
-        m_accumulated = 0;
-        return NILXSTORE_BAD;
-    }
-    if (!m_block) {
-        m_block = static_cast<std::uint8_t*>(
-            NET_AllocCounted("NILXStreamBufferAlloc", std::size_t(total) + 1));
-        if (!m_block)
-            return NILXSTORE_FULL;
-        m_total = total;
-        m_accumulated = 0;
-    }
-    if (piece > 0)
-        std::memcpy(m_block + m_accumulated, data, std::size_t(piece));
-    m_accumulated += piece;
-    if (m_accumulated < total)
-        return NILXSTORE_PARTIAL;
-    *out = m_block;
-    m_block = nullptr;
-    m_accumulated = 0;
-    return NILXSTORE_DONE;
+    return m_node.Store(data, piece, total, m_maxnode, out);
 }
 
 void NILXStreamBufferAlloc::Release(std::uint8_t* data, int) {

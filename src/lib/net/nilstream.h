@@ -91,6 +91,19 @@ private:
     int m_current = 0, m_accumulated = 0, m_total = 0, m_inuse = 0;
 };
 
+// One node's bytes assembled from its pieces into a block of the node's
+// size (nodes up to limit bytes); a bad piece drops what was assembled.
+struct NILXAssembly {
+    NILXAssembly() = default;
+    NILXAssembly(const NILXAssembly&) = delete;
+    NILXAssembly& operator=(const NILXAssembly&) = delete;
+    ~NILXAssembly();
+    int Store(const std::uint8_t* data, int piece, int total, int limit, std::uint8_t** out);
+
+    std::uint8_t* block = nullptr;
+    int accumulated = 0, total = 0;
+};
+
 class NILXStreamBufferAllocNoDelete final : public NILXStreamBuffer, public NetObject {
 public:
     using NetObject::operator new;
@@ -101,8 +114,7 @@ public:
     bool IsOwnedByStream() const override { return true; }
 
 private:
-    std::uint8_t* m_block = nullptr;
-    int m_accumulated = 0, m_total = 0;
+    NILXAssembly m_node;
 };
 
 // A block of each node's own size, assembled from its pieces and freed when
@@ -122,8 +134,7 @@ public:
 
 private:
     int m_maxnode;
-    std::uint8_t* m_block = nullptr;
-    int m_accumulated = 0, m_total = 0;
+    NILXAssembly m_node;
 };
 
 class NILXStreamBufferAllocNoPartials final : public NILXStreamBuffer {
