@@ -80,6 +80,39 @@ bool COMVARIANT_ToInt(const sys::Variant& v, std::int32_t* value) {
     return true;
 }
 
+sys::HRESULT COMVARIANT_IntResult(std::int32_t value, sys::Variant* result) {
+    if (result == nullptr)
+        return sys::E_POINTER;
+    COMVARIANT_SetInt(result, value);
+    return sys::S_OK;
+}
+
+sys::HRESULT COMVARIANT_TextResult(const char* text, sys::Variant* result) {
+    if (result == nullptr)
+        return sys::E_POINTER;
+    COMVARIANT_SetText(result, text);
+    return sys::S_OK;
+}
+
+bool COMARGS_Ints(const sys::Variant* args, int count, int need, std::int32_t* out) {
+    if (args == nullptr || count < need)
+        return false;
+    for (int i = 0; i < need; ++i)
+        if (!COMVARIANT_ToInt(args[i], &out[i]))
+            return false;
+    return true;
+}
+
+sys::IDispatch* COMARGS_Object(const sys::Variant* args, int count, int i) {
+    return args != nullptr && i >= 0 && i < count && args[i].type == sys::Variant::Dispatch
+               ? args[i].object
+               : nullptr;
+}
+
+bool COMINVOKE_IsPut(sys::InvokeKind kind) {
+    return kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef;
+}
+
 sys::HRESULT COMDISP_GetPropertyByName(sys::IDispatch* object, const char* name,
                                        sys::Variant* out) {
     if (object == nullptr || out == nullptr)

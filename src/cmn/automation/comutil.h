@@ -31,6 +31,14 @@ void COMVARIANT_SetInt(sys::Variant* v, std::int32_t value);
 // The variant's integer: an I4 as it is, a string read as a decimal number;
 // false for anything else.
 bool COMVARIANT_ToInt(const sys::Variant& v, std::int32_t* value);
+// A member's result: E_POINTER without a place for it, else S_OK.
+sys::HRESULT COMVARIANT_IntResult(std::int32_t value, sys::Variant* result);
+sys::HRESULT COMVARIANT_TextResult(const char* text, sys::Variant* result);
+// The first need arguments as integers; false when fewer or one is not.
+bool COMARGS_Ints(const sys::Variant* args, int count, int need, std::int32_t* out);
+// Argument i when it is an object, else null.
+sys::IDispatch* COMARGS_Object(const sys::Variant* args, int count, int i);
+bool COMINVOKE_IsPut(sys::InvokeKind kind);
 
 // Page objects. A name the object does not know is DISP_E_UNKNOWNNAME; the
 // callers skip such properties.

@@ -134,10 +134,6 @@ bool textArg(const sys::Variant* args, int count, int i, const sys::Variant** va
     return true;
 }
 
-bool isPut(sys::InvokeKind kind) {
-    return kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef;
-}
-
 // Every rule is applied from the start of the text until its pattern is gone.
 void replaceAll(std::string& text, const char* pattern, std::size_t extra, const char* with) {
     const std::size_t length = std::strlen(pattern);
@@ -442,14 +438,14 @@ sys::HRESULT CZRVControlObject::invokeText(std::int32_t id, sys::InvokeKind kind
     std::int32_t a = 0, b = 0, c = 0;
     switch (id) {
     case kBrowserState:
-        if (!isPut(kind))
+        if (!COMINVOKE_IsPut(kind))
             return textResult(FEHOST_GetPendingPage(), result);
         if (!textArg(args, count, 0, &text))
             return sys::DISP_E_TYPEMISMATCH;
         FEHOST_SetPendingPage(COMBSTR_ToText(text->text).c_str()); // cut to the buffer
         return sys::S_OK;
     case kOnlinGameState:
-        if (!isPut(kind))
+        if (!COMINVOKE_IsPut(kind))
             return wideResult(gOnlineGameState, result);
         if (!textArg(args, count, 0, &text))
             return sys::DISP_E_TYPEMISMATCH;
@@ -486,7 +482,7 @@ sys::HRESULT CZRVControlObject::invokeText(std::int32_t id, sys::InvokeKind kind
         return sys::S_OK;
     }
     case kActiveLanguage:
-        if (!isPut(kind))
+        if (!COMINVOKE_IsPut(kind))
             return intResult(WORDAPI_getlanguage(), result);
         if (!intArg(args, count, 0, &a))
             return sys::DISP_E_TYPEMISMATCH;

@@ -61,11 +61,6 @@ const char* word(int id) {
     return text ? text : "";
 }
 
-sys::IDispatch* objectArg(const sys::Variant* args, int count, int i) {
-    return args != nullptr && i < count && args[i].type == sys::Variant::Dispatch ? args[i].object
-                                                                                  : nullptr;
-}
-
 // A page's text argument; false when it gives none.
 bool textArg(const sys::Variant* args, int count, int i, std::string* out) {
     if (args == nullptr || i >= count || args[i].type != sys::Variant::String ||
@@ -123,7 +118,7 @@ sys::HRESULT CZRVManagerObject::InvokeExhibition(int member, sys::InvokeKind,
     auto* record = reinterpret_cast<std::uint8_t*>(&g_GameData);
     switch (member) {
     case kInitViewHighlightsGrid: {
-        IPageGrid* grid = COMGRID_Take(objectArg(args, count, 0));
+        IPageGrid* grid = COMGRID_Take(COMARGS_Object(args, count, 0));
         if (grid == nullptr)
             return sys::S_FALSE;
         grid->ResetColumns();
@@ -138,7 +133,7 @@ sys::HRESULT CZRVManagerObject::InvokeExhibition(int member, sys::InvokeKind,
     case kFillLeagueRosterGrid: {
         // Both lists stay empty here.
         const int at = member == kFillViewHighlightsGrid ? 0 : 2;
-        IPageGrid* grid = COMGRID_Take(objectArg(args, count, at));
+        IPageGrid* grid = COMGRID_Take(COMARGS_Object(args, count, at));
         if (grid == nullptr)
             return sys::S_FALSE;
         grid->ClearRows();
@@ -146,7 +141,7 @@ sys::HRESULT CZRVManagerObject::InvokeExhibition(int member, sys::InvokeKind,
         return sys::S_OK;
     }
     case kRefreshViewHighlightsGrid:
-        COMGRID_NumberRows(objectArg(args, count, 0), 0);
+        COMGRID_NumberRows(COMARGS_Object(args, count, 0), 0);
         return sys::S_OK;
     case kLoadHighlight: {
         std::string name;
@@ -191,7 +186,7 @@ sys::HRESULT CZRVManagerObject::InvokeExhibition(int member, sys::InvokeKind,
         if (args == nullptr || count < 3 || !COMVARIANT_ToInt(args[0], &position) ||
             !COMVARIANT_ToInt(args[1], &rating))
             return sys::DISP_E_BADPARAMCOUNT;
-        return initLeagueRosterGrid(position, rating, objectArg(args, count, 2));
+        return initLeagueRosterGrid(position, rating, COMARGS_Object(args, count, 2));
     }
     case kGetCustomTeamAddErrorMessage: {
         std::int32_t value = 0;

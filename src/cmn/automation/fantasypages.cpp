@@ -52,26 +52,6 @@ constexpr std::int32_t kSkaterSelectors[] = {10, 11, 12, 13, 15, 27, 14, 28, 19,
 constexpr std::int32_t kGoalieSelectors[] = {10, 11, 12, 13, 27, 14, 40, 33,
                                              34, 35, 36, 37, 38, 41, 39};
 
-sys::HRESULT intOut(std::int32_t value, sys::Variant* result) {
-    if (!result)
-        return sys::E_POINTER;
-    COMVARIANT_SetInt(result, value);
-    return sys::S_OK;
-}
-
-bool ints(const sys::Variant* args, int count, int need, std::int32_t* out) {
-    if (!args || count < need)
-        return false;
-    for (int i = 0; i < need; ++i)
-        if (!COMVARIANT_ToInt(args[i], &out[i]))
-            return false;
-    return true;
-}
-
-sys::IDispatch* objectArg(const sys::Variant* args, int count, int i) {
-    return args && i < count && args[i].type == sys::Variant::Dispatch ? args[i].object : nullptr;
-}
-
 // One pick by the computer's rule for whoever is on the clock; false when
 // the draft is over or no pick could be made (the loops stop there rather
 // than spin).
@@ -200,8 +180,8 @@ sys::HRESULT FANTASYPAGES_Invoke(std::int32_t id, const FantasySlots& slots,
         FANTASYDRAFT_Release();
         return sys::S_OK;
     case kGetFantasyDraftTeamPositions: {
-        sys::IDispatch* page = objectArg(args, count, 1);
-        if (!ints(args, count, 1, v) || !page)
+        sys::IDispatch* page = COMARGS_Object(args, count, 1);
+        if (!COMARGS_Ints(args, count, 1, v) || !page)
             return sys::DISP_E_TYPEMISMATCH;
         if (v[0] != 0)
             brain->ShuffleOrder();
@@ -213,7 +193,7 @@ sys::HRESULT FANTASYPAGES_Invoke(std::int32_t id, const FantasySlots& slots,
         return sys::S_OK;
     }
     case kSwapFantasyDraftTeamPositions:
-        if (!ints(args, count, 2, v))
+        if (!COMARGS_Ints(args, count, 2, v))
             return sys::DISP_E_TYPEMISMATCH;
         if (v[0] < 0 || v[1] < 0 || v[0] >= brain->TeamCount() || v[1] >= brain->TeamCount())
             return sys::S_FALSE;
@@ -221,25 +201,25 @@ sys::HRESULT FANTASYPAGES_Invoke(std::int32_t id, const FantasySlots& slots,
         FEHOST_FireEvent("FantasyDraftTeamPositionsChanged");
         return sys::S_OK;
     case kFantasyDraftRound:
-        return intOut(brain->Round(), result);
+        return COMVARIANT_IntResult(brain->Round(), result);
     case kFantasyDraftNextPick:
-        return intOut(brain->TeamOnClock(), result);
+        return COMVARIANT_IntResult(brain->TeamOnClock(), result);
     case kFantasyTeamDrafted:
-        if (!ints(args, count, 2, v))
+        if (!COMARGS_Ints(args, count, 2, v))
             return sys::DISP_E_TYPEMISMATCH;
         if (brain->FindTeamSlot(v[0]) < 0)
             return sys::S_FALSE;
-        return intOut(v[1] == 0 ? brain->GetSkaterCount(v[0]) : brain->GetGoalieCount(v[0]),
-                      result);
+        return COMVARIANT_IntResult(
+            v[1] == 0 ? brain->GetSkaterCount(v[0]) : brain->GetGoalieCount(v[0]), result);
     case kDraftPlayerToTeam: {
-        if (!ints(args, count, 2, v))
+        if (!COMARGS_Ints(args, count, 2, v))
             return sys::DISP_E_TYPEMISMATCH;
         const bool goalie = v[1] == 0;
         if (!brain->UserPick(v[0], goalie))
-            return intOut(goalie ? 1 : 2, result);
+            return COMVARIANT_IntResult(goalie ? 1 : 2, result);
         ComputerTurns(brain);
         FireIfComplete(brain);
-        return intOut(0, result);
+        return COMVARIANT_IntResult(0, result);
     }
     case kAutoFantasyDraftOnePick:
         if (ComputerPick(brain))
@@ -252,7 +232,7 @@ sys::HRESULT FANTASYPAGES_Invoke(std::int32_t id, const FantasySlots& slots,
         FireIfComplete(brain);
         return sys::S_OK;
     case kInitDraftRosterGrid: {
-        IPageGrid* grid = COMGRID_Take(objectArg(args, count, 2));
+        IPageGrid* grid = COMGRID_Take(COMARGS_Object(args, count, 2));
         if (!grid)
             return sys::S_FALSE;
         grid->ResetColumns();
@@ -267,11 +247,11 @@ sys::HRESULT FANTASYPAGES_Invoke(std::int32_t id, const FantasySlots& slots,
         return sys::S_OK;
     }
     case kFillDraftRosterGrid: {
-        IPageGrid* grid = COMGRID_Take(objectArg(args, count, 3));
+        IPageGrid* grid = COMGRID_Take(COMARGS_Object(args, count, 3));
         if (!grid)
             return sys::S_FALSE;
         sys::HRESULT hr = sys::DISP_E_TYPEMISMATCH;
-        if (ints(args, count, 3, v))
+        if (COMARGS_Ints(args, count, 3, v))
             hr = FillGrid(brain, v[0], v[1], v[2], grid);
         grid->Release();
         return hr;

@@ -243,10 +243,6 @@ bool inRange(std::int32_t value, std::int32_t lo, std::int32_t hi) {
     return lo > hi || (value >= lo && value <= hi);
 }
 
-bool isPut(sys::InvokeKind kind) {
-    return kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef;
-}
-
 sys::HRESULT intResult(std::int32_t value, sys::Variant* result) {
     if (result == nullptr)
         return sys::E_POINTER;
@@ -511,7 +507,7 @@ sys::HRESULT CZRVGameDataBase::Invoke(std::int32_t id, sys::InvokeKind kind,
     if (id < 0 || id >= kMemberCount)
         return sys::DISP_E_MEMBERNOTFOUND;
     const Member& m = kMembers[id];
-    const bool put = isPut(kind);
+    const bool put = COMINVOKE_IsPut(kind);
     std::int32_t value = 0;
     if (put && (args == nullptr || count < 1 || !COMVARIANT_ToInt(args[count - 1], &value)))
         return sys::DISP_E_TYPEMISMATCH;

@@ -26,17 +26,6 @@ static_assert(sizeof kMembers / sizeof kMembers[0] == kMemberCount);
 
 constexpr std::size_t kMaxName = 49;
 
-bool isPut(sys::InvokeKind kind) {
-    return kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef;
-}
-
-sys::HRESULT intOut(std::int32_t value, sys::Variant* result) {
-    if (!result)
-        return sys::E_POINTER;
-    COMVARIANT_SetInt(result, value);
-    return sys::S_OK;
-}
-
 } // namespace
 
 CZRVGMCreateObject* CZRVGMCreateObject::Create() {
@@ -76,7 +65,7 @@ bool CZRVGMCreateObject::SetLastName(const char* text) {
 
 sys::HRESULT CZRVGMCreateObject::Invoke(std::int32_t id, sys::InvokeKind kind,
                                         const sys::Variant* args, int count, sys::Variant* result) {
-    const bool put = isPut(kind);
+    const bool put = COMINVOKE_IsPut(kind);
     std::int32_t v[2] = {};
     auto ints = [&](int n) {
         for (int i = 0; i < n; ++i)
@@ -114,7 +103,7 @@ sys::HRESULT CZRVGMCreateObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         CLeagueGMRecord gm{};
         if (CLeagueGMInfoReader().ReadGM(v[0], &gm) != 0)
             return sys::S_FALSE;
-        return intOut(gm.upgrades[v[1]], result);
+        return COMVARIANT_IntResult(gm.upgrades[v[1]], result);
     }
     case kOfficeStyle:
     case kGMFaceID:
@@ -123,7 +112,7 @@ sys::HRESULT CZRVGMCreateObject::Invoke(std::int32_t id, sys::InvokeKind kind,
                                : id == kGMFaceID  ? face_
                                                   : humanTeam_;
         if (!put)
-            return intOut(stored, result);
+            return COMVARIANT_IntResult(stored, result);
         if (!ints(1))
             return sys::DISP_E_TYPEMISMATCH;
         stored = v[0];

@@ -152,38 +152,6 @@ constexpr std::int32_t kFirstLeagueYear = 2002;
 // The salaries the pages offer: 300000 to 50000000 in steps of 100000.
 constexpr std::int32_t kLowestSalary = 300000, kSalaryStep = 100000;
 
-bool isPut(sys::InvokeKind kind) {
-    return kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef;
-}
-
-sys::HRESULT intOut(std::int32_t value, sys::Variant* result) {
-    if (!result)
-        return sys::E_POINTER;
-    COMVARIANT_SetInt(result, value);
-    return sys::S_OK;
-}
-
-sys::HRESULT textOut(const char* text, sys::Variant* result) {
-    if (!result)
-        return sys::E_POINTER;
-    COMVARIANT_SetText(result, text);
-    return sys::S_OK;
-}
-
-bool ints(const sys::Variant* args, int count, int need, std::int32_t* out) {
-    if (!args || count < need)
-        return false;
-    for (int i = 0; i < need; ++i)
-        if (!COMVARIANT_ToInt(args[i], &out[i]))
-            return false;
-    return true;
-}
-
-sys::IDispatch* objectArg(const sys::Variant* args, int count, int i) {
-    return args && i >= 0 && i < count && args[i].type == sys::Variant::Dispatch ? args[i].object
-                                                                                 : nullptr;
-}
-
 std::string money(std::int64_t amount) {
     char text[64] = {};
     TEXT_FormatMoney(text, sizeof text,
@@ -431,13 +399,13 @@ sys::HRESULT CZRVGMManagerObject::Rookie(std::int32_t id, const sys::Variant* ar
     }
     CRookieDraftBrain* brain = ROOKIEDRAFT_IsActive() ? ROOKIEDRAFT_GetBrain() : nullptr;
     if (id == kRookieDraftRound)
-        return intOut(brain ? brain->Round() : ROOKIEDRAFT_ROUNDS, result);
+        return COMVARIANT_IntResult(brain ? brain->Round() : ROOKIEDRAFT_ROUNDS, result);
     // The picks need a running draft.
     if (!brain || brain->Round() >= ROOKIEDRAFT_ROUNDS)
         return sys::S_FALSE;
     switch (id) {
     case kSignRookie:
-        if (!ints(args, count, 2, v))
+        if (!COMARGS_Ints(args, count, 2, v))
             return sys::DISP_E_TYPEMISMATCH;
         brain->teamOnClock = team;
         if (!brain->DraftRookie(v[0] == 1 ? ROOKIEDRAFT_SKATERS : ROOKIEDRAFT_GOALIES, v[1]))
@@ -466,8 +434,8 @@ sys::HRESULT CZRVGMManagerObject::Money(std::int32_t id, const sys::Variant* arg
     switch (id) {
     case kGetPlayerAsk:
     case kGetFreeAgentAsk: {
-        sys::IDispatch* page = objectArg(args, count, 1);
-        if (!ints(args, count, 1, v) || !page)
+        sys::IDispatch* page = COMARGS_Object(args, count, 1);
+        if (!COMARGS_Ints(args, count, 1, v) || !page)
             return sys::DISP_E_TYPEMISMATCH;
         const bool contract = id == kGetFreeAgentAsk || OnRoster(team, v[0]);
         const std::int32_t ask =
@@ -477,7 +445,7 @@ sys::HRESULT CZRVGMManagerObject::Money(std::int32_t id, const sys::Variant* arg
         return sys::S_OK;
     }
     case kOfferContract: {
-        if (!ints(args, count, 4, v))
+        if (!COMARGS_Ints(args, count, 4, v))
             return sys::DISP_E_TYPEMISMATCH;
         const std::int32_t player = v[0], years = v[1], value = v[2];
         const bool rookie = v[3] != 0;
@@ -494,10 +462,10 @@ sys::HRESULT CZRVGMManagerObject::Money(std::int32_t id, const sys::Variant* arg
                 revenue_.SignContract(player, value, years);
             }
         }
-        return intOut(answer, result);
+        return COMVARIANT_IntResult(answer, result);
     }
     case kSignFreeAgent: {
-        if (!ints(args, count, 3, v))
+        if (!COMARGS_Ints(args, count, 3, v))
             return sys::DISP_E_TYPEMISMATCH;
         const int answer = revenue_.EvaluateFreeAgentOffer(v[0], v[2], v[1], team);
         std::int32_t signedUp = answer;
@@ -508,17 +476,17 @@ sys::HRESULT CZRVGMManagerObject::Money(std::int32_t id, const sys::Variant* arg
             if (!brain.Init(team) || !brain.SignFreeAgent(v[0], v[2], v[1], true))
                 signedUp = 0;
         }
-        return intOut(signedUp, result);
+        return COMVARIANT_IntResult(signedUp, result);
     }
     case kReleaseToFreeAgent: {
-        if (!ints(args, count, 1, v))
+        if (!COMARGS_Ints(args, count, 1, v))
             return sys::DISP_E_TYPEMISMATCH;
         if (!OnRoster(team, v[0]))
             return sys::S_FALSE;
         CGMBrain brain;
         if (!brain.Init(team))
             return sys::S_FALSE;
-        return intOut(brain.ReleaseToFreeAgent(v[0]), result);
+        return COMVARIANT_IntResult(brain.ReleaseToFreeAgent(v[0]), result);
     }
     case kAutoSignAllUnsignedContracts:
     case kAutoSignUnsignedDraftPicks: {
@@ -533,7 +501,7 @@ sys::HRESULT CZRVGMManagerObject::Money(std::int32_t id, const sys::Variant* arg
     }
     case kTotalSalary: {
         CTeamFinancials f(team, Playoffs());
-        return textOut(money(f.GetPlayerSalariesExpense()).c_str(), result);
+        return COMVARIANT_TextResult(money(f.GetPlayerSalariesExpense()).c_str(), result);
     }
     case kEnterTVContract:
         if (!tv_ && team >= 0) {
@@ -548,7 +516,7 @@ sys::HRESULT CZRVGMManagerObject::Money(std::int32_t id, const sys::Variant* arg
         }
         return sys::S_OK;
     case kGetTVContract: {
-        sys::IDispatch* page = objectArg(args, count, 0);
+        sys::IDispatch* page = COMARGS_Object(args, count, 0);
         if (!page)
             return sys::DISP_E_TYPEMISMATCH;
         if (!tv_)
@@ -564,57 +532,57 @@ sys::HRESULT CZRVGMManagerObject::Money(std::int32_t id, const sys::Variant* arg
 sys::HRESULT CZRVGMManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
                                          const sys::Variant* args, int count,
                                          sys::Variant* result) {
-    const bool put = isPut(kind);
+    const bool put = COMINVOKE_IsPut(kind);
     const std::int32_t team = UserTeam();
     std::int32_t v[4] = {};
     CLeagueGMRecord gm{};
     switch (id) {
     case kUserTeam:
-        return team >= 0 ? intOut(team, result) : sys::S_OK;
+        return team >= 0 ? COMVARIANT_IntResult(team, result) : sys::S_OK;
     case kLastName:
     case kFirstName:
         ReadGM(team, &gm);
         gm.firstName[sizeof gm.firstName - 1] = gm.lastName[sizeof gm.lastName - 1] = 0;
-        return textOut(id == kLastName ? gm.lastName : gm.firstName, result);
+        return COMVARIANT_TextResult(id == kLastName ? gm.lastName : gm.firstName, result);
     case kOfficeStyle:
         ReadGM(team, &gm);
-        return intOut(gm.osty, result);
+        return COMVARIANT_IntResult(gm.osty, result);
     case kYearsInLeague: {
         const CLeagueSeason* season = Season();
-        return intOut(season ? season->Year() - kFirstLeagueYear : 0, result);
+        return COMVARIANT_IntResult(season ? season->Year() - kFirstLeagueYear : 0, result);
     }
     case kGMRating:
         // The manager's prestige.
         ReadGM(team, &gm);
-        return intOut(gm.ppts, result);
+        return COMVARIANT_IntResult(gm.ppts, result);
     case kGMFace: {
         std::int32_t face = 0;
         CLeagueSettingsReader().GetSetting(kFaceSetting, &face);
-        return intOut(face, result);
+        return COMVARIANT_IntResult(face, result);
     }
     case kGetRetirementGift:
         ReadGM(team, &gm);
-        return intOut(RetirementGift(gm.epts), result);
+        return COMVARIANT_IntResult(RetirementGift(gm.epts), result);
     case kLevel:
     case kTeamGMLevel: {
         const bool any = id == kTeamGMLevel;
-        if (!ints(args, count, any ? 2 : 1, v))
+        if (!COMARGS_Ints(args, count, any ? 2 : 1, v))
             return sys::DISP_E_TYPEMISMATCH;
         const std::int32_t type = any ? v[1] : v[0];
         if (type < 0 || type >= UPGRADE_COUNT || !ReadGM(any ? v[0] : team, &gm))
             return sys::S_FALSE;
-        return intOut(Level(gm, type), result);
+        return COMVARIANT_IntResult(Level(gm, type), result);
     }
     case kPoints:
         ReadGM(team, &gm);
-        return intOut(std::max(0, gm.upts), result);
+        return COMVARIANT_IntResult(std::max(0, gm.upts), result);
     case kIntendedUpgrade:
-        if (!ints(args, count, put ? 2 : 1, v))
+        if (!COMARGS_Ints(args, count, put ? 2 : 1, v))
             return sys::DISP_E_TYPEMISMATCH;
         if (v[0] < 0 || v[0] >= UPGRADE_COUNT)
             return sys::S_FALSE;
         if (!put)
-            return intOut(intended_[v[0]], result);
+            return COMVARIANT_IntResult(intended_[v[0]], result);
         // A count the points do not cover keeps the old one.
         SetIntendedUpgrade(v[0], v[1]);
         return sys::S_OK;
@@ -625,16 +593,16 @@ sys::HRESULT CZRVGMManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         std::int32_t levels[UPGRADE_COUNT];
         for (int u = 0; u < UPGRADE_COUNT; ++u)
             levels[u] = Level(gm, u);
-        return intOut(OfficeLevel(levels), result);
+        return COMVARIANT_IntResult(OfficeLevel(levels), result);
     }
     case kPracticeType: {
-        if (!ints(args, count, put ? 4 : 3, v))
+        if (!COMARGS_Ints(args, count, put ? 4 : 3, v))
             return sys::DISP_E_TYPEMISMATCH;
         const int day = DayOfYear(v[0], v[1], v[2]);
         if (day < 0)
             return sys::S_FALSE;
         if (!put)
-            return intOut(std::uint8_t(practice_[day]), result);
+            return COMVARIANT_IntResult(std::uint8_t(practice_[day]), result);
         practice_[day] = char(v[3]);
         dbQueryGuard session;
         return CLeagueScheduleWriter().SetPractice(practice_) ? sys::S_OK : sys::S_FALSE;
@@ -678,14 +646,14 @@ sys::HRESULT CZRVGMManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
     case kRefreshScoutingReport:
         return Rookie(id, args, count, result);
     case kGetFinancial:
-        return Finances(team, objectArg(args, count, 0));
+        return Finances(team, COMARGS_Object(args, count, 0));
     case kGetTeamFinancial:
-        if (!ints(args, count, 1, v))
+        if (!COMARGS_Ints(args, count, 1, v))
             return sys::DISP_E_TYPEMISMATCH;
-        return Finances(v[0], objectArg(args, count, 1));
+        return Finances(v[0], COMARGS_Object(args, count, 1));
     case kGetTeamRatings: {
-        sys::IDispatch* page = objectArg(args, count, 1);
-        if (!ints(args, count, 1, v) || !page)
+        sys::IDispatch* page = COMARGS_Object(args, count, 1);
+        if (!COMARGS_Ints(args, count, 1, v) || !page)
             return sys::DISP_E_TYPEMISMATCH;
         // Incomplete lines are filled first, so the ratings rate a team
         // that can play.
@@ -710,7 +678,7 @@ sys::HRESULT CZRVGMManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
     }
     case kInitPlayerContractGrid:
     case kFillPlayerContractGrid: {
-        IPageGrid* grid = COMGRID_Take(objectArg(args, count, 0));
+        IPageGrid* grid = COMGRID_Take(COMARGS_Object(args, count, 0));
         if (!grid)
             return sys::S_FALSE;
         if (id == kInitPlayerContractGrid)
@@ -726,9 +694,9 @@ sys::HRESULT CZRVGMManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
     case kFillRookieGrid: {
         const bool init = id == kInitFreeAgentGrid || id == kInitRookieGrid;
         const int values = init ? 1 : 2;
-        if (!ints(args, count, values, v))
+        if (!COMARGS_Ints(args, count, values, v))
             return sys::DISP_E_TYPEMISMATCH;
-        IPageGrid* grid = COMGRID_Take(objectArg(args, count, values));
+        IPageGrid* grid = COMGRID_Take(COMARGS_Object(args, count, values));
         if (!grid)
             return sys::S_FALSE;
         if (id == kInitFreeAgentGrid)
@@ -743,7 +711,7 @@ sys::HRESULT CZRVGMManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         return sys::S_OK;
     }
     case kGetGMRankings: {
-        sys::IDispatch* page = objectArg(args, count, 0);
+        sys::IDispatch* page = COMARGS_Object(args, count, 0);
         if (!page)
             return sys::DISP_E_TYPEMISMATCH;
         const std::int32_t capacity = std::max(0, pageInt(page, "NumGM"));
@@ -776,18 +744,19 @@ sys::HRESULT CZRVGMManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         return sys::S_OK;
     }
     case kGetPositionInConference: {
-        if (!ints(args, count, 1, v))
+        if (!COMARGS_Ints(args, count, 1, v))
             return sys::DISP_E_TYPEMISMATCH;
         constexpr std::int32_t kConferenceColumn = 81, kConferenceTeams = 15;
         const std::vector<std::int32_t> teams = TeamsSortedBy(kConferenceColumn);
         const auto at = std::find(teams.begin(), teams.end(), v[0]);
         if (at == teams.end())
             return sys::S_OK;
-        return intOut(std::int32_t(at - teams.begin()) % kConferenceTeams + 1, result);
+        return COMVARIANT_IntResult(std::int32_t(at - teams.begin()) % kConferenceTeams + 1,
+                                    result);
     }
     case kRookieDraftInfo: {
-        sys::IDispatch* page = objectArg(args, count, 1);
-        if (!ints(args, count, 1, v) || !page)
+        sys::IDispatch* page = COMARGS_Object(args, count, 1);
+        if (!COMARGS_Ints(args, count, 1, v) || !page)
             return sys::DISP_E_TYPEMISMATCH;
         std::int32_t teams = 0;
         CLeagueSettingsReader().GetSetting(LEAGUE_SETTING_TEAMCOUNT, &teams);
@@ -824,7 +793,7 @@ sys::HRESULT CZRVGMManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         return sys::S_OK;
     }
     case kGetNextOpponent: {
-        if (!ints(args, count, 1, v))
+        if (!COMARGS_Ints(args, count, 1, v))
             return sys::DISP_E_TYPEMISMATCH;
         const std::int32_t who = v[0] == -1 ? team : v[0];
         const CLeagueSeason* season = Season();
@@ -843,7 +812,7 @@ sys::HRESULT CZRVGMManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
                 opponent = g.home == who ? g.away : g.home;
             }
         }
-        return intOut(opponent, result);
+        return COMVARIANT_IntResult(opponent, result);
     }
     // Not built yet: the grids, the rankings, the draft board's page and
     // the conference position.

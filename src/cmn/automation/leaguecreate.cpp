@@ -216,33 +216,7 @@ constexpr std::int32_t kCustomTeams = 5;
 // The application event that reloads the roster tables.
 constexpr std::uint32_t kReloadRosters = 8;
 
-bool isPut(sys::InvokeKind kind) {
-    return kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef;
-}
-
-sys::HRESULT intOut(std::int32_t value, sys::Variant* result) {
-    if (result == nullptr)
-        return sys::E_POINTER;
-    COMVARIANT_SetInt(result, value);
-    return sys::S_OK;
-}
-
-sys::HRESULT textOut(const char* text, sys::Variant* result) {
-    if (result == nullptr)
-        return sys::E_POINTER;
-    COMVARIANT_SetText(result, text);
-    return sys::S_OK;
-}
-
 // The page's integer arguments; false when there are fewer or one is not a number.
-bool ints(const sys::Variant* args, int count, int need, std::int32_t* out) {
-    if (args == nullptr || count < need)
-        return false;
-    for (int i = 0; i < need; ++i)
-        if (!COMVARIANT_ToInt(args[i], &out[i]))
-            return false;
-    return true;
-}
 
 // The holder's league types 6, 7 and 8 (elite, liiga, group) play off with
 // tie-breaker 2.
@@ -595,14 +569,14 @@ FantasySlots CZRVLeagueCreateBase::fantasySlots() const {
 sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
                                           const sys::Variant* args, int count,
                                           sys::Variant* result) {
-    const bool put = isPut(kind);
+    const bool put = COMINVOKE_IsPut(kind);
     std::int32_t v[3] = {};
     if (id >= 0 && id < kSettingCount) {
         const Setting& s = kSettings[id];
         std::int32_t& word = s.rule ? record_.rules[s.word] : record_.options[s.word];
         if (!put)
-            return intOut(word - s.offset, result);
-        if (!ints(args, count, 1, v))
+            return COMVARIANT_IntResult(word - s.offset, result);
+        if (!COMARGS_Ints(args, count, 1, v))
             return sys::DISP_E_TYPEMISMATCH;
         word = v[0] + s.offset;
         if (s.word == LOPT_ROSTERS && !s.rule && v[0] == 1)
@@ -617,21 +591,21 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
     std::int32_t* stored = nullptr;
     switch (id) {
     case kEnterCreate:
-        if (!ints(args, count, 1, v))
+        if (!COMARGS_Ints(args, count, 1, v))
             return sys::DISP_E_TYPEMISMATCH;
         EnterCreate(v[0] != 0);
         return sys::S_OK;
     case kIsInCreate:
-        return intOut(inCreate_ ? 1 : 0, result);
+        return COMVARIANT_IntResult(inCreate_ ? 1 : 0, result);
     case kIsOnline:
-        return intOut(online_ ? 1 : 0, result);
+        return COMVARIANT_IntResult(online_ ? 1 : 0, result);
     case kSaveCreatedLeague: {
         CLeagueHolder* holder = LEAGUE_GetHolder();
         CLeague* league = holder ? holder->GetLeague() : nullptr;
         // A league that is not there or not saved gives no id.
         if (league == nullptr || !league->Save())
             return sys::E_UNEXPECTED;
-        return textOut("1", result);
+        return COMVARIANT_TextResult("1", result);
     }
     case kVerifyTeamSetup:
     case kClearSlot:
@@ -641,21 +615,21 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
     case kDispersePlayers:
         return sys::S_OK;
     case kGetLeagueCreationErrorMessage: {
-        if (!ints(args, count, 1, v))
+        if (!COMARGS_Ints(args, count, 1, v))
             return sys::DISP_E_TYPEMISMATCH;
         if (v[0] == -1)
-            return textOut(WORDAPI_getstring(0, 2865), result);
+            return COMVARIANT_TextResult(WORDAPI_getstring(0, 2865), result);
         if (v[0] == -2)
-            return textOut(WORDAPI_getstring(0, 2866), result);
+            return COMVARIANT_TextResult(WORDAPI_getstring(0, 2866), result);
         if (v[0] == -5)
-            return textOut(WORDAPI_getstring(0, 1030), result);
+            return COMVARIANT_TextResult(WORDAPI_getstring(0, 1030), result);
         if (v[0] == -4) {
             // The text as a format given one empty argument; nothing else
             // in it is run as a conversion.
             std::string text = WORDAPI_getstring(0, 2938);
             if (const std::size_t at = text.find("%s"); at != std::string::npos)
                 text.erase(at, 2);
-            return textOut(text.c_str(), result);
+            return COMVARIANT_TextResult(text.c_str(), result);
         }
         return sys::S_OK;
     }
@@ -685,7 +659,7 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
         break;
     case kLeagueName:
         if (!put)
-            return textOut(named_ ? name_.c_str() : nullptr, result);
+            return COMVARIANT_TextResult(named_ ? name_.c_str() : nullptr, result);
         if (args == nullptr || count < 1 || args[0].type != sys::Variant::String)
             return sys::DISP_E_TYPEMISMATCH;
         named_ = args[0].text != nullptr;
@@ -693,10 +667,10 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
         return sys::S_OK;
     case kNumTeams:
         if (!put)
-            return intOut(numTeams_, result);
+            return COMVARIANT_IntResult(numTeams_, result);
         if (family_ == 4)
             return sys::E_NOTIMPL;
-        if (!ints(args, count, 1, v))
+        if (!COMARGS_Ints(args, count, 1, v))
             return sys::DISP_E_TYPEMISMATCH;
         numTeams_ = v[0];
         record_.structure.Free();
@@ -705,15 +679,15 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
             holder->BuildTeamStructure(v[0], structureType(), &record_.structure, &record_.teams);
         return sys::S_OK;
     case kHumanControlled: {
-        if (!ints(args, count, 1, v))
+        if (!COMARGS_Ints(args, count, 1, v))
             return sys::DISP_E_TYPEMISMATCH;
         std::int32_t slot = -1;
         for (std::int32_t s = 0; s < record_.teams.count && slot < 0; ++s)
             if (record_.teams.teams[s] == v[0])
                 slot = s;
         if (!put)
-            return intOut(slot >= 0 && record_.teams.cpu[slot] == 0 ? 1 : 0, result);
-        if (!ints(args, count, 2, v))
+            return COMVARIANT_IntResult(slot >= 0 && record_.teams.cpu[slot] == 0 ? 1 : 0, result);
+        if (!COMARGS_Ints(args, count, 2, v))
             return sys::DISP_E_TYPEMISMATCH;
         if (slot >= 0)
             record_.teams.cpu[slot] = v[1] != 0 ? 0 : 1;
@@ -721,13 +695,13 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
     }
     case kUserName:
     case kUserPassword: {
-        if (!ints(args, count, 1, v))
+        if (!COMARGS_Ints(args, count, 1, v))
             return sys::DISP_E_TYPEMISMATCH;
         const bool name = id == kUserName;
         if (!put) {
             const char* text =
                 name ? record_.users.FindByKey(v[0]) : record_.users.FindValueByKey(v[0]);
-            return textOut(text ? text : "", result);
+            return COMVARIANT_TextResult(text ? text : "", result);
         }
         if (count < 2 || args[1].type != sys::Variant::String)
             return sys::DISP_E_TYPEMISMATCH;
@@ -747,7 +721,7 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
             const CLeagueTeamStructure* first = record_.structure.Child(0);
             n = first ? first->CountTeams() : 0;
         } else if (family_ == 3 || family_ == 7) {
-            if (!ints(args, count, 1, v))
+            if (!COMARGS_Ints(args, count, 1, v))
                 return sys::DISP_E_TYPEMISMATCH;
             n = -1;
             std::int32_t div = v[0];
@@ -761,19 +735,19 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
             if (n < 0)
                 return sys::S_OK;
         }
-        return intOut(n, result);
+        return COMVARIANT_IntResult(n, result);
     }
     case kTeamInSlot: {
-        if (!ints(args, count, 2, v))
+        if (!COMARGS_Ints(args, count, 2, v))
             return sys::DISP_E_TYPEMISMATCH;
         const std::int32_t slot = slotOf(v[0], v[1]);
         if (!put) {
             if (slot < 0)
                 return sys::S_OK;
             const bool plain = family_ >= 8;
-            return intOut(plain ? record_.teams.teams[slot] : slotTeam(slot), result);
+            return COMVARIANT_IntResult(plain ? record_.teams.teams[slot] : slotTeam(slot), result);
         }
-        if (!ints(args, count, 3, v))
+        if (!COMARGS_Ints(args, count, 3, v))
             return sys::DISP_E_TYPEMISMATCH;
         if (family_ == 7 || slot < 0)
             return sys::S_OK;
@@ -786,18 +760,18 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
         return sys::S_OK;
     }
     case kIsTeamInLeague: {
-        if (!ints(args, count, 1, v))
+        if (!COMARGS_Ints(args, count, 1, v))
             return sys::DISP_E_TYPEMISMATCH;
         std::int32_t in = 0;
         for (std::int32_t s = 0; s < record_.teams.count; ++s)
             in |= record_.teams.teams[s] == v[0];
-        return intOut(in, result);
+        return COMVARIANT_IntResult(in, result);
     }
     case kNumHumanTeams: {
         std::int32_t n = 0;
         for (std::int32_t s = 0; s < record_.teams.count; ++s)
             n += record_.teams.cpu[s] == 0;
-        return intOut(n, result);
+        return COMVARIANT_IntResult(n, result);
     }
     case kIsLeagueNameExist: {
         if (args == nullptr || count < 1 || args[0].type != sys::Variant::String)
@@ -815,7 +789,7 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
             found = store.GetImageName(i, saved, sizeof saved) &&
                     strcasecmp(saved, wanted.c_str()) == 0;
         }
-        return intOut(found, result);
+        return COMVARIANT_IntResult(found, result);
     }
     case kInitTeamsGrid:
     case kFillTeamsGrid:
@@ -846,7 +820,7 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
         return sys::S_OK;
     }
     case kGetLeagueTeamList: {
-        if (!ints(args, count, 1, v))
+        if (!COMARGS_Ints(args, count, 1, v))
             return sys::DISP_E_TYPEMISMATCH;
         if (result == nullptr)
             return sys::E_POINTER;
@@ -876,7 +850,7 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
         return sys::S_OK;
     }
     case kGetTeamRecord: {
-        if (!ints(args, count, 1, v) || count < 2 || args[1].type != sys::Variant::Dispatch)
+        if (!COMARGS_Ints(args, count, 1, v) || count < 2 || args[1].type != sys::Variant::Dispatch)
             return sys::DISP_E_TYPEMISMATCH;
         CTeamRatings ratings;
         ratings.Init(v[0]);
@@ -898,8 +872,8 @@ sys::HRESULT CZRVLeagueCreateBase::Invoke(std::int32_t id, sys::InvokeKind kind,
     }
     // The stored values the pages read back.
     if (!put)
-        return intOut(*stored, result);
-    if (!ints(args, count, 1, v))
+        return COMVARIANT_IntResult(*stored, result);
+    if (!COMARGS_Ints(args, count, 1, v))
         return sys::DISP_E_TYPEMISMATCH;
     *stored = v[0];
     if (id == kReplacedTeamIndex || id == kCustomTeamIndex)

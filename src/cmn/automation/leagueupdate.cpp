@@ -63,10 +63,6 @@ std::string userName(const char (&field)[32]) {
     return std::string(field, strnlen(field, sizeof field));
 }
 
-sys::IDispatch* objectArg(const sys::Variant* args, int count, int i) {
-    return args && i < count && args[i].type == sys::Variant::Dispatch ? args[i].object : nullptr;
-}
-
 bool intArg(const sys::Variant* args, int count, int i, std::int32_t* value) {
     return args && i < count && COMVARIANT_ToInt(args[i], value);
 }
@@ -182,7 +178,7 @@ sys::HRESULT CZRVLeagueUpdateObject::Invoke(std::int32_t id, sys::InvokeKind,
         return sys::S_OK;
     case kGetScheduledGames:
     case kGetCheckedOutGames:
-        WriteGames(objectArg(args, count, 0), id == kGetCheckedOutGames);
+        WriteGames(COMARGS_Object(args, count, 0), id == kGetCheckedOutGames);
         return sys::S_OK;
     case kTeamHasPassword:
         if (result)
@@ -218,7 +214,7 @@ sys::HRESULT CZRVLeagueUpdateObject::Invoke(std::int32_t id, sys::InvokeKind,
         if (!sys::succeeded(CZRVManagerBase::FindShared("GetTeamInfoEx", &member)))
             return sys::E_UNEXPECTED;
         const sys::Variant forwarded[3] = {sys::Variant::Int(team), sys::Variant::Int(0),
-                                           sys::Variant::Object(objectArg(args, count, 1))};
+                                           sys::Variant::Object(COMARGS_Object(args, count, 1))};
         return info_.InvokeShared(member, sys::InvokeKind::Method, forwarded, 3, result);
     }
     default:

@@ -918,10 +918,6 @@ sys::HRESULT leagueViewList(sys::Variant* result) {
     return sys::S_OK;
 }
 
-bool isPut(sys::InvokeKind kind) {
-    return kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef;
-}
-
 } // namespace
 
 namespace {
@@ -1041,7 +1037,7 @@ sys::HRESULT CZRVManagerBase::InvokeShared(std::int32_t id, sys::InvokeKind kind
     };
     if (member >= kFirstList && member < kFirstList + std::int32_t(std::size(kLists)))
         return listOut(kLists[member - kFirstList].items, result);
-    const bool put = isPut(kind);
+    const bool put = COMINVOKE_IsPut(kind);
     switch (member) {
     case kCurrentTeam:
         return put ? sys::E_NOTIMPL : intOut(0, result);
@@ -1955,7 +1951,7 @@ sys::HRESULT CZRVEliteTeamManager::Invoke(std::int32_t id, sys::InvokeKind kind,
         return sys::S_OK;
     if (shared == kFillTradeRosterGrid)
         return sys::E_NOTIMPL; // the elite team offers no trades
-    if (shared == kCurrentTeam && !isPut(kind))
+    if (shared == kCurrentTeam && !COMINVOKE_IsPut(kind))
         return sys::S_OK; // no current team, and no result
     if (shared == kFillEditLinesRosterGrid) {
         IPageGrid* grid = COMGRID_Take(pageArgument(args, count, 3));

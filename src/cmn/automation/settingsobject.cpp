@@ -241,10 +241,6 @@ sys::HRESULT intResult(std::int32_t value, sys::Variant* result) {
     return sys::S_OK;
 }
 
-bool isPut(sys::InvokeKind kind) {
-    return kind == sys::InvokeKind::PropertyPut || kind == sys::InvokeKind::PropertyPutRef;
-}
-
 } // namespace
 
 void SETTINGS_ResetRealTimePenalties() {
@@ -370,7 +366,7 @@ sys::HRESULT CZRVSettingsObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         return sys::DISP_E_MEMBERNOTFOUND;
     const Member& m = kMembers[id];
     std::int32_t value = 0;
-    const bool put = isPut(kind);
+    const bool put = COMINVOKE_IsPut(kind);
     const bool hasValue = args != nullptr && count >= 1 && COMVARIANT_ToInt(args[0], &value);
     if (put && !hasValue)
         return sys::DISP_E_TYPEMISMATCH;
