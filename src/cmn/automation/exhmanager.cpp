@@ -83,25 +83,11 @@ sys::HRESULT initLeagueRosterGrid(std::int32_t position, std::int32_t rating,
     grid->SetColumn(3, word(2521), 0);
     grid->SetColumn(4, word(398), 0);
     grid->SetColumn(5, word(COMTEXT_AttributeTextId(position == 3, rating)), 1);
-    const struct {
-        int column;
-        CZRVGridSortComparator::Kind kind;
-    } kSorts[] = {{3, CZRVGridSortComparator::TradeName},
-                  {2, CZRVGridSortComparator::Position},
-                  {4, CZRVGridSortComparator::Text}};
-    for (const auto& s : kSorts)
-        if (CZRVGridSortComparator* sort = CZRVGridSortComparator::Create(s.kind)) {
-            grid->SetSortCallback(s.column, sort);
-            sort->Release(); // the grid keeps its own reference
-        }
-    std::string folder;
-    COMPATH_CommonImagesDir(&folder);
-    grid->SetImageFolder(folder.c_str());
-    const int language = WORDAPI_getlanguage();
-    grid->SetImage(0, language == 3 ? "HERO_FI.gif" : language == 4 ? "HERO_FR.gif" : "HERO.gif");
-    grid->SetImage(1, "BIGS.gif");
-    grid->SetImage(2, "SNIP.gif");
-    grid->SetImage(3, "BIGH.gif");
+    COMGRID_SortBy(grid, 3, CZRVGridSortComparator::TradeName);
+    COMGRID_SortBy(grid, 2, CZRVGridSortComparator::Position);
+    COMGRID_SortBy(grid, 4, CZRVGridSortComparator::Text);
+    COMGRID_UseCommonImages(grid);
+    COMGRID_SetPlayerBadges(grid);
     grid->Release();
     return sys::S_OK;
 }

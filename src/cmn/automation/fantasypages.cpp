@@ -239,10 +239,7 @@ sys::HRESULT FANTASYPAGES_Invoke(std::int32_t id, const FantasySlots& slots,
         grid->SetColumn(1, WORDAPI_getstring(0, 106), 1);
         grid->SetColumn(0, WORDAPI_getstring(0, 2521), 0);
         grid->SetColumn(2, "", 1);
-        if (auto* sort = CZRVGridSortComparator::Create(CZRVGridSortComparator::LastName)) {
-            grid->SetSortCallback(0, sort);
-            sort->Release();
-        }
+        COMGRID_SortBy(grid, 0, CZRVGridSortComparator::LastName);
         grid->Release();
         return sys::S_OK;
     }

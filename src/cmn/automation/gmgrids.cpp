@@ -42,25 +42,11 @@ void Columns(IPageGrid* grid, bool goalies) {
         goalies ? std::span<const int>(kGoalieHeaders) : std::span<const int>(kSkaterHeaders);
     for (std::size_t i = 0; i < headers.size(); ++i)
         grid->SetColumn(std::int32_t(4 + i), WORDAPI_getstring(0, headers[i]), 1);
-    const struct {
-        int column;
-        CZRVGridSortComparator::Kind kind;
-    } kSorts[] = {{1, CZRVGridSortComparator::LastName},
-                  {0, CZRVGridSortComparator::Position},
-                  {2, CZRVGridSortComparator::Height}};
-    for (const auto& s : kSorts)
-        if (CZRVGridSortComparator* sort = CZRVGridSortComparator::Create(s.kind)) {
-            grid->SetSortCallback(s.column, sort);
-            sort->Release(); // the grid keeps its own reference
-        }
-    std::string folder;
-    COMPATH_CommonImagesDir(&folder);
-    grid->SetImageFolder(folder.c_str());
-    const int language = WORDAPI_getlanguage();
-    grid->SetImage(0, language == 3 ? "HERO_FI.gif" : language == 4 ? "HERO_FR.gif" : "HERO.gif");
-    grid->SetImage(1, "BIGS.gif");
-    grid->SetImage(2, "SNIP.gif");
-    grid->SetImage(3, "BIGH.gif");
+    COMGRID_SortBy(grid, 1, CZRVGridSortComparator::LastName);
+    COMGRID_SortBy(grid, 0, CZRVGridSortComparator::Position);
+    COMGRID_SortBy(grid, 2, CZRVGridSortComparator::Height);
+    COMGRID_UseCommonImages(grid);
+    COMGRID_SetPlayerBadges(grid);
 }
 
 // Position text with the player id hidden, then height and weight.
@@ -215,9 +201,7 @@ void GMGRID_InitContracts(IPageGrid* grid) {
     for (int c = 0; c < int(std::size(kHeaders)); ++c)
         grid->SetColumn(c, WORDAPI_getstring(0, kHeaders[c]), 1);
     grid->SetColumn(6, "Should not show this", 1);
-    std::string folder;
-    COMPATH_CommonImagesDir(&folder);
-    grid->SetImageFolder(folder.c_str());
+    COMGRID_UseCommonImages(grid);
     for (int i = 0; i < int(std::size(kContractIcons)); ++i)
         grid->SetImage(i, kContractIcons[i]);
 }

@@ -568,18 +568,9 @@ sys::HRESULT initEditLinesGrid(std::int32_t rating, std::int32_t goalie, sys::ID
     grid->SetColumn(5, word(COMTEXT_AttributeTextId(goalie == 1, rating)), 1);
     grid->SetColumn(5, "", 1);
     grid->SetColumn(5, "", 1);
-    const struct {
-        int column;
-        CZRVGridSortComparator::Kind kind;
-    } kSorts[] = {{2, CZRVGridSortComparator::Position}, {3, CZRVGridSortComparator::LastName}};
-    for (const auto& s : kSorts)
-        if (CZRVGridSortComparator* sort = CZRVGridSortComparator::Create(s.kind)) {
-            grid->SetSortCallback(s.column, sort);
-            sort->Release(); // the grid keeps its own reference
-        }
-    std::string folder;
-    COMPATH_CommonImagesDir(&folder);
-    grid->SetImageFolder(folder.c_str());
+    COMGRID_SortBy(grid, 2, CZRVGridSortComparator::Position);
+    COMGRID_SortBy(grid, 3, CZRVGridSortComparator::LastName);
+    COMGRID_UseCommonImages(grid);
     static constexpr const char* kIcons[] = {
         "icon_hero.gif",      "icon_shooter.gif", "icon_sniper.gif", "icon_hitter.gif",
         "icon_speedster.gif", "icon_injured.gif", "icon_sick.gif",   "icon_suspended.gif",
@@ -709,18 +700,9 @@ sys::HRESULT initTradeGrid(sys::IDispatch* object) {
     grid->SetColumn(2, word(106), 1);
     grid->SetColumn(3, word(2521), 0);
     grid->SetColumn(5, "", 1);
-    const struct {
-        int column;
-        CZRVGridSortComparator::Kind kind;
-    } kSorts[] = {{3, CZRVGridSortComparator::TradeName}, {2, CZRVGridSortComparator::Position}};
-    for (const auto& s : kSorts)
-        if (CZRVGridSortComparator* sort = CZRVGridSortComparator::Create(s.kind)) {
-            grid->SetSortCallback(s.column, sort);
-            sort->Release();
-        }
-    std::string folder;
-    COMPATH_CommonImagesDir(&folder);
-    grid->SetImageFolder(folder.c_str());
+    COMGRID_SortBy(grid, 3, CZRVGridSortComparator::TradeName);
+    COMGRID_SortBy(grid, 2, CZRVGridSortComparator::Position);
+    COMGRID_UseCommonImages(grid);
     grid->Release();
     return sys::S_OK;
 }
@@ -779,18 +761,10 @@ sys::HRESULT fillTradeGrid(std::int32_t team, std::int32_t type, std::int32_t ra
 // attributes, which goalies have fewer of.
 void rosterGridSorts(IPageGrid* grid, bool goalies) {
     const int height = goalies ? 18 : 22;
-    const struct {
-        int column;
-        CZRVGridSortComparator::Kind kind;
-    } kSorts[] = {{height, CZRVGridSortComparator::Height},
-                  {1, CZRVGridSortComparator::LastName},
-                  {4, CZRVGridSortComparator::Position},
-                  {height + 1, CZRVGridSortComparator::LeadingNumber}};
-    for (const auto& s : kSorts)
-        if (CZRVGridSortComparator* sort = CZRVGridSortComparator::Create(s.kind)) {
-            grid->SetSortCallback(s.column, sort);
-            sort->Release();
-        }
+    COMGRID_SortBy(grid, height, CZRVGridSortComparator::Height);
+    COMGRID_SortBy(grid, 1, CZRVGridSortComparator::LastName);
+    COMGRID_SortBy(grid, 4, CZRVGridSortComparator::Position);
+    COMGRID_SortBy(grid, height + 1, CZRVGridSortComparator::LeadingNumber);
 }
 
 sys::HRESULT initRosterGrid(std::int32_t filter, sys::IDispatch* object) {

@@ -134,16 +134,9 @@ std::string abbreviation(std::int32_t team) {
     return text;
 }
 
-void sort(IPageGrid* grid, std::int32_t column, CZRVGridSortComparator::Kind kind) {
-    if (CZRVGridSortComparator* callback = CZRVGridSortComparator::Create(kind)) {
-        grid->SetSortCallback(column, callback);
-        callback->Release();
-    }
-}
-
 void playerStatsSorts(IPageGrid* grid, bool goalies) {
-    sort(grid, goalies ? 19 : 23, CZRVGridSortComparator::Height);
-    sort(grid, goalies ? 20 : 24, CZRVGridSortComparator::LeadingNumber);
+    COMGRID_SortBy(grid, goalies ? 19 : 23, CZRVGridSortComparator::Height);
+    COMGRID_SortBy(grid, goalies ? 20 : 24, CZRVGridSortComparator::LeadingNumber);
 }
 
 // Fills a format from the word table with the values in order: only "%s"
@@ -365,9 +358,9 @@ sys::HRESULT CZRVManagerBase::InvokeGrid(std::int32_t id, const sys::Variant* ar
             for (int header : kSkater)
                 grid->SetColumn(column++, word(header), 1);
         grid->SetColumnOption(0, 1);
-        sort(grid, 10, CZRVGridSortComparator::Numeric);
-        sort(grid, 1, CZRVGridSortComparator::LastName);
-        sort(grid, 4, CZRVGridSortComparator::Position);
+        COMGRID_SortBy(grid, 10, CZRVGridSortComparator::Numeric);
+        COMGRID_SortBy(grid, 1, CZRVGridSortComparator::LastName);
+        COMGRID_SortBy(grid, 4, CZRVGridSortComparator::Position);
         playerStatsSorts(grid, goalies);
         grid->Release();
         return sys::S_OK;

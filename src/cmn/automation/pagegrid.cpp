@@ -1,6 +1,7 @@
 #include "cmn/automation/pagegrid.h"
 
 #include "cmn/automation/comutil.h"
+#include "lib/platform/text/wordapi.h"
 
 #include <cstdlib>
 #include <string>
@@ -160,4 +161,25 @@ void COMGRID_NumberRows(sys::IDispatch* object, std::int32_t column) {
         for (std::int32_t r = 0; r < rows; ++r)
             grid->SetCell(r, column, std::to_string(r + 1).c_str(), PAGEGRID_VISIBLE);
     grid->Release();
+}
+
+void COMGRID_SortBy(IPageGrid* grid, std::int32_t column, CZRVGridSortComparator::Kind kind) {
+    if (CZRVGridSortComparator* sort = CZRVGridSortComparator::Create(kind)) {
+        grid->SetSortCallback(column, sort);
+        sort->Release();
+    }
+}
+
+void COMGRID_UseCommonImages(IPageGrid* grid) {
+    std::string folder;
+    COMPATH_CommonImagesDir(&folder);
+    grid->SetImageFolder(folder.c_str());
+}
+
+void COMGRID_SetPlayerBadges(IPageGrid* grid) {
+    const int language = WORDAPI_getlanguage();
+    grid->SetImage(0, language == 3 ? "HERO_FI.gif" : language == 4 ? "HERO_FR.gif" : "HERO.gif");
+    grid->SetImage(1, "BIGS.gif");
+    grid->SetImage(2, "SNIP.gif");
+    grid->SetImage(3, "BIGH.gif");
 }

@@ -4,6 +4,7 @@
 // routines that fill one answer S_FALSE and do nothing.
 #pragma once
 
+#include "cmn/automation/gridsort.h"
 #include "sys/automation.h"
 
 #include <cstddef>
@@ -56,3 +57,11 @@ IPageGrid* COMGRID_Take(sys::IDispatch* object);
 // Writes "1", "2", ... as the visible text of the column of every row;
 // nothing when the object offers no grid.
 void COMGRID_NumberRows(sys::IDispatch* object, std::int32_t column);
+// Gives the column a new comparator of the kind (the grid keeps its own
+// reference).
+void COMGRID_SortBy(IPageGrid* grid, std::int32_t column, CZRVGridSortComparator::Kind kind);
+// The grid's images come from the common images folder.
+void COMGRID_UseCommonImages(IPageGrid* grid);
+// Images 0-3: the hero (in the active language), big shot, sniper and big
+// hitter badges of the player grids.
+void COMGRID_SetPlayerBadges(IPageGrid* grid);

@@ -138,15 +138,9 @@ bool sidesInLeague(sys::IDispatch* page, const CLeagueSeason& season) {
 }
 
 void rosterGridFrame(IPageGrid* grid) {
-    for (const auto& s : {std::pair{2, CZRVGridSortComparator::LastName},
-                          std::pair{1, CZRVGridSortComparator::Position}})
-        if (CZRVGridSortComparator* sort = CZRVGridSortComparator::Create(s.second)) {
-            grid->SetSortCallback(s.first, sort);
-            sort->Release();
-        }
-    std::string folder;
-    COMPATH_CommonImagesDir(&folder);
-    grid->SetImageFolder(folder.c_str());
+    COMGRID_SortBy(grid, 2, CZRVGridSortComparator::LastName);
+    COMGRID_SortBy(grid, 1, CZRVGridSortComparator::Position);
+    COMGRID_UseCommonImages(grid);
 }
 
 } // namespace
@@ -261,13 +255,7 @@ sys::HRESULT CZRVSchedManager::InvokeTrades(int member, const sys::Variant* args
         grid->SetColumn(2, SCHED_Word(2521), 0);
         grid->SetColumn(3, "", 1);
         rosterGridFrame(grid);
-        const std::int32_t language = std::int32_t(SHELL_Settings()->languageId);
-        grid->SetImage(0, language == 3   ? "HERO_FI.gif"
-                          : language == 4 ? "HERO_FR.gif"
-                                          : "HERO.gif");
-        grid->SetImage(1, "BIGS.gif");
-        grid->SetImage(2, "SNIP.gif");
-        grid->SetImage(3, "BIGH.gif");
+        COMGRID_SetPlayerBadges(grid);
         grid->Release();
         return sys::S_OK;
     }

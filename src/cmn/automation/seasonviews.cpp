@@ -161,13 +161,6 @@ void setColumns(IPageGrid* grid, std::initializer_list<SchedItem> columns) {
                         c.text < 0 ? 0 : 1);
 }
 
-void sortCallback(IPageGrid* grid, std::int32_t column, CZRVGridSortComparator::Kind kind) {
-    if (CZRVGridSortComparator* sort = CZRVGridSortComparator::Create(kind)) {
-        grid->SetSortCallback(column, sort);
-        sort->Release(); // the grid keeps its own reference
-    }
-}
-
 std::string teamShortName(std::int32_t team) {
     CLeagueTeamInfoReader reader;
     char text[96] = "";
@@ -451,7 +444,7 @@ sys::HRESULT CZRVSchedManager::InvokeViews(int member, const sys::Variant* args,
             setColumns(grid,
                        {{0, 107}, {1, -2521}, {2, -2627}, {3, 306}, {4, 319}, {5, 320}, {6, 321}});
             grid->SetColumnOption(0, 1);
-            sortCallback(grid, 1, CZRVGridSortComparator::LastName);
+            COMGRID_SortBy(grid, 1, CZRVGridSortComparator::LastName);
         } else if (member == kInitCentralTeamStandingsGrid) {
             setColumns(grid, {{0, 107},
                               {1, -3432},
@@ -481,7 +474,7 @@ sys::HRESULT CZRVSchedManager::InvokeViews(int member, const sys::Variant* args,
                               {15, 453},
                               {16, -475}});
             grid->SetColumnOption(0, 1);
-            sortCallback(grid, 16, CZRVGridSortComparator::BlankLast);
+            COMGRID_SortBy(grid, 16, CZRVGridSortComparator::BlankLast);
         } else {
             setColumns(grid, {{0, 43}, {1, 133}, {2, 306}, {3, 431}, {4, 338}});
         }
