@@ -1,6 +1,7 @@
 #include "cmn/gameinterface/gamedata.h"
 #include "setupgen/setupgen.h"
 #include "support/capture_judge.h"
+#include "support/free_ports.h"
 #include "support/temp_dir.h"
 #include "support/tone_power.h"
 
@@ -32,34 +33,6 @@ namespace {
 constexpr std::size_t kRecord = 16;
 // The stream comparisons stop at a tick limit inside the first period.
 constexpr const char* kTicks = "1500";
-
-// A port whose three neighbours from it (the link's ports) are free on
-// loopback now, for UDP and TCP: a port from the process id met other runs'
-// ports on a busy machine, and a host then played with a stranger's joiner.
-int FreePorts() {
-    auto bindable = [](int type, int port) {
-        const int fd = ::socket(AF_INET, type, 0);
-        if (fd < 0)
-            return false;
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(std::uint16_t(port));
-        const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        return ok;
-    };
-    std::mt19937 pick(std::random_device{}());
-    for (int tries = 0; tries < 1000; ++tries) {
-        const int port = 20000 + int(pick() % 20000);
-        bool free = true;
-        for (int k = 0; k < 3 && free; ++k)
-            free = bindable(SOCK_DGRAM, port + k) && bindable(SOCK_STREAM, port + k);
-        if (free)
-            return port;
-    }
-    return 20000 + int(getpid() % 20000);
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -1063,7 +1036,7 @@ TEST_F(Headless, TwoProcessesPlayOneMatchInLockstepOverLoopback) {
     const std::string ticks = "150";
     const std::string common =
         "--headless --unpaced --setup " + setup() + " --seed 4 --max-ticks " + ticks + " --hashes ";
-    const int port = FreePorts();
+    const int port = testsupport::FreeLoopbackPorts(3);
     const std::string host = dir / "host.bin", join = dir / "join.bin";
     const std::string binary = std::string(HOCKEY_BINARY);
     const std::string command =
@@ -1088,14 +1061,14 @@ protected:
               const std::string& between = "true", int bound = 600, const std::string& proxy = "",
               const std::string& spoof = "") {
         const std::string seconds = std::to_string(bound);
-        const int port = FreePorts();
+        const int port = testsupport::FreeLoopbackPorts(3);
         // With a proxy (its loss, duplicates, delay and seed) the joiner
         // reaches the host through it.
         int joinPort = port;
         std::string relay;
         if (!proxy.empty()) {
             do
-                joinPort = FreePorts();
+                joinPort = testsupport::FreeLoopbackPorts(3);
             while (joinPort >= port - 2 && joinPort <= port + 2);
             relay = std::string(HOCKEY_LOSSY_PROXY) + " " + std::to_string(joinPort) + " " +
                     std::to_string(port) + " " + proxy + " " + seconds + " " + spoof + " & P=$!; ";
@@ -1296,7 +1269,7 @@ TEST_F(Headless, AWindowedSideWithSoundAndAHeadlessSidePlayTheSameOnlineMatch) {
     const std::string ticks = "300";
     const std::string common =
         "--unpaced --setup " + setup() + " --seed 6 --max-ticks " + ticks + " --hashes ";
-    const int port = FreePorts();
+    const int port = testsupport::FreeLoopbackPorts(3);
     const std::string binary = std::string(HOCKEY_BINARY);
     const std::string command =
         "cd " + tree() +
@@ -1400,7 +1373,7 @@ TEST_F(LeagueGame, TwoProcessesSetUpAndPlayOneLeagueGameInLockstep) {
     Create(join);
     const std::string ticks = "150";
     const std::string common = std::string(kGame) + "--max-ticks " + ticks + " --hashes ";
-    const int port = FreePorts();
+    const int port = testsupport::FreeLoopbackPorts(3);
     const std::string binary = std::string(HOCKEY_BINARY);
     const auto side = [&](const std::string& user, const std::string& name,
                           const std::string& args) {
@@ -1426,7 +1399,7 @@ TEST_F(LeagueGame, TwoProcessesPlayALeagueGameToItsEndAndRecordItAlike) {
     Create(join);
     const std::string before = Tables(host);
     const std::string common = std::string(kGame) + "--one-period --max-ticks 40000 --hashes ";
-    const int port = FreePorts();
+    const int port = testsupport::FreeLoopbackPorts(3);
     const std::string binary = std::string(HOCKEY_BINARY);
     const auto side = [&](const std::string& user, const std::string& name,
                           const std::string& args) {
@@ -1557,7 +1530,7 @@ TEST_F(LeagueGame, ACommissionerAndItsClientKeepOneLeagueOverLoopback) {
     ASSERT_TRUE(std::regex_search(before, first, std::regex("game 0: home ([0-9]+)"))) << before;
     const std::string team = first[1];
 
-    const int port = FreePorts();
+    const int port = testsupport::FreeLoopbackPorts(3);
     const std::string binary = std::string(HOCKEY_BINARY);
     const auto side = [&](const std::string& user, const std::string& name,
                           const std::string& args) {

@@ -10,6 +10,7 @@
 #include "lib/platform/threads/synctask.h"
 #include "lib/platform/threads/thread.h"
 #include "lib/platform/threads/timer.h"
+#include "support/free_ports.h"
 #include "support/recording_grid.h"
 
 #include <gtest/gtest.h>
@@ -28,32 +29,6 @@
 #include <vector>
 
 namespace {
-
-// A port whose next one is free as well (the session uses PORT and PORT+1).
-int FreePorts() {
-    auto bindable = [](int type, int port) {
-        const int fd = ::socket(AF_INET, type, 0);
-        if (fd < 0)
-            return false;
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(std::uint16_t(port));
-        const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        return ok;
-    };
-    std::mt19937 pick(std::random_device{}());
-    for (int tries = 0; tries < 1000; ++tries) {
-        const int port = 20000 + int(pick() % 20000);
-        bool free = true;
-        for (int k = 0; k < 2 && free; ++k)
-            free = bindable(SOCK_DGRAM, port + k) && bindable(SOCK_STREAM, port + k);
-        if (free)
-            return port;
-    }
-    return 20000 + int(getpid() % 20000);
-}
 
 struct Pages final : IFrontEndControl {
     std::vector<std::string> fired;
@@ -125,7 +100,7 @@ int Host(int port) {
 }
 
 TEST(CommLoopback, JoinSelectedServerJoinsTheHostOfTheSelectedRow) {
-    const int port = FreePorts();
+    const int port = testsupport::FreeLoopbackPorts(2);
     std::fflush(nullptr);
     const pid_t host = fork();
     if (host == 0)

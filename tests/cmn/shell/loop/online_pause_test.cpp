@@ -20,6 +20,7 @@
 #include "cmn/ingame_ui/toolkit.h"
 #include "lib/platform/text/wordapi.h"
 
+#include "support/free_ports.h"
 #include "window_script.h"
 
 #include <chrono>
@@ -35,32 +36,6 @@
 #include <vector>
 
 namespace {
-
-// A port whose next two are free as well (the session uses PORT and PORT+1).
-int FreePorts() {
-    auto bindable = [](int type, int port) {
-        const int fd = ::socket(AF_INET, type, 0);
-        if (fd < 0)
-            return false;
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(std::uint16_t(port));
-        const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        return ok;
-    };
-    std::mt19937 pick(std::random_device{}());
-    for (int tries = 0; tries < 1000; ++tries) {
-        const int port = 20000 + 20 * int(pick() % 1000);
-        bool free = true;
-        for (int k = 0; k < 3 && free; ++k)
-            free = bindable(SOCK_DGRAM, port + k) && bindable(SOCK_STREAM, port + k);
-        if (free)
-            return port;
-    }
-    return 20000 + 20 * int(getpid() % 1000);
-}
 
 // The pause menu itself, not a page opened from it, takes input.
 bool MenuTakesInput() {
@@ -619,7 +594,7 @@ protected:
     // to the limit and played alike. Skips the test where no window can be
     // made.
     template <class HostScript, class JoinerScript> void PlayPair(Pair* seen) {
-        const int port = FreePorts();
+        const int port = testsupport::FreeLoopbackPorts(3);
         const pid_t h = Play<HostScript, JoinerScript>(1, port, "host");
         ASSERT_GT(h, 0);
         const pid_t j = Play<HostScript, JoinerScript>(2, port, "join");

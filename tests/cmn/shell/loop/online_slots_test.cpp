@@ -9,6 +9,7 @@
 #include "cmn/shell/loop/headless.h"
 
 #include "headless_tree.h"
+#include "support/free_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -25,32 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A port whose next two are free as well (the session uses PORT and PORT+1).
-int FreePorts() {
-    auto bindable = [](int type, int port) {
-        const int fd = ::socket(AF_INET, type, 0);
-        if (fd < 0)
-            return false;
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(std::uint16_t(port));
-        const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        return ok;
-    };
-    std::mt19937 pick(std::random_device{}());
-    for (int tries = 0; tries < 1000; ++tries) {
-        const int port = 20000 + int(pick() % 20000);
-        bool free = true;
-        for (int k = 0; k < 3 && free; ++k)
-            free = bindable(SOCK_DGRAM, port + k) && bindable(SOCK_STREAM, port + k);
-        if (free)
-            return port;
-    }
-    return 20000 + int(getpid() % 20000);
-}
 
 // At one tick: the active-slot mask, the stamp, the holding terminals and
 // each slot's team and driven player.
@@ -129,7 +104,7 @@ protected:
 // supplies it, the host fetches it, and both play the same team, one that
 // each machine's league verifies. One match run serves every check.
 TEST_F(OnlineSlots, EachSidesTakenSlotAndTheJoinersPickedTeamPlayOnBothMachines) {
-    const int port = FreePorts();
+    const int port = testsupport::FreeLoopbackPorts(3);
     constexpr int kTeam = 5;
     const std::string host = user / "host.txt", join = user / "join.txt";
     const pid_t h = Side(1, port, kTeam, user / "host.bin", host);
