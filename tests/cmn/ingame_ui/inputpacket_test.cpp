@@ -2,13 +2,18 @@
 
 #include "cmn/ingame_ui/inputstate.h"
 #include "cmn/shell/ctrlqueue.h"
+#include "lib/platform/files/fileloc.h"
+#include "lib/platform/files/filesys.h"
 #include "lib/platform/input/window.h"
 #include "lib/platform/threads/synctask.h"
 #include "lib/platform/threads/timer.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -449,7 +454,24 @@ TEST_F(InputPacketTest, TheProfileReadsLeaveTheMenuLockFreeAndAMissingProfileFal
     GMENU_PositionProfiles()[0] = 99; // no such record: the controller's own
     g_waits = g_menulockheld = 0;
     SYNCTASK_add(TryTheMenuLock, -1, 0);
+    // The device is held for a while so that the reads must wait on it
+    // however fast the disk is.
+    std::string folder;
+    FILELOC_getfolder(folder, 3, false);
+    const int device = FILESYS_pathdevice((folder + "USER.LOG").c_str());
+    std::promise<void> holding;
+    std::thread holder([&] {
+        FILESYS_atomic(
+            [](int, void* p) -> std::intptr_t {
+                static_cast<std::promise<void>*>(p)->set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return 1;
+            },
+            device, 0, &holding);
+    });
+    holding.get_future().wait();
     Start();
+    holder.join();
     SYNCTASK_remove(TryTheMenuLock);
     EXPECT_GT(g_waits.load(), 0);
     EXPECT_EQ(g_menulockheld.load(), 0);
