@@ -32,11 +32,17 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+// Pictures go beside the test program, not into whatever folder runs it.
+std::string BesideTheProgram(const char* name) {
+    std::error_code error;
+    return (std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / name).string();
+}
 
 constexpr int kWidth = 800, kHeight = 600;
 const char* const kLevels[] = {"Low", "High"};
@@ -227,7 +233,7 @@ TEST_F(MenuOnOpenGL, ASlotOfEveryKindAndTheCursorDrawWhereTheyStand) {
             EXPECT_EQ(Pixel(at[0] - 3, at[1] - 3), 0u) << "the arrow's tip is at the pointer";
         }
         EXPECT_EQ(Pixel(501, 401), 0u) << "the cursor left its old place";
-        SaveBackBuffer(CRender::GetGfxDevice(), "menu_gl_slot.ppm");
+        SaveBackBuffer(CRender::GetGfxDevice(), BesideTheProgram("menu_gl_slot.ppm"));
     });
 }
 
@@ -277,7 +283,7 @@ TEST_F(MenuOnOpenGL, AListAndATableDrawOnlyTheirWindowAndFollowTheKeys) {
         Frame();
         EXPECT_GT(column(2, 0xFFFF00), 5) << "the selection moved right";
         EXPECT_GT(column(1, 0xFFFFFF), 5);
-        SaveBackBuffer(CRender::GetGfxDevice(), "menu_gl_lists.ppm");
+        SaveBackBuffer(CRender::GetGfxDevice(), BesideTheProgram("menu_gl_lists.ppm"));
     });
 }
 

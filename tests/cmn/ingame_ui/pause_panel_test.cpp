@@ -6,6 +6,7 @@
 #include "cmn/ingame_ui/pausepanel.h"
 #include "cmn/ingame_ui/popup.h"
 #include "cmn/ingame_ui/screenshot.h"
+#include "cmn/replay/replay.h"
 #include "lib/platform/files/fileloc.h"
 
 #include "menu_fixture.h"
@@ -143,6 +144,7 @@ TEST_F(PausePanel, ThePauseMenusEntriesFollowTheKindOfPause) {
           PM_ENTRY_CONTROLLERS, PM_ENTRY_QUIT},
          PM_ENTRY_QUIT},
     };
+    CReplay::SetMode(0); // not live: no instant replay entry
     for (const Case& c : cases) {
         GMENU_ResetPauseFlow();
         GMENU_FreeSlot(0);
