@@ -450,8 +450,9 @@ TEST_F(GMManager, TheRankingsListTheManagersRecordsAndTheProgressShowsTheOffices
                        {9, gm.cups}, {11, gm.prof}, {12, gm.reve}, {13, gm.sala}};
         for (const auto& n : numbers)
             EXPECT_EQ(row[n.column].shown, std::to_string(n.value)) << i << " column " << n.column;
-        if (gm.index == 2)
+        if (gm.index == 2) {
             EXPECT_EQ(row[10].shown, "13") << "the ten levels added";
+        }
     }
     EXPECT_EQ(Call("FillGMRankingsGrid", {Variant::Int(3)}), sys::S_FALSE) << "no grid";
 
