@@ -397,6 +397,8 @@ void GMGRID_FillProgress(IPageGrid* grid, std::int32_t team, bool home, std::int
                          bool playoffs) {
     const bool goalies = position == 3;
     grid->ClearRows();
+    if (team < 0)
+        return; // nobody runs a team
     CStatsBrain table;
     table.InitForTeam(STATS_ADJUSTEDROSTER, CLeagueSettingsReader().GetSeasonYear(), playoffs,
                       team);

@@ -231,6 +231,8 @@ std::vector<std::int32_t> TeamsSortedBy(std::int32_t column) {
 
 // Incomplete lines are filled automatically.
 void FillIncompleteLines(std::int32_t team) {
+    if (team < 0)
+        return;
     CLineBuilder builder;
     builder.Init(team);
     if (builder.CheckLines() != ROSTER_STATUS_READY)
