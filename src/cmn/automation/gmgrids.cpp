@@ -3,15 +3,23 @@
 #include "cmn/automation/comutil.h"
 #include "cmn/automation/gridsort.h"
 #include "cmn/automation/pagegrid.h"
+#include "cmn/league/leaguegminfo.h"
 #include "cmn/league/leagueplayerinforeader.h"
+#include "cmn/league/leaguerules.h"
+#include "cmn/league/leagueteaminforeader.h"
 #include "cmn/leaguelogic/freeagentpool.h"
 #include "cmn/leaguelogic/leaguetext.h"
 #include "cmn/leaguelogic/negotiationstatsbrain.h"
+#include "cmn/leaguelogic/playermodifiers.h"
 #include "cmn/leaguelogic/rookiedraft.h"
 #include "cmn/leaguelogic/roster.h"
+#include "cmn/leaguelogic/statsbrain.h"
 #include "lib/platform/text/wordapi.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <span>
 #include <string>
@@ -266,4 +274,183 @@ void GMGRID_FillContracts(IPageGrid* grid, std::int32_t team) {
                 ++icons;
             }
     }
+}
+
+namespace {
+
+std::string Money(std::int64_t amount) {
+    char text[64] = {};
+    TEXT_FormatMoney(text, sizeof text,
+                     std::int32_t(std::clamp<std::int64_t>(amount, INT32_MIN, INT32_MAX)), true);
+    return text;
+}
+
+template <std::size_t N> std::string Field(const char (&text)[N]) {
+    return std::string(text, strnlen(text, N));
+}
+
+} // namespace
+
+void GMGRID_InitRankings(IPageGrid* grid) {
+    grid->ResetColumns();
+    static constexpr struct {
+        std::int32_t column;
+        int text;
+    } kHeaders[] = {{0, 398},  {1, 4281}, {4, 3908}, {5, 1667}, {2, 4283}, {6, 3899},
+                    {7, 4390}, {10, 464}, {9, 4665}, {3, 4664}, {8, 4666}};
+    for (const auto& h : kHeaders)
+        grid->SetColumn(h.column, WORDAPI_getstring(0, h.text), 1);
+    grid->SetColumn(11, "Raw Profit - Do not display", 1);
+    grid->SetColumn(12, "Raw Revenue - Do not display", 1);
+    grid->SetColumn(13, "Raw Salary - Do not display", 1);
+    COMGRID_SortBy(grid, 1, CZRVGridSortComparator::LastName);
+}
+
+void GMGRID_FillRankings(IPageGrid* grid) {
+    grid->ClearRows();
+    CLeagueGMInfoReader managers;
+    managers.ReadAllGMs(0);
+    CLeagueTeamInfoReader teams;
+    for (std::int32_t i = 0; i < managers.Count(); ++i) {
+        CLeagueGMRecord gm{};
+        managers.GetGM(i, &gm);
+        CLeagueTeamRecord team{};
+        teams.ReadTeam(gm.index, &team);
+        grid->SetCell(i, 0, Field(team.shortName).c_str(), PAGEGRID_VISIBLE);
+        grid->SetCell(i, 1, (Field(gm.firstName) + " " + Field(gm.lastName)).c_str(),
+                      PAGEGRID_VISIBLE);
+        // The counters the managers are ranked by besides money and office.
+        const struct {
+            std::int32_t column, value;
+        } counters[] = {{2, gm.epts}, {3, gm.ypts}, {5, gm.atte}, {8, gm.win}, {9, gm.cups}};
+        for (const auto& c : counters)
+            grid->SetCell(i, c.column, std::to_string(c.value).c_str(), PAGEGRID_VISIBLE);
+        const struct {
+            std::int32_t shown, raw;
+            std::int64_t value;
+        } money[] = {{4, 11, gm.prof}, {6, 12, gm.reve}, {7, 13, gm.sala}};
+        for (const auto& m : money) {
+            grid->SetCell(i, m.shown, Money(m.value).c_str(), PAGEGRID_VISIBLE);
+            grid->SetCell(i, m.raw, std::to_string(m.value).c_str(), PAGEGRID_VISIBLE);
+        }
+        std::int64_t levels = 0;
+        for (std::int32_t level : gm.upgrades)
+            levels += level;
+        grid->SetCell(i, 10, std::to_string(levels).c_str(), PAGEGRID_VISIBLE);
+    }
+}
+
+namespace {
+
+// The rating columns start at 7: 15 goalie and 19 skater ratings, by
+// purpose; height and weight follow them.
+constexpr std::int32_t kFirstRatingColumn = 7;
+constexpr int kGoalieRatingCount = 15, kSkaterRatingCount = 19;
+// The potential: the office adds nothing to it.
+constexpr int kPotential = 6;
+
+int RatingCount(bool goalies) {
+    return goalies ? kGoalieRatingCount : kSkaterRatingCount;
+}
+
+std::int32_t HeightColumn(bool goalies) {
+    return kFirstRatingColumn + RatingCount(goalies);
+}
+
+// What the office adds to a rating of the team's players in a game at home
+// or away.
+int LineValue(CRoster& roster, bool goalie, int purpose, bool home) {
+    return roster.GetUpgradeBonus(purpose, goalie ? PLAYER_GOALIE : 0, true, home);
+}
+
+} // namespace
+
+void GMGRID_InitProgress(IPageGrid* grid, std::int32_t team, bool home, std::int32_t position) {
+    const bool goalies = position == 3;
+    grid->ResetColumns();
+    grid->SetColumn(0, "", 1);
+    static constexpr struct {
+        std::int32_t column;
+        int text, flag;
+    } kFixed[] = {{1, 35, 0}, {2, 3432, 1}, {3, 103, 0}, {4, 105, 1}, {5, 3994, 1}};
+    for (const auto& f : kFixed)
+        grid->SetColumn(f.column, WORDAPI_getstring(0, f.text), f.flag);
+    CRoster roster(team);
+    for (int k = 0; k < RatingCount(goalies); ++k) {
+        const char* name = WORDAPI_getstring(0, COMTEXT_AttributeTextId(goalies, k));
+        char header[300];
+        if (k == kPotential)
+            std::snprintf(header, sizeof header, "%s", name);
+        else
+            std::snprintf(header, sizeof header, "%s %+d", name,
+                          LineValue(roster, goalies, k, home));
+        grid->SetColumn(kFirstRatingColumn + k, header, 1);
+    }
+    grid->SetColumn(HeightColumn(goalies), WORDAPI_getstring(0, 113), 1);
+    grid->SetColumn(HeightColumn(goalies) + 1, WORDAPI_getstring(0, 114), 1);
+    grid->SetColumn(6, WORDAPI_getstring(0, goalies ? 417 : 115), 1);
+    grid->SetColumnOption(0, 1);
+    GMGRID_SortProgress(grid, position);
+}
+
+void GMGRID_FillProgress(IPageGrid* grid, std::int32_t team, bool home, std::int32_t position,
+                         bool playoffs) {
+    const bool goalies = position == 3;
+    grid->ClearRows();
+    if (team < 0)
+        return; // nobody runs a team
+    CStatsBrain table;
+    table.InitForTeam(STATS_ADJUSTEDROSTER, CLeagueSettingsReader().GetSeasonYear(), playoffs,
+                      team);
+    table.SetFilter(STATSFILTER_POSITION, position);
+    CRoster roster(team);
+    char text[PAGEGRID_TEXT];
+    auto cell = [&](std::int32_t r, std::int32_t column) {
+        StatsCell c;
+        table.GetRow(r, column, &c);
+        return c;
+    };
+    auto number = [&](std::int32_t r, std::int32_t column) {
+        const StatsCell c = cell(r, column);
+        return c.type == STATSCELL_INT ? c.i : 0;
+    };
+    std::int32_t row = 0;
+    for (std::int32_t r = 0; r < table.GetRowCount(); ++r) {
+        const StatsPlayerRow* player = table.VisiblePlayer(r);
+        if (!player || !player->player)
+            continue;
+        const CLeaguePlayerRecord& p = *player->player;
+        const bool goalie = p.position == PLAYER_GOALIE;
+        const StatsCell name = cell(r, 2);
+        grid->SetCell(row, 1, name.type == STATSCELL_TEXT ? name.text : "", PAGEGRID_VISIBLE);
+        grid->SetCell(row, 1, std::to_string(number(r, 43)).c_str(), PAGEGRID_HIDDEN);
+        const StatsCell abbreviation = cell(r, 85);
+        grid->SetCell(row, 2, abbreviation.type == STATSCELL_TEXT ? abbreviation.text : "",
+                      PAGEGRID_VISIBLE);
+        grid->SetCell(row, 3, std::to_string(number(r, 3)).c_str(), PAGEGRID_VISIBLE);
+        grid->SetCell(row, 4, WORDAPI_getstring(0, COMTEXT_PositionTextId(p.position)),
+                      PAGEGRID_VISIBLE);
+        grid->SetCell(row, 5, std::to_string(number(r, 42)).c_str(), PAGEGRID_VISIBLE);
+        for (int k = 0; k < RatingCount(goalies); ++k) {
+            // The table takes the office's bonus off the effective rating,
+            // which can take a low rating below 0: the byte is signed here.
+            const int value = std::int8_t(p.ratings[PLAYER_GetRatingElement(goalie, k)]);
+            const int line = k == kPotential ? 0 : LineValue(roster, goalie, k, home);
+            std::snprintf(text, sizeof text, "%d", std::clamp(value + line + 50, 50, 99));
+            grid->SetCell(row, kFirstRatingColumn + k, text, PAGEGRID_VISIBLE);
+        }
+        TEXT_FormatHeight(text, sizeof text, number(r, 6), true);
+        grid->SetCell(row, HeightColumn(goalies), text, PAGEGRID_VISIBLE);
+        TEXT_FormatWeight(text, sizeof text, number(r, 7));
+        grid->SetCell(row, HeightColumn(goalies) + 1, text, PAGEGRID_VISIBLE);
+        grid->SetCell(row, 6, WORDAPI_getstring(0, COMTEXT_BoolTextId(number(r, 8))),
+                      PAGEGRID_VISIBLE);
+        ++row;
+    }
+}
+
+void GMGRID_SortProgress(IPageGrid* grid, std::int32_t position) {
+    COMGRID_SortBy(grid, HeightColumn(position == 3), CZRVGridSortComparator::Height);
+    COMGRID_SortBy(grid, 1, CZRVGridSortComparator::LastName);
+    COMGRID_SortBy(grid, 4, CZRVGridSortComparator::Position);
 }

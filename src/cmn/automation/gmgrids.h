@@ -1,6 +1,7 @@
-// The general manager's free-agent and rookie grids: their columns, sorts
-// and status images, and their rows from the free-agent pool and from the
-// rookie draft's class as the manager's scouting shows it.
+// The general manager's grids: free agents and the rookie class (columns,
+// sorts, status images; rows from the pool and from the draft's class as the
+// manager's scouting shows it), contracts, the managers' rankings and the
+// progress of the manager's players with the office's rating bonuses.
 #pragma once
 
 #include <cstdint>
@@ -19,3 +20,15 @@ void GMGRID_FillRookies(IPageGrid* grid, std::int32_t team, bool skaters);
 // The team's players and unsigned picks with their contracts and icons.
 void GMGRID_InitContracts(IPageGrid* grid);
 void GMGRID_FillContracts(IPageGrid* grid, std::int32_t team);
+// Every manager of the league in table order: team, name, points, money
+// and the office's upgrade levels.
+void GMGRID_InitRankings(IPageGrid* grid);
+void GMGRID_FillRankings(IPageGrid* grid);
+// The team's players (position 3 goalies' columns, otherwise skaters') with
+// their ratings as the office makes them for a home or an away game; the
+// rating headers carry the office's bonus for each rating.
+void GMGRID_InitProgress(IPageGrid* grid, std::int32_t team, bool home, std::int32_t position);
+void GMGRID_FillProgress(IPageGrid* grid, std::int32_t team, bool home, std::int32_t position,
+                         bool playoffs);
+// The progress grid's sort callbacks.
+void GMGRID_SortProgress(IPageGrid* grid, std::int32_t position);

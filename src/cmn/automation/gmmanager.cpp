@@ -229,6 +229,17 @@ std::vector<std::int32_t> TeamsSortedBy(std::int32_t column) {
     return teams;
 }
 
+// Incomplete lines are filled automatically.
+void FillIncompleteLines(std::int32_t team) {
+    if (team < 0)
+        return;
+    CLineBuilder builder;
+    builder.Init(team);
+    if (builder.CheckLines() != ROSTER_STATUS_READY)
+        builder.AutoFillLines();
+    builder.Release();
+}
+
 } // namespace
 
 CZRVGMManagerObject* CZRVGMManagerObject::Create() {
@@ -655,15 +666,8 @@ sys::HRESULT CZRVGMManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         sys::IDispatch* page = COMARGS_Object(args, count, 1);
         if (!COMARGS_Ints(args, count, 1, v) || !page)
             return sys::DISP_E_TYPEMISMATCH;
-        // Incomplete lines are filled first, so the ratings rate a team
-        // that can play.
-        {
-            CLineBuilder builder;
-            builder.Init(v[0]);
-            if (builder.CheckLines() != ROSTER_STATUS_READY)
-                builder.AutoFillLines();
-            builder.Release();
-        }
+        // The ratings rate a team that can play.
+        FillIncompleteLines(v[0]);
         CTeamRatings ratings;
         ratings.Init(v[0]);
         ratings.Compute();
@@ -707,6 +711,44 @@ sys::HRESULT CZRVGMManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
             GMGRID_InitRookies(grid, v[0]);
         else
             GMGRID_FillRookies(grid, team, v[1] != 0);
+        grid->Release();
+        return sys::S_OK;
+    }
+    case kInitGMRankingsGrid:
+    case kFillGMRankingsGrid: {
+        IPageGrid* grid = COMGRID_Take(COMARGS_Object(args, count, 0));
+        if (!grid)
+            return sys::S_FALSE;
+        if (id == kInitGMRankingsGrid)
+            GMGRID_InitRankings(grid);
+        else
+            GMGRID_FillRankings(grid);
+        grid->Release();
+        return sys::S_OK;
+    }
+    case kInitProgressGrid:
+    case kFillProgressGrid:
+    case kRefreshProgressGrid: {
+        // (isHome, position), (isHome, teamID, position) or (position),
+        // then the grid. The rows are always the manager's own team's.
+        const int values = id == kInitProgressGrid ? 2 : id == kFillProgressGrid ? 3 : 1;
+        if (!COMARGS_Ints(args, count, values, v))
+            return sys::DISP_E_TYPEMISMATCH;
+        sys::IDispatch* object = COMARGS_Object(args, count, values);
+        IPageGrid* grid = COMGRID_Take(object);
+        if (!grid)
+            return sys::S_FALSE;
+        const bool home = v[0] != 0;
+        const std::int32_t position = v[values - 1];
+        if (id == kInitProgressGrid) {
+            FillIncompleteLines(team);
+            GMGRID_InitProgress(grid, team, home, position);
+        } else {
+            if (id == kFillProgressGrid)
+                GMGRID_FillProgress(grid, team, home, position, Playoffs());
+            GMGRID_SortProgress(grid, position);
+            COMGRID_NumberRows(object, 0);
+        }
         grid->Release();
         return sys::S_OK;
     }
@@ -814,11 +856,7 @@ sys::HRESULT CZRVGMManagerObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         }
         return COMVARIANT_IntResult(opponent, result);
     }
-    // Not built yet: the grids, the rankings, the draft board's page and
-    // the conference position.
     default:
-        if (id >= 0 && id < kMemberCount)
-            return sys::E_NOTIMPL;
         return sys::DISP_E_MEMBERNOTFOUND;
     }
 }

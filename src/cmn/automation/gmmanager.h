@@ -1,7 +1,8 @@
 // The running franchise's office for the general-manager pages: the
 // manager's profile and upgrades, the practice calendar, contracts and asks,
 // free agents, the rookie draft, the team's finances and TV contract, team
-// ratings and the next opponent. The franchise manager owns it, enters and
+// ratings, the managers' rankings, the players' progress and the next
+// opponent. The franchise manager owns it, enters and
 // leaves it with the central screen and hands it out to the pages.
 #pragma once
 

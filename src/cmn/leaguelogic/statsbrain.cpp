@@ -374,8 +374,12 @@ void CStatsBrain::BuildRoster(bool adjusted) {
             CLeaguePlayerRecord p{};
             if (!roster.CopyRecord(i, &p))
                 continue;
-            if (adjusted)
+            // The adjusted ratings are the effective ones without the
+            // office's bonus: the stored ratings never held that bonus.
+            if (adjusted) {
+                roster.GetPlayer(i, &p, 1);
                 roster.RemoveFranchiseBonus(i, &p);
+            }
             CLeaguePlayerStats s;
             ReadStats(stats, p, m_year, playoffs, &s);
             m_players.rows.push_back(MakeRow(std::int32_t(m_players.records.size()), m_teamFilter,

@@ -11,6 +11,7 @@
 #include "lib/platform/threads/thread.h"
 #include "lib/platform/threads/timer.h"
 #include "support/free_ports.h"
+#include "support/ready_signal.h"
 #include "support/recording_grid.h"
 
 #include <gtest/gtest.h>
@@ -78,9 +79,10 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
-// The hosting process: a game that waits for one joiner, then stays a
-// moment so that the joiner sees its connection settle. 0 when one came.
-int Host(int port) {
+// The hosting process: a game that says when it listens, waits for one
+// joiner, then stays a moment so that the joiner sees its connection
+// settle. 0 when one came.
+int Host(int port, testsupport::ReadySignal& listening) {
     Start(port);
     int code = 1;
     if (CZRVComm::Create()) {
@@ -89,10 +91,13 @@ int Host(int port) {
         login->SetName(ZRVLOGIN_FIXEDNAME);
         login->SetPassword(nullptr);
         login->SetKind(0);
-        if (session->HostGame("host", "host", 1, 2, 0, nullptr, 0) &&
-            WaitFor([&] { return session->GetServerManager()->ConnectedCount() >= 3; }, 10000)) {
-            code = 0;
-            WaitFor([] { return false; }, 500);
+        if (session->HostGame("host", "host", 1, 2, 0, nullptr, 0)) {
+            listening.Signal();
+            if (WaitFor([&] { return session->GetServerManager()->ConnectedCount() >= 3; },
+                        10000)) {
+                code = 0;
+                WaitFor([] { return false; }, 500);
+            }
         }
     }
     Stop();
@@ -101,10 +106,11 @@ int Host(int port) {
 
 TEST(CommLoopback, JoinSelectedServerJoinsTheHostOfTheSelectedRow) {
     const int port = testsupport::FreeLoopbackPorts(2);
+    testsupport::ReadySignal listening;
     std::fflush(nullptr);
     const pid_t host = fork();
     if (host == 0)
-        _exit(Host(port));
+        _exit(Host(port, listening));
     ASSERT_GT(host, 0);
 
     Start(port);
@@ -117,8 +123,7 @@ TEST(CommLoopback, JoinSelectedServerJoinsTheHostOfTheSelectedRow) {
     const std::string address = "127.0.0.1:" + std::to_string(port);
     ASSERT_EQ(grid.SetCell(0, 0, address.c_str(), PAGEGRID_VISIBLE), sys::S_OK);
     grid.selectedRow = grid.selectedColumn = 0;
-    // The host listens first.
-    THREAD_sleep(300);
+    ASSERT_TRUE(listening.Wait(30000)) << "the host does not listen";
     std::int32_t success = -1;
     EXPECT_EQ(comm->JoinSelectedServer("", &success), sys::S_OK);
     EXPECT_EQ(success, COMMOBJ_DONE);

@@ -1,7 +1,7 @@
 // The general manager's office by member name in a franchise whose person
 // runs team 0: upgrades within the points, the office level, the TV
-// contract, a free agent signed once, the ticket prices and the rookie draft
-// run one pick at a time.
+// contract, a free agent signed once, the ticket prices, the rookie draft
+// run one pick at a time, the managers' rankings and the players' progress.
 #include "cmn/automation/gmmanager.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/leagueerror.h"
@@ -9,8 +9,10 @@
 #include "cmn/league/leaguelinepreparer.h"
 #include "cmn/league/leaguelogicapi.h"
 #include "cmn/league/leagueseason.h"
+#include "cmn/league/leagueteaminforeader.h"
 #include "cmn/leaguelogic/gmbrain.h"
 #include "cmn/leaguelogic/leaguelogicinstall.h"
+#include "cmn/leaguelogic/leaguetuning.h"
 #include "cmn/leaguelogic/linebuilder.h"
 #include "cmn/leaguelogic/rookiedraft.h"
 #include "cmn/leaguelogic/rookiegen.h"
@@ -403,6 +405,150 @@ TEST_F(GMManager, TheRookieDraftStopsAtThePersonsTurnsAndRunsToTheEnd) {
     EXPECT_EQ(Call("AutoRookiePickOne", {}), sys::S_FALSE) << "the draft is over";
     ASSERT_EQ(Call("ExitRookieDraft", {}), sys::S_OK);
     EXPECT_FALSE(ROOKIEDRAFT_IsActive());
+}
+
+TEST_F(GMManager, TheRankingsListTheManagersRecordsAndTheProgressShowsTheOfficesBonus) {
+    // The rankings: one row per manager in table order, each counter in its
+    // column. One manager gets values apart from one another, so that two
+    // columns swapped show.
+    {
+        CLeagueGMRecord row = Read(2);
+        row.epts = 4321;
+        row.ypts = 123;
+        row.atte = 15432;
+        row.win = 612;
+        row.cups = 3;
+        row.prof = -1500000;
+        row.reve = 42000000;
+        row.sala = 38000000;
+        for (int u = 0; u < 10; ++u)
+            row.upgrades[u] = u % 4;
+        ASSERT_TRUE(CLeagueGMInfoWriter().WriteGM(row));
+    }
+    testsupport::RecordingGrid rankings;
+    ASSERT_EQ(Call("InitGMRankingsGrid", {Arg(&rankings)}), sys::S_OK);
+    ASSERT_EQ(rankings.columns.size(), 14u);
+    EXPECT_EQ(rankings.columns[12].header, "Raw Revenue - Do not display");
+    EXPECT_NE(rankings.columns[1].sort, nullptr) << "by last name";
+    ASSERT_EQ(Call("FillGMRankingsGrid", {Arg(&rankings)}), sys::S_OK);
+    CLeagueGMInfoReader managers;
+    managers.ReadAllGMs(0);
+    ASSERT_EQ(managers.Count(), 30);
+    ASSERT_EQ(int(rankings.rows.size()), managers.Count());
+    for (int i = 0; i < managers.Count(); ++i) {
+        CLeagueGMRecord gm{};
+        managers.GetGM(i, &gm);
+        CLeagueTeamRecord team{};
+        CLeagueTeamInfoReader().ReadTeam(gm.index, &team);
+        const auto& row = rankings.rows[std::size_t(i)];
+        EXPECT_EQ(row[0].shown, team.shortName) << i;
+        EXPECT_EQ(row[1].shown, std::string(gm.firstName) + " " + gm.lastName) << i;
+        const struct {
+            std::size_t column;
+            std::int64_t value;
+        } numbers[] = {{2, gm.epts}, {3, gm.ypts},  {5, gm.atte},  {8, gm.win},
+                       {9, gm.cups}, {11, gm.prof}, {12, gm.reve}, {13, gm.sala}};
+        for (const auto& n : numbers)
+            EXPECT_EQ(row[n.column].shown, std::to_string(n.value)) << i << " column " << n.column;
+        if (gm.index == 2) {
+            EXPECT_EQ(row[10].shown, "13") << "the ten levels added";
+        }
+    }
+    EXPECT_EQ(Call("FillGMRankingsGrid", {Variant::Int(3)}), sys::S_FALSE) << "no grid";
+
+    // The progress grid of the person's skaters: equipment and practice at
+    // the top level, travel and workout at the bottom, no condition
+    // penalty. The office's bonus per rating heads its column and is in
+    // every player's cell: practice only at home, nothing on the potential.
+    {
+        CLeagueGMRecord row = Read(0);
+        std::fill(std::begin(row.upgrades), std::end(row.upgrades), 0);
+        row.upgrades[5] = row.upgrades[8] = 9;
+        row.endu = row.attr = 0;
+        ASSERT_TRUE(CLeagueGMInfoWriter().WriteGM(row));
+    }
+    const int equipment = TUNE_upgradeEffects.equipment[9];
+    const int practice = TUNE_upgradeEffects.practice[9];
+    ASSERT_GT(equipment, 0);
+    ASSERT_GT(practice, 0);
+    ASSERT_EQ(TUNE_upgradeEffects.travel[0], 0);
+    ASSERT_EQ(TUNE_upgradeEffects.workout[0], 0);
+    constexpr int kSpeed = 1, kAgility = 2, kPotential = 6;
+    constexpr std::size_t kFirstRating = 7;
+    testsupport::RecordingGrid home, away;
+    for (auto [grid, isHome] : {std::pair{&home, 1}, std::pair{&away, 0}}) {
+        ASSERT_EQ(Call("InitProgressGrid", {Variant::Int(isHome), Variant::Int(0), Arg(grid)}),
+                  sys::S_OK);
+        ASSERT_EQ(grid->columns.size(), 28u) << "19 skater ratings, height and weight";
+        EXPECT_EQ(grid->columns[0].option, 1);
+        EXPECT_NE(grid->columns[26].sort, nullptr) << "by height";
+        const int bonus = isHome ? practice : 0;
+        const auto& headers = grid->columns;
+        auto ends = [](const std::string& text, const std::string& tail) {
+            return text.size() > tail.size() && text.ends_with(" " + tail);
+        };
+        EXPECT_TRUE(
+            ends(headers[kFirstRating + kAgility].header, "+" + std::to_string(equipment + bonus)))
+            << headers[kFirstRating + kAgility].header;
+        EXPECT_TRUE(ends(headers[kFirstRating + kSpeed].header, "+" + std::to_string(bonus)))
+            << headers[kFirstRating + kSpeed].header;
+        EXPECT_EQ(headers[kFirstRating + kPotential].header.find_first_of("+-"), std::string::npos)
+            << headers[kFirstRating + kPotential].header;
+    }
+
+    // A skater in mid range, whose ratings then change through a modifier.
+    CRoster roster(0);
+    int player = -1, at = -1;
+    for (int i = 0; i < roster.GetPlayerCount() && at < 0; ++i)
+        if (roster.GetPosition(i) != 4 && roster.GetRating(i, kAgility, 1, 1) >= 10 &&
+            roster.GetRating(i, kAgility, 1, 1) <= 30) {
+            at = i;
+            player = roster.GetPlayerIndex(i);
+        }
+    ASSERT_GE(at, 0);
+    auto cells = [&](testsupport::RecordingGrid& grid, int isHome) {
+        EXPECT_EQ(Call("FillProgressGrid",
+                       {Variant::Int(isHome), Variant::Int(0), Variant::Int(0), Arg(&grid)}),
+                  sys::S_OK);
+        EXPECT_EQ(grid.rows.size(), 19u) << "the team's skaters only";
+        std::vector<int> ratings;
+        for (std::size_t r = 0; r < grid.rows.size(); ++r) {
+            const auto& row = grid.rows[r];
+            EXPECT_EQ(row[0].shown, std::to_string(r + 1)) << "numbered";
+            if (row[1].hidden == std::to_string(player))
+                for (std::size_t c = kFirstRating; c < kFirstRating + 19; ++c)
+                    ratings.push_back(std::stoi(row[c].shown));
+        }
+        return ratings;
+    };
+    const std::vector<int> before = cells(home, 1);
+    ASSERT_EQ(before.size(), 19u);
+    const std::vector<int> awayBefore = cells(away, 0);
+    ASSERT_EQ(awayBefore.size(), 19u);
+    for (int k : {kSpeed, kAgility})
+        EXPECT_EQ(before[std::size_t(k)] - awayBefore[std::size_t(k)], practice) << k;
+    EXPECT_EQ(before[kPotential], awayBefore[kPotential]);
+
+    const int agility = roster.GetRating(at, kAgility, 1, 1);
+    const int speed = roster.GetRating(at, kSpeed, 1, 1);
+    roster.SetModifier(at, 0, 5); // the growth of speed and agility
+    ASSERT_GT(roster.GetRating(at, kAgility, 1, 1), agility);
+    ASSERT_GT(roster.GetRating(at, kSpeed, 1, 1), speed);
+    const std::vector<int> after = cells(home, 1);
+    ASSERT_EQ(after.size(), 19u);
+    EXPECT_EQ(after[kAgility] - before[kAgility], roster.GetRating(at, kAgility, 1, 1) - agility);
+    EXPECT_EQ(after[kSpeed] - before[kSpeed], roster.GetRating(at, kSpeed, 1, 1) - speed);
+    for (int value : after) {
+        EXPECT_GE(value, 50);
+        EXPECT_LE(value, 99);
+    }
+
+    // Refreshing renumbers the rows the page sorted.
+    ASSERT_TRUE(home.Sort(1));
+    ASSERT_EQ(Call("RefreshProgressGrid", {Variant::Int(0), Arg(&home)}), sys::S_OK);
+    for (std::size_t r = 0; r < home.rows.size(); ++r)
+        EXPECT_EQ(home.rows[r][0].shown, std::to_string(r + 1));
+    EXPECT_EQ(Call("RefreshProgressGrid", {Variant::Int(0), Variant::Int(3)}), sys::S_FALSE);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "lib/platform/threads/timer.h"
 #include "support/free_ports.h"
 #include "support/league_testdb.h"
+#include "support/ready_signal.h"
 
 #include <gtest/gtest.h>
 
@@ -63,9 +64,9 @@ bool Held() {
     return false;
 }
 
-// The commissioner's process: serves the league until the team has been
-// checked out and in again; writes what it saw.
-int Commissioner(int port, const std::string& report) {
+// The commissioner's process: says when it serves, serves the league until
+// the team has been checked out and in again; writes what it saw.
+int Commissioner(int port, const std::string& report, testsupport::ReadySignal& serving) {
     TIMER_init(120);
     NIL_Startup();
     CZRVComm::SetPort(port);
@@ -75,6 +76,7 @@ int Commissioner(int port, const std::string& report) {
         Describe(session);
         if (session->HostGame("host", "commissioner", 1, 10, 0, nullptr, 0) &&
             CZRVLeagueServer::Create()) {
+            serving.Signal();
             CLeagueCommissionerData* host = LEAGUE_GetHolder()->GetCommissionerData();
             if (WaitFor([&] { return host->TestCheckedBit(kTeam) && Held(); }, 15000)) {
                 seen = "out";
@@ -103,16 +105,17 @@ TEST_F(LeagueUpdateLoopback, AJoinedMachineChecksATeamOutAndInAndTheCommissioner
     ASSERT_TRUE(host->SetUserPassword(kTeam, "secret12"));
     const int port = testsupport::FreeLoopbackPorts(2);
     const std::string report = user / "commissioner.txt";
+    testsupport::ReadySignal serving;
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0)
-        _exit(Commissioner(port, report));
+        _exit(Commissioner(port, report, serving));
     ASSERT_GT(child, 0);
 
     TIMER_init(120);
     NIL_Startup();
     CZRVComm::SetPort(port);
-    THREAD_sleep(300); // the commissioner listens first
+    ASSERT_TRUE(serving.Wait(30000)) << "the commissioner does not serve";
     ASSERT_TRUE(CZRVComm::Create());
     CZRVComm* session = CZRVComm::Get();
     Describe(session);
