@@ -430,8 +430,11 @@ void STORY_DirectorPrepareFaceoff() {
 }
 
 void STORY_DirectorStartFaceoff() {
-    if (S().active)
-        D().StartSlot(1);
+    if (!S().active)
+        return;
+    if (PBP_TakeStrengthPending())
+        PBP_SayStrength();
+    D().StartSlot(1);
 }
 
 void STORY_DirectorStop() {
