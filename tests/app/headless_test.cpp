@@ -434,6 +434,35 @@ TEST_F(Headless, TheCommentaryCallsTheMatchAndLeavesItsStreamAlone) {
         EXPECT_EQ(line.find(" Speech_0_4D"), std::string::npos) << "colour: the goal detail";
 }
 
+// Each period after the first opens with the play-by-play's introduction
+// (line 72), though its face-off is set up while the clock still reads the
+// last period's 0:00: 20-second periods put both in the first 600 ticks. The
+// stream is the one without a capture.
+TEST_F(Headless, TheCommentaryIntroducesTheLaterPeriods) {
+    SetupGenOptions options;
+    options.seed = 11;
+    options.periodSeconds = 20;
+    ASSERT_TRUE(SETUPGEN_Write(setup().c_str(), options));
+    const auto play = [&](const std::string& name, const std::string& extra) {
+        std::string out;
+        EXPECT_EQ(Run("--headless --unpaced --setup " + setup() +
+                          " --seed 1 --max-ticks 600 --hashes " + (dir / name) + " " + extra,
+                      &out, tree()),
+                  3)
+            << out;
+        return readFile(dir / name);
+    };
+    const std::string heard = play("a.bin", "--audio-capture " + (dir / "a.wav"));
+    EXPECT_TRUE(heard == play("b.bin", "")) << "the introductions changed the match";
+    std::vector<int> intros;
+    std::istringstream log(readFile(dir / "a.wav.events"));
+    for (std::string line; std::getline(log, line);)
+        if (line.find(" Speech_0_48") != std::string::npos)
+            intros.push_back(std::atoi(line.c_str()));
+    ASSERT_EQ(intros.size(), 2u) << readFile(dir / "a.wav.events");
+    EXPECT_GT(intros[1] - intros[0], 100) << "one period introduced twice";
+}
+
 // What a capture holds depends on the match alone, a rule call spoken among
 // it: neither the length of the environment nor how fast the file system's
 // thread reads may move them. Rule calls come at no fixed tick: the first

@@ -41,7 +41,7 @@ constexpr CueSpec kBigHit{3, 58, 0, -1};
 constexpr CueSpec kInjury{4, 37, 0, -1};
 constexpr CueSpec kFightOver{3, 33, 0, -1};
 constexpr CueSpec kGoalieStand{2, 10, 0, -1};
-constexpr CueSpec kPenaltyReplay{4, 14, 0, 3};
+constexpr CueSpec kPenaltyReplay{4, 14, 1, 3}; // value 1: its replay sums up the penalties
 
 } // namespace
 

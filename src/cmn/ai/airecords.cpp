@@ -257,6 +257,7 @@ void Skater::Init(int h) {
     const bool goalie = h % AI_SKATERS_PER_TEAM >= 18;
     sizeClass = static_cast<std::int32_t>((p.rating[0] >> 14) & 0x3F);
     hand = static_cast<std::int32_t>((p.rating[goalie ? 1 : 3] >> 30) & 1);
+    rosterbyte2 = static_cast<std::uint8_t>(p.wordA >> 16); // the goal record's byte 21
     if (!goalie) {
         extraA = static_cast<std::int32_t>((p.rating[2] >> 24) & 0xF);
         extraB = static_cast<std::int32_t>((p.rating[2] >> 28) & 0xF);

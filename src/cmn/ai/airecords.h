@@ -242,7 +242,7 @@ struct Skater {
     float skate[2][3] = {}; // world positions of the skate bones 5 and 6
     float heading = 0;      // radians in [0, 2pi)
     std::uint32_t behaviourflags = 0;
-    std::uint8_t rosterbyte2 = 0; // byte 2 of the roster entry
+    std::uint8_t rosterbyte2 = 0; // byte 2 of the roster entry (the set-up record)
     std::int32_t animrequest = 0; // a value of the current animation request
 
     // A new game's record for handle h: cleared, linked to its teams and

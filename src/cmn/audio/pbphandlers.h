@@ -120,6 +120,13 @@ void PBP_SayLine167(std::int32_t shooter, const GoalRecord& latest);
 void PBP_SayStoryLine202(std::int32_t handle);
 // Line 208: a player's count (goals, points) as a bit, heard at once.
 void PBP_SayStoryLine208(std::int32_t count, std::int32_t handle);
+// The penalties of the match's penalty list summed up (line 8, 210, 211 or
+// 212, then 160), each heard at once; the next face-off then tells strength.
+void PBP_SayPenaltySummary();
+// Line 25: the skaters on the ice against those before the summed-up penalties.
+void PBP_SayStrength();
+// True once after a penalty summary was said (the flag is cleared).
+bool PBP_TakeStrengthPending();
 // 1 or 2 as the last goal detail wrote it, 0 before any.
 std::int32_t PBP_GetRecapKind();
 // 1 above 184, 2 below 20, 4 below 76.8, else 8.

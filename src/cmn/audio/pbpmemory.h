@@ -45,6 +45,7 @@ struct PbpMemory {
     bool faceoffFlag = false; // the next event 34 is skipped
     bool fightFlag = false;
     std::int32_t skaters[2] = {5, 5}; // remembered at a stoppage with penalties
+    bool strengthPending = false;     // a penalty summary was said: the next draw tells strength
     std::int32_t recapKind = 0;
     std::int32_t event52Time = -100000; // match time
     // The shot lines said later (events 41 and 42): the player, his speech

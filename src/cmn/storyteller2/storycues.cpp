@@ -342,7 +342,10 @@ void STORY_DispatchCue(const StoryCueContext& c, std::int32_t cue, const StoryEv
     }
 }
 
-void STORY_OnReplayStart(const StoryCue&) {}
+void STORY_OnReplayStart(const StoryCue& cue) {
+    if (cue.params.value == 1)
+        PBP_SayPenaltySummary();
+}
 
 void STORY_OnGoalReplay(std::int32_t type, const std::uint8_t* record, std::int32_t length) {
     const StoryEventRecord r = StoryEventRecord::Of(record, length);

@@ -4,6 +4,7 @@
 #include "cmn/ai/clockstate.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventrecords.h"
+#include "cmn/ai/gameopt.h"
 #include "cmn/ai/match/matchend.h"
 #include "cmn/ai/match/penalty.h"
 #include "cmn/ai/matchstate.h"
@@ -392,6 +393,25 @@ void STORY_DirectorStartReplay() {
     D().StartSlot(0);
 }
 
+namespace {
+
+// The period a face-off is played in and the seconds its clock will show
+// at the draw; -1 for a short overtime's start. After a period's end the clock
+// still reads 0:00 while the face-off is set up: the match starts the next
+// period only when this face-off restores the stoppage's snapshot.
+std::int32_t FaceoffClock(std::int32_t* period) {
+    const MatchState& m = MATCH();
+    *period = m.period;
+    if (m.secondsleft != 0 || m.ticksleft != 0 || m.period < 0 || m.period > 3 ||
+        GAMEFLOW_CheckPeriodEnd(0) != 1)
+        return m.secondsleft;
+    *period = m.period < 3 ? m.period + 1 : 3;
+    const int mode = GAMEOPT_GetOvertimeMode();
+    return *period == 3 && mode >= 2 && mode <= 4 ? -1 : GAMEOPT_GetPeriodSeconds();
+}
+
+} // namespace
+
 void STORY_DirectorPrepareFaceoff() {
     if (!S().active || GAME_IsShootout())
         return;
@@ -401,16 +421,20 @@ void STORY_DirectorPrepareFaceoff() {
         // A penalty shot: the match introduced its shooter (event 52).
         cue = 83;
         side = shooter < 20 ? 1 : 0;
-    } else if (CLOCK_GetSecondsLeft() == 1200) {
-        // A period's opening draw is introduced; the first period's as the game's.
-        cue = CLOCK_GetPeriod() == 0 ? 10 : 9;
+    } else if (std::int32_t period = 0; FaceoffClock(&period) == GAMEOPT_GetPeriodSeconds()) {
+        // A period's opening draw is introduced (a short overtime's is not);
+        // the first period's as the game's.
+        cue = period == 0 ? 10 : 9;
     }
     D().SetSlot(1, cue, nullptr, 0, side, -1);
 }
 
 void STORY_DirectorStartFaceoff() {
-    if (S().active)
-        D().StartSlot(1);
+    if (!S().active)
+        return;
+    if (PBP_TakeStrengthPending())
+        PBP_SayStrength();
+    D().StartSlot(1);
 }
 
 void STORY_DirectorStop() {

@@ -13,6 +13,7 @@
 #include "cmn/ai/match/secondevents.h"
 #include "cmn/ai/match/situation.h"
 #include "cmn/ai/matchstate.h"
+#include "cmn/ai/penaltyrecords.h"
 #include "cmn/ai/team/offence/cpass.h"
 #include "cmn/ai/tutorial/streamhold.h"
 #include "cmn/audio/audiomgr.h"
@@ -661,6 +662,73 @@ TEST_F(CommentaryHandlers, TheStoppagePickersSkaterFiguresBringHisLine) {
     STOPPAGE_OnCue(0, 242);
     EXPECT_TRUE(Said(76, 1).empty());
     SITUATION_SetLastInjured(-1);
+}
+
+} // namespace
+
+namespace {
+
+// The penalties in the match's list are summed up by who took them: one,
+// one player's several, one team's players, or both teams'; line 160
+// follows, and the next face-off tells the strength against the skaters
+// before them.
+TEST_F(CommentaryHandlers, PenaltiesAreSummedUpAndTheNextDrawTellsTheStrength) {
+    SHELL_Settings()->colour = 1;
+    const PenaltyList saved = PENALTY_GetList();
+    struct Entry {
+        std::uint8_t team, player, reason, flags;
+    };
+    const struct Case {
+        const char* what;
+        std::vector<Entry> penalties;
+        std::int32_t line;
+        std::vector<std::int32_t> args;
+    } cases[] = {
+        {"a home minor", {{0, 3, 10, 2}}, 8, {1, 1, 103, 7, 0}},
+        {"an away player's two majors, the same",
+         {{1, 1, 10, 8}, {1, 1, 10, 8}},
+         210,
+         {1, 0, 0, 0, 0, 121, 2}},
+        {"two away players", {{1, 1, 4, 2}, {1, 2, 5, 8}}, 211, {4, 1, 4, 32, 2, 8, 121, 122, 1}},
+        {"three by away players",
+         {{1, 1, 4, 2}, {1, 1, 5, 2}, {1, 2, 10, 16}},
+         211,
+         {16, 1, 8, 32, 1, 8, 121, 122, 1}},
+        {"one each", {{0, 3, 10, 2}, {1, 1, 4, 8}}, 212, {2, 1, 1, 103, 4, 32, 121, 0, 7, 8, 0}},
+        {"two each, the further ones",
+         {{0, 3, 10, 2}, {1, 1, 4, 2}, {0, 4, 5, 2}, {1, 2, 12, 4}},
+         212,
+         {8, 1, 1, 103, 1, 32, 121, 2 | 8, 7, 8, 0}},
+    };
+    for (const Case& c : cases) {
+        timer_->ticks(200);
+        PBP_ResetHandlerState();
+        PBP_SetPlayContext(1);
+        PenaltyList& list = PENALTY_GetList();
+        list = PenaltyList{};
+        for (const Entry& e : c.penalties)
+            list.records[list.count++] = {e.team, e.player, e.reason, e.flags};
+        Mark();
+        PBP_SayPenaltySummary();
+        EXPECT_EQ(Said(c.line, c.args.size()), c.args) << c.what;
+        EXPECT_EQ(Said(160, 1).size(), 1u) << c.what;
+        EXPECT_TRUE(PBP_TakeStrengthPending()) << c.what;
+        EXPECT_FALSE(PBP_TakeStrengthPending()) << c.what;
+    }
+    PENALTY_GetList() = saved;
+
+    // Strength: 4 on 5 now against the 5 on 5 remembered.
+    COACH_Get(0)->skatersonice = 4;
+    COACH_Get(1)->skatersonice = 5;
+    timer_->ticks(200);
+    Mark();
+    PBP_SayStrength();
+    EXPECT_EQ(Said(25, 5), (std::vector<std::int32_t>{2, 8, 7, 8, 0}));
+    SHELL_Settings()->colour = 0;
+    timer_->ticks(200);
+    Mark();
+    PBP_SayStrength();
+    EXPECT_TRUE(Said(25, 1).empty()) << "colour off";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "cmn/ai/match/rules.h"
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/offence/cshoot.h"
+#include "cmn/gameinterface/gamedata.h"
 #include "support/ai_world.h"
 #include "support/program_tick.h"
 
@@ -30,6 +31,10 @@ protected:
         program.reset();
         world.reset(); // one world at a time: it owns the broadcaster
         world = std::make_unique<FakeAIWorld>();
+        // Player 3's set-up record: 16 in its byte 2, which the goal record
+        // carries plus 1, and jersey 44, which it does not.
+        g_GameData.team[0].players[3].wordA |= 16u << 16;
+        g_GameData.team[0].players[3].wordB |= 44u << 1;
         program = std::make_unique<ProgramTick>(*world);
         ASSERT_TRUE(program->RunUntilState(GAME_STATE_LIVE));
         world->DressLineups();
@@ -59,7 +64,6 @@ protected:
 
 TEST_F(Goal, GoalRecordDescribesTheGoal) {
     MATCH().secondsleft = 754;
-    SKATER_Get(3)->rosterbyte2 = 16;
     tPuck* puck = PUCK_Get();
     puck->owner = -1;
     puck->speed = 30.9f;  // 30 x 108000 / 253440 = 12 mph
