@@ -366,6 +366,35 @@ TEST_F(SeasonCentral, SimulatesThroughTheRegularSeasonIntoThePlayoffsAndShowsThe
         }
         EXPECT_GT(decided, 0);
         EXPECT_EQ(Int(a, "nWins") + Int(b, "nWins"), decided);
+        // A quick-simulated series game's box score has its player lines
+        // too (the league's table of lines once filled up within the
+        // regular season): the home skaters' goals make its score, and one
+        // goalie a side has a decision.
+        CLeagueGameRecord g{};
+        ASSERT_TRUE(series.GetGame(0, &g));
+        PageObject home, away;
+        for (PageObject* side : {&home, &away}) {
+            for (const char* name : {"nNumPlayers", "nNumGoalies"})
+                side->SetInt(name, -999);
+            Array(side, "aPlayerStats", 20, {"nPlayerID", "nGoals"});
+            Array(side, "aGoalieStats", 2, {"nPlayerID", "nGoalsAgainst"});
+        }
+        ASSERT_EQ(Call("GetGameBoxScore", {sys::Variant::Int(g.game), sys::Variant::Object(&home),
+                                           sys::Variant::Object(&away)}),
+                  sys::S_OK);
+        CLeagueBoxScore box{};
+        ASSERT_TRUE(CLeagueGameStatReader().ReadGameStats(g.game, &box));
+        EXPECT_EQ(Int(home, "nNumPlayers"), 18);
+        EXPECT_EQ(Int(away, "nNumPlayers"), 18);
+        EXPECT_EQ(Int(home, "nNumGoalies"), 1);
+        EXPECT_EQ(Int(away, "nNumGoalies"), 1);
+        auto* lines = static_cast<PageObject*>(home.props["aPlayerStats"].object);
+        int goals = 0;
+        for (int i = 0; i < 18; ++i)
+            goals += Int(*Element(lines, i), "nGoals");
+        EXPECT_EQ(goals, box.home.score);
+        auto* goalies = static_cast<PageObject*>(home.props["aGoalieStats"].object);
+        EXPECT_EQ(Int(*Element(goalies, 0), "nGoalsAgainst"), box.away.score);
     }
     EXPECT_EQ(Call("GetPlayoffSlotInfo",
                    {sys::Variant::Int(8), sys::Variant::Object(&a), sys::Variant::Object(&b)}),
