@@ -308,8 +308,8 @@ std::uint16_t capacity(const std::string& tag, const LeagueDbSize& z) {
         return std::uint16_t(std::max(64, z.customPlayers + 16));
     if (tag == "LSCH" || tag == "LGST")
         return std::uint16_t(games);
-    if (tag == "LGPS")
-        return std::uint16_t(games * 4);
+    if (tag == "LGPS") // a line for each of the 20 players a side dresses
+        return std::uint16_t(std::min(games * 40, 0xFFFF));
     if (tag == "LTSS" || tag == "LTPS")
         return 30 * 4;
     if (tag == "LPSS")

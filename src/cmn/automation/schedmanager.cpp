@@ -20,6 +20,7 @@
 #include "lib/platform/core/calendar.h"
 #include "lib/platform/text/wordapi.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <new>
@@ -273,6 +274,15 @@ const char* SCHED_Word(int id) {
     return text ? text : "";
 }
 
+CLeagueOnlineClientData* SCHED_JoinedClient(CLeagueSeason* season) {
+    return season != nullptr && season->IsOnlineClientLeague() ? season->GetOnlineClientData()
+                                                               : nullptr;
+}
+
+bool SCHED_ControlledHere(const CLeagueOnlineClientData& client, std::int32_t team) {
+    return team >= 0 && client.TestPendingBit(team);
+}
+
 CZRVSchedManager* CZRVSchedManager::Create() {
     auto* manager = new (std::nothrow) CZRVSchedManager;
     if (manager != nullptr && !manager->Init()) {
@@ -351,10 +361,31 @@ std::int32_t CZRVSchedManager::HasUserGame() const {
     CLeagueSeason* season = SCHED_Season();
     if (season == nullptr)
         return 0;
+    if (const CLeagueOnlineClientData* client = SCHED_JoinedClient(season)) {
+        const LeagueTeamList& teams = season->Teams();
+        for (int i = 0; i < std::clamp(teams.count, 0, 30); ++i)
+            if (SCHED_ControlledHere(*client, teams.teams[i]))
+                return 1;
+        return 0;
+    }
     for (const CLeagueGameRecord& g : todaysGames(*season))
         if ((season->IsHumanTeam(g.home) || season->IsHumanTeam(g.away)) && toBePlayed(g))
             return 1;
     return 0;
+}
+
+std::int32_t CZRVSchedManager::LocalTeam() const {
+    CLeagueSeason* season = SCHED_Season();
+    const CLeagueOnlineClientData* client = SCHED_JoinedClient(season);
+    if (client == nullptr)
+        return -1;
+    // The first team this machine holds; with none, the one whose game it
+    // played last.
+    const LeagueTeamList& teams = season->Teams();
+    for (int i = 0; i < std::clamp(teams.count, 0, 30); ++i)
+        if (SCHED_ControlledHere(*client, teams.teams[i]))
+            return teams.teams[i];
+    return client->GetLastClearedTeam();
 }
 
 void CZRVSchedManager::EnterCentral() {
@@ -370,7 +401,9 @@ void CZRVSchedManager::EnterCentral() {
         queue->AddHandler(OnLeagueEvent, 5);
     }
     CLeagueSeason* season = SCHED_Season();
-    currentTeam_ = season != nullptr ? season->GetHumanTeam(0) : -1;
+    currentTeam_ = SCHED_JoinedClient(season) != nullptr ? LocalTeam()
+                   : season != nullptr                   ? season->GetHumanTeam(0)
+                                                         : -1;
     UpdateNextGame();
     OnEnterCentral();
 }
@@ -667,6 +700,10 @@ sys::HRESULT CZRVSchedManager::InvokeCentral(int member, sys::InvokeKind kind,
         sys::IDispatch* page = SCHED_Object(args, count, 0);
         if (season == nullptr || page == nullptr)
             return sys::S_OK;
+        // A joined league's game is played on the machine that holds the team.
+        if (const CLeagueOnlineClientData* client = SCHED_JoinedClient(season);
+            client != nullptr && !SCHED_ControlledHere(*client, CurrentTeam()))
+            return sys::S_OK;
         for (const CLeagueGameRecord& g : todaysGames(*season))
             if ((g.home == CurrentTeam() || g.away == CurrentTeam()) && toBePlayed(g)) {
                 SCHED_PutInt(page, "HomeTeamID", g.home);
@@ -690,8 +727,11 @@ sys::HRESULT CZRVSchedManager::InvokeCentral(int member, sys::InvokeKind kind,
             if (season->IsHumanTeam(g.home) && season->IsHumanTeam(g.away)) {
                 if (CLeagueCommissionerData* c = season->GetCommissionerData())
                     online = c->TestCheckedBit(g.home) || c->TestCheckedBit(g.away) ? 1 : 0;
-                else
-                    online = 1;
+                else if (const CLeagueOnlineClientData* client = SCHED_JoinedClient(season))
+                    online = SCHED_ControlledHere(*client, g.home) &&
+                                     SCHED_ControlledHere(*client, g.away)
+                                 ? 0
+                                 : 1;
             }
         }
         return SCHED_IntOut(online, result);
@@ -745,6 +785,8 @@ sys::HRESULT CZRVSchedManager::InvokeCentral(int member, sys::InvokeKind kind,
             return put ? sys::S_OK : SCHED_IntOut(0, result);
         LeagueTeamList& teams = season->Teams();
         if (!put) {
+            if (const CLeagueOnlineClientData* client = SCHED_JoinedClient(season))
+                return SCHED_IntOut(SCHED_ControlledHere(*client, team) ? 1 : 0, result);
             std::int32_t human = 0;
             for (int i = 0; i < teams.count && i < 30; ++i)
                 if (teams.teams[i] == team && teams.cpu[i] == 0)

@@ -75,6 +75,8 @@ private:
     // makes the next step); false when the league has no day left.
     bool QueueDay(CLeagueSeason* season);
     std::int32_t HasUserGame() const;
+    // A joined league's team this machine plays; -1 elsewhere or when none.
+    std::int32_t LocalTeam() const;
 
     bool inCentral_ = false;
     std::int32_t nextGame_ = -1;

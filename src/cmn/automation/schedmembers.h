@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class CLeagueOnlineClientData;
 class CLeagueSeason;
 
 constexpr std::int32_t kSchedCentralFirst = 3000;
@@ -31,3 +32,8 @@ bool SCHED_Arg(const sys::Variant* args, int count, int i, std::int32_t* value);
 void SCHED_PutInt(sys::IDispatch* page, const char* name, std::int32_t value);
 void SCHED_PutText(sys::IDispatch* page, const char* name, const char* text);
 const char* SCHED_Word(int id);
+// A joined online league's client data; null in every other league.
+CLeagueOnlineClientData* SCHED_JoinedClient(CLeagueSeason* season);
+// In a joined league, whether this machine plays the team: it checked the
+// team out and has not played its game yet (the client's local-team mask).
+bool SCHED_ControlledHere(const CLeagueOnlineClientData& client, std::int32_t team);

@@ -14,6 +14,7 @@
 #include "cmn/league/leagueawards.h"
 #include "cmn/league/leaguegamereader.h"
 #include "cmn/league/leaguegamestatreader.h"
+#include "cmn/league/leagueonlinedata.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/leagueteaminforeader.h"
 #include "cmn/leaguelogic/newsticker.h"
@@ -347,9 +348,13 @@ sys::HRESULT CZRVSchedManager::TeamList(TeamListKind which, std::int32_t origina
     const int n = teams ? std::clamp(teams->count, 0, 30) : 0;
     std::string text;
     CLeagueTeamInfoReader reader;
+    // A joined league's manageable teams are those this machine plays.
+    const CLeagueOnlineClientData* client =
+        which == kManageableTeams ? SCHED_JoinedClient(season) : nullptr;
     for (int i = 0; i < n; ++i) {
         const std::int32_t team = teams->teams[i];
-        const bool human = teams->cpu[i] != 1;
+        const bool human =
+            client != nullptr ? SCHED_ControlledHere(*client, team) : teams->cpu[i] != 1;
         if (((which == kManageableTeams || which == kTradeCreators) && !human) ||
             (which == kTradePartners && team == originator))
             continue;

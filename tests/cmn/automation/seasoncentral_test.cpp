@@ -17,7 +17,9 @@
 #include "cmn/league/leaguelinepreparer.h"
 #include "cmn/league/leaguelogicapi.h"
 #include "cmn/league/leaguenews.h"
+#include "cmn/league/leagueonlinedata.h"
 #include "cmn/league/leagueplayerinforeader.h"
+#include "cmn/league/leaguerules.h"
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/leaguestandings.h"
 #include "cmn/league/leaguestatsreader.h"
@@ -366,6 +368,35 @@ TEST_F(SeasonCentral, SimulatesThroughTheRegularSeasonIntoThePlayoffsAndShowsThe
         }
         EXPECT_GT(decided, 0);
         EXPECT_EQ(Int(a, "nWins") + Int(b, "nWins"), decided);
+        // A quick-simulated series game's box score has its player lines
+        // too (the league's table of lines once filled up within the
+        // regular season): the home skaters' goals make its score, and one
+        // goalie a side has a decision.
+        CLeagueGameRecord g{};
+        ASSERT_TRUE(series.GetGame(0, &g));
+        PageObject home, away;
+        for (PageObject* side : {&home, &away}) {
+            for (const char* name : {"nNumPlayers", "nNumGoalies"})
+                side->SetInt(name, -999);
+            Array(side, "aPlayerStats", 20, {"nPlayerID", "nGoals"});
+            Array(side, "aGoalieStats", 2, {"nPlayerID", "nGoalsAgainst"});
+        }
+        ASSERT_EQ(Call("GetGameBoxScore", {sys::Variant::Int(g.game), sys::Variant::Object(&home),
+                                           sys::Variant::Object(&away)}),
+                  sys::S_OK);
+        CLeagueBoxScore box{};
+        ASSERT_TRUE(CLeagueGameStatReader().ReadGameStats(g.game, &box));
+        EXPECT_EQ(Int(home, "nNumPlayers"), 18);
+        EXPECT_EQ(Int(away, "nNumPlayers"), 18);
+        EXPECT_EQ(Int(home, "nNumGoalies"), 1);
+        EXPECT_EQ(Int(away, "nNumGoalies"), 1);
+        auto* lines = static_cast<PageObject*>(home.props["aPlayerStats"].object);
+        int goals = 0;
+        for (int i = 0; i < 18; ++i)
+            goals += Int(*Element(lines, i), "nGoals");
+        EXPECT_EQ(goals, box.home.score);
+        auto* goalies = static_cast<PageObject*>(home.props["aGoalieStats"].object);
+        EXPECT_EQ(Int(*Element(goalies, 0), "nGoalsAgainst"), box.away.score);
     }
     EXPECT_EQ(Call("GetPlayoffSlotInfo",
                    {sys::Variant::Int(8), sys::Variant::Object(&a), sys::Variant::Object(&b)}),
@@ -941,6 +972,119 @@ TEST(SeasonCentralVariants, EachKindGetsItsVariant) {
     }
     for (std::int32_t kind : {0, 1, 2, 6, 23})
         EXPECT_EQ(SCHEDMANAGER_CreateForKind(kind), nullptr) << kind;
+}
+
+} // namespace
+
+namespace {
+
+// A joined online league of six teams, every one a person's: this machine
+// plays only the teams it checked out, whatever the others' control flags.
+class JoinedCentral : public LeagueTestDb {
+protected:
+    void SetUp() override {
+        LeagueTestDb::SetUp();
+        OpenSixTeamNetLeague(9);
+        season = LEAGUE_GetHolder()->GetSeason();
+        ASSERT_NE(season, nullptr);
+        client = LEAGUE_GetHolder()->GetOnlineClientData();
+        ASSERT_NE(client, nullptr);
+        LeagueTeamList& teams = season->Teams();
+        for (int i = 0; i < teams.count; ++i)
+            teams.cpu[i] = 0;
+        // Game 0, team 0 at home to team 1, is played on the first of October.
+        std::uint16_t first = 0;
+        DATE_fromymd(&first, season->Year(), 9, 0);
+        ASSERT_TRUE(CLeagueSettingsWriter().SetSetting(LEAGUE_SETTING_CURRENTDAY, first));
+        season->LoadDates();
+        manager = CZRVSchedManager::Create();
+        ASSERT_NE(manager, nullptr);
+        g_SelectedGameIndex = -1;
+    }
+    void TearDown() override {
+        if (manager) {
+            Call("ExitCentral");
+            EXPECT_EQ(manager->Release(), 0u);
+        }
+        g_SelectedGameIndex = -1;
+        LeagueTestDb::TearDown();
+    }
+    sys::HRESULT Call(const char* name, std::vector<sys::Variant> args = {},
+                      sys::Variant* result = nullptr,
+                      sys::InvokeKind kind = sys::InvokeKind::Method) {
+        return sys::dispatch_call(manager, name, kind, args.data(), int(args.size()), result);
+    }
+    std::int32_t Get(const char* name, std::vector<sys::Variant> args = {}) {
+        sys::Variant result;
+        Call(name, std::move(args), &result, sys::InvokeKind::PropertyGet);
+        return result.type == sys::Variant::I4 ? result.value : -999;
+    }
+    // The team ids of the manageable-team list.
+    std::vector<int> Manageable() {
+        sys::Variant list;
+        Call("GetManageableTeamList", {}, &list);
+        std::vector<int> ids;
+        if (list.type == sys::Variant::String && list.text != nullptr) {
+            const std::string text = narrow(std::u16string(list.text));
+            for (std::size_t at = 0, n = 0; at <= text.size(); ++n) {
+                const std::size_t comma = std::min(text.find(',', at), text.size());
+                if (n % 2 == 0)
+                    ids.push_back(std::stoi(text.substr(at, comma - at)));
+                at = comma + 1;
+            }
+        }
+        sys::variant_clear(&list);
+        return ids;
+    }
+
+    CLeagueSeason* season = nullptr;
+    CLeagueOnlineClientData* client = nullptr;
+    CZRVSchedManager* manager = nullptr;
+};
+
+TEST_F(JoinedCentral, OnlyTheTeamsThisMachineCheckedOutAreItsOwn) {
+    // Nothing checked out: no team and no game of this machine's.
+    ASSERT_EQ(Call("EnterCentral"), sys::S_OK);
+    EXPECT_EQ(Get("CurrentTeam"), -1);
+    EXPECT_EQ(Get("HasUserGame"), 0);
+    EXPECT_TRUE(Manageable().empty());
+    EXPECT_EQ(Get("HumanControlled", {sys::Variant::Int(0)}), 0);
+
+    // Team 1 checked out: central works for it, and its game of today is
+    // this machine's to play.
+    ASSERT_TRUE(client->SetPendingBit(1));
+    ASSERT_EQ(Call("EnterCentral"), sys::S_OK);
+    EXPECT_EQ(Get("CurrentTeam"), 1);
+    EXPECT_EQ(Get("HasUserGame"), 1);
+    EXPECT_EQ(Manageable(), std::vector<int>{1});
+    EXPECT_EQ(Get("HumanControlled", {sys::Variant::Int(1)}), 1);
+    EXPECT_EQ(Get("HumanControlled", {sys::Variant::Int(0)}), 0)
+        << "a person's, on another machine";
+    testsupport::PageObject next;
+    next.SetInt("HomeTeamID", -999);
+    next.SetInt("AwayTeamID", -999);
+    ASSERT_EQ(Call("GetNextGame", {sys::Variant::Object(&next)}), sys::S_OK);
+    EXPECT_EQ(next.props["HomeTeamID"].value, 0);
+    EXPECT_EQ(next.props["AwayTeamID"].value, 1);
+    EXPECT_EQ(g_SelectedGameIndex, 0);
+    // Its opponent is played elsewhere: the game goes online; with both
+    // teams here it is played on this machine alone.
+    sys::Variant online;
+    ASSERT_EQ(Call("IsOnlineNextGame", {}, &online), sys::S_OK);
+    EXPECT_EQ(online.value, 1);
+    ASSERT_TRUE(client->SetPendingBit(0));
+    ASSERT_EQ(Call("IsOnlineNextGame", {}, &online), sys::S_OK);
+    EXPECT_EQ(online.value, 0);
+    EXPECT_EQ(Manageable(), (std::vector<int>{0, 1}));
+
+    // A team this machine does not hold has no game to pick here.
+    ASSERT_EQ(Call("CurrentTeam", {sys::Variant::Int(2)}, nullptr, sys::InvokeKind::PropertyPut),
+              sys::S_OK);
+    g_SelectedGameIndex = -1;
+    next.SetInt("HomeTeamID", -999);
+    ASSERT_EQ(Call("GetNextGame", {sys::Variant::Object(&next)}), sys::S_OK);
+    EXPECT_EQ(next.props["HomeTeamID"].value, -999);
+    EXPECT_EQ(g_SelectedGameIndex, -1);
 }
 
 } // namespace
