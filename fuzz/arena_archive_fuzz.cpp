@@ -9,40 +9,20 @@
 #include "cmn/render_zqgl/arenacomponent.h"
 #include "cmn/render_zqgl/arenaloader.h"
 #include "cmn/render_zqgl/hrscene.h"
-#include "lib/platform/files/osfile.h"
 #include "lib/platform/input/window.h"
 #include "null_render_layer.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 namespace {
 
-std::vector<std::uint8_t> gMethods, gArena;
-
 std::string Ready() {
+    fuzzfiles::ServeFromMemory();
     const std::string root = nullrender::Ready("arena-fuzz");
-    if (root.empty())
-        return root;
-    setmainwindow(7, 0, 0);
-    std::ifstream methods(root + "/gamedata/zqglrm.o", std::ios::binary);
-    gMethods.assign(std::istreambuf_iterator<char>(methods), std::istreambuf_iterator<char>());
-    return gMethods.empty() ? std::string() : root;
-}
-
-// The render-method set and the input's archive as the only files there are.
-void Serve(const std::string& root, const std::uint8_t* data, std::size_t size) {
-    gArena.assign(data, data + size);
-    static const std::string methods = root + "/gamedata/zqglrm.o";
-    static const std::string arena = root + "/gamedata/arena.viv";
-    const OSFILE_MEMORYFILE files[] = {
-        {methods.c_str(), gMethods.data(), std::uint32_t(gMethods.size())},
-        {arena.c_str(), gArena.data(), std::uint32_t(gArena.size())},
-    };
-    OSFILE_setmemoryfiles(files, 2);
+    if (!root.empty())
+        setmainwindow(7, 0, 0);
+    return root;
 }
 
 } // namespace
@@ -56,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t chosen = (data[0] | std::uint32_t(data[1]) << 8) & ArenaComponents::kAll;
     if (chosen == 0)
         chosen = ArenaComponents::kAll;
-    Serve(root, data + 2, size - 2);
+    if (!nullrender::Put(root + "/gamedata/arena.viv", data + 2, size - 2))
+        return 0;
     {
         CHRScene scene;
         ArenaComponents* set = ArenaComponents::Create(chosen);
