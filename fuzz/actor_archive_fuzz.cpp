@@ -12,7 +12,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string root = nullrender::ReadyModels("actor-fuzz");
+    static const std::string root = nullrender::ReadyModelsInMemory("actor-fuzz");
     if (root.empty())
         std::abort();
     if (size > (1u << 21) || !nullrender::Put(root + "/gamedata/actor.viv", data, size) ||

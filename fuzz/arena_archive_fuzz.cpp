@@ -4,7 +4,8 @@
 // the scene comes out again when they go. The first two bytes choose which of
 // the nine components load (their creation bits; none means all): each file
 // a component lists and no archive holds is looked for by its own name, so
-// loading all nine every time would cost an input hundreds of lookups.
+// loading all nine every time would cost an input hundreds of lookups. The
+// files are served from memory: no lookup reaches the disk.
 #include "cmn/render_zqgl/arenacomponent.h"
 #include "cmn/render_zqgl/arenaloader.h"
 #include "cmn/render_zqgl/hrscene.h"
@@ -17,6 +18,7 @@
 namespace {
 
 std::string Ready() {
+    fuzzfiles::ServeFromMemory();
     const std::string root = nullrender::Ready("arena-fuzz");
     if (!root.empty())
         setmainwindow(7, 0, 0);

@@ -28,6 +28,7 @@
 namespace {
 
 std::string Ready() {
+    fuzzfiles::ServeFromMemory();
     const std::string root = nullrender::ReadyQuiet("characs-fuzz");
     if (root.empty())
         return {};

@@ -14,7 +14,7 @@
 namespace {
 
 std::string Ready() {
-    const std::string root = nullrender::ReadyModels("face-fuzz");
+    const std::string root = nullrender::ReadyModelsInMemory("face-fuzz");
     if (root.empty())
         return {};
     // A few stock numbers, one face shared, and numbers that fall back.

@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t kHeader = 4;
 
 std::string Ready() {
-    const std::string root = nullrender::ReadyModels("jersey-fuzz");
+    const std::string root = nullrender::ReadyModelsInMemory("jersey-fuzz");
     if (root.empty())
         return {};
     // The masks are their own target's: here a fixed archive with one

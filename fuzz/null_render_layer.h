@@ -56,4 +56,11 @@ inline std::string ReadyModels(const char* folder) {
     return RENDER_PreInit() ? root : std::string();
 }
 
+// ReadyModels for a target that only reads: every file it puts is served
+// from memory (fuzzfiles::ServeFromMemory).
+inline std::string ReadyModelsInMemory(const char* folder) {
+    fuzzfiles::ServeFromMemory();
+    return ReadyModels(folder);
+}
+
 } // namespace nullrender

@@ -11,7 +11,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string root = nullrender::ReadyModels("players-fuzz");
+    static const std::string root = nullrender::ReadyModelsInMemory("players-fuzz");
     if (root.empty())
         std::abort();
     // The first byte picks the groups (as a match loads them all, or one

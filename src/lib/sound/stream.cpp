@@ -804,8 +804,7 @@ int SND_destroystream(int player) {
         if (gReports[i].player != player)
             gReports[kept++] = gReports[i];
     gReportCount = kept;
-    if (p->ownring)
-        STRM_destroy(p->ring);
+    StrmConsumer* ring = p->ownring ? p->ring : nullptr;
     p->voice->~StreamVoice();
     gPlayers[player] = nullptr;
     bool none = true;
@@ -816,6 +815,11 @@ int SND_destroystream(int player) {
         gServiceAdded = false;
     }
     SND_unlock();
+    // Closed with the lock released: nothing reaches the ring once its player
+    // is gone, and the close waits on the file system, whose wait on the main
+    // thread runs the cooperative tasks (which take their own locks first).
+    if (ring)
+        STRM_destroy(ring);
     return SND_OK;
 }
 

@@ -1,6 +1,7 @@
 #include "lib/sound/streamer.h"
 
 #include "lib/sound/bank.h"
+#include "lib/sound/sndconfig.h"
 #include "lib/sound/snd.h"
 #include "lib/sound/stream.h"
 
@@ -158,14 +159,20 @@ int SND_resetstreamer() {
     if (!SND_started())
         return SND_ERR_NOTSTARTED;
     SND_removeperiodic(STREAMER_service);
+    // The players go after the lock is released: each close waits on the
+    // file system (see SND_destroystream).
+    int players[SND_MAXSTREAMPLAYERS];
+    int count = 0;
     SND_lock();
     for (int i = 0; i < gCount; ++i)
-        if (gNodes[i].player >= 0)
-            SND_destroystream(gNodes[i].player);
+        if (gNodes[i].player >= 0 && count < SND_MAXSTREAMPLAYERS)
+            players[count++] = gNodes[i].player;
     gNodes = nullptr;
     gCount = 0;
     gFree = gActive = -1;
     SND_unlock();
+    for (int i = 0; i < count; ++i)
+        SND_destroystream(players[i]);
     return SND_OK;
 }
 

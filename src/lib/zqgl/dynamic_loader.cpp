@@ -847,17 +847,31 @@ void DynamicLoader::Construct(bool renderMethods, int& appended) {
     }
 }
 
+bool DynamicLoader::BuildsRecord(std::int32_t index) const {
+    const DynamicModule* m = module_;
+    const std::uint8_t* s = Symbol(m, index);
+    const char* type = SymTypeName(m, s);
+    return m->definedHere[index] && *type && ZQGL::GetObjectTypeRegistry().FindConstructor(type) &&
+           m->sections[SymSection(s)].type != SHT_NOBITS;
+}
+
+std::vector<std::pair<Addr32, std::uint32_t>> DynamicLoader::RecordRanges() const {
+    std::vector<std::pair<Addr32, std::uint32_t>> ranges;
+    for (std::int32_t i = 0; module_ && i < module_->symbolCount; ++i)
+        if (BuildsRecord(i))
+            ranges.push_back(
+                {SymAddress(module_, Symbol(module_, i)), SymSize(Symbol(module_, i))});
+    return ranges;
+}
+
 void DynamicLoader::ConstructObjects() {
     const DynamicModule* m = module_;
     if (!m || constructed_)
         return;
     int count = 0;
-    for (std::int32_t i = 0; i < m->symbolCount; ++i) {
-        const char* type = SymTypeName(m, Symbol(m, i));
-        if (m->definedHere[i] && *type && ZQGL::GetObjectTypeRegistry().FindConstructor(type) &&
-            m->sections[SymSection(Symbol(m, i))].type != SHT_NOBITS)
+    for (std::int32_t i = 0; i < m->symbolCount; ++i)
+        if (BuildsRecord(i))
             ++count;
-    }
     constructedCount_ = 0;
     if (count == 0)
         return;

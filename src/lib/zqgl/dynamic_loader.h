@@ -13,6 +13,8 @@
 #include "lib/platform/memory/arena.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 // Answers an undefined name for the loader's owner: found = true and the address.
 using DynamicAddressCallback = Addr32 (*)(const char* name, bool* found);
@@ -70,6 +72,10 @@ public:
     // True when [address, address + size) lies wholly inside one region of
     // this object's image: the check for records that point at each other.
     bool Contains(Addr32 address, std::uint32_t size) const;
+    // Address and size of every record this object builds in place (each
+    // defined symbol whose type has a constructor): data that a record
+    // writes into the image later must stay clear of them.
+    std::vector<std::pair<Addr32, std::uint32_t>> RecordRanges() const;
     // False when the object was refused or has been unloaded.
     bool IsLoaded() const { return module_ != nullptr; }
     // Bytes of the object from address to the end of the region holding it;
@@ -83,6 +89,7 @@ private:
     void Load(bool defer, DynamicAddressCallback callback);
     Addr32 Bind(const std::uint8_t* symbol, const char* name, std::uint8_t& source);
     void Construct(bool renderMethods, int& appended);
+    bool BuildsRecord(std::int32_t index) const;
 
     DynamicModule* module_ = nullptr;
     int constructedCount_ = 0;

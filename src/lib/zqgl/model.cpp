@@ -235,23 +235,34 @@ bool Model::Construct(Addr32 record, uint32_t size, DynamicLoader* loader, const
     LiveModel live;
     if (!Check(m, live, check))
         return report(check.error);
-    // Patches write data only: never a word that the check kept.
+    // Patches and instance variables write data only: never a word that the
+    // check kept, nor one of a record the object builds (a texture record
+    // written over would free a pointer its bytes make up).
+    const auto records = loader->RecordRanges();
+    auto meets = [](const std::vector<std::pair<Addr32, uint32_t>>& ranges, Addr32 a,
+                    uint32_t size) {
+        for (const auto& [start, bytes] : ranges)
+            if (uint64_t(a) + size > start && a < uint64_t(start) + bytes)
+                return true;
+        return false;
+    };
     for (const auto& [address, value] : live.patches) {
         const Addr32 a = ARENA_toaddr(address);
         if (!a || (a & 3) || !loader->Contains(a, 4))
             return report("a patch outside the image");
-        for (const auto& [start, bytes] : check.kept)
-            if (a + 4 > start && a < start + bytes)
-                return report("a patch over the model's own structure");
+        if (meets(check.kept, a, 4))
+            return report("a patch over the model's own structure");
+        if (meets(records, a, 4))
+            return report("a patch over a record the object builds");
     }
-    // Instance variables write data only, inside the image.
     for (const Variable& v : live.variables) {
         const Addr32 a = ARENA_toaddr(v.target);
         if (!a || !loader->Contains(a, v.size))
             return report("a variable's target outside the image");
-        for (const auto& [start, bytes] : check.kept)
-            if (uint64_t(a) + v.size > start && a < uint64_t(start) + bytes)
-                return report("a variable over the model's own structure");
+        if (meets(check.kept, a, v.size))
+            return report("a variable over the model's own structure");
+        if (meets(records, a, v.size))
+            return report("a variable over a record the object builds");
     }
     m->lastDrawnFrame = int32_t(GetFrameCounter()) - 5;
     gModels.emplace(record, std::move(live));

@@ -1,6 +1,7 @@
 #include "lib/sound/stream.h"
 
 #include "lib/platform/files/filesys.h"
+#include "lib/platform/threads/synctask.h"
 #include "lib/sound/chan.h"
 #include "lib/sound/mix.h"
 #include "lib/sound/sndconfig.h"
@@ -12,11 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -395,6 +400,68 @@ TEST_F(StreamPlayerTest, BadHandlesAndFullRequestTable) {
     SndPlayParams params{};
     SND_defaultstreamconfig(&params);
     EXPECT_EQ(SND_createstream(params, 4, 16, memory.data(), std::uint32_t(memory.size())), player);
+}
+
+// The main thread runs the cooperative tasks while it waits on a file, and
+// they may take other locks before the sound lock: closing a player's file
+// must not hold it. Another thread takes it at every such wait.
+std::atomic<int> g_waits{0};
+std::atomic<int> g_soundlockheld{0};
+std::vector<std::thread> g_takers;
+
+std::int32_t TakeTheSoundLock(std::int32_t, std::int32_t) {
+    ++g_waits;
+    std::promise<void> taken;
+    std::future<void> done = taken.get_future();
+    g_takers.emplace_back([taken = std::move(taken)]() mutable {
+        SND_lock();
+        SND_unlock();
+        taken.set_value();
+    });
+    // Free, the lock is had at once; held, the taker waits for the release
+    // and is joined after it.
+    if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ++g_soundlockheld;
+    } else {
+        g_takers.back().join();
+        g_takers.pop_back();
+    }
+    return 0;
+}
+
+TEST_F(StreamPlayerTest, DestroyingAPlayerClosesItsFileWithoutHoldingTheSoundLock) {
+    const std::string f =
+        File("held.str", sndwrite::PcmStream(rate, {std::vector<std::int16_t>(rate, 900)}, 400));
+    ASSERT_GE(SND_playstream(player, 0, f.c_str(), 0), 0);
+    for (int k = 0; k < 3; ++k)
+        Frame();
+    // Stopped with no read in flight, the file stays open for the close.
+    ASSERT_EQ(SND_stopstream(player), 0);
+    STRM_settle(SND_streamring(player));
+    g_waits = g_soundlockheld = 0;
+    SYNCTASK_add(TakeTheSoundLock, -1, 0);
+    // The device is held for a while so that the close must wait on it
+    // however fast the disk is.
+    std::promise<void> holding;
+    std::thread holder([&] {
+        FILESYS_atomic(
+            [](int, void* p) -> std::intptr_t {
+                static_cast<std::promise<void>*>(p)->set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return 1;
+            },
+            FILESYS_pathdevice(f.c_str()), 0, &holding);
+    });
+    holding.get_future().wait();
+    EXPECT_EQ(SND_destroystream(player), 0);
+    holder.join();
+    SYNCTASK_remove(TakeTheSoundLock);
+    for (std::thread& t : g_takers)
+        t.join();
+    g_takers.clear();
+    EXPECT_GT(g_waits.load(), 0);
+    EXPECT_EQ(g_soundlockheld.load(), 0);
+    EXPECT_EQ(SND_destroystream(player), SND_ERR_HANDLE);
 }
 
 } // namespace

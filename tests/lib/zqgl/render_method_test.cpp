@@ -798,6 +798,13 @@ TEST_F(RenderMethodTest, ACopyWaitsForItsParentsEffect) {
 
 namespace {
 
+// A texture record of the built-in image, built where the object loads.
+uint32_t TextureRecord(rmwrite::MethodObject& o) {
+    const uint32_t at = o.AddWords(std::vector<uint32_t>(sizeof(ZQGL::TAR) / 4, 0));
+    o.AddTyped("ZQGL::TAR", "texture", at, sizeof(ZQGL::TAR));
+    return at;
+}
+
 class ModelTest : public RenderMethodTest {
 protected:
     rmwrite::MethodObject object;
@@ -965,6 +972,26 @@ TEST_F(ModelTest, MalformedModelsAreRefused) {
              uint32_t patches = 0;
              std::memcpy(&patches, &d[record + 4 * 43], 4);
              std::memcpy(&d[patches + 4], &record, 4);
+         }},
+        // A texture record built in the same object: written over, its
+        // shared pointer would be freed as garbage when the object goes.
+        {"variable over a texture record",
+         [](rmwrite::MethodObject& o, uint32_t record, uint32_t) {
+             const uint32_t tar = TextureRecord(o);
+             auto& d = o.Data();
+             uint32_t variables = 0;
+             std::memcpy(&variables, &d[record], 4);
+             const uint32_t into = tar + 36;
+             std::memcpy(&d[variables + 8], &into, 4);
+         }},
+        {"patch over a texture record",
+         [](rmwrite::MethodObject& o, uint32_t record, uint32_t) {
+             const uint32_t tar = TextureRecord(o);
+             auto& d = o.Data();
+             uint32_t patches = 0;
+             std::memcpy(&patches, &d[record + 4 * 43], 4);
+             const uint32_t into = tar + 36;
+             std::memcpy(&d[patches + 4], &into, 4);
          }},
     };
     for (const Case& c : cases) {

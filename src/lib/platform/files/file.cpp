@@ -5,11 +5,13 @@
 #include "lib/platform/files/filesys.h"
 #include "lib/platform/files/osfile.h"
 #include "lib/platform/files/pack.h"
+#include "sys/lasterror.h"
 #include "sys/path.h"
 #include "sys/userfile.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -355,6 +357,11 @@ bool replace_file(const char* path, const void* data, std::uint32_t length,
                   sys::UserFileMode mode) {
     if (!path || !*path || std::strchr(path, '|') || (!data && length))
         return false;
+    // A set of files in memory stands in for the whole disk.
+    if (OSFILE_inmemory()) {
+        sys::setlasterror(EROFS);
+        return false;
+    }
     std::string real;
     const bool existed = sys::path_resolve(path, real);
     if (!sys::userfile_replace(real.c_str(), data, length, mode))

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -36,6 +38,27 @@ std::mutex g_lock;
 Slot* g_slots = nullptr;
 std::int32_t g_count = 0;
 void* g_ownblock = nullptr;
+
+struct MemoryFile {
+    std::string key; // the path as samepath() compares it
+    const void* data;
+    std::uint32_t size;
+};
+// Under g_lock; the flag is read without it on the path lookups.
+std::vector<MemoryFile> g_memoryfiles;
+std::atomic<bool> g_memory{false};
+
+// Lower case, one '/' for every run of separators.
+std::string pathkey(const char* path) {
+    std::string key;
+    for (const char* c = path; *c; ++c) {
+        const bool slash = *c == '/' || *c == '\\';
+        if (slash && !key.empty() && key.back() == '/')
+            continue;
+        key += slash ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    return key;
+}
 
 Slot* claim() {
     std::lock_guard<std::mutex> guard(g_lock);
@@ -132,9 +155,54 @@ void OSFILE_shutdown() {
     g_ownblock = nullptr;
 }
 
+namespace {
+
+int open_memory(const char* path, std::uint32_t flags, std::int32_t* out) {
+    const std::string key = pathkey(path);
+    const void* data = nullptr;
+    std::uint32_t size = 0;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        for (const MemoryFile& f : g_memoryfiles)
+            if (f.key == key) {
+                data = f.data;
+                size = f.size;
+                found = true;
+                break;
+            }
+    }
+    if (!found) {
+        sys::setlasterror(ENOENT);
+        return 0;
+    }
+    if (!(flags & OSFILE_READONLY) || (flags & (OSFILE_CREATE | OSFILE_TRUNCATE))) {
+        sys::setlasterror(EROFS);
+        return 0;
+    }
+    return OSFILE_openmember(data, size, 0, out);
+}
+
+} // namespace
+
+void OSFILE_setmemoryfiles(const OSFILE_MEMORYFILE* files, std::int32_t count) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_memoryfiles.clear();
+    for (std::int32_t i = 0; files && i < count; ++i)
+        if (files[i].path)
+            g_memoryfiles.push_back({pathkey(files[i].path), files[i].data, files[i].size});
+    g_memory = files != nullptr;
+}
+
+bool OSFILE_inmemory() {
+    return g_memory.load();
+}
+
 int OSFILE_open(const char* path, std::uint32_t flags, std::int32_t* out) {
     sys::setlasterror(0);
     *out = 0;
+    if (g_memory.load())
+        return open_memory(path, flags, out);
     Slot* s = claim();
     if (!s) {
         sys::setlasterror(EMFILE);
@@ -360,6 +428,10 @@ int OSFILE_close(std::int32_t file) {
 }
 
 int OSFILE_delete(const char* path) {
+    if (g_memory.load()) {
+        sys::setlasterror(EROFS);
+        return 0;
+    }
     return sys::file_delete(path) ? 1 : 0;
 }
 
@@ -391,7 +463,7 @@ int FILE_fullpath(const char* path, char out[OSFILE_PATHMAX]) {
 }
 
 int OSFILE_pathdrive(const char* path) {
-    if (!path || std::strchr(path, '|'))
+    if (!path || std::strchr(path, '|') || g_memory.load())
         return 0;
     int volume = sys::volume_number(path);
     return volume ? '@' + volume : 0;

@@ -31,6 +31,21 @@ void OSFILE_init(std::int32_t count, void* memory);
 void OSFILE_shutdown();
 
 int OSFILE_open(const char* path, std::uint32_t flags, std::int32_t* out);
+
+// A set of files held in memory in place of the disk, for tools and fuzz
+// targets that feed whole file sets: while a set is installed, OSFILE_open
+// serves exactly its files (read only, as members whose bytes lie in memory;
+// paths compare without regard to case or separator) and finds nothing else,
+// no path lies on a volume, and whole-file saves are refused. The bytes stay
+// the caller's and must outlive every handle opened on them; the entries are
+// copied. Null goes back to the disk.
+struct OSFILE_MEMORYFILE {
+    const char* path;
+    const void* data;
+    std::uint32_t size;
+};
+void OSFILE_setmemoryfiles(const OSFILE_MEMORYFILE* files, std::int32_t count);
+bool OSFILE_inmemory();
 int OSFILE_openmember(const void* data, std::uint32_t size, int drive, std::int32_t* out);
 std::uint32_t OSFILE_read(std::int32_t file, void* buffer, std::uint32_t length);
 std::uint32_t OSFILE_write(std::int32_t file, const void* buffer, std::uint32_t length);

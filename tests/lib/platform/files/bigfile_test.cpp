@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +110,44 @@ TEST_F(BigFileTest, MemberPathsSearchTheOpenArchivesInOrder) {
     EXPECT_EQ(load("only_a.txt"), "<none>");
     EXPECT_TRUE(FILE_closebigfile(hb, 100));
     EXPECT_FALSE(FILE_closebigfile(12, 100));
+}
+
+// A set of files in memory stands in for the disk: exactly its files are
+// found, in any spelling, archives among them open and serve their members,
+// nothing is written, and no path lies on a volume. Without it the disk is back.
+TEST_F(BigFileTest, AMemorySetOfFilesStandsInForTheDisk) {
+    const Bytes archive =
+        ArchiveWriter(ArchiveWriter::Type::BIGF).add("inside.txt", "in memory").build();
+    const std::string plain = "plain bytes";
+    const std::string memorypath = dir.path() + "/mem.viv";
+    const OSFILE_MEMORYFILE files[] = {
+        {memorypath.c_str(), archive.data(), std::uint32_t(archive.size())},
+        {"Data//Plain.TXT", plain.data(), std::uint32_t(plain.size())},
+    };
+    OSFILE_setmemoryfiles(files, 2);
+    struct Case {
+        std::string path;
+        std::string text;
+    } cases[] = {
+        {"data\\plain.txt", plain},
+        {dir.path() + "/ONDISK.TXT", "<none>"}, // on disk, not in the set
+        {dir.path() + "/A.viv|shared.txt", "<none>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(load(c.path), c.text) << c.path;
+    EXPECT_EQ(FILESYS_pathdevice(memorypath.c_str()), 0);
+    std::int32_t handle = 0;
+    ASSERT_TRUE(open(dir.path() + "\\MEM.VIV", &handle));
+    EXPECT_EQ(load(memorypath + "|INSIDE.txt"), "in memory");
+    EXPECT_TRUE(FILE_closebigfile(handle, 100));
+    EXPECT_FALSE(FILE_savequiet("data/plain.txt", "x", 1));
+    EXPECT_FALSE(FILE_savequiet((dir / "new.bin").c_str(), "x", 1));
+    EXPECT_EQ(load("data/plain.txt"), plain);
+
+    OSFILE_setmemoryfiles(nullptr, 0);
+    EXPECT_EQ(load(dir.path() + "/ONDISK.TXT"), "disk");
+    EXPECT_EQ(load("data/plain.txt"), "<none>");
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.bin"));
 }
 
 TEST_F(BigFileTest, ArchivesInsideArchivesAndHandlesNeverReused) {
