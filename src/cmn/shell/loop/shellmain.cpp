@@ -43,6 +43,7 @@
 #include "lib/platform/math/random.h"
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/text/wordapi.h"
+#include "lib/platform/threads/joblist.h"
 #include "lib/platform/threads/synctask.h"
 #include "lib/platform/threads/taskscheduler.h"
 #include "lib/platform/threads/thread.h"
@@ -155,6 +156,7 @@ void shutdown() {
         gLoader->CancelAll();
     if (CFrontEndHost* host = FEHOST_GetHost())
         host->Release();
+    JOBQUEUE_shutdown();
     delete gScheduler;
     gScheduler = nullptr;
     LEAGUE_DestroyHolder();
@@ -339,6 +341,9 @@ int SHELL_Main(int, char**) {
     LINEBUILDER_InstallLeaguePreparer();
     LEAGUELOGIC_Install();
     gScheduler = new CTaskScheduler(1);
+    // The league's days run as jobs on the frame scheduler (season central's
+    // simulation): without the queue no day can be simulated.
+    JOBQUEUE_init();
     FEHOST_CreateHost();
     g_ZRVTimer.Init();
     NIL_Startup();
