@@ -169,6 +169,11 @@ const hockeyLeague = (() => {
   const many = (n, make) => Array.from({length: n}, make);
   const unset = (n) => many(n, () => -1);
 
+  // The program's news texts carry markup for a page's HTML: shown here as
+  // plain text, line breaks as separators.
+  const plain = (text, br) => String(text || '').replace(/<BR>/gi, br).replace(/&nbsp;?/gi, ' ')
+    .replace(/ {2,}/g, ' ').trim();
+
   const server = () => root.get('LeagueServerInterface');
   const kind = () => Number($('lg-kind').value);
 
@@ -371,7 +376,7 @@ const hockeyLeague = (() => {
       const ticker = {NumItems: 8, aItem: many(8, () => ({Text: ''}))};
       await m.GetTicker(ticker);
       $('sc-ticker').textContent = ticker.aItem.slice(0, ticker.NumItems)
-        .map((i) => String(i.Text || '').replace(/<BR>/gi, ' ')).join(' | ');
+        .map((i) => plain(i.Text, ': ')).join(' | ');
       if (!simulating) say('sc-note', '');
     } catch (e) {
       say('sc-note', 'Season central cannot be shown: ' + why(e));
@@ -638,7 +643,7 @@ const hockeyLeague = (() => {
       const rows = [];
       for (const i of news.aItem.slice(0, news.NumItems))
         if (i.nType >= 0)
-          rows.push([String(i.Title), String(i.Text).replace(/<BR>/gi, ' / '),
+          rows.push([plain(i.Title, ' '), plain(i.Text, ' / '),
                      String(await m.GetNumericDateFromDateIndex(i.nDate))]);
       table('nw-grid', ['', 'News', 'Date'], rows);
     });
