@@ -207,7 +207,7 @@ std::vector<std::string> split(const std::string& text, const std::string& by) {
 
 // A league made and run from its pages in one run of the program: a season
 // created on the creation screen, three days simulated in season central
-// (the screen waits for the simulation's end), its standings, schedule with
+// (the screen waits for the simulation's end) and on to a date, its standings, schedule with
 // a day's results and a box score, leaders and news read; the league opened
 // again from the saved leagues' list where the simulation left it; a playoff
 // round before the playoffs and a second league of the same name refused on
@@ -217,6 +217,7 @@ TEST_F(FrontEnd, ALeagueIsCreatedSimulatedAndReadThroughItsPages) {
     const std::string script =
         "press:leagues read:lg-note press:lg-create choose:lc-name:Ice press:lc-create "
         "read:sc-date choose:sc-days:3 press:sc-sim read:sc-note read:sc-date shot:central "
+        "choose:sc-to-month:10 choose:sc-to-day:6 press:sc-sim-to read:sc-date "
         "press:sc-standings read:st-grid shot:standings press:st-back "
         "press:sc-schedule choose:sd-month:10 read:sd-grid press:sd-grid-0 press:sd-day "
         "read:sd-day-grid press:sd-day-grid-0 press:sd-box read:sd-box-grid shot:schedule "
@@ -232,11 +233,12 @@ TEST_F(FrontEnd, ALeagueIsCreatedSimulatedAndReadThroughItsPages) {
     // The simulation moved the league three days on, and the screen says so.
     const std::vector<std::string> dates = pageTexts(out, "sc-date");
     const std::vector<std::string> notes = pageTexts(out, "sc-note");
-    ASSERT_EQ(dates.size(), 3u) << out;
+    ASSERT_EQ(dates.size(), 4u) << out;
     ASSERT_EQ(notes.size(), 2u) << out;
     EXPECT_FALSE(dates[0].empty()) << out;
     EXPECT_NE(dates[1], dates[0]) << out;
     EXPECT_EQ(notes[0], "Simulated to " + dates[1]) << out;
+    EXPECT_NE(dates[2].find("OCTOBER 6, "), std::string::npos) << out;
     // The standings: a row a team (rank, name, then six figures, games
     // played first), some with games played.
     const std::vector<std::string> rows = split(pageText(out, "st-grid"), " / ");
@@ -265,13 +267,13 @@ TEST_F(FrontEnd, ALeagueIsCreatedSimulatedAndReadThroughItsPages) {
         << out;
     const std::string box = pageText(out, "sd-box-grid");
     EXPECT_NE(box.find(" shots"), std::string::npos) << out;
-    EXPECT_NE(box.find("player "), std::string::npos) << out;
+    EXPECT_NE(box.find(" G "), std::string::npos) << "players' lines: " << out;
     EXPECT_GT(split(pageText(out, "ld-grid"), " / ").size(), 2u) << out;
     EXPECT_GT(split(pageText(out, "nw-grid"), " / ").size(), 1u) << out;
     EXPECT_EQ(notes[1], "The playoffs have not begun") << out;
     // Saved and opened again where the simulation left it.
     EXPECT_NE(pageText(out, "lg-grid").find("/ Ice "), std::string::npos) << out;
-    EXPECT_EQ(dates[2], dates[1]) << out;
+    EXPECT_EQ(dates[3], dates[2]) << out;
     EXPECT_EQ(pageText(out, "lc-note"), "A league of that name is saved already") << out;
     const std::vector<std::string> shots = listFolder(dir / "shots");
     for (const char* shot :

@@ -48,6 +48,9 @@ const hockeyLeague = (() => {
     <option value="7">a week</option><option value="30">a month</option>
     <option value="end">to the end of the regular season</option></select></div>
   <button data-press="sc-sim" onclick="hockeyLeague.simulate()">Simulate</button>
+  <div class="row"><label for="sc-to-month">Simulate to</label>
+    <span><select id="sc-to-month"></select><select id="sc-to-day"></select></span></div>
+  <button data-press="sc-sim-to" onclick="hockeyLeague.simulateTo()">Simulate to that date</button>
   <button data-press="sc-next-game" onclick="hockeyLeague.simNextGame()">Simulate the next game</button>
   <button data-press="sc-round" onclick="hockeyLeague.simRound()">Simulate the playoff round</button>
   <button data-press="sc-stop" onclick="hockeyLeague.simStop()">Stop</button>
@@ -364,11 +367,22 @@ const hockeyLeague = (() => {
   };
 
   async function showCentral() {
+    // The ticker may greet a league just created or loaded on the note.
+    if (!simulating) say('sc-note', '');
     try {
       const m = need();
       names = {};
       for (const [v, t] of pairs(await m.GetTeamList())) names[v] = t;
       $('sc-date').textContent = String(await m.GetDateFromDateIndex(0));
+      const toMonth = $('sc-to-month');
+      if (!toMonth.options.length) {
+        // The calendar's months are 0-11; the members take 1-12.
+        for (const [v, t] of pairs(await m.GetCalendarMonthList()))
+          toMonth.add(new Option(t, String(Number(v) + 1)));
+        for (let d = 1; d <= 31; ++d) $('sc-to-day').add(new Option(String(d), String(d)));
+        toMonth.value = String(await m.get('CurrentMonth'));
+        $('sc-to-day').value = String(await m.get('CurrentDay'));
+      }
       const game = {HomeTeamID: -1, AwayTeamID: -1};
       await m.GetNextGame(game);
       $('sc-next').textContent = game.HomeTeamID < 0 ? 'none today' :
@@ -377,7 +391,6 @@ const hockeyLeague = (() => {
       await m.GetTicker(ticker);
       $('sc-ticker').textContent = ticker.aItem.slice(0, ticker.NumItems)
         .map((i) => plain(i.Text, ': ')).join(' | ');
-      if (!simulating) say('sc-note', '');
     } catch (e) {
       say('sc-note', 'Season central cannot be shown: ' + why(e));
     }
@@ -414,6 +427,16 @@ const hockeyLeague = (() => {
         if (target < 0) return 'The regular season is over';
       }
       await m.SimToDateIndex(target);
+      return '';
+    });
+  }
+
+  // A date of the season (October to September) by month and day.
+  function simulateTo() {
+    const month = Number($('sc-to-month').value), day = Number($('sc-to-day').value);
+    return startSim('to ' + $('sc-to-month').selectedOptions[0].text + ' ' + day, async (m) => {
+      const y = await seasonYear(m);
+      await m.SimToDate(month >= 10 ? y : y + 1, month, day);
       return '';
     });
   }
@@ -626,10 +649,13 @@ const hockeyLeague = (() => {
         const played = s.aGoals[4] >= 0;
         rows.push([name, played ? s.aGoals.slice(0, 4).join(' ') + ' = ' + s.aGoals[4] : 'not played',
                    played ? s.aShots[4] + ' shots' : '', '']);
+        const player = async (id) => String((await m.GetPlayerShortName(id)) || id);
         for (const p of s.aPlayerStats.slice(0, s.nNumPlayers))
-          rows.push(['', 'player ' + p.nPlayerID, p.nGoals + ' G ' + p.nAssists + ' A', p.nShots + ' shots']);
+          rows.push(['', await player(p.nPlayerID), p.nGoals + ' G ' + p.nAssists + ' A',
+                     p.nShots + ' shots']);
         for (const p of s.aGoalieStats.slice(0, s.nNumGoalies))
-          rows.push(['', 'goalie ' + p.nPlayerID, p.sWinLoss, p.nGoalsAgainst + ' of ' + p.nShotsAgainst]);
+          rows.push(['', await player(p.nPlayerID), p.sWinLoss,
+                     p.nGoalsAgainst + ' of ' + p.nShotsAgainst + ' shots']);
       }
       table('sd-box-grid', ['Team', 'Goals', 'Shots', ''], rows);
     });
@@ -720,7 +746,6 @@ const hockeyLeague = (() => {
   const leagueEvents = {
     SimCompleted() {
       running(false);
-      say('sc-note', 'Simulated to ' + $('sc-date').textContent);
       showCentral().then(() => say('sc-note', 'Simulated to ' + $('sc-date').textContent));
     },
     NextGameChanged() { showCentral(); },
@@ -737,6 +762,6 @@ const hockeyLeague = (() => {
     if (typeof events === 'object') Object.assign(events, leagueEvents);
   });
 
-  return {open, remove, putTeam, create, leaveCreate, simulate, simRound, simNextGame, simStop,
+  return {open, remove, putTeam, create, leaveCreate, simulate, simulateTo, simRound, simNextGame, simStop,
           simContinue, leaveCentral, answerTrade, closeDialog, dayResults, boxScore};
 })();
