@@ -389,8 +389,9 @@ const hockeyLeague = (() => {
         (names[game.AwayTeamID] || game.AwayTeamID) + ' at ' + (names[game.HomeTeamID] || game.HomeTeamID);
       const ticker = {NumItems: 8, aItem: many(8, () => ({Text: ''}))};
       await m.GetTicker(ticker);
-      $('sc-ticker').textContent = ticker.aItem.slice(0, ticker.NumItems)
-        .map((i) => plain(i.Text, ': ')).join(' | ');
+      // The ticker's sequence comes round to its items again: each once here.
+      $('sc-ticker').textContent = [...new Set(ticker.aItem.slice(0, ticker.NumItems)
+        .map((i) => plain(i.Text, ': ')))].join(' | ');
     } catch (e) {
       say('sc-note', 'Season central cannot be shown: ' + why(e));
     }
