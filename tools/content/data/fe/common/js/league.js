@@ -73,6 +73,8 @@ const hockeyLeague = (() => {
 
 <section class="screen" id="sc-standings">
   <h2>Standings</h2>
+  <div class="row"><label for="st-view">Standings</label><select id="st-view">
+    <option value="conf">By conference</option><option value="league">The whole league</option></select></div>
   <div class="row"><label for="st-conf">Conference</label><select id="st-conf"></select></div>
   <table class="grid" id="st-grid"></table>
   <button data-press="st-back" data-back onclick="hockeyPages.show('central')">Back</button>
@@ -556,12 +558,17 @@ const hockeyLeague = (() => {
         if (!conf.options.length) conf.add(new Option('All', '0'));
       }
       const g = grids['st-grid'];
+      if ($('st-view').value === 'league') {
+        await m.InitTeamStandingsGrid(g);
+        await m.FillTeamStandingsGrid(0, g);
+        return;
+      }
       await m.InitCentralTeamStandingsGrid(g);
       g.ClearRows();
       await m.FillCentralTeamStandingsGrid(Number(conf.value), g);
     });
   }
-  $('st-conf').addEventListener('change', () => showStandings());
+  for (const id of ['st-view', 'st-conf']) $(id).addEventListener('change', () => showStandings());
 
   function showLeaders() {
     return view('ld-note', async (m) => {
