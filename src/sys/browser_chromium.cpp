@@ -538,10 +538,20 @@ HRESULT PageObject::Invoke(std::int32_t id, InvokeKind kind, const Variant* args
     static const std::vector<IDispatch*> none;
     if (!fromJson(value.is_discarded() ? Json() : value, none, link_, browser_, result))
         *result = Variant{};
+    // A nested page object the program reads (an array of a page object,
+    // its elements) is taken as held by the page: its proxy must outlive the
+    // reader's release until the call is answered.
+    if (result->type == Variant::Dispatch && result->object != nullptr)
+        link_->host->HoldForCall(result->object);
     return S_OK;
 }
 
 // ---- the host ----
+
+void ChromiumBrowserHost::HoldForCall(IDispatch* object) {
+    object->AddRef();
+    callHeld_.push_back(object);
+}
 
 bool chromium_options_from_environment(ChromiumOptions* options, std::string* why) {
     const char* mode = std::getenv("HOCKEY_BROWSER");
@@ -1202,6 +1212,7 @@ void ChromiumBrowserHost::handleCall(const std::string& session, const std::stri
         object = n == 0 ? root_ : n <= b->handles.size() ? b->handles[n - 1] : nullptr;
     }
     std::vector<Variant> args;
+    const std::size_t held = callHeld_.size();
     if (call.contains("member") && call["member"].is_string())
         member = call["member"].get<std::string>();
     const std::string kind = call.value("kind", std::string());
@@ -1228,6 +1239,10 @@ void ChromiumBrowserHost::handleCall(const std::string& session, const std::stri
                                                    : InvokeKind::Method;
             hr = object->Invoke(dispid, how, args.data(), int(args.size()), &result);
             object->Release();
+            while (callHeld_.size() > held) {
+                callHeld_.back()->Release();
+                callHeld_.pop_back();
+            }
         }
     }
     freeArgs(args);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -180,6 +181,106 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
         run("press:settings read:music-volume press:controls read:bind-3 quit", "second.log");
     EXPECT_EQ(pageText(second, "music-volume"), "3") << second;
     EXPECT_EQ(pageText(second, "bind-3"), "Shoot: X") << second;
+}
+
+// Every "read:ID" of a run in order.
+std::vector<std::string> pageTexts(const std::string& out, const std::string& id) {
+    std::vector<std::string> texts;
+    const std::string mark = "page " + id + ": ";
+    for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
+        const std::size_t end = out.find('\n', at);
+        texts.push_back(out.substr(at + mark.size(), end == std::string::npos
+                                                         ? std::string::npos
+                                                         : end - at - mark.size()));
+    }
+    return texts;
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& by) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(by, from)) != std::string::npos; from = at + by.size())
+        parts.push_back(text.substr(from, at - from));
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
+// A league made and run from its pages in one run of the program: a season
+// created on the creation screen, three days simulated in season central
+// (the screen waits for the simulation's end) and on to a date, its standings, schedule with
+// a day's results and a box score, leaders and news read; the league opened
+// again from the saved leagues' list where the simulation left it; a playoff
+// round before the playoffs and a second league of the same name refused on
+// the page.
+TEST_F(FrontEnd, ALeagueIsCreatedSimulatedAndReadThroughItsPages) {
+    const std::string log = dir / "league.log";
+    const std::string script =
+        "press:leagues read:lg-note press:lg-create choose:lc-name:Ice press:lc-create "
+        "read:sc-date choose:sc-days:3 press:sc-sim read:sc-note read:sc-date shot:central "
+        "choose:sc-to-month:10 choose:sc-to-day:6 press:sc-sim-to read:sc-date "
+        "press:sc-standings read:st-grid shot:standings press:st-back "
+        "press:sc-schedule choose:sd-month:10 read:sd-grid press:sd-grid-0 press:sd-day "
+        "read:sd-day-grid press:sd-day-grid-0 press:sd-box read:sd-box-grid shot:schedule "
+        "press:sd-back press:sc-leaders read:ld-grid press:ld-back press:sc-news read:nw-grid "
+        "press:nw-back press:sc-round read:sc-note press:sc-back read:lg-grid press:lg-grid-0 "
+        "press:lg-open read:sc-date press:sc-back press:lg-create choose:lc-name:ice "
+        "press:lc-create read:lc-note press:lc-back press:lg-back quit";
+    const int status = std::system(
+        ("timeout 300 sh -c \"" + environment(script) + "\" >" + log + " 2>&1").c_str());
+    const std::string out = readAll(log);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_EQ(pageText(out, "lg-note"), "No saved league of this kind") << out;
+    // The simulation moved the league three days on, and the screen says so.
+    const std::vector<std::string> dates = pageTexts(out, "sc-date");
+    const std::vector<std::string> notes = pageTexts(out, "sc-note");
+    ASSERT_EQ(dates.size(), 4u) << out;
+    ASSERT_EQ(notes.size(), 2u) << out;
+    EXPECT_FALSE(dates[0].empty()) << out;
+    EXPECT_NE(dates[1], dates[0]) << out;
+    EXPECT_EQ(notes[0], "Simulated to " + dates[1]) << out;
+    EXPECT_NE(dates[2].find("OCTOBER 6, "), std::string::npos) << out;
+    // The standings: a row a team (rank, name, then six figures, games
+    // played first), some with games played.
+    const std::vector<std::string> rows = split(pageText(out, "st-grid"), " / ");
+    ASSERT_GT(rows.size(), 2u) << out;
+    int played = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::vector<std::string> cells = split(rows[r], " ");
+        ASSERT_GE(cells.size(), 8u) << rows[r];
+        played += std::atoi(cells[cells.size() - 6].c_str());
+    }
+    EXPECT_GT(played, 0) << out;
+    // The team's first game of October, its day's results and its box score
+    // tell the same score.
+    std::string score; // the team's goals first
+    for (const std::string& cell : split(split(pageText(out, "sd-grid"), " / ").at(1), " "))
+        if (const std::size_t dash = cell.find('-');
+            dash != std::string::npos && dash > 0 && dash + 1 < cell.size() &&
+            std::isdigit(static_cast<unsigned char>(cell[0])))
+            score = cell;
+    ASSERT_FALSE(score.empty()) << out;
+    const std::string day = pageText(out, "sd-day-grid");
+    const std::string reversed =
+        score.substr(score.find('-') + 1) + "-" + score.substr(0, score.find('-'));
+    EXPECT_TRUE(day.find(" " + score) != std::string::npos ||
+                day.find(" " + reversed) != std::string::npos)
+        << out;
+    const std::string box = pageText(out, "sd-box-grid");
+    EXPECT_NE(box.find(" shots"), std::string::npos) << out;
+    EXPECT_NE(box.find(" G "), std::string::npos) << "players' lines: " << out;
+    EXPECT_GT(split(pageText(out, "ld-grid"), " / ").size(), 2u) << out;
+    EXPECT_GT(split(pageText(out, "nw-grid"), " / ").size(), 1u) << out;
+    EXPECT_EQ(notes[1], "The playoffs have not begun") << out;
+    // Saved and opened again where the simulation left it.
+    EXPECT_NE(pageText(out, "lg-grid").find("/ Ice "), std::string::npos) << out;
+    EXPECT_EQ(dates[3], dates[2]) << out;
+    EXPECT_EQ(pageText(out, "lc-note"), "A league of that name is saved already") << out;
+    const std::vector<std::string> shots = listFolder(dir / "shots");
+    for (const char* shot :
+         {"-MainBrowser-central.png", "-MainBrowser-standings.png", "-MainBrowser-schedule.png"})
+        EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [&](const std::string& s) {
+            return s.ends_with(shot);
+        })) << shot;
 }
 
 // The browser killed while the main menu waits for a person: the program

@@ -6,6 +6,7 @@
 #include "cmn/automation/leaguekinds.h"
 #include "cmn/automation/pagegrid.h"
 #include "cmn/automation/seasoncentral.h"
+#include "cmn/db_/dbmanager.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
 #include "cmn/league/leaguedbimagestore.h"
@@ -320,6 +321,10 @@ std::int32_t CZRVLeagueCreateBase::structureType() const {
 }
 
 void CZRVLeagueCreateBase::EnterCreate(bool online) {
+    // The league is made from the master database's teams: a front end that
+    // has loaded no league yet has not loaded it.
+    if (dbManager* db = dbManager::Get(); db && !db->Loaded() && db->Create())
+        db->LoadMaster();
     replaced_ = customIndex_ = -1;
     inCreate_ = true;
     record_.structure.Free();

@@ -166,6 +166,10 @@ std::uint16_t dbManager::GetTableCapacity(std::uint32_t table) const {
 bool dbManager::LoadMaster() {
     if (m_loaded)
         return true;
+    // A league created before anything loaded the master database (a new
+    // league from the front end's pages) creates the database here.
+    if (!m_created && !Create())
+        return false;
     FILELOC_addpreload("db/db.viv");
     m_key = DB_MASTERKEY;
     VRDB_create(m_key, 0);

@@ -144,6 +144,22 @@ TEST_F(DbFixture, LeagueModesChooseTheirSchedule) {
     }
 }
 
+// A league made before anything loaded the master database (a new league
+// from the front end's pages): the manager the program's start-up leaves,
+// never created, creates itself and loads the master for the league.
+TEST_F(DbFixture, ALeagueBeforeAnyLoadCreatesTheDatabaseAndLoadsTheMaster) {
+    Start();
+    dbManager::Shutdown();
+    manager = dbManager::Init();
+    ASSERT_FALSE(manager->Loaded());
+    CKeyValueList options;
+    options.SetInt("MODE", 1);
+    options.SetInt("SCHEDULE LENGTH", 29);
+    EXPECT_TRUE(manager->LoadAux(options));
+    EXPECT_TRUE(manager->Loaded());
+    EXPECT_EQ(Rows(DB_name("HCSL")), 3);
+}
+
 TEST_F(DbFixture, QuerySessionNests) {
     Start();
     ASSERT_TRUE(manager->LoadMaster());

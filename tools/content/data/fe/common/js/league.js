@@ -1,0 +1,775 @@
+// The leagues' screens: the saved leagues of a kind (open, delete), a new
+// league's creation and season central (the calendar and its simulation,
+// standings, leaders, schedule with results and box scores, news and the
+// ticker, playoffs, awards and the league's events). They reach the league
+// server's objects by member name and show a refused call's error text.
+const hockeyLeague = (() => {
+  const screens = `
+<section class="screen" id="leagues">
+  <h2>Leagues</h2>
+  <div class="row"><label for="lg-kind">League kind</label><select id="lg-kind"></select></div>
+  <table class="grid" id="lg-grid"></table>
+  <button data-press="lg-open" onclick="hockeyLeague.open()">Open the chosen league</button>
+  <button data-press="lg-create" onclick="hockeyPages.show('league-create')">Create a league</button>
+  <button data-press="lg-delete" onclick="hockeyLeague.remove()">Delete the chosen league</button>
+  <button data-press="lg-back" data-back onclick="hockeyPages.show('menu')">Back</button>
+  <div class="note" id="lg-note"></div>
+</section>
+
+<section class="screen" id="league-create">
+  <h2>Create a league</h2>
+  <div class="row"><label for="lc-name">Name</label><input id="lc-name" maxlength="40"></div>
+  <div class="row"><label for="lc-level">Difficulty</label><select id="lc-level" data-rule="Level" data-list="GetSkillLevelList"></select></div>
+  <div class="row"><label for="lc-clock">Period length</label><select id="lc-clock" data-rule="ClockSpeed">
+    <option value="5">5 minutes</option><option value="10">10 minutes</option>
+    <option value="15">15 minutes</option><option value="20">20 minutes</option></select></div>
+  <div class="row"><label for="lc-length">Season length</label><select id="lc-length" data-rule="SeasonLength" data-list="GetSeasonLengthList"></select></div>
+  <div class="row"><label for="lc-playoffs">Playoff series</label><select id="lc-playoffs" data-rule="PlayoffFormat" data-list="GetPlayoffFormatList"></select></div>
+  <div class="row"><label for="lc-tiebreak">Tie-breaker</label><select id="lc-tiebreak" data-rule="TieBreak" data-list="GetTieBreakList"></select></div>
+  <div class="row"><label for="lc-otloss">Overtime loss</label><select id="lc-otloss" data-rule="OTLoss" data-list="GetOTLossList"></select></div>
+  <div class="row"><label for="lc-minor">Minor penalties</label><select id="lc-minor" data-rule="MinorPenalty" data-list="GetMinorPenaltyList"></select></div>
+  <div class="row"><label for="lc-sim">Simulation</label><select id="lc-sim" data-rule="SimLevel" data-list="GetSimLevelList"></select></div>
+  <div class="row"><label for="lc-slot">League place</label><select id="lc-slot"></select></div>
+  <table class="grid" id="lc-teams"></table>
+  <button data-press="lc-put" onclick="hockeyLeague.putTeam()">Put the chosen team in that place</button>
+  <div class="row"><label for="lc-person">A person plays</label><select id="lc-person"></select></div>
+  <button data-press="lc-create" onclick="hockeyLeague.create()">Create the league</button>
+  <button data-press="lc-back" data-back onclick="hockeyLeague.leaveCreate()">Back</button>
+  <div class="note" id="lc-note"></div>
+</section>
+
+<section class="screen" id="central">
+  <h2 id="sc-title">Season central</h2>
+  <div class="row"><label>Today</label><span class="value" id="sc-date"></span></div>
+  <div class="row"><label>Next game</label><span class="value" id="sc-next"></span></div>
+  <div class="ticker" id="sc-ticker"></div>
+  <div class="row"><label for="sc-days">Simulate</label><select id="sc-days">
+    <option value="1">one day</option><option value="3">three days</option>
+    <option value="7">a week</option><option value="30">a month</option>
+    <option value="end">to the end of the regular season</option></select></div>
+  <button data-press="sc-sim" onclick="hockeyLeague.simulate()">Simulate</button>
+  <div class="row"><label for="sc-to-month">Simulate to</label>
+    <span><select id="sc-to-month"></select><select id="sc-to-day"></select></span></div>
+  <button data-press="sc-sim-to" onclick="hockeyLeague.simulateTo()">Simulate to that date</button>
+  <button data-press="sc-next-game" onclick="hockeyLeague.simNextGame()">Simulate the next game</button>
+  <button data-press="sc-round" onclick="hockeyLeague.simRound()">Simulate the playoff round</button>
+  <button data-press="sc-stop" onclick="hockeyLeague.simStop()">Stop</button>
+  <button data-press="sc-standings" onclick="hockeyPages.show('sc-standings')">Standings</button>
+  <button data-press="sc-leaders" onclick="hockeyPages.show('sc-leaders')">Scoring leaders</button>
+  <button data-press="sc-schedule" onclick="hockeyPages.show('sc-schedule')">Schedule and results</button>
+  <button data-press="sc-news" onclick="hockeyPages.show('sc-news')">News</button>
+  <button data-press="sc-playoffs" onclick="hockeyPages.show('sc-playoffs')">Playoffs</button>
+  <button data-press="sc-awards" onclick="hockeyPages.show('sc-awards')">Awards</button>
+  <button data-press="sc-back" data-back onclick="hockeyLeague.leaveCentral()">Back</button>
+  <div class="note" id="sc-note"></div>
+  <div class="dialog" id="sc-dialog" hidden>
+    <div id="sc-dialog-text"></div>
+    <button data-press="sc-accept" id="sc-accept" onclick="hockeyLeague.answerTrade(true)">Accept the trade</button>
+    <button data-press="sc-reject" id="sc-reject" onclick="hockeyLeague.answerTrade(false)">Turn the trade down</button>
+    <button data-press="sc-continue" onclick="hockeyLeague.simContinue()">Simulate on</button>
+    <button data-press="sc-ok" onclick="hockeyLeague.closeDialog()">OK</button>
+  </div>
+</section>
+
+<section class="screen" id="sc-standings">
+  <h2>Standings</h2>
+  <div class="row"><label for="st-view">Standings</label><select id="st-view">
+    <option value="conf">By conference</option><option value="league">The whole league</option></select></div>
+  <div class="row"><label for="st-conf">Conference</label><select id="st-conf"></select></div>
+  <table class="grid" id="st-grid"></table>
+  <button data-press="st-back" data-back onclick="hockeyPages.show('central')">Back</button>
+  <div class="note" id="st-note"></div>
+</section>
+
+<section class="screen" id="sc-leaders">
+  <h2>Scoring leaders</h2>
+  <table class="grid" id="ld-grid"></table>
+  <button data-press="ld-back" data-back onclick="hockeyPages.show('central')">Back</button>
+  <div class="note" id="ld-note"></div>
+</section>
+
+<section class="screen" id="sc-schedule">
+  <h2>Schedule and results</h2>
+  <div class="row"><label for="sd-team">Team</label><select id="sd-team"></select></div>
+  <div class="row"><label for="sd-month">Month</label><select id="sd-month"></select></div>
+  <table class="grid" id="sd-grid"></table>
+  <button data-press="sd-day" onclick="hockeyLeague.dayResults()">The chosen day's results</button>
+  <table class="grid" id="sd-day-grid"></table>
+  <button data-press="sd-box" onclick="hockeyLeague.boxScore()">The chosen game's box score</button>
+  <table class="grid" id="sd-box-grid"></table>
+  <button data-press="sd-back" data-back onclick="hockeyPages.show('central')">Back</button>
+  <div class="note" id="sd-note"></div>
+</section>
+
+<section class="screen" id="sc-news">
+  <h2>News</h2>
+  <table class="grid" id="nw-grid"></table>
+  <button data-press="nw-back" data-back onclick="hockeyPages.show('central')">Back</button>
+  <div class="note" id="nw-note"></div>
+</section>
+
+<section class="screen" id="sc-playoffs">
+  <h2>Playoffs</h2>
+  <table class="grid" id="po-grid"></table>
+  <div class="row"><label>Champion</label><span class="value" id="po-winner"></span></div>
+  <button data-press="po-back" data-back onclick="hockeyPages.show('central')">Back</button>
+  <div class="note" id="po-note"></div>
+</section>
+
+<section class="screen" id="sc-awards">
+  <h2>Awards</h2>
+  <div class="row"><label for="aw-award">Award</label><select id="aw-award"></select></div>
+  <table class="grid" id="aw-grid"></table>
+  <button data-press="aw-back" data-back onclick="hockeyPages.show('central')">Back</button>
+  <div class="note" id="aw-note"></div>
+</section>`;
+  document.body.insertAdjacentHTML('beforeend', screens);
+
+  const $ = (id) => document.getElementById(id);
+  const root = hockeyPages.root;
+  const why = hockeyPages.why;
+  const say = (note, text) => { $(note).textContent = text; };
+
+  // The kinds a person keeps on this machine (the franchise has its own pages).
+  const kinds = [[3, 'Season'], [4, 'Playoffs'], [5, 'Tournament'], [8, 'Elite league'],
+                 [9, 'Liiga'], [10, 'Group league']];
+  for (const [value, text] of kinds) $('lg-kind').add(new Option(text, String(value)));
+
+  const grids = {};
+  for (const id of ['lg-grid', 'lc-teams', 'st-grid', 'ld-grid', 'sd-grid', 'sd-day-grid',
+                    'sd-box-grid', 'nw-grid', 'po-grid', 'aw-grid'])
+    grids[id] = new hockeyPages.Grid($(id));
+
+  // A grid the page fills itself: headers, then rows of cells with a hidden
+  // value in the first.
+  const table = (id, headers, rows) => {
+    const g = grids[id];
+    g.ResetColumns();
+    headers.forEach((h, c) => g.SetColumn(c, h));
+    g.ClearRows();
+    rows.forEach((cells, r) => cells.forEach((cell, c) => {
+      const [shown, hidden] = Array.isArray(cell) ? cell : [cell, ''];
+      g.SetCell(r, c, shown, -1);
+      g.SetCell(r, c, hidden, 1);
+    }));
+  };
+
+  // A list string: value and text pairs.
+  const pairs = (list) => {
+    const items = String(list || '').split(',');
+    const out = [];
+    for (let i = 0; i + 1 < items.length; i += 2) out.push([items[i], items[i + 1]]);
+    return out;
+  };
+  const fill = (select, list) => {
+    const keep = select.value;
+    select.textContent = '';
+    for (const [v, t] of pairs(list)) select.add(new Option(t, v));
+    if ([...select.options].some((o) => o.value === keep)) select.value = keep;
+  };
+
+  // The program writes only the properties a page object already has: each
+  // one is made with every property the member writes, -1 or empty standing
+  // for "not written".
+  const many = (n, make) => Array.from({length: n}, make);
+  const unset = (n) => many(n, () => -1);
+
+  // The program's news texts carry markup for a page's HTML: shown here as
+  // plain text, line breaks as separators.
+  const plain = (text, br) => String(text || '').replace(/<BR>/gi, br).replace(/&nbsp;?/gi, ' ')
+    .replace(/ {2,}/g, ' ').trim();
+
+  const server = () => root.get('LeagueServerInterface');
+  const kind = () => Number($('lg-kind').value);
+
+  // ---- the saved leagues ----
+  async function showLeagues() {
+    try {
+      await (await server()).InitLocalLeagueGrid(grids['lg-grid'], kind());
+      say('lg-note', grids['lg-grid'].GetRowCount() ? '' : 'No saved league of this kind');
+    } catch (e) {
+      say('lg-note', 'The leagues cannot be listed: ' + why(e));
+    }
+  }
+  $('lg-kind').addEventListener('change', () => showLeagues());
+
+  let league = null;  // the league object being worked in
+  let manager = null; // its season-central manager
+
+  async function open() {
+    const id = grids['lg-grid'].chosen(0);
+    if (id === null) { say('lg-note', 'Choose a league first'); return; }
+    try {
+      const s = await server();
+      await s.LoadLeagueInternal(kind(), id);
+      await enter(s);
+    } catch (e) {
+      say('lg-note', 'The league cannot be opened: ' + why(e));
+    }
+  }
+
+  async function remove() {
+    const id = grids['lg-grid'].chosen(0);
+    if (id === null) { say('lg-note', 'Choose a league first'); return; }
+    try {
+      await (await server()).DeleteLeagueInternal(kind(), id);
+      say('lg-note', 'Deleted ' + id);
+    } catch (e) {
+      say('lg-note', 'The league cannot be deleted: ' + why(e));
+    }
+  }
+
+  // ---- creation ----
+  let creation = null;
+  let teamNames = {};
+
+  async function showCreate() {
+    try {
+      const s = await server();
+      await s.CreateLeagueInternal(kind());
+      league = await s.get('LeagueDispatch');
+      creation = league ? await league.get('CreateInterface') : null;
+      if (!creation) throw new Error('this kind of league cannot be created');
+      await creation.EnterCreate(0);
+      for (const c of document.querySelectorAll('#league-create [data-list]'))
+        fill(c, await creation[c.dataset.list]());
+      await showCreation();
+      await creation.InitTeamsGrid(grids['lc-teams']);
+      await creation.FillTeamsGrid(grids['lc-teams']);
+      say('lc-note', '');
+    } catch (e) {
+      creation = null;
+      say('lc-note', 'A league cannot be created: ' + why(e));
+    }
+  }
+
+  // The creation as the object holds it: rules, name, places and teams.
+  async function showCreation() {
+    const c = creation;
+    $('lc-name').value = String((await c.get('LeagueName')) || '');
+    for (const s of document.querySelectorAll('#league-create [data-rule]'))
+      s.value = String(await c.get(s.dataset.rule));
+    teamNames = {};
+    for (const [v, t] of pairs(await c.GetTeamList())) teamNames[v] = t;
+    // The places: each division's slots (conferences' divisions counted through).
+    const slot = $('lc-slot');
+    const keep = slot.value;
+    slot.textContent = '';
+    // Playoffs and tournaments place teams by conference or pool; the
+    // European leagues have one group.
+    const k = kind();
+    const member = k === 4 || k === 5 ? 'ConferenceNames' : k >= 8 ? '' : 'DivisionNames';
+    const divisions = member ? String((await c.get(member)) || '').split(',') : [''];
+    if (divisions.length > 1 && divisions[divisions.length - 1] === '') divisions.pop();
+    for (let d = 0; d < divisions.length; ++d) {
+      const slots = Number(await c.get('NumSlotsInDivision', d)) || 0;
+      for (let s = 0; s < slots; ++s) {
+        const team = await c.get('TeamInSlot', d, s);
+        slot.add(new Option((divisions[d] || 'Group ' + (d + 1)) + ', place ' + (s + 1) + ': ' +
+                            (teamNames[team] || String(team)), d + ':' + s));
+      }
+    }
+    if ([...slot.options].some((o) => o.value === keep)) slot.value = keep;
+    const person = $('lc-person');
+    person.textContent = '';
+    person.add(new Option('Nobody', '-1'));
+    let played = '-1';
+    for (const [v, t] of Object.entries(teamNames)) {
+      person.add(new Option(t, v));
+      if (Number(await c.get('HumanControlled', Number(v)))) played = v;
+    }
+    person.value = played;
+  }
+
+  async function changeCreation(step) {
+    try {
+      if (!creation) throw new Error('no league is being created');
+      await step(creation);
+      await showCreation();
+      say('lc-note', '');
+    } catch (e) {
+      say('lc-note', 'The league cannot be changed: ' + why(e));
+    }
+  }
+  for (const s of document.querySelectorAll('#league-create [data-rule]'))
+    s.addEventListener('change', () => {
+      const v = Number(s.value);
+      changeCreation((c) => c.put(s.dataset.rule, v));
+    });
+  $('lc-name').addEventListener('change', () => {
+    const v = $('lc-name').value;
+    changeCreation((c) => c.put('LeagueName', v));
+  });
+  // One person's team: every other team goes back to the computer.
+  $('lc-person').addEventListener('change', () => {
+    const team = Number($('lc-person').value);
+    changeCreation(async (c) => {
+      for (const v of Object.keys(teamNames)) await c.put('HumanControlled', Number(v), 0);
+      if (team >= 0) await c.put('HumanControlled', team, 1);
+    });
+  });
+
+  function putTeam() {
+    const team = grids['lc-teams'].chosen(0);
+    if (team === null) { say('lc-note', 'Choose a team first'); return Promise.resolve(); }
+    const [d, s] = $('lc-slot').value.split(':').map(Number);
+    return changeCreation((c) => c.put('TeamInSlot', d, s, Number(team)));
+  }
+
+  async function create() {
+    try {
+      if (!creation) throw new Error('no league is being created');
+      const name = String((await creation.get('LeagueName')) || '');
+      if (!name.trim()) { say('lc-note', 'The league needs a name'); return; }
+      if (Number(await creation.IsLeagueNameExist(name))) {
+        say('lc-note', 'A league of that name is saved already');
+        return;
+      }
+      say('lc-note', 'Creating the league...');
+      await creation.CreateLeague();
+      await creation.SaveCreatedLeague();
+      await creation.ExitCreate();
+      creation = null;
+      const s = await server();
+      // The new league is the holder's: loading it only makes it current.
+      await s.LoadLeagueInternal(kind(), name);
+      await enter(s);
+    } catch (e) {
+      say('lc-note', 'The league cannot be created: ' + why(e));
+    }
+  }
+
+  async function leaveCreate() {
+    try {
+      if (creation) await creation.ExitCreate();
+    } catch (e) {
+      say('lg-note', why(e));
+    }
+    creation = null;
+    hockeyPages.show('leagues');
+  }
+
+  // ---- season central ----
+  let names = {};       // team id -> short name
+  let simulating = false;
+  const central = $('central');
+
+  async function enter(s) {
+    league = await s.get('LeagueDispatch');
+    manager = league ? await league.get('ManagerInterface') : null;
+    if (!manager) throw new Error('the league has no season central');
+    await manager.EnterCentral();
+    simulating = false;
+    hockeyPages.show('central');
+  }
+
+  const need = () => {
+    if (!manager) throw new Error('no league is open');
+    return manager;
+  };
+
+  async function showCentral() {
+    // The ticker may greet a league just created or loaded on the note.
+    if (!simulating) say('sc-note', '');
+    try {
+      const m = need();
+      names = {};
+      for (const [v, t] of pairs(await m.GetTeamList())) names[v] = t;
+      $('sc-date').textContent = String(await m.GetDateFromDateIndex(0));
+      const toMonth = $('sc-to-month');
+      if (!toMonth.options.length) {
+        // The calendar's months are 0-11; the members take 1-12.
+        for (const [v, t] of pairs(await m.GetCalendarMonthList()))
+          toMonth.add(new Option(t, String(Number(v) + 1)));
+        for (let d = 1; d <= 31; ++d) $('sc-to-day').add(new Option(String(d), String(d)));
+        toMonth.value = String(await m.get('CurrentMonth'));
+        $('sc-to-day').value = String(await m.get('CurrentDay'));
+      }
+      const game = {HomeTeamID: -1, AwayTeamID: -1};
+      await m.GetNextGame(game);
+      $('sc-next').textContent = game.HomeTeamID < 0 ? 'none today' :
+        (names[game.AwayTeamID] || game.AwayTeamID) + ' at ' + (names[game.HomeTeamID] || game.HomeTeamID);
+      const ticker = {NumItems: 8, aItem: many(8, () => ({Text: ''}))};
+      await m.GetTicker(ticker);
+      // The ticker's sequence comes round to its items again: each once here.
+      $('sc-ticker').textContent = [...new Set(ticker.aItem.slice(0, ticker.NumItems)
+        .map((i) => plain(i.Text, ': ')))].join(' | ');
+    } catch (e) {
+      say('sc-note', 'Season central cannot be shown: ' + why(e));
+    }
+  }
+
+  // A running simulation holds the screen unsettled until it ends.
+  const running = (on) => {
+    simulating = on;
+    if (on) delete central.dataset.settled;
+    else central.dataset.settled = '';
+  };
+
+  async function startSim(what, start) {
+    if (simulating) { say('sc-note', 'A simulation is running: stop it first'); return; }
+    try {
+      running(true);
+      say('sc-note', 'Simulating ' + what + '...');
+      const refused = await start(need());
+      if (refused) { running(false); say('sc-note', refused); }
+    } catch (e) {
+      running(false);
+      say('sc-note', 'The league cannot be simulated: ' + why(e));
+    }
+  }
+
+  function simulate() {
+    const days = $('sc-days').value;
+    return startSim(days === 'end' ? 'to the end of the regular season' : days + ' day(s)',
+                    async (m) => {
+      const today = Number(await m.GetCurrentDateIndex());
+      let target = today + Number(days);
+      if (days === 'end') {
+        target = Number(await m.GetFinalDateIndex());
+        if (target < 0) return 'The regular season is over';
+      }
+      await m.SimToDateIndex(target);
+      return '';
+    });
+  }
+
+  // A date of the season (October to September) by month and day.
+  function simulateTo() {
+    const month = Number($('sc-to-month').value), day = Number($('sc-to-day').value);
+    return startSim('to ' + $('sc-to-month').selectedOptions[0].text + ' ' + day, async (m) => {
+      const y = await seasonYear(m);
+      await m.SimToDate(month >= 10 ? y : y + 1, month, day);
+      return '';
+    });
+  }
+
+  function simRound() {
+    return startSim('the playoff round', async (m) => {
+      await m.SimRound();
+      return hockey.code() === 1 ? 'The playoffs have not begun' : '';
+    });
+  }
+
+  async function simNextGame() {
+    if (simulating) { say('sc-note', 'A simulation is running: stop it first'); return; }
+    try {
+      const m = need();
+      const game = {HomeTeamID: -1, AwayTeamID: -1};
+      await m.GetNextGame(game);
+      if (game.HomeTeamID < 0) { say('sc-note', 'Your team has no game today'); return; }
+      await m.SimNextGame();
+      await showCentral();
+      say('sc-note', 'The game was simulated');
+    } catch (e) {
+      say('sc-note', 'The game cannot be simulated: ' + why(e));
+    }
+  }
+
+  async function simStop() {
+    try {
+      await need().SimStop();
+      running(false);
+      await showCentral();
+      say('sc-note', 'Stopped');
+    } catch (e) {
+      say('sc-note', 'The simulation cannot stop: ' + why(e));
+    }
+  }
+
+  async function simContinue() {
+    closeDialog();
+    try {
+      running(true);
+      say('sc-note', 'Simulating...');
+      await need().SimContinue();
+    } catch (e) {
+      running(false);
+      say('sc-note', 'The simulation cannot go on: ' + why(e));
+    }
+  }
+
+  async function leaveCentral() {
+    try {
+      if (manager) {
+        if (simulating) await manager.SimStop();
+        await manager.ExitCentral();
+      }
+    } catch (e) {
+      say('lg-note', why(e));
+    }
+    running(false);
+    manager = null;
+    hockeyPages.show('leagues');
+  }
+
+  // A league event's dialog; a trade offer also shows what is offered.
+  function dialog(text, trade) {
+    running(false);
+    $('sc-dialog-text').textContent = text;
+    $('sc-accept').hidden = $('sc-reject').hidden = !trade;
+    $('sc-dialog').hidden = false;
+    showCentral();
+  }
+  function closeDialog() { $('sc-dialog').hidden = true; }
+
+  async function tradeOffer() {
+    const item = () => ({IsDraftPick: -1, PlayerID: -1, DraftRound: -1, DraftTeamID: -1});
+    const offer = {TradeSide: many(2, () => ({TeamID: -1, Player: many(3, item)}))};
+    try {
+      await need().GetTradeOffered(offer);
+      const side = (s) => (names[s.TeamID] || s.TeamID) + ' gives ' +
+        s.Player.filter((p) => p.IsDraftPick >= 0)
+          .map((p) => (p.IsDraftPick ? 'a round ' + p.DraftRound + ' draft pick' : 'player ' + p.PlayerID))
+          .join(', ');
+      dialog('A trade is offered: ' + offer.TradeSide.map(side).join('; '), true);
+    } catch (e) {
+      dialog('A trade is offered, but it cannot be read: ' + why(e), true);
+    }
+  }
+
+  async function answerTrade(accept) {
+    try {
+      const m = need();
+      const team = Number(await m.get('CurrentTeam'));
+      await m[accept ? 'AcceptTradePending' : 'RejectTradePending'](team);
+      closeDialog();
+      say('sc-note', accept ? 'Trade accepted' : 'Trade turned down');
+    } catch (e) {
+      say('sc-note', 'The trade cannot be answered: ' + why(e));
+    }
+  }
+
+  // ---- the central's views ----
+  async function view(note, show) {
+    try {
+      await show(need());
+      say(note, '');
+    } catch (e) {
+      say(note, 'This cannot be shown: ' + why(e));
+    }
+  }
+
+  function showStandings() {
+    return view('st-note', async (m) => {
+      const conf = $('st-conf');
+      if (!conf.options.length) {
+        fill(conf, await m.GetConfDivList(0));
+        if (!conf.options.length) conf.add(new Option('All', '0'));
+      }
+      const g = grids['st-grid'];
+      if ($('st-view').value === 'league') {
+        await m.InitTeamStandingsGrid(g);
+        await m.FillTeamStandingsGrid(0, g);
+        return;
+      }
+      await m.InitCentralTeamStandingsGrid(g);
+      g.ClearRows();
+      await m.FillCentralTeamStandingsGrid(Number(conf.value), g);
+    });
+  }
+  for (const id of ['st-view', 'st-conf']) $(id).addEventListener('change', () => showStandings());
+
+  function showLeaders() {
+    return view('ld-note', async (m) => {
+      await m.InitScoringLeadersGrid(grids['ld-grid']);
+      await m.FillScoringLeadersGrid(grids['ld-grid']);
+    });
+  }
+
+  // The month's games of a team, from the calendar; the season runs from
+  // October to September.
+  async function seasonYear(m) {
+    const month = Number(await m.get('CurrentMonth'));
+    const year = Number(await m.get('CurrentYear'));
+    return month >= 10 ? year : year - 1;
+  }
+  const outcomes = ['won', 'lost', 'tied', 'lost in overtime', ''];
+
+  function showSchedule() {
+    return view('sd-note', async (m) => {
+      const team = $('sd-team'), month = $('sd-month');
+      if (!team.options.length) fill(team, await m.GetTeamList());
+      if (!month.options.length) {
+        // The calendar's months are 0-11; the members take 1-12.
+        for (const [v, t] of pairs(await m.GetCalendarMonthList())) month.add(new Option(t, String(Number(v) + 1)));
+        month.value = String(await m.get('CurrentMonth'));
+      }
+      const y = await seasonYear(m);
+      const mo = Number(month.value);
+      const year = mo >= 10 ? y : y + 1;
+      const entries = {nDay: 0, nLength: -1, nWeekdayOfFirstOfMonth: 0, nDaysInMonth: 0,
+                       aCalendarEntry: many(31, () => ({nGameID: -1, bIsHomeGame: 0, nTeamID: -1,
+                                                         nOpponentTeamID: -1, nAwayScore: -1,
+                                                         nHomeScore: -1, nOutcome: -1}))};
+      await m.GetCalendarEntries(Number(team.value), year, mo, entries);
+      const rows = [];
+      entries.aCalendarEntry.forEach((e, day) => {
+        if (e.nGameID < 0) return;
+        const other = names[e.nOpponentTeamID] || e.nOpponentTeamID;
+        const score = e.nHomeScore < 0 ? '' : e.bIsHomeGame ? e.nHomeScore + '-' + e.nAwayScore
+                                                                        : e.nAwayScore + '-' + e.nHomeScore;
+        rows.push([[String(day + 1), year + ':' + mo + ':' + (day + 1)],
+                   (e.bIsHomeGame ? 'vs ' : 'at ') + other, score, outcomes[e.nOutcome] || '',
+                   [String(e.nGameID), String(e.nGameID)]]);
+      });
+      table('sd-grid', ['Day', 'Opponent', 'Score', 'Result', 'Game'], rows);
+    });
+  }
+  for (const id of ['sd-team', 'sd-month']) $(id).addEventListener('change', () => showSchedule());
+
+  // A side of a game: its goals, the box score's total, once played.
+  const side = () => ({nTeamID: -1, aGoals: unset(5)});
+  const score = (away, home) => (home.aGoals[4] < 0 ? '' : away.aGoals[4] + '-' + home.aGoals[4]);
+
+  function dayResults() {
+    return view('sd-note', async (m) => {
+      const chosen = grids['sd-grid'].chosen(0);
+      if (chosen === null) throw new Error('choose a day first');
+      const [year, month, day] = chosen.split(':').map(Number);
+      const results = {nNumGames: 0,
+                       aGames: many(20, () => ({nGameID: -1, oTeamA: side(), oTeamB: side()}))};
+      await m.GetDayGameResults(year, month, day, results);
+      const rows = results.aGames.slice(0, results.nNumGames).map((g) => [
+        [String(g.nGameID), String(g.nGameID)],
+        names[g.oTeamB.nTeamID] || g.oTeamB.nTeamID, names[g.oTeamA.nTeamID] || g.oTeamA.nTeamID,
+        score(g.oTeamB, g.oTeamA)]);
+      table('sd-day-grid', ['Game', 'Away', 'Home', 'Score'], rows);
+    });
+  }
+
+  function boxScore() {
+    return view('sd-note', async (m) => {
+      const game = grids['sd-day-grid'].chosen(0) ?? grids['sd-grid'].chosen(4);
+      if (game === null) throw new Error('choose a game first');
+      const lines = () => ({nTeamID: -1, aGoals: unset(5), aShots: unset(5), nNumPlayers: 0,
+                            nNumGoalies: 0,
+                            aPlayerStats: many(26, () => ({nPlayerID: -1, nGoals: 0, nAssists: 0,
+                                                           nPlusMinus: 0, nShots: 0})),
+                            aGoalieStats: many(3, () => ({nPlayerID: -1, sWinLoss: '',
+                                                          nShotsAgainst: 0, nGoalsAgainst: 0,
+                                                          nMinutes: 0}))});
+      const home = lines(), away = lines();
+      await m.GetGameBoxScore(Number(game), home, away);
+      const rows = [];
+      for (const s of [away, home]) {
+        const name = names[s.nTeamID] || s.nTeamID;
+        const played = s.aGoals[4] >= 0;
+        rows.push([name, played ? s.aGoals.slice(0, 4).join(' ') + ' = ' + s.aGoals[4] : 'not played',
+                   played ? s.aShots[4] + ' shots' : '', '']);
+        const player = async (id) => String((await m.GetPlayerShortName(id)) || id);
+        for (const p of s.aPlayerStats.slice(0, s.nNumPlayers))
+          rows.push(['', await player(p.nPlayerID), p.nGoals + ' G ' + p.nAssists + ' A',
+                     p.nShots + ' shots']);
+        for (const p of s.aGoalieStats.slice(0, s.nNumGoalies))
+          rows.push(['', await player(p.nPlayerID), p.sWinLoss,
+                     p.nGoalsAgainst + ' of ' + p.nShotsAgainst + ' shots']);
+      }
+      table('sd-box-grid', ['Team', 'Goals', 'Shots', ''], rows);
+    });
+  }
+
+  function showNews() {
+    return view('nw-note', async (m) => {
+      const news = {NumItems: 0, aItem: many(40, () => ({Text: '', nDate: -1, nTeamID: -1,
+                                                          Title: '', nType: -1}))};
+      await m.GetNews(news);
+      const rows = [];
+      for (const i of news.aItem.slice(0, news.NumItems))
+        if (i.nType >= 0)
+          rows.push([plain(i.Title, ' '), plain(i.Text, ' / '),
+                     String(await m.GetNumericDateFromDateIndex(i.nDate))]);
+      table('nw-grid', ['', 'News', 'Date'], rows);
+    });
+  }
+
+  function showPlayoffs() {
+    return view('po-note', async (m) => {
+      const rows = [];
+      for (let slot = 0; slot < 15; ++slot) {
+        const a = {nTeamID: -1, nWins: 0, nRanking: 0}, b = {nTeamID: -1, nWins: 0, nRanking: 0};
+        await m.GetPlayoffSlotInfo(slot, a, b);
+        if (hockey.code() === 1 || a.nTeamID < 0) continue;
+        const round = slot < 8 ? 1 : slot < 12 ? 2 : slot < 14 ? 3 : 4;
+        const team = (t) => '(' + t.nRanking + ') ' + (names[t.nTeamID] || t.nTeamID) + ' ' + t.nWins;
+        rows.push(['Round ' + round, team(a), team(b)]);
+      }
+      table('po-grid', ['', 'Series', ''], rows);
+      const winners = {aWinner: [-1, -1, -1, -1]};
+      await m.GetWinners(winners);
+      $('po-winner').textContent = hockey.code() === 1 ? 'not yet decided'
+        : String(names[winners.aWinner[0]] || winners.aWinner[0]);
+      if (!rows.length) throw new Error('the playoffs have not begun');
+    });
+  }
+
+  // The player awards (0-12) then the team awards (13 on: team award n - 13).
+  for (let i = 0; i < 15; ++i)
+    $('aw-award').add(new Option(i <= 12 ? 'Player award ' + (i + 1) : 'Team award ' + (i - 12),
+                                 String(i)));
+
+  function showAwards() {
+    return view('aw-note', async (m) => {
+      const award = Number($('aw-award').value);
+      const past = {aPastWinners: many(10, () => ({sSeason: '', sTeamName: '', sName: '', nTeamID: -1,
+                                                    nHistory: 0, nPlayerID: -1, nPlayerArtID: -1}))};
+      if (award <= 12) await m.GetPlayerAwardInfo(award, past);
+      else await m.GetTeamAwardInfo(award - 13, past);
+      if (hockey.code() === 1) throw new Error('the league has no season');
+      const rows = past.aPastWinners.filter((w) => w.sSeason).map((w) => [
+        String(w.sSeason), String(w.sName || w.sTeamName || ''),
+        w.nTeamID < 0 ? '' : String(names[w.nTeamID] || w.nTeamID)]);
+      table('aw-grid', ['Season', 'Winner', 'Team'], rows);
+    });
+  }
+  $('aw-award').addEventListener('change', () => showAwards());
+
+  $('leagues').onshow = () => showLeagues();
+  $('league-create').onshow = () => showCreate();
+  central.onshow = () => showCentral();
+  $('sc-standings').onshow = () => showStandings();
+  $('sc-leaders').onshow = () => showLeaders();
+  $('sc-schedule').onshow = () => showSchedule();
+  $('sc-news').onshow = () => showNews();
+  $('sc-playoffs').onshow = () => showPlayoffs();
+  $('sc-awards').onshow = () => showAwards();
+
+  // Season central's page events: a simulation's end refreshes the screen;
+  // a milestone stops it and says so.
+  const milestones = {
+    YearReset: 'A new season year has begun',
+    TradeDeadline: 'The trade deadline has passed',
+    MustSignContracts: 'Your team must sign players: it has too few under contract',
+    ContractsExpired: 'Contracts of your players have expired',
+    UnsignedDraftPicks: 'Your team has draft picks to sign',
+    EndGame: 'Your career as general manager has ended',
+    BeginFreeAgentMonth: 'The free-agent month has begun',
+    EndFreeAgentMonth: 'The free-agent month has ended',
+    PlayoffsWin: 'The playoffs are over',
+    RookieDraft: 'The rookie draft is here',
+    LeagueCompleted: 'The league is complete',
+    PlayoffsDetermined: 'The playoff teams are known',
+    TVContract: 'A TV contract is offered',
+  };
+  const leagueEvents = {
+    SimCompleted() {
+      running(false);
+      showCentral().then(() => say('sc-note', 'Simulated to ' + $('sc-date').textContent));
+    },
+    NextGameChanged() { showCentral(); },
+    LeagueStatsChanged() {},
+    JustCreate() { say('sc-note', 'The league is created'); },
+    JustLoad() { say('sc-note', 'The league is loaded'); },
+    TradeOffer() { tradeOffer(); },
+  };
+  for (const [name, text] of Object.entries(milestones)) leagueEvents[name] = () => dialog(text, false);
+
+  // The main page's event table (its script's "events") gets these once
+  // every script has run.
+  addEventListener('load', () => {
+    if (typeof events === 'object') Object.assign(events, leagueEvents);
+  });
+
+  return {open, remove, putTeam, create, leaveCreate, simulate, simulateTo, simRound, simNextGame, simStop,
+          simContinue, leaveCentral, answerTrade, closeDialog, dayResults, boxScore};
+})();
