@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -151,7 +152,8 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
             "read:controls-note shot:controls press:controls-back press:settings-back "
             "press:create-player choose:cp-first:Al choose:cp-last:Zed choose:cp-team:1 "
             "choose:cp-position:0 "
-            "choose:cp-speed:80 press:cp-save read:cp-note read:cp-grid shot:create-player "
+            "choose:cp-speed:80 press:cp-save read:cp-note read:cp-grid read:cp-picture "
+            "shot:create-player "
             "press:cp-back press:roster choose:roster-team:1 read:roster-grid shot:roster "
             "press:roster-back press:create-team choose:ct-name:Northmen choose:ct-from:1 "
             "press:ct-league-0 press:ct-add read:ct-status press:ct-save read:ct-note "
@@ -164,6 +166,14 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
     EXPECT_EQ(pageText(first, "controls-note"), "Saved") << first;
     EXPECT_EQ(pageText(first, "cp-note"), "Saved") << first;
     EXPECT_NE(pageText(first, "cp-grid").find("Zed, Al"), std::string::npos) << first;
+    // The player's figure: a picture of the preview's size, not one colour.
+    int width = 0, height = 0, unlike = 0;
+    EXPECT_EQ(
+        std::sscanf(pageText(first, "cp-picture").c_str(), "%dx%d %d", &width, &height, &unlike), 3)
+        << first;
+    EXPECT_EQ(width, 222);
+    EXPECT_EQ(height, 300);
+    EXPECT_GT(unlike, 500) << "a blank picture";
     EXPECT_NE(pageText(first, "roster-grid").find("A. Zed"), std::string::npos) << first;
     // One player is no team: the object's refusal is said on the page.
     EXPECT_NE(pageText(first, "ct-status"), "0 forwards, 0 defence, 0 goalies") << first;

@@ -266,8 +266,15 @@ sys::HRESULT PREVIEW_Start(sys::IDispatch* picture) {
 }
 
 void PREVIEW_Stop() {
-    if (g_preview.state == PREVIEW_RUNNING)
+    if (g_preview.state == PREVIEW_RUNNING) {
         g_preview.state = PREVIEW_STOPPING;
+    } else if (g_preview.state == PREVIEW_STARTING) {
+        // Nothing is open yet: a stop before the first run would otherwise
+        // leave the preview starting and drawing for nobody.
+        SYNCTASK_remove(PreviewTask);
+        g_preview.state = PREVIEW_STOPPED;
+        ReleasePicture();
+    }
 }
 
 void PREVIEW_Shutdown() {
