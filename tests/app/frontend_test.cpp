@@ -132,8 +132,7 @@ std::string pageText(const std::string& out, const std::string& id) {
 // The settings and creation screens as a person uses them, in two runs of
 // the program: the first changes the music's volume and the shoot key (X,
 // held in the page while the controls wait for it, which the saucer pass
-// had), saves the controls, tries the
-// music import the program does not offer, creates a player on a team and
+// had), saves the controls, starts the music import, creates a player on a team and
 // finds him among the created players and in the team's roster, and tries
 // to save a custom team of one player; the second, started
 // afresh, shows the volume and the key as they were left.
@@ -159,7 +158,8 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
             "press:ct-league-0 press:ct-add read:ct-status press:ct-save read:ct-note "
             "press:ct-back quit",
             "first.log");
-    EXPECT_NE(pageText(first, "settings-note").find("E_NOTIMPL"), std::string::npos) << first;
+    // The import of one's own music starts (there is nothing to import).
+    EXPECT_EQ(pageText(first, "settings-note"), "") << first;
     // X was the saucer pass's key: it moved to the shot.
     EXPECT_EQ(pageText(first, "bind-3"), "Shoot: X") << first;
     EXPECT_EQ(pageText(first, "bind-2"), "Saucer pass / poke check: -") << first;
