@@ -16,6 +16,7 @@
 #include "lib/sound/streamwrite.h"
 #include "lib/sound/wavread.h"
 #include "sys/clock.h"
+#include "sys/mp3decode.h"
 
 #include <algorithm>
 #include <atomic>
@@ -210,9 +211,13 @@ std::uint32_t CZRVAudioObject::Release() {
 namespace {
 
 // The music import: one background thread at a time converts the user's
-// WAV files in the tune folder into stream files; the main thread's poll
+// WAV and MP3 files in the tune folder into stream files; the main thread's poll
 // sees it end. No process or shell is run.
 std::atomic<bool> g_importing{false};
+// A source's size and a tune's samples a channel (a quarter of an hour at
+// the highest rate) at most.
+constexpr std::uintmax_t kImportBytes = 256u << 20;
+constexpr std::size_t kImportSamples = 60000000;
 struct ImportThread {
     std::thread thread;
     ~ImportThread() {
@@ -235,9 +240,16 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
 // to "<base>.asf" and read back; only then is the source removed. A file
 // that fails stays as it was.
 bool convertTune(const std::filesystem::path& source) {
+    std::error_code ec;
+    if (std::filesystem::file_size(source, ec) > kImportBytes || ec)
+        return false;
     WavAudio audio;
-    const std::vector<std::uint8_t> wav = readFile(source);
-    if (!WAV_read(wav.data(), wav.size(), &audio, nullptr))
+    const std::vector<std::uint8_t> bytes = readFile(source);
+    const bool decoded = hasExtension(source.filename().string(), ".mp3")
+                             ? sys::mp3_decode(bytes.data(), bytes.size(), kImportSamples,
+                                               &audio.rate, &audio.channels, nullptr)
+                             : WAV_read(bytes.data(), bytes.size(), &audio, nullptr);
+    if (!decoded)
         return false;
     const std::vector<std::uint8_t> stream = SNDSTREAM_writepcm(audio.rate, audio.channels, 4096);
     if (stream.empty())
@@ -256,7 +268,6 @@ bool convertTune(const std::filesystem::path& source) {
             return false;
         }
     }
-    std::error_code ec;
     std::filesystem::rename(temporary, target, ec);
     if (ec || readFile(target) != stream) {
         std::filesystem::remove(ec ? temporary : target, ec);
@@ -273,7 +284,8 @@ void importTunes(const std::string& folder) {
         // Only regular files directly in the folder: a link may lead anywhere.
         if (it->is_symlink(ec) || !it->is_regular_file(ec))
             continue;
-        if (hasExtension(it->path().filename().string(), ".wav"))
+        const std::string name = it->path().filename().string();
+        if (hasExtension(name, ".wav") || hasExtension(name, ".mp3"))
             sources.push_back(it->path());
     }
     std::sort(sources.begin(), sources.end());

@@ -165,11 +165,11 @@ TEST_F(AudioDeviceObjects, TuneListTakesOnlyConvertedTunesInTheFolderAndNextPrev
     EXPECT_EQ(callback.refs, 1) << "the callback is released with the object";
 }
 
-// The user's own music: a WAV file becomes a stream file the tune list
-// takes and the source goes; a file that is no WAV stays and makes nothing;
+// The user's own music: a WAV and an MP3 file become stream files the tune
+// list takes and the sources go; a damaged file stays and makes nothing;
 // a link out of the folder is not followed; a second import while one runs
 // starts nothing.
-TEST_F(AudioDeviceObjects, MusicImportConvertsTheFoldersWavFilesAndLeavesTheRest) {
+TEST_F(AudioDeviceObjects, MusicImportConvertsTheFoldersWavAndMp3FilesAndLeavesTheRest) {
     testsupport::TempDir outside;
     const std::string folder = CZRVAudioObject::TuneFolder();
     ASSERT_FALSE(folder.empty());
@@ -187,6 +187,16 @@ TEST_F(AudioDeviceObjects, MusicImportConvertsTheFoldersWavFilesAndLeavesTheRest
     put(folder + "Song.WAV", wav);
     sndwrite::Bytes cut(wav.begin(), wav.begin() + 60); // its data chunk runs past the end
     put(folder + "cut.wav", cut);
+    // Silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, mono): a header
+    // and zeros, which decode to silence; and a file that is no MPEG audio.
+    sndwrite::Bytes mp3;
+    for (int f = 0; f < 20; ++f) {
+        const sndwrite::Bytes frame = {0xFF, 0xFB, 0x90, 0xC0};
+        mp3.insert(mp3.end(), frame.begin(), frame.end());
+        mp3.resize(mp3.size() + 413, 0);
+    }
+    put(folder + "quiet.mp3", mp3);
+    put(folder + "noise.mp3", sndwrite::Bytes(3000, 0x5A));
     put(outside / "far.wav", wav);
     fs::create_symlink(outside / "far.wav", folder + "link.wav");
     SHELL_Settings()->customMenuTunes = 1;
@@ -206,8 +216,13 @@ TEST_F(AudioDeviceObjects, MusicImportConvertsTheFoldersWavFilesAndLeavesTheRest
 
     EXPECT_FALSE(fs::exists(folder + "Song.WAV")) << "the converted source goes";
     ASSERT_TRUE(fs::exists(folder + "Song.asf"));
-    EXPECT_TRUE(fs::exists(folder + "cut.wav")) << "a failing file stays";
-    EXPECT_FALSE(fs::exists(folder + "cut.asf"));
+    EXPECT_FALSE(fs::exists(folder + "quiet.mp3"));
+    EXPECT_TRUE(fs::exists(folder + "quiet.asf"));
+    for (const char* failing : {"cut", "noise"}) {
+        EXPECT_TRUE(fs::exists(folder + failing + (failing[0] == 'c' ? ".wav" : ".mp3")))
+            << failing << ": a failing file stays";
+        EXPECT_FALSE(fs::exists(folder + failing + ".asf")) << failing;
+    }
     EXPECT_TRUE(fs::is_symlink(folder + "link.wav"));
     EXPECT_TRUE(fs::exists(outside / "far.wav"));
     EXPECT_FALSE(fs::exists(folder + "link.asf"));
@@ -230,8 +245,9 @@ TEST_F(AudioDeviceObjects, MusicImportConvertsTheFoldersWavFilesAndLeavesTheRest
     EXPECT_NE(std::search(asf.begin(), asf.end(), leftStart.begin(), leftStart.end()), asf.end());
 
     audio->BuildTuneList();
-    ASSERT_EQ(audio->TuneCount(), 1);
+    ASSERT_EQ(audio->TuneCount(), 2);
     EXPECT_EQ(audio->TuneAt(0).path, folder + "Song.asf");
+    EXPECT_EQ(audio->TuneAt(1).path, folder + "quiet.asf");
     EXPECT_EQ(audio->Release(), 0u);
 }
 
