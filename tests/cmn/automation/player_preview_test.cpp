@@ -2,7 +2,8 @@
 // InitHWND its picture object, the preview draws the edited player on Mesa
 // (SDL's offscreen video) on the cooperative task list and shows each new
 // frame in the picture as a PNG, telling the page "RenderedPlayerReady";
-// an edit of the player's look changes the picture, and Exit stops it.
+// an edit of the player's look changes the picture, a second start
+// replaces the first, and Exit stops it.
 #include "../fesystem/preview_content.h"
 #include "cmn/automation/comutil.h"
 #include "cmn/automation/control.h"
@@ -240,6 +241,13 @@ TEST_F(PlayerPreview, ThePictureShowsTheEditedPlayerAndFollowsHisLook) {
     EXPECT_EQ(Call("InitHWND", {sys::Variant::Object(&blind)}), sys::S_FALSE);
     EXPECT_EQ(Call("InitHWND", {}), sys::S_FALSE);
     EXPECT_EQ(PREVIEW_GetState(), PREVIEW_STOPPED);
+    // An exit before the preview's first run leaves nothing starting.
+    ASSERT_EQ(Call("InitHWND", {sys::Variant::Object(&other)}), sys::S_OK);
+    EXPECT_EQ(other.refs, 2);
+    ASSERT_EQ(Call("Exit", {}), sys::S_OK);
+    EXPECT_EQ(PREVIEW_GetState(), PREVIEW_STOPPED);
+    EXPECT_EQ(other.refs, 1);
+    ASSERT_EQ(Call("Enter", {}), sys::S_OK);
 
     ASSERT_EQ(Call("InitHWND", {sys::Variant::Object(&picture)}), sys::S_OK);
     ASSERT_TRUE(RunUntil([] { return PREVIEW_GetState() == PREVIEW_RUNNING; }));
@@ -267,31 +275,27 @@ TEST_F(PlayerPreview, ThePictureShowsTheEditedPlayerAndFollowsHisLook) {
         changed += std::memcmp(&goalie[i], &skater[i], 3) != 0;
     EXPECT_GT(changed, 200) << "the picture did not follow the position";
 
+    // A second start replaces the running preview: the first picture is
+    // let go and its layer closed before the next opens.
+    EXPECT_EQ(picture.refs, 2);
+    ASSERT_EQ(Call("InitHWND", {sys::Variant::Object(&other)}), sys::S_OK);
+    EXPECT_EQ(picture.refs, 1);
+    EXPECT_FALSE(CRender::IsOpen());
+    ASSERT_TRUE(RunUntil([&] { return other.shown > 0; }));
+    EXPECT_EQ(PREVIEW_GetState(), PREVIEW_RUNNING);
+    const int firstShown = picture.shown;
+
     // Exit stops the preview: the render layer is closed and nothing more
     // is shown or fired.
     ASSERT_EQ(Call("Exit", {}), sys::S_OK);
     ASSERT_TRUE(RunUntil([] { return PREVIEW_GetState() == PREVIEW_STOPPED; }));
     EXPECT_FALSE(CRender::IsOpen());
     EXPECT_EQ(PREVIEW_Model(), nullptr);
-    const int shown = picture.shown, fired = Fired("RenderedPlayerReady");
+    const int shown = other.shown, fired = Fired("RenderedPlayerReady");
     TIMER_wait(30);
-    EXPECT_EQ(picture.shown, shown);
+    EXPECT_EQ(other.shown, shown);
+    EXPECT_EQ(picture.shown, firstShown);
     EXPECT_EQ(Fired("RenderedPlayerReady"), fired);
-}
-
-TEST_F(PlayerPreview, ASecondStartReplacesTheRunningPreviewAndTheFirstPictureIsLetGo) {
-    ASSERT_EQ(Call("InitHWND", {sys::Variant::Object(&picture)}), sys::S_OK);
-    ASSERT_TRUE(RunUntil([] { return PREVIEW_GetState() == PREVIEW_RUNNING; }));
-    EXPECT_EQ(picture.refs, 2);
-    Picture& second = other;
-    ASSERT_EQ(Call("InitHWND", {sys::Variant::Object(&second)}), sys::S_OK);
-    EXPECT_EQ(picture.refs, 1) << "the first picture is held no more";
-    EXPECT_FALSE(CRender::IsOpen()) << "the first preview's layer is closed before the next";
-    ASSERT_TRUE(RunUntil([&] { return second.shown > 0; }));
-    EXPECT_EQ(PREVIEW_GetState(), PREVIEW_RUNNING);
-    const int shown = picture.shown;
-    TIMER_wait(20);
-    EXPECT_EQ(picture.shown, shown);
 }
 
 } // namespace
