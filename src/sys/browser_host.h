@@ -63,7 +63,8 @@ public:
 // "press:NAME" presses the control named NAME, "choose:ID:VALUE" chooses or
 // types VALUE in the field ID, "hold:CODE" holds a key (a browser key code:
 // "KeyX", "ArrowUp", ...) down for a moment, "shot:NAME" photographs the page,
-// "read:ID" prints what the element ID shows; each waits until the page has
+// "read:ID" prints what the element ID shows (a picture: its size and its
+// pixels unlike its top left one); each waits until the page has
 // done what the step before asked. Pages by script skip them.
 struct BrowserRequest {
     enum Kind { StartMatch, Quit, ExecuteMatch, PageStep };

@@ -352,10 +352,11 @@ void gl_window_attributes() {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 }
 
-WindowId window_create(const char* title, int width, int height, bool fullScreen) {
+WindowId window_create(const char* title, int width, int height, bool fullScreen, bool hidden) {
     if (!video_init())
         return 0;
-    Uint32 flags = SDL_WINDOW_SHOWN | (fullScreen ? SDL_WINDOW_FULLSCREEN : 0);
+    Uint32 flags =
+        (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) | (fullScreen ? SDL_WINDOW_FULLSCREEN : 0);
     const std::string name = utf8_from_cp1252(title);
     auto make = [&](Uint32 f) {
         return SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -133,7 +133,10 @@ bool video_headless();
 void gl_window_attributes();
 
 // The program's own windows (SDL windows; the id is SDL's window id).
-WindowId window_create(const char* title, int width, int height, bool fullScreen);
+// A hidden window is never shown unless asked: a drawing target only read
+// back.
+WindowId window_create(const char* title, int width, int height, bool fullScreen,
+                       bool hidden = false);
 void window_destroy(WindowId window);
 void window_set_client_size(WindowId window, int width, int height);
 void window_move(WindowId window, int x, int y);

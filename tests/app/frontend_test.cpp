@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -132,8 +133,7 @@ std::string pageText(const std::string& out, const std::string& id) {
 // The settings and creation screens as a person uses them, in two runs of
 // the program: the first changes the music's volume and the shoot key (X,
 // held in the page while the controls wait for it, which the saucer pass
-// had), saves the controls, tries the
-// music import the program does not offer, creates a player on a team and
+// had), saves the controls, starts the music import, creates a player on a team and
 // finds him among the created players and in the team's roster, and tries
 // to save a custom team of one player; the second, started
 // afresh, shows the volume and the key as they were left.
@@ -152,19 +152,29 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
             "read:controls-note shot:controls press:controls-back press:settings-back "
             "press:create-player choose:cp-first:Al choose:cp-last:Zed choose:cp-team:1 "
             "choose:cp-position:0 "
-            "choose:cp-speed:80 press:cp-save read:cp-note read:cp-grid shot:create-player "
+            "choose:cp-speed:80 press:cp-save read:cp-note read:cp-grid read:cp-picture "
+            "shot:create-player "
             "press:cp-back press:roster choose:roster-team:1 read:roster-grid shot:roster "
             "press:roster-back press:create-team choose:ct-name:Northmen choose:ct-from:1 "
             "press:ct-league-0 press:ct-add read:ct-status press:ct-save read:ct-note "
             "press:ct-back quit",
             "first.log");
-    EXPECT_NE(pageText(first, "settings-note").find("E_NOTIMPL"), std::string::npos) << first;
+    // The import of one's own music starts (there is nothing to import).
+    EXPECT_EQ(pageText(first, "settings-note"), "") << first;
     // X was the saucer pass's key: it moved to the shot.
     EXPECT_EQ(pageText(first, "bind-3"), "Shoot: X") << first;
     EXPECT_EQ(pageText(first, "bind-2"), "Saucer pass / poke check: -") << first;
     EXPECT_EQ(pageText(first, "controls-note"), "Saved") << first;
     EXPECT_EQ(pageText(first, "cp-note"), "Saved") << first;
     EXPECT_NE(pageText(first, "cp-grid").find("Zed, Al"), std::string::npos) << first;
+    // The player's figure: a picture of the preview's size, not one colour.
+    int width = 0, height = 0, unlike = 0;
+    EXPECT_EQ(
+        std::sscanf(pageText(first, "cp-picture").c_str(), "%dx%d %d", &width, &height, &unlike), 3)
+        << first;
+    EXPECT_EQ(width, 222);
+    EXPECT_EQ(height, 300);
+    EXPECT_GT(unlike, 500) << "a blank picture";
     EXPECT_NE(pageText(first, "roster-grid").find("A. Zed"), std::string::npos) << first;
     // One player is no team: the object's refusal is said on the page.
     EXPECT_NE(pageText(first, "ct-status"), "0 forwards, 0 defence, 0 goalies") << first;

@@ -1,6 +1,7 @@
 #include "sndwrite/sndwrite.h"
 
 #include "lib/sound/plin.h"
+#include "lib/sound/streamwrite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -344,11 +345,40 @@ std::vector<std::int16_t> span(const std::vector<std::int16_t>& c, std::size_t a
 
 Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk,
                 const TagList& extra) {
+    // The game's own writer, which the music import uses too.
+    Bytes out = SNDSTREAM_writepcm(rate, channels, per_chunk, extra.bytes);
+    if (out.empty())
+        throw std::invalid_argument("PcmStream - no stream of these channels");
+    return out;
+}
+
+Bytes Wav16(int rate, const std::vector<std::vector<std::int16_t>>& channels) {
     const std::size_t frames = channels.empty() ? 0 : channels[0].size();
-    return wholeStream(rate, 8, channels.size(), frames, std::size_t(per_chunk), extra,
-                       [&](std::size_t c, std::size_t at, std::size_t n) {
-                           return Pcm16(span(channels[c], at, n));
-                       });
+    const std::uint32_t block = std::uint32_t(2 * channels.size());
+    Bytes data;
+    for (std::size_t f = 0; f < frames; ++f)
+        for (const auto& c : channels)
+            bytewrite::Append16(data, std::uint16_t(c.at(f)));
+    Bytes format;
+    bytewrite::Append16(format, 1); // PCM
+    bytewrite::Append16(format, std::uint16_t(channels.size()));
+    bytewrite::Append32(format, std::uint32_t(rate));
+    bytewrite::Append32(format, std::uint32_t(rate) * block);
+    bytewrite::Append16(format, std::uint16_t(block));
+    bytewrite::Append16(format, 16);
+    Bytes body{'W', 'A', 'V', 'E'};
+    for (const auto& [tag, payload] : {std::pair<const char*, const Bytes*>{"fmt ", &format},
+                                       std::pair<const char*, const Bytes*>{"data", &data}}) {
+        body.insert(body.end(), tag, tag + 4);
+        bytewrite::Append32(body, std::uint32_t(payload->size()));
+        body.insert(body.end(), payload->begin(), payload->end());
+        if (payload->size() & 1)
+            body.push_back(0);
+    }
+    Bytes out{'R', 'I', 'F', 'F'};
+    bytewrite::Append32(out, std::uint32_t(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
 }
 
 Bytes XaStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk,

@@ -140,6 +140,10 @@ Bytes PcmStream(int rate, const std::vector<std::vector<std::int16_t>>& channels
 Bytes XaStream(int rate, const std::vector<std::vector<std::int16_t>>& channels, int per_chunk,
                const TagList& extra = {});
 
+// A RIFF WAVE file of 16-bit PCM, the channels interleaved (one sample
+// vector each, as long as the first): what a user's own music may be.
+Bytes Wav16(int rate, const std::vector<std::vector<std::int16_t>>& channels);
+
 // --- interface modules (.PLN) ---------------------------------------------------
 // Little-endian: a 40-byte header ("PLN1", counts of actions, events and
 // parameters at 10, 12 and 14, the module hash at 16), the action and event

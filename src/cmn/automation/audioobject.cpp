@@ -13,14 +13,22 @@
 #include "lib/platform/text/wordapi.h"
 #include "lib/platform/threads/synctask.h"
 #include "lib/platform/threads/timer.h"
+#include "lib/sound/streamwrite.h"
+#include "lib/sound/wavread.h"
 #include "sys/clock.h"
+#include "sys/mp3decode.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <random>
 #include <strings.h>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,7 +37,6 @@ constexpr int kMusicChannel = 1;
 constexpr int kSpeechChannel = 0;
 constexpr int kPathBytes = 260;
 constexpr std::int32_t kBuiltInTunes[3] = {254, 255, 256};
-constexpr std::int32_t kFirstNames = 211;
 
 // How a member sounds: an event with no argument, with a fixed one, with the
 // id of the page's index in a built-in list, or something of its own.
@@ -199,6 +206,127 @@ std::uint32_t CZRVAudioObject::Release() {
     if (left == 0)
         delete this;
     return std::uint32_t(left);
+}
+
+namespace {
+
+// The music import: one background thread at a time converts the user's
+// WAV and MP3 files in the tune folder into stream files; the main thread's poll
+// sees it end. No process or shell is run.
+std::atomic<bool> g_importing{false};
+// A source's size and a tune's samples a channel (a quarter of an hour at
+// the highest rate) at most.
+constexpr std::uintmax_t kImportBytes = 256u << 20;
+constexpr std::size_t kImportSamples = 60000000;
+struct ImportThread {
+    std::thread thread;
+    ~ImportThread() {
+        if (thread.joinable())
+            thread.join();
+    }
+} g_import;
+
+bool hasExtension(const std::string& name, const char* extension) {
+    const std::size_t n = std::strlen(extension);
+    return name.size() > n && strcasecmp(name.c_str() + name.size() - n, extension) == 0;
+}
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// One source: its stream written beside it under a temporary name, renamed
+// to "<base>.asf" and read back; only then is the source removed. A file
+// that fails stays as it was.
+bool convertTune(const std::filesystem::path& source) {
+    std::error_code ec;
+    if (std::filesystem::file_size(source, ec) > kImportBytes || ec)
+        return false;
+    WavAudio audio;
+    const std::vector<std::uint8_t> bytes = readFile(source);
+    const bool decoded = hasExtension(source.filename().string(), ".mp3")
+                             ? sys::mp3_decode(bytes.data(), bytes.size(), kImportSamples,
+                                               &audio.rate, &audio.channels, nullptr)
+                             : WAV_read(bytes.data(), bytes.size(), &audio, nullptr);
+    if (!decoded)
+        return false;
+    const std::vector<std::uint8_t> stream = SNDSTREAM_writepcm(audio.rate, audio.channels, 4096);
+    if (stream.empty())
+        return false;
+    std::filesystem::path target = source;
+    target.replace_extension(".asf");
+    std::filesystem::path temporary = target;
+    temporary += ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            std::filesystem::remove(temporary, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temporary, target, ec);
+    if (ec || readFile(target) != stream) {
+        std::filesystem::remove(ec ? temporary : target, ec);
+        return false;
+    }
+    return std::filesystem::remove(source, ec);
+}
+
+void importTunes(const std::string& folder) {
+    std::vector<std::filesystem::path> sources;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        // Only regular files directly in the folder: a link may lead anywhere.
+        if (it->is_symlink(ec) || !it->is_regular_file(ec))
+            continue;
+        const std::string name = it->path().filename().string();
+        if (hasExtension(name, ".wav") || hasExtension(name, ".mp3"))
+            sources.push_back(it->path());
+    }
+    std::sort(sources.begin(), sources.end());
+    for (const std::filesystem::path& source : sources)
+        convertTune(source);
+    g_importing.store(false, std::memory_order_release);
+}
+
+std::int32_t importPoll(std::int32_t, std::int32_t) {
+    if (g_importing.load(std::memory_order_acquire))
+        return 0;
+    SYNCTASK_remove(importPoll);
+    if (g_import.thread.joinable())
+        g_import.thread.join();
+    if (CZRVAudioObject* audio = CZRVAudioObject::Current())
+        audio->SongInfoChanged(WORDAPI_getstring(0, 3576), "", "");
+    return 0;
+}
+
+} // namespace
+
+bool MUSICIMPORT_Start(const std::string& folder) {
+    if (g_importing.load(std::memory_order_acquire) || folder.empty())
+        return false;
+    if (g_import.thread.joinable())
+        g_import.thread.join();
+    g_importing.store(true, std::memory_order_release);
+    SYNCTASK_add(importPoll, 50, 50);
+    if (CZRVAudioObject* audio = CZRVAudioObject::Current())
+        audio->SongInfoChanged(WORDAPI_getstring(0, 3575), "", "");
+    try {
+        g_import.thread = std::thread(importTunes, folder);
+    } catch (const std::system_error&) {
+        g_importing.store(false, std::memory_order_release);
+        return false;
+    }
+    return true;
+}
+
+bool MUSICIMPORT_Running() {
+    return g_importing.load(std::memory_order_acquire);
 }
 
 std::string CZRVAudioObject::TuneFolder() {
@@ -423,10 +551,11 @@ sys::HRESULT CZRVAudioObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         std::int32_t speech = -1;
         if (team)
             speech = CUSTOMDATA_GetCitySpeechId(value);
-        else if (value >= kFirstNames)
-            speech = value; // a speech id itself
         else if (value >= 0)
-            return sys::E_NOTIMPL; // the built-in first names' speech ids are not in the tables
+            // Built-in first name n is spoken under speech id n (as the
+            // created-player record keeps it); above them an index is a
+            // speech id itself.
+            speech = value;
         if (speech < 0)
             return sys::E_INVALIDARG;
         if (!menuSounds_)
@@ -448,7 +577,8 @@ sys::HRESULT CZRVAudioObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         MusicPrev();
         return sys::S_OK;
     case kMusicImport:
-        return sys::E_NOTIMPL; // no in-process converter yet
+        MUSICIMPORT_Start(TuneFolder());
+        return sys::S_OK;
     case kSetZQSOSongCallback:
         if (args == nullptr || count < 1 || args[0].type != sys::Variant::Dispatch ||
             args[0].object == nullptr)

@@ -66,3 +66,12 @@ private:
     std::string texts_[3];
     sys::IDispatch* songCallback_ = nullptr;
 };
+
+// The music import: the user's WAV and MP3 files in the folder become
+// stream files (".asf", which the tune list takes) on a background thread;
+// each source is removed once its stream is written and reads back, and a
+// file that fails stays. False (nothing started) while an import runs or without a folder.
+// A poll on the cooperative tasks sees the import end; the now-playing
+// texts say when it starts and ends.
+bool MUSICIMPORT_Start(const std::string& folder);
+bool MUSICIMPORT_Running();

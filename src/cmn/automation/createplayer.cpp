@@ -2,6 +2,7 @@
 
 #include "cmn/automation/comutil.h"
 #include "cmn/automation/pagegrid.h"
+#include "cmn/automation/playerpreview.h"
 #include "cmn/fesystem/feplayermanager.h"
 #include "cmn/league/holder.h"
 #include "cmn/league/league.h"
@@ -403,6 +404,7 @@ CZRVCreatePlayerObject* CZRVCreatePlayerObject::Create() {
 CZRVCreatePlayerObject::CZRVCreatePlayerObject() = default;
 
 CZRVCreatePlayerObject::~CZRVCreatePlayerObject() {
+    PREVIEW_Stop();
     if (brain_)
         brain_->Release();
 }
@@ -502,6 +504,7 @@ void CZRVCreatePlayerObject::Enter() {
 }
 
 void CZRVCreatePlayerObject::Exit() {
+    PREVIEW_Stop();
     if (brain_)
         brain_->Release();
     brain_.reset();
@@ -741,9 +744,9 @@ sys::HRESULT CZRVCreatePlayerObject::Call(int member, bool put, const sys::Varia
     case K::FillCreatedGrid:
         return FillCreatedPlayersGrid(args && count > 0 ? args[0].object : nullptr);
     case K::InitHWND:
-        // No page window can be drawn into here: the front end's own
-        // preview object shows the model.
-        return sys::S_FALSE;
+        // The page's picture object takes the place of a window.
+        return PREVIEW_Start(
+            args && count > 0 && args[0].type == sys::Variant::Dispatch ? args[0].object : nullptr);
     case K::RenderState:
         SYNCTASK_service(0);
         return sys::S_OK;

@@ -9,6 +9,7 @@
 #include "cmn/shell/settings.h"
 #include "cmn/shell/userlog.h"
 #include "lib/platform/threads/synctask.h"
+#include "sndwrite/sndwrite.h"
 #include "support/fake_input_devices.h"
 #include "support/page_object.h"
 #include "support/recording_control.h"
@@ -20,8 +21,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -102,6 +105,9 @@ TEST_F(AudioDeviceObjects, BadIndexesAndArgumentsAreRefusedAndTheFirstObjectIsCu
         EXPECT_EQ(call(audio, member, {sys::Variant::Int(-1)}), sys::E_INVALIDARG) << member;
         EXPECT_EQ(call(audio, member), sys::DISP_E_TYPEMISMATCH) << member;
     }
+    // A built-in first name (0..210) and a speech id above them are both said.
+    for (std::int32_t name : {0, 210, 211})
+        EXPECT_EQ(call(audio, "PlayPlayerNickname", {sys::Variant::Int(name)}), sys::S_OK) << name;
     EXPECT_EQ(call(audio, "PlayGoalHorn", {sys::Variant::Int(32)}), sys::E_INVALIDARG);
     EXPECT_EQ(call(audio, "PlayPeriodHorn", {sys::Variant::Int(21)}), sys::E_INVALIDARG);
     EXPECT_EQ(call(audio, "SetZQSOSongCallback", {sys::Variant::Object(nullptr)}),
@@ -157,6 +163,92 @@ TEST_F(AudioDeviceObjects, TuneListTakesOnlyConvertedTunesInTheFolderAndNextPrev
     EXPECT_TRUE(callback.shown.empty());
     EXPECT_EQ(audio->Release(), 0u);
     EXPECT_EQ(callback.refs, 1) << "the callback is released with the object";
+}
+
+// The user's own music: a WAV and an MP3 file become stream files the tune
+// list takes and the sources go; a damaged file stays and makes nothing;
+// a link out of the folder is not followed; a second import while one runs
+// starts nothing.
+TEST_F(AudioDeviceObjects, MusicImportConvertsTheFoldersWavAndMp3FilesAndLeavesTheRest) {
+    testsupport::TempDir outside;
+    const std::string folder = CZRVAudioObject::TuneFolder();
+    ASSERT_FALSE(folder.empty());
+    fs::create_directories(folder);
+    std::vector<std::int16_t> left, right;
+    for (int i = 0; i < 3000; ++i) {
+        left.push_back(std::int16_t(i * 7 - 9000));
+        right.push_back(std::int16_t(-i * 5));
+    }
+    const sndwrite::Bytes wav = sndwrite::Wav16(22050, {left, right});
+    auto put = [](const std::string& path, const sndwrite::Bytes& bytes) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    put(folder + "Song.WAV", wav);
+    sndwrite::Bytes cut(wav.begin(), wav.begin() + 60); // its data chunk runs past the end
+    put(folder + "cut.wav", cut);
+    // Silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, mono): a header
+    // and zeros, which decode to silence; and a file that is no MPEG audio.
+    sndwrite::Bytes mp3;
+    for (int f = 0; f < 20; ++f) {
+        const sndwrite::Bytes frame = {0xFF, 0xFB, 0x90, 0xC0};
+        mp3.insert(mp3.end(), frame.begin(), frame.end());
+        mp3.resize(mp3.size() + 413, 0);
+    }
+    put(folder + "quiet.mp3", mp3);
+    put(folder + "noise.mp3", sndwrite::Bytes(3000, 0x5A));
+    put(outside / "far.wav", wav);
+    fs::create_symlink(outside / "far.wav", folder + "link.wav");
+    SHELL_Settings()->customMenuTunes = 1;
+    for (std::uint32_t& on : SHELL_Settings()->menuTune)
+        on = 0;
+
+    CZRVAudioObject* audio = CZRVAudioObject::Create();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(call(audio, "MusicImport"), sys::S_OK);
+    EXPECT_FALSE(MUSICIMPORT_Start(folder)) << "a second import while one runs";
+    EXPECT_EQ(call(audio, "MusicImport"), sys::S_OK);
+    for (int i = 0; i < 5000 && MUSICIMPORT_Running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(MUSICIMPORT_Running());
+    timer->ticks(60); // the poll sees the end
+    SYNCTASK_service(0);
+
+    EXPECT_FALSE(fs::exists(folder + "Song.WAV")) << "the converted source goes";
+    ASSERT_TRUE(fs::exists(folder + "Song.asf"));
+    EXPECT_FALSE(fs::exists(folder + "quiet.mp3"));
+    EXPECT_TRUE(fs::exists(folder + "quiet.asf"));
+    for (const char* failing : {"cut", "noise"}) {
+        EXPECT_TRUE(fs::exists(folder + failing + (failing[0] == 'c' ? ".wav" : ".mp3")))
+            << failing << ": a failing file stays";
+        EXPECT_FALSE(fs::exists(folder + failing + ".asf")) << failing;
+    }
+    EXPECT_TRUE(fs::is_symlink(folder + "link.wav"));
+    EXPECT_TRUE(fs::exists(outside / "far.wav"));
+    EXPECT_FALSE(fs::exists(folder + "link.asf"));
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+
+    // The stream: a header, then the first data chunk holding the left
+    // channel's first samples as written.
+    std::ifstream in(folder + "Song.asf", std::ios::binary);
+    const std::vector<std::uint8_t> asf(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GT(asf.size(), 64u);
+    EXPECT_EQ(std::string(asf.begin(), asf.begin() + 4), "SCHl");
+    const std::vector<std::uint8_t> first = {wav[44], wav[45], wav[48], wav[49]};
+    std::vector<std::uint8_t> leftStart;
+    for (int i = 0; i < 2; ++i) {
+        leftStart.push_back(std::uint8_t(std::uint16_t(left[std::size_t(i)])));
+        leftStart.push_back(std::uint8_t(std::uint16_t(left[std::size_t(i)]) >> 8));
+    }
+    EXPECT_EQ(first, leftStart) << "the WAV interleaves";
+    EXPECT_NE(std::search(asf.begin(), asf.end(), leftStart.begin(), leftStart.end()), asf.end());
+
+    audio->BuildTuneList();
+    ASSERT_EQ(audio->TuneCount(), 2);
+    EXPECT_EQ(audio->TuneAt(0).path, folder + "Song.asf");
+    EXPECT_EQ(audio->TuneAt(1).path, folder + "quiet.asf");
+    EXPECT_EQ(audio->Release(), 0u);
 }
 
 class DeviceObject : public AudioDeviceObjects {

@@ -6,6 +6,7 @@
 #include "cmn/audio/audionames.h"
 #include "cmn/audio/streamchan.h"
 #include "cmn/automation/control.h"
+#include "cmn/automation/playerpreview.h"
 #include "cmn/db_/dbmanager.h"
 #include "cmn/fe/snapshot.h"
 #include "cmn/fesystem/feplayermanager.h"
@@ -126,6 +127,9 @@ void runMatch() {
     int frames = browser ? browser->MatchFrames() : 0;
     int width = 0, height = 0;
     HEADLESS_GameModeSize(&width, &height);
+    // The create-player preview's render layer, when a stop has not reached
+    // it yet, goes before the match opens its own.
+    PREVIEW_Shutdown();
     SHELL_SetGameDisplayMode(width, height);
     post(kGameActive);
     MEM_releasepools(1);

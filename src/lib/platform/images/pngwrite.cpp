@@ -43,9 +43,9 @@ void chunk(std::vector<std::uint8_t>& out, const char* type,
 
 } // namespace
 
-bool PNG_writergb(const std::string& path, const std::uint8_t* rgb, int width, int height,
-                  int pitch) {
-    if (!rgb || width <= 0 || height <= 0 || pitch < width * 3)
+bool PNG_encodergb(std::vector<std::uint8_t>* file, const std::uint8_t* rgb, int width, int height,
+                   int pitch) {
+    if (!file || !rgb || width <= 0 || height <= 0 || pitch < width * 3)
         return false;
     // The filtered rows: a filter byte of 0 before each.
     const std::size_t row = std::size_t(width) * 3;
@@ -74,14 +74,22 @@ bool PNG_writergb(const std::string& path, const std::uint8_t* rgb, int width, i
     }
     putBE32(z, (b << 16) | a);
 
-    std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    *file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> header;
     putBE32(header, std::uint32_t(width));
     putBE32(header, std::uint32_t(height));
     header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, no filter, no interlace
-    chunk(file, "IHDR", header);
-    chunk(file, "IDAT", z);
-    chunk(file, "IEND", {});
+    chunk(*file, "IHDR", header);
+    chunk(*file, "IDAT", z);
+    chunk(*file, "IEND", {});
+    return true;
+}
+
+bool PNG_writergb(const std::string& path, const std::uint8_t* rgb, int width, int height,
+                  int pitch) {
+    std::vector<std::uint8_t> file;
+    if (!PNG_encodergb(&file, rgb, width, height, pitch))
+        return false;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;

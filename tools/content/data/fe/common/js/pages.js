@@ -191,6 +191,15 @@ const hockeyPages = (() => {
     }
   }
 
+  // A picture the program draws: it hands each new frame as an image URL.
+  class Picture {
+    constructor(img) { this.img = img; this.decoded = Promise.resolve(); }
+    Show(url) {
+      this.img.src = String(url);
+      this.decoded = this.img.decode().catch(() => {});
+    }
+  }
+
   // What an automation error says to a person.
   const why = (e) => (e && e.message) || String(e);
 
@@ -213,5 +222,5 @@ const hockeyPages = (() => {
     })();
   };
 
-  return {root, show, settled, press, choose, key, why, title, Grid, holdKeys};
+  return {root, show, settled, press, choose, key, why, title, Grid, Picture, holdKeys};
 })();
