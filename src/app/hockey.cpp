@@ -54,7 +54,8 @@ constexpr const char* kUsage =
     "  --no-draw              skip each frame's render step\n"
     "  --frames-per-tick N    with --unpaced: N frames drawn a tick\n"
     "  --frame-clock fixed    with --unpaced: each frame advances 1/(30 N) s exactly\n"
-    "  --screenshot T:F       the frame after tick T to the PNG file F (up to 16)\n"
+    "  --screenshot T:F       the frame after tick T to the PNG file F (up to 16);\n"
+    "                         T+K:F the frame K frames after that one\n"
     "  --screenshot-lead N    draw only the N ticks' frames before each screenshot\n"
     "An online league without pages: --commissioner hosts the saved league of type\n"
     "10, 12, .., 20 to clients (--clients N: until N clients have come and gone);\n"
@@ -136,6 +137,9 @@ bool outputWritable(const std::string& option, const char* path, const char* set
 
 // One run writes at most this many screenshots.
 constexpr std::size_t kMostScreenshots = 16;
+// How many frames after its tick a screenshot may be taken (a minute's at 60
+// a second).
+constexpr std::uint32_t kMostShotFrames = 3600;
 
 // The presentation options of a match run: --window, --size WxH, --no-draw,
 // --frames-per-tick N, --frame-clock fixed, --screenshot T:F (again for each
@@ -172,10 +176,18 @@ int parsePresentation(int argc, char** argv, int* i, HeadlessRun* run) {
     } else if (arg == "--screenshot") {
         const std::string value = argv[++*i];
         const std::size_t colon = value.find(':');
+        const std::size_t plus = value.find('+');
+        const std::size_t tickEnd = plus < colon ? plus : colon;
         HeadlessRun::Screenshot shot;
-        if (colon == std::string::npos || !parseSeed(value.substr(0, colon).c_str(), &shot.tick) ||
-            shot.tick == 0 || colon + 1 == value.size())
-            return refuse("--screenshot: not a tick from 1 and a file T:F: ", argv[*i]);
+        if (colon == std::string::npos ||
+            !parseSeed(value.substr(0, tickEnd).c_str(), &shot.tick) || shot.tick == 0 ||
+            (tickEnd < colon &&
+             (!parseSeed(value.substr(plus + 1, colon - plus - 1).c_str(), &shot.frame) ||
+              shot.frame > kMostShotFrames)) ||
+            colon + 1 == value.size())
+            return refuse("--screenshot: not a tick from 1, frames after it up to 3600 and a "
+                          "file T[+K]:F: ",
+                          argv[*i]);
         if (run->screenshots.size() >= kMostScreenshots)
             return refuse("--screenshot: more than 16 in one run: ", argv[*i]);
         shot.path = value.substr(colon + 1);

@@ -95,6 +95,9 @@ struct Edge {
 // The door gaps' centres (the scene's door positions), 96 wide.
 constexpr float kDoorZ[6] = {577.808f, -553.808f, -1276.0f, -120.376f, 120.376f, 1276.008f};
 constexpr float kDoorHalf = 48;
+// Where the breakable sections begin along each side (|z|), to the corners:
+// the bench side's beyond the benches, the penalty side's beyond the boxes.
+constexpr float kBenchSectionFrom = 1440, kPenaltySectionFrom = 960;
 
 std::vector<Edge> Outline(const RinkSize& r) {
     std::vector<Edge> edges;
@@ -106,7 +109,11 @@ std::vector<Edge> Outline(const RinkSize& r) {
     // A side split at its doors (doors 2..5 on +x, 0 and 1 on -x), in pieces
     // of at most 240.
     auto side = [&](float x, float nx) {
-        std::vector<std::pair<float, int>> cuts = {{-cz, -1}, {cz, -1}};
+        // Cut where the breakable sections begin, so that the glass pieces
+        // in a section are its panes, which stand in for them once broken.
+        const float section = x > 0 ? kBenchSectionFrom : kPenaltySectionFrom;
+        std::vector<std::pair<float, int>> cuts = {
+            {-cz, -1}, {-section, -1}, {section, -1}, {cz, -1}};
         for (int d = 0; d < 6; ++d)
             if ((d >= 2) == (x > 0)) {
                 cuts.push_back({kDoorZ[d] - kDoorHalf, d});
@@ -1234,7 +1241,8 @@ std::vector<std::array<float, 6>> BreakablePanes(const RinkSize& r, int section)
     // penalty boxes, each to the corner; "L" the half with z > 0.
     const bool bench = section < 2;
     const float x = bench ? r.halfWidth : -r.halfWidth;
-    const float from = bench ? 1440 : 960, to = r.halfLength - r.cornerRadius;
+    const float from = bench ? kBenchSectionFrom : kPenaltySectionFrom,
+                to = r.halfLength - r.cornerRadius;
     const float s = section % 2 == 0 ? 1.0f : -1.0f;
     const int panes = int(std::lround((to - from) / 240));
     std::vector<std::array<float, 6>> out;

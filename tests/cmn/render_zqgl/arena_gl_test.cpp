@@ -16,10 +16,12 @@
 #include "cmn/render_zqgl/arenaparts.h"
 #include "cmn/render_zqgl/crowdtree.h"
 #include "cmn/render_zqgl/glass.h"
+#include "cmn/render_zqgl/glassreflect.h"
 #include "cmn/render_zqgl/hockeyscene.h"
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/renderinit.h"
+#include "cmn/render_zqgl/tuning.h"
 #include "cmn/replay/replay.h"
 #include "lib/anim/anim.h"
 #include "lib/cmn/render_zqgl/viewport.h"
@@ -295,7 +297,8 @@ TEST_F(GeneratedArenaOnOpenGL, InPlayTheStandsFillThePictureAndTheAdsReadFromThe
 // The glass on the boards drawn over the stands behind it, from the ice: a
 // ripple moves its pieces about the struck point (the same frame time, the
 // pixels there change), and a puck into a breakable pane takes the pane out
-// once its shards have fallen, while the pane beside it stands.
+// once its shards have fallen, while the pane beside it stands; the mask
+// that keeps the mirrored players to the glass has the same hole.
 TEST_F(GeneratedArenaOnOpenGL, TheGlassRipplesWhereStruckAndABrokenPaneFallsOut) {
     ANIM_Init(); // the shatters' clips, as the engine's start has it
     struct Stop {
@@ -364,6 +367,35 @@ TEST_F(GeneratedArenaOnOpenGL, TheGlassRipplesWhereStruckAndABrokenPaneFallsOut)
     ASSERT_NE(pixel(intact, struck), 0xDEADBEEFu) << "the pane is off screen";
     EXPECT_FALSE(Near(pixel(intact, struck), pixel(bare, struck))) << "no glass drawn";
     EXPECT_FALSE(Near(pixel(intact, beside), pixel(bare, beside)));
+    // The mask the mirrored players are kept to: at a player detail of
+    // glass mode 1 the whole glass writes one, which the reflections' debug
+    // view draws in colour; the glass itself is left out.
+    auto mask = [&] {
+        CTuningRegistry* tuning = TUNING_Get();
+        const std::uint32_t on = tuning->detail[RENDER_DETAIL_ONPLAYPLAYER],
+                            off = tuning->detail[RENDER_DETAIL_OFFPLAYPLAYER];
+        auto debug = [](int value) {
+            CTuningItem* item = TUNING_GetItem(TUNING_GLASS_REFLECTIONS);
+            for (int e = 0; e < item->GetEntryCount(); ++e)
+                if (std::string(item->GetEntries()[e].name) == "Debug Reflections")
+                    item->GetEntries()[e].intValue = value;
+        };
+        tuning->detail[RENDER_DETAIL_ONPLAYPLAYER] = 180;
+        tuning->detail[RENDER_DETAIL_OFFPLAYPLAYER] = 180;
+        debug(1);
+        GlassReflections::ApplySwitches();
+        EXPECT_EQ(GlassReflections::Settings().mode, 1);
+        glass->visible = false;
+        std::vector<unsigned char> rgb = grab(0);
+        glass->visible = true;
+        tuning->detail[RENDER_DETAIL_ONPLAYPLAYER] = on;
+        tuning->detail[RENDER_DETAIL_OFFPLAYPLAYER] = off;
+        debug(0);
+        GlassReflections::ApplySwitches();
+        return rgb;
+    };
+    const std::vector<unsigned char> intactMask = mask();
+    EXPECT_FALSE(Near(pixel(intactMask, struck), pixel(bare, struck))) << "no mask on the pane";
 
     // The glass keeps the render clock (the simulation's); a ripple swings
     // twice a tick, so between ticks it stands out.
@@ -385,4 +417,8 @@ TEST_F(GeneratedArenaOnOpenGL, TheGlassRipplesWhereStruckAndABrokenPaneFallsOut)
     const std::vector<unsigned char> broken = grab(0);
     EXPECT_TRUE(Near(pixel(broken, struck), pixel(bare, struck))) << "the pane still stands";
     EXPECT_TRUE(Near(pixel(broken, beside), pixel(intact, beside))) << "its neighbour fell too";
+    // Nothing is mirrored in the hole; the pane beside it still mirrors.
+    const std::vector<unsigned char> brokenMask = mask();
+    EXPECT_TRUE(Near(pixel(brokenMask, struck), pixel(bare, struck))) << "the hole is masked";
+    EXPECT_FALSE(Near(pixel(brokenMask, beside), pixel(bare, beside))) << "no mask beside it";
 }

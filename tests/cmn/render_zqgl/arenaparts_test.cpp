@@ -41,6 +41,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -661,6 +662,7 @@ TEST_F(WholeArena, TheGlassBonesFollowTheGlassPiecesInGroupsASkinHolds) {
     // within the palette a skinned part holds.
     int roots = 0, ringBones = 0;
     std::map<std::uint32_t, int> perGroup;
+    std::vector<std::pair<CFVector3, std::uint32_t>> ring; // ground place, group
     for (int b = 0; b < n; ++b) {
         const std::uint8_t* r = bones.data() + 4 + 60 * b;
         const std::string name(reinterpret_cast<const char*>(r));
@@ -675,6 +677,7 @@ TEST_F(WholeArena, TheGlassBonesFollowTheGlassPiecesInGroupsASkinHolds) {
         }
         ++perGroup[group];
         ++ringBones;
+        ring.push_back({CFVector3(v[0], 0, v[2]), group});
         // On the boards' line, its normal towards the ice.
         EXPECT_LT(v[0] * v[3] + v[2] * v[5], 0) << name;
         EXPECT_TRUE(std::fabs(v[0]) > 2039 || std::fabs(v[2]) > 3839) << name;
@@ -701,6 +704,41 @@ TEST_F(WholeArena, TheGlassBonesFollowTheGlassPiecesInGroupsASkinHolds) {
         EXPECT_EQ(arenawrite::GlassPieces(arenawrite::StandardRink(), z).size(), count);
     }
     EXPECT_EQ(ringBones, 0) << "a bone for every piece of the ring's glass";
+
+    // A breakable section's panes are the glass pieces that its own bone
+    // group holds: the break hides that group while they stand in for it.
+    const arenawrite::RinkSize rink = arenawrite::StandardRink();
+    for (int section = 0; section < 4; ++section) {
+        const auto panes = arenawrite::BreakablePanes(rink, section);
+        ASSERT_FALSE(panes.empty());
+        const float x = panes[0][0];
+        const float z0 = std::min(panes.front()[2], panes.back()[5]),
+                    z1 = std::max(panes.front()[2], panes.back()[5]);
+        auto inside = [&](float px, float pz) { return px * x > 0 && pz > z0 && pz < z1; };
+        std::vector<std::array<float, 6>> pieces;
+        for (const auto& piece : arenawrite::GlassPieces(rink, x > 0 ? 6 : 2))
+            if (inside(piece[0], (piece[2] + piece[5]) / 2))
+                pieces.push_back(piece);
+        EXPECT_EQ(pieces.size(), panes.size()) << "section " << section;
+        for (const auto& pane : panes) {
+            bool matched = false;
+            for (const auto& piece : pieces)
+                for (bool swapped : {false, true}) {
+                    const float a = swapped ? piece[5] : piece[2],
+                                b = swapped ? piece[2] : piece[5];
+                    matched = matched ||
+                              (std::fabs(a - pane[2]) < 0.5f && std::fabs(b - pane[5]) < 0.5f &&
+                               std::fabs(piece[0] - pane[0]) < 0.5f);
+                }
+            EXPECT_TRUE(matched) << "section " << section << ": no piece " << pane[2] << " .. "
+                                 << pane[5];
+        }
+        std::set<std::uint32_t> in, out;
+        for (const auto& [at, group] : ring)
+            (inside(at.x, at.z) ? in : out).insert(group);
+        ASSERT_EQ(in.size(), 1u) << "section " << section;
+        EXPECT_EQ(out.count(*in.begin()), 0u) << "section " << section;
+    }
 }
 
 namespace {

@@ -195,7 +195,8 @@ constexpr std::int64_t kFrameClockStart = 1000000000000; // ns, far from zero as
 std::unique_ptr<sys::SteppedClock> gFrameClock;
 sys::TimeSource* gPreviousClock = nullptr;
 std::uint64_t gFrames = 0;
-std::size_t gShots = 0; // screenshots written or given up, in tick order
+std::size_t gShots = 0;      // screenshots written or given up, in tick order
+std::uint32_t gShotWait = 0; // frames drawn since the next screenshot's tick
 
 // Whether anybody sees the window's frames drawn after tick: with a
 // screenshot lead, only those of the lead's ticks up to the next screenshot.
@@ -281,11 +282,14 @@ namespace {
 const HeadlessResult& playRun(const HeadlessRun& run, sys::IBrowserHost* host) {
     HeadlessRun sorted = run;
     std::stable_sort(sorted.screenshots.begin(), sorted.screenshots.end(),
-                     [](const auto& a, const auto& b) { return a.tick < b.tick; });
+                     [](const auto& a, const auto& b) {
+                         return a.tick < b.tick || (a.tick == b.tick && a.frame < b.frame);
+                     });
     SHELL_SetHeadlessRun(&sorted);
     const bool capture = !run.audioCapture.empty() && AUDIOCAPTURE_Begin(run.audioCapture);
     gFrames = 0;
     gShots = 0;
+    gShotWait = 0;
     if (run.fixedFrameClock && !capture) {
         gFrameClock = std::make_unique<sys::SteppedClock>(kFrameClockStart);
         gPreviousClock = sys::set_time_source(gFrameClock.get());
@@ -670,9 +674,16 @@ void HEADLESS_AfterFrame() {
         gFrameClock->advance_to_ns(
             kFrameClockStart +
             std::int64_t(gFrames * 1000000000ull / (30ull * std::max(gRun->framesPerTick, 1u))));
-    for (; gShots < gRun->screenshots.size() && gResult.ticks >= gRun->screenshots[gShots].tick;
-         ++gShots) {
-        const std::string& path = gRun->screenshots[gShots].path;
+    const auto& shots = gRun->screenshots;
+    for (; gShots < shots.size() && gResult.ticks >= shots[gShots].tick; ++gShots) {
+        // Shots of one tick share its frames: each counts from the first.
+        if (gShotWait < shots[gShots].frame) {
+            ++gShotWait;
+            break;
+        }
+        if (gShots + 1 < shots.size() && shots[gShots + 1].tick != shots[gShots].tick)
+            gShotWait = 0;
+        const std::string& path = shots[gShots].path;
         // A path that cannot be written is reported; the match goes on.
         if (!HEADLESS_WriteScreenshot(path)) {
             gResult.screenshotFault = true;

@@ -57,11 +57,14 @@ struct HeadlessRun {
     // The clock every frame reads advances exactly 1/(30 x framesPerTick) s a
     // frame, so that what is drawn and heard repeats run after run.
     bool fixedFrameClock = false;
-    // Each screenshot is the frame drawn after its tick (from 1), written as
-    // a PNG file to its path.
+    // Each screenshot is the frame drawn after its tick (from 1), or the
+    // frame that many frames later, written as a PNG file to its path.
     struct Screenshot {
         std::uint32_t tick = 0;
         std::string path;
+        // Frames after the first drawn after the tick: with several frames a
+        // tick, those between it and the next.
+        std::uint32_t frame = 0;
     };
     std::vector<Screenshot> screenshots;
     // When not 0, only the frames drawn after the screenshotLead ticks up to

@@ -5,7 +5,8 @@
 // draws and the root of each skater's drawn pose stand that far back along
 // their last step, so they move between ticks; each skater's actor transform,
 // which the scene culls and aims the cameras by, stands where his pose is
-// drawn. The hash stream is the one of a headless run that draws nothing.
+// drawn. The hash stream is the one of a headless run that draws nothing;
+// the screenshots a number of frames after a tick are those frames.
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/core/aiobject.h"
 #include "cmn/ai/core/aitrajectory.h"
@@ -182,7 +183,13 @@ TEST_F(DrawnBetweenTicks, ThePuckAndTheSkatersMoveAlongTheirLastStepAndTheStream
     run.framesPerTick = 3;
     run.fixedFrameClock = true;
     run.hashPath = user / "drawn.bin";
-    run.screenshots = {{run.maxTicks, user / "last.png"}};
+    // The frames of the tick before the last counted from its first; three
+    // on is the last tick's first.
+    const std::uint32_t before = run.maxTicks - 1;
+    run.screenshots = {{run.maxTicks, user / "last.png"},
+                       {before, user / "later.png", 3},
+                       {before, user / "first.png"},
+                       {before, user / "second.png", 1}};
     run.screenshotLead = 2;
     testsupport::InGlChild([&] {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -193,6 +200,12 @@ TEST_F(DrawnBetweenTicks, ThePuckAndTheSkatersMoveAlongTheirLastStepAndTheStream
         return HasFailure() ? 1 : 0;
     });
     EXPECT_TRUE(ReadAll(run.hashPath) == undrawn);
+    const std::string first = ReadAll(user / "first.png"), last = ReadAll(user / "last.png");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(last.empty());
+    EXPECT_FALSE(ReadAll(user / "second.png") == first) << "nothing moved between ticks";
+    EXPECT_TRUE(ReadAll(user / "later.png") == last);
+    EXPECT_FALSE(first == last);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The players' statistics of a real match, headless and in this process:
 // what the match tells through its goal and shot events is what each
-// player's record counts.
+// player's record counts; and the spectators, who get to their feet after
+// the goal.
 #include "cmn/ai/airecords.h"
 #include "cmn/ai/events/broadcaster.h"
 #include "cmn/ai/events/eventrecords.h"
@@ -8,6 +9,9 @@
 #include "cmn/ai/matchstate.h"
 #include "cmn/ai/team/offence/offcoach.h"
 #include "cmn/ingame_ui/gmsummary.h"
+#include "cmn/render_zqgl/arenaparts.h"
+#include "cmn/render_zqgl/crowdmood.h"
+#include "cmn/render_zqgl/crowdtree.h"
 #include "cmn/shell/loop/headless.h"
 
 #include "headless_tree.h"
@@ -31,7 +35,9 @@ int Byte(const GamePlayerStats& p, int at) {
 
 // Per tick the records as they were before it and the goals it scored; the
 // shots on goal as the match counts them (not in a penalty shot or the
-// shoot-out). Ends the run a tick after `goalsWanted` goals.
+// shoot-out); the spectators on their feet, and those whose frame lies
+// outside their clip. Ends the run `kAfterGoals` ticks after `goalsWanted`
+// goals.
 class StatsWatch final : public HeadlessObserver {
 public:
     explicit StatsWatch(int goalsWanted) : wanted(goalsWanted) { self = this; }
@@ -47,6 +53,9 @@ public:
         std::memcpy(final, g_GameData.playerStats, sizeof final);
     }
     void TickDone(std::uint32_t) override {
+        CountCrowd();
+        if (!tickGoals.empty() && goalTick < 0)
+            goalTick = int(standing.size()) - 1;
         for (const GoalRecord& g : tickGoals) {
             Goal seen{g, {}, {}, {}};
             const auto at = [this](std::int32_t h, int place) {
@@ -62,8 +71,29 @@ public:
         }
         tickGoals.clear();
         std::memcpy(before, g_GameData.playerStats, sizeof before);
-        if (static_cast<int>(goals.size()) >= wanted)
+        if (static_cast<int>(goals.size()) >= wanted && ++afterGoals >= kAfterGoals)
             testsupport::EndHeadlessRun();
+    }
+    // Two of the crowd's clips at most: each member steps every second tick.
+    static constexpr int kAfterGoals = 60;
+    // Standing: clapping or cheering on their feet, or getting up.
+    void CountCrowd() {
+        const CrowdControl* crowd = CrowdControl::Get();
+        const ArenaComponents* arena = ArenaComponents::Get();
+        const auto* component =
+            arena ? dynamic_cast<CrowdComponent*>(arena->component[6]) : nullptr;
+        const CrowdClipTable* clips = component ? component->Clips() : nullptr;
+        int n = 0;
+        for (int i = 0; crowd && clips && i < crowd->count; ++i) {
+            const CrowdMember& m = crowd->members[i];
+            const int s = m.clipState;
+            n += s == 3 || s == 4 || s == 7 || s == 9 || s == 10;
+            const CrowdClip* clip = clips->Clip(s);
+            offClip += !clip || !m.state || m.state->copyIndex < clip->first ||
+                       m.state->copyIndex > clip->last + 1;
+        }
+        crowdCount = crowd ? crowd->count : 0;
+        standing.push_back(n);
     }
     struct Goal {
         GoalRecord record;
@@ -76,6 +106,10 @@ public:
     int shotsAgainst[40] = {}; // by goalie
     int teamShots[2] = {};
     GamePlayerStats final[2][20];
+    std::vector<int> standing; // by tick from the first
+    int goalTick = -1;         // the index of the first goal's tick
+    int crowdCount = 0;
+    int offClip = 0; // member ticks whose frame lay outside their clip
 
 private:
     static void OnGoal(const MatchEvent* e) {
@@ -96,6 +130,7 @@ private:
     }
     static inline StatsWatch* self = nullptr;
     int wanted;
+    int afterGoals = 0;
     std::vector<GoalRecord> tickGoals;
     GamePlayerStats before[2][20];
 };
@@ -170,6 +205,16 @@ TEST_F(PlayerStatsRun, GoalsAssistsAndShotsCountForTheirPlayers) {
     EXPECT_NE(std::string(goalRow->second).find(last(g.assist1)), std::string::npos)
         << goalRow->second;
     EXPECT_EQ(goalRow->second[0], '(');
+
+    // The crowd hears the goal: most spectators, seated or not before it,
+    // stand within two of their clips, each in its clip's frames.
+    ASSERT_GT(watch.crowdCount, 0);
+    ASSERT_GT(watch.goalTick, 0);
+    const int before = watch.standing[std::size_t(watch.goalTick - 1)];
+    const int after = watch.standing.back();
+    EXPECT_GT(after, before + watch.crowdCount / 2) << before << " then " << after;
+    EXPECT_GT(after, watch.crowdCount * 9 / 10) << after << " of " << watch.crowdCount;
+    EXPECT_EQ(watch.offClip, 0);
 }
 
 } // namespace
