@@ -124,11 +124,16 @@ const hockeyPages = (() => {
   };
 
   // Chooses (a list) or types (a text field) a value in the field of that
-  // id, as a person does; false when the field has no such choice.
+  // id, as a person does; a list's choice by its value or else by the text
+  // it shows; false when the field has no such choice.
   const choose = (id, value) => {
     const c = document.getElementById(id);
     if (!c) return false;
-    if (c.tagName === 'SELECT' && ![...c.options].some((o) => o.value === value)) return false;
+    if (c.tagName === 'SELECT' && ![...c.options].some((o) => o.value === value)) {
+      const shown = [...c.options].find((o) => o.text === value);
+      if (!shown) return false;
+      value = shown.value;
+    }
     c.focus();
     c.value = value;
     c.dispatchEvent(new Event('input'));
