@@ -186,7 +186,8 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
 // made on the create-team page of 18 skaters and 2 goalies of a league team
 // plays the home side of an exhibition; then a player made as a free agent
 // is signed by the general manager of a new franchise and shows on his
-// roster and no longer among the free agents. Opening a franchise that was
+// roster and no longer among the free agents; the office shows the rookie
+// draft's first round. Opening a franchise that was
 // never saved shows the program's refusal on the page.
 TEST_F(FrontEnd, ACustomTeamPlaysAnExhibitionAndAFranchiseSignsAFreeAgent) {
     std::string script = "press:create-team choose:ct-name:Northmen choose:ct-short:NRT "
@@ -202,7 +203,7 @@ TEST_F(FrontEnd, ACustomTeamPlaysAnExhibitionAndAFranchiseSignsAFreeAgent) {
               "choose:cp-position:0 press:cp-save read:cp-note press:cp-back "
               "press:franchise choose:fr-name:Nowhere press:fr-load read:fr-note "
               "choose:fr-name:Office choose:fr-first:Ann choose:fr-last:Lee choose:fr-team:3 "
-              "press:fr-create read:fr-note read:gm-profile shot:office "
+              "press:fr-create read:fr-note read:gm-profile read:gm-draft-order shot:office "
               "press:gm-contracts-open read:gm-agents press:gm-agents-0 press:gm-agent-ask "
               "read:gc-note press:gm-sign read:gc-note read:gm-contracts read:gm-agents "
               "shot:contracts quit";
@@ -238,6 +239,11 @@ TEST_F(FrontEnd, ACustomTeamPlaysAnExhibitionAndAFranchiseSignsAFreeAgent) {
     EXPECT_EQ(second("gc-note"), "Signed") << out;
     EXPECT_NE(pageText(out, "gm-contracts").find("Al Zed"), std::string::npos) << out;
     EXPECT_EQ(second("gm-agents").find("Al Zed"), std::string::npos) << out;
+    // The rookie draft's first round in the office: a pick of each of the 30
+    // teams, each an element of the page's array.
+    const std::string order = pageText(out, "gm-draft-order");
+    EXPECT_EQ(std::count(order.begin(), order.end(), ','), 29) << out;
+    EXPECT_NE((", " + order + ",").find(", 3"), std::string::npos) << out;
     const std::vector<std::string> shots = listFolder(dir / "shots");
     for (const char* shot : {"-MainBrowser-exhibition.png", "-MainBrowser-office.png",
                              "-MainBrowser-contracts.png", "match.png"})

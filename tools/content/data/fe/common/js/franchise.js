@@ -235,6 +235,13 @@ const franchise = (() => {
         'place ' + rank + ' in the conference, next opponent ' + (Number(opponent) < 0 ? 'none' : opponent);
       await showUpgrades();
       await showFinances();
+      // The rookie draft's first round: its order, and its picks once made.
+      const info = {nNumTeams: 0, aInfo: []};
+      for (let i = 0; i < 64; ++i) info.aInfo.push({nTeam: -1, nPlayer: ''});
+      await gm.RookieDraftInfo(0, info);
+      document.getElementById('gm-draft-order').textContent = info.aInfo
+        .slice(0, Number(info.nNumTeams))
+        .map((p) => String(p.nTeam) + (p.nPlayer ? ' ' + p.nPlayer : '')).join(', ');
     });
   }
 
