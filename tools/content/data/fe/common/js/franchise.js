@@ -7,7 +7,7 @@ const franchise = (() => {
   let creating = null; // {league, create, gm} while a franchise is being made
   let office = null;   // {manager, gm} while a franchise's office is open
   const grids = {};
-  for (const id of ['fd-pool', 'fd-team', 'gm-contracts', 'gm-agents', 'gm-rookies'])
+  for (const id of ['fd-pool', 'fd-team', 'gm-contracts', 'gm-agents', 'gm-rookies', 'gm-rankings', 'gm-progress'])
     grids[id] = new hockeyPages.Grid(document.getElementById(id));
 
   const note = (id, text) => { document.getElementById(id).textContent = text || ''; };
@@ -408,6 +408,71 @@ const franchise = (() => {
     });
   }
 
+  // --- Managers, progress and practice -------------------------------
+  const year = () => 2002 + Number(document.getElementById('gm-practice-month').dataset.years || 1);
+  // Each part on its own: one the program refuses says so and the others show.
+  async function showLeague() {
+    const gm = office.gm;
+    const refused = [];
+    const part = async (what, run) => {
+      try { await run(); } catch (e) { refused.push(what + ': ' + hockeyPages.why(e)); }
+    };
+    await part('The managers cannot be ranked', async () => {
+      const best = {NumGM: 3, aGM: [0, 1, 2].map(() => ({Name: '', Exp: 0, nTeamID: 0}))};
+      await gm.GetGMRankings(best);
+      note('gm-best', best.aGM.slice(0, Number(best.NumGM)).map((m) => m.Name + ' (' + m.nTeamID + ')').join(', '));
+      await gm.InitGMRankingsGrid(grids['gm-rankings']);
+      await gm.FillGMRankingsGrid(grids['gm-rankings']);
+    });
+    await part('The books cannot be read', async () => {
+      const teams = document.getElementById('gm-books-team');
+      if (!teams.options.length) fill(teams, await office.manager.GetTeamList());
+      await otherBooks();
+    });
+    await part('The players cannot be listed', progress);
+    await part('The practice cannot be read', async () => {
+      const month = document.getElementById('gm-practice-month');
+      if (!month.options.length) {
+        for (let m = 1; m <= 12; ++m) month.add(new Option(String(m), String(m)));
+        for (let d = 1; d <= 31; ++d) document.getElementById('gm-practice-day').add(new Option(String(d), String(d)));
+      }
+      month.dataset.years = String(await gm.get('YearsInLeague'));
+      await practice();
+    });
+    note('gl-note', refused.join('; '));
+  }
+  async function otherBooks() {
+    const page = {nSeasonPrice: 0, nPlayoffPrice: 0, nYearlyRevenue: '', nYearlyExpense: ''};
+    await office.gm.GetTeamFinancial(Number(document.getElementById('gm-books-team').value), page);
+    note('gm-other-books', 'revenue ' + page.nYearlyRevenue + ', expenses ' + page.nYearlyExpense +
+         ', tickets ' + page.nSeasonPrice);
+  }
+  async function progress() {
+    const gm = office.gm;
+    const position = Number(document.getElementById('gm-progress-position').value);
+    const team = Number(await gm.get('UserTeam'));
+    await gm.InitProgressGrid(1, position, grids['gm-progress']);
+    await gm.FillProgressGrid(1, team, position, grids['gm-progress']);
+    await gm.RefreshProgressGrid(position, grids['gm-progress']);
+  }
+  const day = () => [year(), Number(document.getElementById('gm-practice-month').value),
+                     Number(document.getElementById('gm-practice-day').value)];
+  async function practice() {
+    document.getElementById('gm-practice').value = String(await office.gm.get('PracticeType', ...day()));
+  }
+  document.getElementById('gm-books-team').addEventListener('change', () => step('gl-note', 'The books cannot be read', otherBooks));
+  document.getElementById('gm-progress-position').addEventListener('change', () => step('gl-note', 'The players cannot be listed', progress));
+  for (const id of ['gm-practice-month', 'gm-practice-day'])
+    document.getElementById(id).addEventListener('change', () => step('gl-note', 'The practice cannot be read', practice));
+  document.getElementById('gm-practice').addEventListener('change', (e) => {
+    const type = Number(e.target.value);
+    step('gl-note', 'The practice cannot be set', async () => {
+      await office.gm.put('PracticeType', ...day(), type);
+      await practice();
+      return 'Practice set';
+    });
+  });
+
   // --- Rookie draft ---------------------------------------------------
   let inDraft = false;
   async function showDraft() {
@@ -477,6 +542,7 @@ const franchise = (() => {
   document.getElementById('gm').onshow = () => showOffice();
   document.getElementById('gm-contracts-screen').onshow = () => showContracts();
   document.getElementById('gm-draft').onshow = () => showDraft();
+  document.getElementById('gm-league').onshow = () => showLeague();
 
   Object.assign(events, {
     FantasyDraftCompleted() { note('fd-note', 'The draft is complete'); },
