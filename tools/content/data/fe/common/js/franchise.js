@@ -153,8 +153,8 @@ const franchise = (() => {
     const round = Number(await create.get('FantasyDraftRound'));
     const next = Number(await create.get('FantasyDraftNextPick'));
     note('fd-status', 'Round ' + (round + 1) + ', team ' + next + ' picks; yours has ' +
-         (await create.get('FantasyTeamDrafted', team, 1)) + ' skaters and ' +
-         (await create.get('FantasyTeamDrafted', team, 0)) + ' goalies');
+         (await create.get('FantasyTeamDrafted', team, 0)) + ' skaters and ' +
+         (await create.get('FantasyTeamDrafted', team, 1)) + ' goalies');
   }
   document.getElementById('fd-position').addEventListener('change', () => step('fd-note', 'The players cannot be listed', fantasyGrids));
 
