@@ -573,6 +573,8 @@ int runFrontEnd(std::vector<sys::BrowserRequest> script) {
         return 1; // it said why
     const HeadlessResult& r = SHELL_PlayFrontEnd(run, &host);
     if (r.ticks > 0)
+        std::printf("last match teams: %s - %s\n", r.names[0].c_str(), r.names[1].c_str());
+    if (r.ticks > 0)
         std::printf("last match: score %d-%d shots %d-%d ticks %u\n", r.goals[0], r.goals[1],
                     r.shots[0], r.shots[1], r.ticks);
     return host.Failure() ? 1 : 0;

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -353,6 +354,11 @@ void browserChild(pid_t parent, const char* logPath, int logMode) {
 
 struct ChromiumBrowserHost::Link {
     ChromiumBrowserHost* host = nullptr;
+    // The page holds its script objects: one the program reads and lets go
+    // of while its call runs (the automation layer keeps no reference to a
+    // page's sub-objects) lives on until the call returns.
+    int calls = 0;
+    std::vector<IDispatch*> parked;
 };
 
 struct ChromiumBrowserHost::Message {
@@ -392,6 +398,11 @@ public:
     std::uint32_t AddRef() override { return std::uint32_t(++refs_); }
     std::uint32_t Release() override {
         const int left = --refs_;
+        if (left == 0 && link_->calls > 0) {
+            refs_ = 1;
+            link_->parked.push_back(this);
+            return 0;
+        }
         if (left == 0) {
             std::string ignored;
             if (link_->host)
@@ -404,6 +415,12 @@ public:
     HRESULT GetIDsOfNames(const char* name, std::int32_t* id) override {
         if (name == nullptr || id == nullptr)
             return E_POINTER;
+        // A name found once keeps its id: a grid the program fills asks for
+        // the same member for every cell, each asking a trip to the browser.
+        if (const auto known = found_.find(name); known != found_.end()) {
+            *id = known->second;
+            return S_OK;
+        }
         std::string json;
         if (!link_->host || !link_->host->Evaluate(browser_,
                                                    "__hockeyBridge.key(" + std::to_string(id_) +
@@ -417,6 +434,7 @@ public:
         *id = std::int32_t(it - names_.begin());
         if (it == names_.end())
             names_.push_back(key.get<std::string>());
+        found_.emplace(name, *id);
         return S_OK;
     }
     HRESULT Invoke(std::int32_t id, InvokeKind kind, const Variant* args, int count,
@@ -429,6 +447,7 @@ private:
     long id_;
     int refs_ = 1;
     std::vector<std::string> names_;
+    std::map<std::string, std::int32_t> found_;
 };
 
 } // namespace
@@ -538,20 +557,10 @@ HRESULT PageObject::Invoke(std::int32_t id, InvokeKind kind, const Variant* args
     static const std::vector<IDispatch*> none;
     if (!fromJson(value.is_discarded() ? Json() : value, none, link_, browser_, result))
         *result = Variant{};
-    // A nested page object the program reads (an array of a page object,
-    // its elements) is taken as held by the page: its proxy must outlive the
-    // reader's release until the call is answered.
-    if (result->type == Variant::Dispatch && result->object != nullptr)
-        link_->host->HoldForCall(result->object);
     return S_OK;
 }
 
 // ---- the host ----
-
-void ChromiumBrowserHost::HoldForCall(IDispatch* object) {
-    object->AddRef();
-    callHeld_.push_back(object);
-}
 
 bool chromium_options_from_environment(ChromiumOptions* options, std::string* why) {
     const char* mode = std::getenv("HOCKEY_BROWSER");
@@ -1212,7 +1221,6 @@ void ChromiumBrowserHost::handleCall(const std::string& session, const std::stri
         object = n == 0 ? root_ : n <= b->handles.size() ? b->handles[n - 1] : nullptr;
     }
     std::vector<Variant> args;
-    const std::size_t held = callHeld_.size();
     if (call.contains("member") && call["member"].is_string())
         member = call["member"].get<std::string>();
     const std::string kind = call.value("kind", std::string());
@@ -1237,11 +1245,15 @@ void ChromiumBrowserHost::handleCall(const std::string& session, const std::stri
             const InvokeKind how = kind == "get"   ? InvokeKind::PropertyGet
                                    : kind == "put" ? InvokeKind::PropertyPut
                                                    : InvokeKind::Method;
+            const std::shared_ptr<Link> link = link_;
+            ++link->calls;
             hr = object->Invoke(dispid, how, args.data(), int(args.size()), &result);
             object->Release();
-            while (callHeld_.size() > held) {
-                callHeld_.back()->Release();
-                callHeld_.pop_back();
+            if (--link->calls == 0) {
+                std::vector<IDispatch*> parked;
+                parked.swap(link->parked);
+                for (IDispatch* p : parked)
+                    p->Release();
             }
         }
     }

@@ -78,10 +78,6 @@ public:
     std::string PagePath(const std::string& url) const;
 
     struct Link; // what the page objects hold of the host; outlives it
-    // Keeps a page object the program read from a page until the page's
-    // call that read it has been answered: the page holds its own objects
-    // that long, as a browser's script objects are held by their page.
-    void HoldForCall(IDispatch* object);
 
 private:
     struct Browser;
@@ -132,7 +128,6 @@ private:
     std::shared_ptr<Link> link_;
     IDispatch* root_ = nullptr;
     std::vector<std::unique_ptr<Browser>> browsers_;
-    std::vector<IDispatch*> callHeld_; // page objects read during a page's call
     std::deque<Message> inbox_;
     std::string buffer_;
     std::string failure_;

@@ -293,6 +293,76 @@ TEST_F(FrontEnd, ALeagueIsCreatedSimulatedAndReadThroughItsPages) {
         })) << shot;
 }
 
+// A person's custom team and franchise, in one run of the program: a team
+// made on the create-team page of 18 skaters and 2 goalies of a league team
+// plays the home side of an exhibition; then a player made as a free agent
+// is signed by the general manager of a new franchise and shows on his
+// roster and no longer among the free agents; the office shows the rookie
+// draft's first round. Opening a franchise that was
+// never saved shows the program's refusal on the page.
+TEST_F(FrontEnd, ACustomTeamPlaysAnExhibitionAndAFranchiseSignsAFreeAgent) {
+    std::string script = "press:create-team choose:ct-name:Northmen choose:ct-short:NRT "
+                         "choose:ct-from:1";
+    for (int i = 0; i < 18; ++i)
+        script += " press:ct-league-0 press:ct-add";
+    script += " choose:ct-position:3";
+    for (int i = 0; i < 2; ++i)
+        script += " press:ct-league-0 press:ct-add";
+    script += " press:ct-save read:ct-note press:ct-back press:exhibition "
+              "choose:home-custom:Northmen press:exhibition-back match:100 "
+              "press:create-player choose:cp-first:Al choose:cp-last:Zed choose:cp-team:10000 "
+              "choose:cp-position:0 press:cp-save read:cp-note press:cp-back "
+              "press:franchise choose:fr-name:Nowhere press:fr-load read:fr-note "
+              "choose:fr-name:Office choose:fr-first:Ann choose:fr-last:Lee choose:fr-team:3 "
+              "press:fr-create read:fr-note read:gm-profile read:gm-draft-order shot:office "
+              "press:gm-contracts-open read:gm-agents press:gm-agents-0 press:gm-agent-ask "
+              "read:gc-note press:gm-sign read:gc-note read:gm-contracts read:gm-agents "
+              "shot:contracts quit";
+    const std::string log = dir / "custom.log";
+    const int status = std::system(
+        ("timeout 600 sh -c \"" + environment(script) + "\" >" + log + " 2>&1").c_str());
+    const std::string out = readAll(log);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(pageText(out, "ct-note"), "Saved") << out;
+    // The match itself was the custom team's.
+    EXPECT_NE(out.find("last match teams: Northmen - "), std::string::npos) << out;
+    EXPECT_NE(out.find(" ticks 100\n"), std::string::npos) << out;
+
+    EXPECT_EQ(pageText(out, "cp-note"), "Saved") << out;
+    const std::size_t refused = out.find("page fr-note: ");
+    ASSERT_NE(refused, std::string::npos) << out;
+    EXPECT_NE(out.substr(refused, out.find('\n', refused) - refused)
+                  .find("The franchise cannot be loaded: "),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(pageText(out, "gm-profile").rfind("Ann Lee, team 3,", 0), 0u) << out;
+    // Before the signing he is a free agent; after it he is on the roster
+    // and no longer in the pool.
+    const auto second = [&](const std::string& id) {
+        const std::string mark = "page " + id + ": ";
+        const std::size_t at = out.find(mark, out.find(mark) + 1);
+        return at == std::string::npos
+                   ? std::string()
+                   : out.substr(at + mark.size(), out.find('\n', at) - at - mark.size());
+    };
+    EXPECT_NE(pageText(out, "gm-agents").find("Al Zed"), std::string::npos) << out;
+    EXPECT_EQ(second("gc-note"), "Signed") << out;
+    EXPECT_NE(pageText(out, "gm-contracts").find("Al Zed"), std::string::npos) << out;
+    EXPECT_EQ(second("gm-agents").find("Al Zed"), std::string::npos) << out;
+    // The rookie draft's first round in the office: a pick of each of the 30
+    // teams, each an element of the page's array.
+    const std::string order = pageText(out, "gm-draft-order");
+    EXPECT_EQ(std::count(order.begin(), order.end(), ','), 29) << out;
+    EXPECT_NE((", " + order + ",").find(", 3"), std::string::npos) << out;
+    const std::vector<std::string> shots = listFolder(dir / "shots");
+    for (const char* shot : {"-MainBrowser-exhibition.png", "-MainBrowser-office.png",
+                             "-MainBrowser-contracts.png", "match.png"})
+        EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [&](const std::string& s) {
+            return s.ends_with(shot);
+        })) << shot;
+}
+
 // The browser killed while the main menu waits for a person: the program
 // says so and ends by itself, leaving no browser behind.
 TEST_F(FrontEnd, ABrowserKilledMidSessionEndsTheProgramCleanly) {

@@ -1319,13 +1319,16 @@ void BuildCharacters(const Skeleton& player, Tree* tree, Manifest* manifest) {
     (*tree)["gamedata/players.viv"] = charwrite::BuildPlayersArchive({}, bones);
     (*tree)["gamedata/face2004.viv"] = charwrite::BuildFaceArchive();
     // Uniforms: home and away of every team id of the generated database
-    // (the set-up generator's teams are ids 0 and 1), one custom team's logo; the
-    // masks of every art number; the officials; the crowd's figure.
+    // (the set-up generator's teams are ids 0 and 1) and of the art number
+    // every custom team wears, with its logo; the masks of every art number;
+    // the officials; the crowd's figure.
     std::vector<int> uniforms, arts;
     for (int team = 0; team < kContentTeams; ++team) {
         uniforms.insert(uniforms.end(), {team * 10, team * 10 + 1});
         arts.push_back(team);
     }
+    uniforms.insert(uniforms.end(), {kCustomTeam * 10, kCustomTeam * 10 + 1});
+    arts.push_back(kCustomTeam);
     (*tree)["gamedata/jerseys.viv"] = charwrite::BuildJerseysArchive(uniforms, {kCustomTeam});
     (*tree)["gamedata/masks.viv"] = charwrite::BuildMasksArchive(arts, {charwrite::kPlayerMask});
     (*tree)["gamedata/actor.viv"] = charwrite::BuildActorArchive(bones);

@@ -546,6 +546,10 @@ sys::HRESULT CZRVLeagueServerObject::CreateLeagueInternal(std::int32_t type) {
         return sys::S_FALSE;
     if (type == 6 || type < 0 || type >= kNoLeague)
         return sys::S_OK;
+    // The creation pages list the master database's teams and the new
+    // league is built from it: the front end may not have loaded it yet.
+    if (dbManager* db = dbManager::Get(); db && !db->Loaded() && db->Create())
+        db->LoadMaster();
     current_ = leagues_[type];
     current_->Create();
     type_ = type;

@@ -264,6 +264,9 @@ void dbManager::EmptyLeagueTables(std::uint32_t mode) {
 }
 
 bool dbManager::LoadAux(const CKeyValueList& options) {
+    // Without Create there are no defaults to build a league from.
+    if (!m_defaults)
+        return false;
     if (!m_loaded)
         LoadMaster();
     int mode = 0, length = 0, team = 0;

@@ -26,8 +26,19 @@ const hockeyPages = (() => {
     else settle();
   };
 
-  // Whether the screen shown has filled itself in.
-  const settled = () => screen.dataset.settled !== undefined;
+  // Grids whose table waits to be drawn: the program fills a grid a cell a
+  // call, each call a task of its own; drawing the whole table at each one
+  // costs the square of its cells, so a grid is drawn a moment after a run
+  // of calls (and at most that often while they go on).
+  const undrawn = new Set();
+  const drawSoon = (grid) => {
+    if (!undrawn.size)
+      setTimeout(() => { for (const g of undrawn) g.drawNow(); undrawn.clear(); }, 40);
+    undrawn.add(grid);
+  };
+
+  // Whether the screen shown has filled itself in (its grids drawn).
+  const settled = () => screen.dataset.settled !== undefined && !undrawn.size;
 
   const move = (step) => {
     const list = controls();
@@ -124,11 +135,16 @@ const hockeyPages = (() => {
   };
 
   // Chooses (a list) or types (a text field) a value in the field of that
-  // id, as a person does; false when the field has no such choice.
+  // id, as a person does; a list's choice by its value or else by the text
+  // it shows; false when the field has no such choice.
   const choose = (id, value) => {
     const c = document.getElementById(id);
     if (!c) return false;
-    if (c.tagName === 'SELECT' && ![...c.options].some((o) => o.value === value)) return false;
+    if (c.tagName === 'SELECT' && ![...c.options].some((o) => o.value === value)) {
+      const shown = [...c.options].find((o) => o.text === value);
+      if (!shown) return false;
+      value = shown.value;
+    }
     c.focus();
     c.value = value;
     c.dispatchEvent(new Event('input'));
@@ -171,7 +187,8 @@ const hockeyPages = (() => {
     GetSelection() { return this.selected < 0 ? '' : this.selected + ',0'; }
     // The hidden value of the chosen row's cell in that column.
     chosen(column) { return this.selected < 0 ? null : this.GetCellText(this.selected, column, 1); }
-    draw() {
+    draw() { drawSoon(this); }
+    drawNow() {
       const t = this.table;
       t.textContent = '';
       const head = t.insertRow();
