@@ -323,7 +323,7 @@ std::int32_t CZRVLeagueCreateBase::structureType() const {
 void CZRVLeagueCreateBase::EnterCreate(bool online) {
     // The league is made from the master database's teams: a front end that
     // has loaded no league yet has not loaded it.
-    if (dbManager* db = dbManager::Get(); db && !db->Loaded() && db->Create())
+    if (dbManager* db = dbManager::Get(); db && !db->Loaded())
         db->LoadMaster();
     replaced_ = customIndex_ = -1;
     inCreate_ = true;
