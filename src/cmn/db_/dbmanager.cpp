@@ -264,11 +264,11 @@ void dbManager::EmptyLeagueTables(std::uint32_t mode) {
 }
 
 bool dbManager::LoadAux(const CKeyValueList& options) {
-    // Without Create there are no defaults to build a league from.
+    if (!m_loaded)
+        LoadMaster(); // creates the database when nothing has yet
+    // A database that could not be created has no defaults to build from.
     if (!m_defaults)
         return false;
-    if (!m_loaded)
-        LoadMaster();
     int mode = 0, length = 0, team = 0;
     options.GetInt("MODE", &mode);
     m_leaguemode = std::uint32_t(mode);
