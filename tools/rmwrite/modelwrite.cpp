@@ -226,8 +226,8 @@ bool ModelWriter::AddFramedPart(const std::string& name, const std::vector<Mesh>
     Part& part = parts_.back();
     part.mesh.vertices.clear();
     part.frames.assign(frames.size() - 1, Mesh{});
-    std::map<std::vector<std::uint8_t>, std::uint16_t> seen;
-    std::vector<std::uint8_t> key(frames.size() * sizeof(MeshVertex));
+    std::map<std::string, std::uint16_t> seen;
+    std::string key(frames.size() * sizeof(MeshVertex), '\0');
     for (std::size_t i = 0; i < frames[0].vertices.size(); ++i) {
         for (std::size_t f = 0; f < frames.size(); ++f)
             std::memcpy(&key[f * sizeof(MeshVertex)], &frames[f].vertices[i], sizeof(MeshVertex));
