@@ -716,19 +716,148 @@ rmwrite::ModelWriter Roof(const RinkSize& r) {
     return w;
 }
 
-// A seated spectator, 40 wide and 110 high from the seat, facing +z; its
-// texture is cell (0, 0) of the 3 x 6 look sheet, and its instanced method
-// adds each figure's cell offset and colour scale.
-rmwrite::ModelWriter CrowdFigure(int segments) {
-    rmwrite::ModelWriter w = Linked();
-    Mesh m = rmwrite::Box(40, 72, 28).Translate(0, 36, 0);
-    Mesh head = rmwrite::Cylinder(10, 24, segments).Translate(0, 74, 0);
-    m.vertices.insert(m.vertices.end(), head.vertices.begin(), head.vertices.end());
-    for (MeshVertex& v : m.vertices) {
-        v.uv[0] = std::clamp(v.uv[0], 0.0f, 1.0f) / 3;
-        v.uv[1] = std::clamp(v.uv[1], 0.0f, 1.0f) / 6;
+// The eleven clips the excitement model plays, in state order, each
+// kClipFrames frames long; frame 0 (before any clip) is the seated pose.
+constexpr const char* kCrowdClips[11] = {
+    "CDM04_SITIDL", "CDM04_WAVE1",  "CDM04_CLAP1",  "CDM04_STCLP2", "CDM04_STCHR1", "CDM04_CLPSIT",
+    "CDM04_CLPSI2", "CDM04_SITST3", "CDM04_STSIT1", "CDM04_STCLP1", "CDM04_STCLP3"};
+constexpr int kClipFrames = 30;
+
+// A spectator's pose: how far up from the seat (0 seated, 1 standing), the
+// arms (0 down, 1 forward, 2 up) and how far the hands have come together.
+struct CrowdPose {
+    float rise, arms, clap;
+};
+
+// Clip `state` at t (0 first frame, 1 last): the transitions move between
+// the poses of the states either side of them.
+CrowdPose PoseOf(int state, float t) {
+    const float clap = std::fabs(std::sin(3 * kPi * t)); // three claps a clip
+    const float pump = 0.12f * std::sin(4 * kPi * t);
+    switch (state) {
+    case 1: // the wave: up with the arms high and back down
+        return {std::sin(kPi * t), 2 * std::sin(kPi * t), 0};
+    case 2: // seated clapping
+        return {0, 1, clap};
+    case 3: // standing clapping
+        return {1, 1, clap};
+    case 4: // standing cheering, the arms pumping
+        return {1, 1.88f + pump, 0};
+    case 5: // from sitting to clapping
+        return {0, t, 0};
+    case 6: // from clapping back to sitting
+        return {0, 1 - t, 0};
+    case 7: // from the seat to the feet, arms going up
+        return {t, 1 + t, 0};
+    case 8: // from the feet back to the seat
+        return {1 - t, 1 - t, 0};
+    case 9: // from cheering to clapping
+        return {1, 2 - t, 0};
+    case 10: // from clapping to cheering
+        return {1, 1 + t, 0};
+    default: // sitting idle
+        return {0, 0.08f * std::sin(2 * kPi * t), 0};
     }
-    AddFlat(w, "figure", m, "CRWD", "Instanced");
+}
+
+P3 Lerp(P3 a, P3 b, float t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+}
+
+// A box `width` square in section from a to b.
+Mesh Beam(P3 a, P3 b, float width) {
+    float axis[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+    const float length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    for (float& v : axis)
+        v /= length;
+    // x and z square to the axis and to each other; (x, axis, z) keeps the
+    // box's winding.
+    float x[3] = {1, 0, 0};
+    if (std::fabs(axis[0]) > 0.9f)
+        x[0] = 0, x[1] = 1;
+    const float dot = x[0] * axis[0] + x[1] * axis[1] + x[2] * axis[2];
+    for (int k = 0; k < 3; ++k)
+        x[k] -= dot * axis[k];
+    const float xl = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+    for (float& v : x)
+        v /= xl;
+    const float z[3] = {x[1] * axis[2] - x[2] * axis[1], x[2] * axis[0] - x[0] * axis[2],
+                        x[0] * axis[1] - x[1] * axis[0]};
+    Mesh m = rmwrite::Box(width, length, width).Translate(0, length / 2, 0);
+    for (MeshVertex& v : m.vertices) {
+        const float p[3] = {v.position[0], v.position[1], v.position[2]};
+        const float n[3] = {v.normal[0], v.normal[1], v.normal[2]};
+        const float from[3] = {a.x, a.y, a.z};
+        for (int k = 0; k < 3; ++k) {
+            v.position[k] = from[k] + p[0] * x[k] + p[1] * axis[k] + p[2] * z[k];
+            v.normal[k] = n[0] * x[k] + n[1] * axis[k] + n[2] * z[k];
+        }
+    }
+    return m;
+}
+
+void Append(Mesh& to, const Mesh& m) {
+    to.vertices.insert(to.vertices.end(), m.vertices.begin(), m.vertices.end());
+}
+
+// How much of a figure a level of detail draws: the legs as a thigh and a
+// shin each, one beam each, or one beam for both.
+enum class Legs { kJointed, kStraight, kOne };
+
+// The figure in a pose, facing +z on a seat at y = 0 (feet on the tread 40
+// below the hips): 40 wide, 122 high seated, 162 standing, in boxes.
+Mesh PosedFigure(const CrowdPose& pose, Legs legs) {
+    const float r = std::clamp(pose.rise, 0.0f, 1.0f);
+    const float hip = 40 + 40 * r;
+    Mesh m = rmwrite::Box(40, 60, 24).Translate(0, hip + 26, 0);
+    Append(m, rmwrite::Box(20, 24, 20).Translate(0, hip + 70, 0));
+    const P3 knee = Lerp({0, 40, 40}, {0, 42, 6}, r), foot = Lerp({0, 0, 44}, {0, 0, 4}, r);
+    for (int leg = 0; leg < (legs == Legs::kOne ? 1 : 2); ++leg) {
+        const float x = legs == Legs::kOne ? 0 : 20.0f * float(leg) - 10;
+        const float w = legs == Legs::kOne ? 34 : 16;
+        if (legs == Legs::kJointed) {
+            Append(m, Beam({x, hip, 0}, {x, knee.y, knee.z}, w));
+            Append(m, Beam({x, knee.y, knee.z}, {x, foot.y, foot.z}, w));
+        } else {
+            Append(m, Beam({x, hip, 0}, {x, foot.y, foot.z}, w));
+        }
+    }
+    // Each arm from its shoulder towards its hand: down at the side, forward
+    // to the middle (the hands meet as they clap) or up and apart.
+    const float arms = std::clamp(pose.arms, 0.0f, 2.0f);
+    for (float side : {-1.0f, 1.0f}) {
+        const P3 shoulder{24 * side, hip + 50, 0};
+        const P3 down{0.1f * side, -1, 0.15f};
+        const P3 forward{-side * (0.3f + 0.18f * pose.clap), -0.1f, 0.9f};
+        const P3 up{0.35f * side, 1, 0.1f};
+        P3 d = arms < 1 ? Lerp(down, forward, arms) : Lerp(forward, up, arms - 1);
+        const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const P3 hand{shoulder.x + 50 * d.x / l, shoulder.y + 50 * d.y / l,
+                      shoulder.z + 50 * d.z / l};
+        Append(m, Beam(shoulder, hand, 12));
+    }
+    // The instanced method is unlit and each look's cell one colour: every
+    // corner has one normal and the middle of cell (0, 0), so that a box
+    // keeps eight vertices a frame.
+    for (MeshVertex& v : m.vertices) {
+        v.normal[0] = v.normal[1] = 0, v.normal[2] = 1;
+        v.uv[0] = 1.0f / 6, v.uv[1] = 1.0f / 12;
+    }
+    return m;
+}
+
+// A spectator with a pose per clip frame (frame 0 seated, then each clip's
+// frames in the clip file's order); its texture is cell (0, 0) of the 3 x 6
+// look sheet, and its instanced method adds each figure's cell offset and
+// colour scale.
+rmwrite::ModelWriter CrowdFigure(Legs legs) {
+    rmwrite::ModelWriter w = Linked();
+    std::vector<Mesh> frames{PosedFigure(PoseOf(0, 0), legs)};
+    for (int state = 0; state < 11; ++state)
+        for (int k = 0; k < kClipFrames; ++k)
+            frames.push_back(PosedFigure(PoseOf(state, float(k) / (kClipFrames - 1)), legs));
+    if (w.AddFramedPart("figure", frames, "Instanced", "CRWD"))
+        WhiteMaterial(w, "figure");
     return w;
 }
 
@@ -811,21 +940,18 @@ std::vector<std::uint8_t> CrowdFile(const RinkSize& r) {
     return out;
 }
 
-// The clip file: the eleven clips the excitement model plays, 30 frames each.
+// The clip file: the eleven clips the excitement model plays, kClipFrames
+// frames each, stored one before the frames they play (the reader adds 1).
 std::vector<std::uint8_t> CrowdClips() {
-    static const char* const kClips[11] = {"CDM04_SITIDL", "CDM04_WAVE1",  "CDM04_CLAP1",
-                                           "CDM04_STCLP2", "CDM04_STCHR1", "CDM04_CLPSIT",
-                                           "CDM04_CLPSI2", "CDM04_SITST3", "CDM04_STSIT1",
-                                           "CDM04_STCLP1", "CDM04_STCLP3"};
     std::vector<std::uint8_t> out;
     Put32(out, 0);
     Put32(out, 11);
     for (int i = 0; i < 11; ++i) {
         char name[16] = {};
-        std::memcpy(name, kClips[i], std::strlen(kClips[i]));
+        std::memcpy(name, kCrowdClips[i], std::strlen(kCrowdClips[i]));
         out.insert(out.end(), name, name + 16);
-        Put32(out, std::uint32_t(30 * i));
-        Put32(out, std::uint32_t(30 * i + 29));
+        Put32(out, std::uint32_t(kClipFrames * i));
+        Put32(out, std::uint32_t(kClipFrames * i + kClipFrames - 1));
     }
     return out;
 }
@@ -1104,7 +1230,9 @@ bool BuildModel(const std::string& name, const RinkSize& r, rmwrite::ModelWriter
     else if (name.rfind("roof_", 0) == 0)
         *out = Roof(WideRink()); // in a team archive, whatever the rink: over the wider bowl
     else if (name == "crowdlod1" || name == "crowdlod2" || name == "crowdlod3")
-        *out = CrowdFigure(name == "crowdlod1" ? 12 : name == "crowdlod2" ? 8 : 4);
+        *out = CrowdFigure(name == "crowdlod1"   ? Legs::kJointed
+                           : name == "crowdlod2" ? Legs::kStraight
+                                                 : Legs::kOne);
     else if (name.rfind("score_", 0) == 0)
         *out = Scoreboard();
     else

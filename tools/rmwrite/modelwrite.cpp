@@ -208,12 +208,46 @@ bool ModelWriter::AddPart(const std::string& name, const Mesh& mesh, const std::
     const SetMethod* m = FindSetMethod(method);
     if (!m || mesh.vertices.empty() || method.rfind("Skinned", 0) == 0)
         return false;
-    parts_.push_back({name, method, textureSlot, mesh, {}, 0, {}, {}, {}});
+    parts_.push_back({name, method, textureSlot, mesh, {}, {}, 0, {}, {}, {}});
+    return true;
+}
+
+bool ModelWriter::AddFramedPart(const std::string& name, const std::vector<Mesh>& frames,
+                                const std::string& method, const std::string& textureSlot) {
+    if (frames.empty() || frames.size() > kMaxFrames)
+        return false;
+    for (const Mesh& frame : frames)
+        if (frame.vertices.size() != frames[0].vertices.size())
+            return false;
+    if (!AddPart(name, frames[0], method, textureSlot))
+        return false;
+    // A vertex equal to an earlier one in every frame is that one: the
+    // copies hold the distinct vertices only, drawn through 16-bit indexes.
+    Part& part = parts_.back();
+    part.mesh.vertices.clear();
+    part.frames.assign(frames.size() - 1, Mesh{});
+    std::map<std::string, std::uint16_t> seen;
+    std::string key(frames.size() * sizeof(MeshVertex), '\0');
+    for (std::size_t i = 0; i < frames[0].vertices.size(); ++i) {
+        for (std::size_t f = 0; f < frames.size(); ++f)
+            std::memcpy(&key[f * sizeof(MeshVertex)], &frames[f].vertices[i], sizeof(MeshVertex));
+        auto [at, added] = seen.emplace(key, std::uint16_t(part.mesh.vertices.size()));
+        if (added) {
+            if (part.mesh.vertices.size() > 0xFFFF) {
+                parts_.pop_back();
+                return false;
+            }
+            part.mesh.vertices.push_back(frames[0].vertices[i]);
+            for (std::size_t f = 1; f < frames.size(); ++f)
+                part.frames[f - 1].vertices.push_back(frames[f].vertices[i]);
+        }
+        part.indices.push_back(at->second);
+    }
     return true;
 }
 
 void ModelWriter::AddEmptyPart(const std::string& name) {
-    parts_.push_back({name, "", "", {}, {}, 0, {}, {}, {}});
+    parts_.push_back({name, "", "", {}, {}, {}, 0, {}, {}, {}});
 }
 
 bool ModelWriter::AddSkin(const std::string& name, const SkinMesh& skin, int bones,
@@ -231,7 +265,7 @@ bool ModelWriter::AddSkin(const std::string& name, const SkinMesh& skin, int bon
         if ((v.palette & 0xFF) >= skin.palette.size())
             return false;
     // The capsules repeat each corner in up to six triangles.
-    Part part{name, method, textureSlot, {}, {}, bones, {}, {}, {}};
+    Part part{name, method, textureSlot, {}, {}, {}, bones, {}, {}, {}};
     part.skin.palette = skin.palette;
     std::map<std::array<std::uint8_t, 40>, std::uint16_t> seen;
     for (std::size_t i = 0; i < skin.vertices.size(); ++i) {
@@ -279,9 +313,12 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
             methods.push_back(0);
             continue;
         }
+        std::vector<MeshVertex> copies = part.mesh.vertices;
+        for (const Mesh& frame : part.frames)
+            copies.insert(copies.end(), frame.vertices.begin(), frame.vertices.end());
         const std::uint32_t vertices = part.bones > 0
                                            ? object.AddData(part.skin.vertices.data(), count * 32)
-                                           : object.AddData(part.mesh.vertices.data(), count * 32);
+                                           : object.AddData(copies.data(), copies.size() * 32);
         if (part.bones > 0) {
             std::vector<float> uvs;
             for (const auto& [u, v] : part.skin.uvs)
@@ -293,12 +330,12 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
             paletteData[i] = object.AddWords(palette);
         }
         std::int64_t indices = -1;
-        if (part.bones > 0)
+        if (!part.indices.empty())
             indices = object.AddData(part.indices.data(), part.indices.size() * 2);
         Program p;
         std::vector<std::uint32_t> effect;
         SetMethodParts(part.method, vertices, count, &p, &effect, indices,
-                       std::uint32_t(part.indices.size()));
+                       std::uint32_t(part.indices.size()), std::uint32_t(part.frames.size() + 1));
         MethodOptions options;
         options.streams = true;
         methods.push_back(
@@ -316,6 +353,8 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
     for (int v = 0; v < std::max(variations, 1); ++v) {
         ModelSpec spec;
         spec.radius = 0;
+        for (const Part& part : parts_)
+            spec.copyCount = std::max(spec.copyCount, std::int32_t(part.frames.size() + 1));
         for (std::size_t i = 0; i < parts_.size(); ++i) {
             const Part& part = parts_[i];
             if (part.method.empty()) {
@@ -329,6 +368,9 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
             };
             for (const MeshVertex& vertex : part.mesh.vertices)
                 grow(vertex.position);
+            for (const Mesh& frame : part.frames)
+                for (const MeshVertex& vertex : frame.vertices)
+                    grow(vertex.position);
             // A posed skin reaches further than its bind pose: twice as far
             // keeps limbs turned outward inside the culling sphere.
             for (const SkinVertex& vertex : part.skin.vertices)
@@ -344,10 +386,10 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
                             48);
             spec.textureSlots.push_back({part.slot, {record}});
             const std::uint32_t count = VertexCount(part);
-            const std::uint32_t triangles =
-                part.bones > 0 ? std::uint32_t(part.indices.size()) : count;
+            const bool indexed = !part.indices.empty();
+            const std::uint32_t triangles = indexed ? std::uint32_t(part.indices.size()) : count;
             const std::uint32_t header =
-                object.AddWords({part.bones > 0 ? triangles : 0, count, triangles / 3, 0});
+                object.AddWords({indexed ? triangles : 0, count, triangles / 3, 0});
             // The part's own state and light start as its patches leave them,
             // so that a draw which runs the items alone (an instanced draw)
             // reads the same words.

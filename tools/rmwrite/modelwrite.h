@@ -78,6 +78,15 @@ public:
     // for another method or an empty mesh.
     bool AddPart(const std::string& name, const Mesh& mesh, const std::string& method,
                  const std::string& textureSlot);
+    // The same with a pose per frame: frame k is the vertex stream's copy k,
+    // which a draw's stream copy index (an instance's animation frame)
+    // picks. Vertices equal in every frame are welded and drawn through
+    // 16-bit indexes. False as above, or for no frames, more than
+    // kMaxFrames, frames of different vertex counts or more than 65,536
+    // distinct vertices.
+    static constexpr std::size_t kMaxFrames = 1024;
+    bool AddFramedPart(const std::string& name, const std::vector<Mesh>& frames,
+                       const std::string& method, const std::string& textureSlot);
     // A named part that draws nothing (no method, texture or variables): the
     // part a stub model keeps for the names hooks look up.
     void AddEmptyPart(const std::string& name);
@@ -122,9 +131,10 @@ private:
     struct Part {
         std::string name, method, slot;
         Mesh mesh;
+        std::vector<Mesh> frames; // every copy after the first (mesh)
         SkinMesh skin;
         int bones = 0;                      // 0: a static part
-        std::vector<std::uint16_t> indices; // a skin's triangles over its welded vertices
+        std::vector<std::uint16_t> indices; // triangles over welded vertices (skins, framed parts)
         std::vector<std::pair<std::uint32_t, std::uint32_t>> statePatches, lightPatches;
     };
     static std::uint32_t VertexCount(const Part& part);

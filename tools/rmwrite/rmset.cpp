@@ -202,12 +202,13 @@ std::vector<Definition> Definitions() {
 // negative.
 void AddSection(Program& p, bool shader, std::uint32_t stride,
                 const std::vector<std::vector<std::uint32_t>>& extras, std::int64_t staticVertices,
-                std::uint32_t vertexCount, std::int64_t staticIndices, std::uint32_t indexCount) {
+                std::uint32_t vertexCount, std::int64_t staticIndices, std::uint32_t indexCount,
+                std::uint32_t copies) {
     p.Add(69, {shader ? 0u : 1u});
     p.Add(1);
     const bool indexed = staticVertices >= 0 && staticIndices >= 0;
     if (staticVertices >= 0) {
-        const std::uint32_t at = p.Add(4, {0, stride, 0, 0, 0, 0, vertexCount, 1, 0});
+        const std::uint32_t at = p.Add(4, {0, stride, 0, 0, 0, 0, vertexCount, copies, 0});
         p.Point(at + 6, std::uint32_t(staticVertices));
     } else {
         p.Add(5, {0, stride, 0, 0, 0});
@@ -281,14 +282,14 @@ const SetMethod* FindSetMethod(const std::string& name) {
 
 bool SetMethodParts(const std::string& name, std::int64_t staticVertices, std::uint32_t vertexCount,
                     Program* program, std::vector<std::uint32_t>* effect,
-                    std::int64_t staticIndices, std::uint32_t indexCount) {
+                    std::int64_t staticIndices, std::uint32_t indexCount, std::uint32_t copies) {
     for (const Definition& d : Definitions()) {
         if (d.method.name != name)
             continue;
         AddSection(*program, true, d.method.stride, d.shaderExtras, staticVertices, vertexCount,
-                   staticIndices, indexCount);
+                   staticIndices, indexCount, copies);
         AddSection(*program, false, d.method.stride, d.fixedExtras, staticVertices, vertexCount,
-                   staticIndices, indexCount);
+                   staticIndices, indexCount, copies);
         program->End();
         *effect = EffectOf(d);
         return true;

@@ -40,10 +40,12 @@ const SetMethod* FindSetMethod(const std::string& name);
 // `staticVertices` (a data offset of the object the program goes into) entry
 // 2 is replaced by those static vertices, and with a non-negative
 // `staticIndices` (16-bit, `indexCount` of them) they are drawn through those
-// indexes. False for an unknown name.
+// indexes; the static vertices hold `copies` copies one after another (the
+// copy a draw's stream copy index picks). False for an unknown name.
 bool SetMethodParts(const std::string& name, std::int64_t staticVertices, std::uint32_t vertexCount,
                     Program* program, std::vector<std::uint32_t>* effect,
-                    std::int64_t staticIndices = -1, std::uint32_t indexCount = 0);
+                    std::int64_t staticIndices = -1, std::uint32_t indexCount = 0,
+                    std::uint32_t copies = 1);
 
 // The set as one object, with the words that name the layer's shader
 // constants ("ColourScaleFactor", "gShadowColour", "EnvmapColour").

@@ -37,6 +37,9 @@ namespace {
 constexpr uint32_t kMaxVertices = 1u << 20;
 constexpr uint32_t kMaxStride = 256;
 constexpr int32_t kMaxCopies = 64;
+// A static stream may hold a copy per animation frame (the crowd's clips
+// span hundreds of frames; the copy index is 16 bits).
+constexpr int32_t kMaxStaticCopies = 1024;
 constexpr uint32_t kMaxConstants = 1024; // floats
 constexpr uint32_t kMaxBones = 256;
 constexpr uint32_t kMaxPalette = 20;
@@ -209,7 +212,7 @@ bool BuildStatic(uint32_t* c, BuildContext& context) {
     const uint32_t stride = c[2], format = c[3], vertices = c[7];
     const int32_t copiesOperand = int32_t(c[8]);
     if (stride == 0 || stride > kMaxStride || vertices == 0 || vertices > kMaxVertices ||
-        copiesOperand == 0 || std::abs(copiesOperand) > kMaxCopies)
+        copiesOperand == 0 || std::abs(copiesOperand) > kMaxStaticCopies)
         return context.error = "static stream operands out of range", false;
     const uint32_t copies = uint32_t(std::abs(copiesOperand));
     const uint64_t bytes = uint64_t(vertices) * stride;

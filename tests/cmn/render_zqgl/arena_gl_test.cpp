@@ -177,6 +177,79 @@ TEST_F(GeneratedArenaOnOpenGL, TheIceTheCentreLineAndTheBoardsShowInTheirColours
     ARENA_ViewOptions().cameraWord[5] = 0;
 }
 
+// One spectator alone (the others hidden), seen close from the ice: his
+// clip's frame picks the figure's pose. Seated his head is below the height
+// of a standing head; standing clapping it is there and his arms are
+// forward; cheering an arm is raised beside his head.
+TEST_F(GeneratedArenaOnOpenGL, ASpectatorsFramePicksHisPose) {
+    StartUp();
+    ASSERT_TRUE(RMLoad(prefs)) << Printed();
+    auto* crowd = dynamic_cast<CrowdComponent*>(ArenaComponents::Get()->component[6]);
+    ASSERT_TRUE(crowd && crowd->Tree() && crowd->Clips()) << "no crowd";
+    HideGlass();
+    // A seated front-row spectator of the penalty-side stand near centre ice.
+    CrowdMember* members = crowd->Tree()->Members();
+    const int count = crowd->Tree()->SpectatorCount();
+    CrowdMember* him = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const CFMatrix4& m = *members[i].matrix;
+        if (members[i].state->visible && m.m[3][0] < 0 && std::fabs(m.m[3][2]) < 400 &&
+            (!him || m.m[3][1] < him->matrix->m[3][1]))
+            him = &members[i];
+    }
+    ASSERT_NE(him, nullptr);
+    for (int i = 0; i < count; ++i)
+        members[i].state->visible = &members[i] == him;
+    const CFMatrix4& m = *him->matrix;
+    // A point of his figure (x to his side, y up from the seat, z ahead).
+    auto on = [&](float x, float y, float z) {
+        return CFVector4(x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0],
+                         x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1],
+                         x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2], 1);
+    };
+    const CFVector4 at = on(0, 130, 0);
+    LookFrom({at.x + 600, at.y + 40, at.z}, {at.x, at.y, at.z}, 0.6f);
+    CTimeSource clock;
+    clock.SetRate(1000, 1);
+    RENDER_SetFrameClock(&clock);
+    int time = 0;
+    auto drawAt = [&](int state) {
+        him->state->copyIndex = std::uint16_t(crowd->Clips()->Clip(state)->first);
+        clock.SetTime(time += 16);
+        RENDER_Frame();
+    };
+
+    drawAt(0);                                         // sitting idle
+    const std::uint32_t look = PixelAt(on(0, 100, 0)); // his chest, seated
+    bool dressed = false;
+    for (std::uint32_t colour : arenawrite::CrowdLookColours())
+        dressed = dressed || Near(look, colour);
+    ASSERT_TRUE(dressed) << std::hex << look;
+    const CFVector4 standingHead = on(0, 150, 0), raisedArm = on(35, 165, 8);
+    const struct {
+        int state;
+        const char* what;
+        bool head, arm; // his look at a standing head's height, and beside it
+    } poses[] = {
+        {0, "sitting", false, false},
+        {3, "standing clapping", true, false},
+        {4, "standing cheering", true, true},
+        {8, "getting back down", true, false},
+    };
+    for (const auto& p : poses) {
+        drawAt(p.state);
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(bool(Near(PixelAt(standingHead), look)), p.head);
+        EXPECT_EQ(bool(Near(PixelAt(raisedArm), look)), p.arm);
+    }
+    std::error_code error;
+    EXPECT_TRUE(
+        SaveBackBuffer(CRender::GetGfxDevice(),
+                       (std::filesystem::read_symlink("/proc/self/exe", error).parent_path() /
+                        "arena_spectator.ppm")
+                           .string()));
+}
+
 // In live play the off-play group (the upper stands, the wall, the roof)
 // is not drawn, yet the view across the rink from high behind the near
 // boards, as the gameplay camera has it, shows stands to the top of the

@@ -374,11 +374,14 @@ TEST_F(RenderMethodTest, ATextureSlotNamesTheCallersRecordOnlyWhileItsMethodRuns
     delete target;
 }
 
+// A copy per frame of a clip table hundreds of frames long links; past the
+// bound the method is refused.
 TEST_F(RenderMethodTest, StaticStreamCopiesShareOrOwnTheirBuffers) {
-    float vertices[3 * 4 * 3] = {};
-    for (int32_t copies : {-3, 3}) {
+    const std::vector<float> vertices(std::size_t(1025) * 3 * 4, 0.0f);
+    for (int32_t copies : {-3, 3, 331, 1025}) {
         rmwrite::MethodObject object;
-        const uint32_t data = object.AddData(vertices, sizeof vertices);
+        const uint32_t data =
+            object.AddData(vertices.data(), std::size_t(std::abs(copies)) * 3 * 4 * sizeof(float));
         rmwrite::Effect effect;
         effect.techniques = {FixedTechnique(1)};
         rmwrite::Program p;
@@ -392,15 +395,21 @@ TEST_F(RenderMethodTest, StaticStreamCopiesShareOrOwnTheirBuffers) {
         options.streams = true;
         gfx->log.clear();
         object.AddMethod("streams", &p, rmwrite::Serialise(effect), options);
+        const uint32_t unlinked = ZQGL::BufferManager::VertexBufferCount();
         RenderMethod* m = Link(object);
+        if (copies > 1024) {
+            EXPECT_EQ(m, nullptr);
+            objects.clear();
+            continue;
+        }
         ASSERT_NE(m, nullptr) << Printed();
         std::vector<std::string> made;
         for (const std::string& line : gfx->log)
             if (line.rfind("CreateVertexBuffer 48 ", 0) == 0)
                 made.push_back(line.substr(line.find("-> ") + 3));
-        ASSERT_EQ(made.size(), copies < 0 ? 1u : 3u) << copies;
-        // Copy 2 binds its own buffer only when there are three.
-        ZQGL::SetStreamCopyIndex(2);
+        ASSERT_EQ(made.size(), copies < 0 ? 1u : std::size_t(copies)) << copies;
+        // The last copy binds its own buffer only when it has one.
+        ZQGL::SetStreamCopyIndex(uint32_t(std::abs(copies)) - 1);
         gfx->log.clear();
         m->Execute(MakeBlock({{0, Header(0, 3, 1)}, {0, {1}}, {0, {}}}), 3);
         EXPECT_EQ(CountPrefix("DrawPrimitive 4 0 1"), 1);
@@ -408,9 +417,8 @@ TEST_F(RenderMethodTest, StaticStreamCopiesShareOrOwnTheirBuffers) {
         ASSERT_GE(bound, 0);
         EXPECT_NE(gfx->log[bound].find(made.back() + " "), std::string::npos) << gfx->log[bound];
         ZQGL::SetStreamCopyIndex(0);
-        const uint32_t before = ZQGL::BufferManager::VertexBufferCount();
-        objects.clear();
-        EXPECT_EQ(ZQGL::BufferManager::VertexBufferCount(), before - (copies < 0 ? 1 : 3));
+        objects.clear(); // every copy's buffer goes with the method
+        EXPECT_EQ(ZQGL::BufferManager::VertexBufferCount(), unlinked);
     }
 }
 

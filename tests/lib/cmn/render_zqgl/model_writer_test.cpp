@@ -362,4 +362,58 @@ TEST_F(ModelWriterTest, EveryInstancedPartTakesTheGroupsValues) {
     }
 }
 
+// A part with a pose per frame: its vertices equal in every frame are
+// welded (a box's 36 corners to about 24, each face's own), and an
+// instance's copy index draws that frame's copy of them from the group's
+// merged buffer. Frames that cannot be one stream are refused.
+TEST_F(ModelWriterTest, AFramedPartDrawsTheFrameItsInstancePicks) {
+    std::vector<rmwrite::Mesh> frames;
+    for (int k = 0; k < 3; ++k)
+        frames.push_back(rmwrite::Box(1, 1, 1).Translate(0, float(10 * k), 0));
+    rmwrite::ModelWriter writer;
+    ASSERT_TRUE(writer.AddFramedPart("figure", frames, "Instanced", "CRWD"));
+    ArenaBytes image(writer.Write("crowd"));
+    CRenderFastModel model("crowd", image.data(), int(image.size()), false);
+    ZQGL::Model* m = model.GetFirstModel();
+    ASSERT_NE(m, nullptr) << Printed();
+    EXPECT_EQ(m->copyCount, 3);
+    ZQGL::InstanceGroup group;
+    group.Setup(m, 0);
+    const CFMatrix4 matrices[3] = {g_IdentityMatrix, g_IdentityMatrix, g_IdentityMatrix};
+    const ZQGL::InstanceState states[3] = {{1, 0, 2}, {1, 0, 0}, {1, 0, 1}};
+    group.SetVariable("InstanceMatrices", matrices, 0);
+    group.SetVariable("InstanceStates", states, 0);
+    for (int i = 0; i < 3; ++i) {
+        gfx->log.clear();
+        group.Draw(i, 1);
+        unsigned base = 0, type = 0, minIndex = 0, vertices = 0, start = 0, triangles = 0, seen = 0;
+        char name[64];
+        for (const std::string& line : gfx->log) {
+            seen += std::sscanf(line.c_str(), "SetIndices %63s %u", name, &base) == 2;
+            seen += std::sscanf(line.c_str(), "DrawIndexedPrimitive %u %u %u %u %u", &type,
+                                &minIndex, &vertices, &start, &triangles) == 5;
+        }
+        ASSERT_EQ(seen, 2u) << i;
+        EXPECT_EQ(triangles, 12u) << i;
+        EXPECT_LT(vertices, 36u) << "welded";
+        // The frame's copy, one welded box after another in the merged buffer.
+        EXPECT_EQ(base, vertices * states[i].copyIndex) << i;
+    }
+
+    std::vector<rmwrite::Mesh> uneven = frames;
+    uneven[2] = rmwrite::Cylinder(1, 1, 6);
+    const struct {
+        const char* what;
+        std::vector<rmwrite::Mesh> frames;
+    } refused[] = {
+        {"no frames", {}},
+        {"frames of different vertex counts", uneven},
+        {"more frames than copies", std::vector<rmwrite::Mesh>(1025, frames[0])},
+    };
+    for (const auto& c : refused) {
+        rmwrite::ModelWriter w;
+        EXPECT_FALSE(w.AddFramedPart("figure", c.frames, "Instanced", "CRWD")) << c.what;
+    }
+}
+
 } // namespace
