@@ -18,6 +18,7 @@
 #include "cmn/shell/fehost.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/math/random.h"
+#include "open_front_end.h"
 #include "support/league_testdb.h"
 #include "support/page_object.h"
 #include "support/recording_grid.h"
@@ -53,16 +54,7 @@ protected:
         saved = *SHELL_Settings();
         std::strcpy(SHELL_Settings()->mainUrl, "common\\html\\main_menu.html");
         std::strcpy(SHELL_Settings()->titleUrl, "zrv\\html\\intro.html");
-        pages.pagesLoad = false;
-        sys::set_browser_host(&pages);
-        FEHOST_SetControlMaker(CZRVControlObject::Create);
-        ASSERT_TRUE(FEHOST_CreateHost());
-        FEHOST_GetHost()->OpenFrontEnd(true);
-        ASSERT_NE(pages.root(), nullptr);
-        sys::Variant arg = sys::Variant::Object(&table);
-        ASSERT_EQ(sys::dispatch_call(pages.root(), "SetLocalEventTable", sys::InvokeKind::Method,
-                                     &arg, 1),
-                  sys::S_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenScriptedFrontEnd(pages, &table));
         manager = CZRVExhManager::Create();
         ASSERT_NE(manager, nullptr);
         player = handOut("CreatePlayerInterface");

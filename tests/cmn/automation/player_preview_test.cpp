@@ -16,6 +16,7 @@
 #include "lib/platform/memory/mem.h"
 #include "lib/platform/threads/synctask.h"
 #include "lib/platform/threads/timer.h"
+#include "open_front_end.h"
 #include "rmwrite/rmset.h"
 #include "support/gl_driver.h"
 #include "support/league_testdb.h"
@@ -156,16 +157,7 @@ protected:
         TIMER_init(120);
 
         saved = *SHELL_Settings();
-        pages.pagesLoad = false;
-        sys::set_browser_host(&pages);
-        FEHOST_SetControlMaker(CZRVControlObject::Create);
-        ASSERT_TRUE(FEHOST_CreateHost());
-        FEHOST_GetHost()->OpenFrontEnd(true);
-        ASSERT_NE(pages.root(), nullptr);
-        sys::Variant arg = sys::Variant::Object(&events);
-        ASSERT_EQ(sys::dispatch_call(pages.root(), "SetLocalEventTable", sys::InvokeKind::Method,
-                                     &arg, 1),
-                  sys::S_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenScriptedFrontEnd(pages, &events));
         player = CZRVCreatePlayerObject::Create();
         ASSERT_NE(player, nullptr);
         ASSERT_EQ(Call("Enter", {}), sys::S_OK);

@@ -36,6 +36,7 @@
 #include "lib/platform/text/fehash.h"
 #include "lib/platform/text/wordapi.h"
 #include "lib/platform/threads/joblist.h"
+#include "open_front_end.h"
 #include "seasonrun/seasonrun.h"
 #include "strtabwrite/string_table_writer.h"
 #include "support/league_testdb.h"
@@ -104,16 +105,7 @@ protected:
         saved = *SHELL_Settings();
         std::strcpy(SHELL_Settings()->mainUrl, "common\\html\\main_menu.html");
         std::strcpy(SHELL_Settings()->titleUrl, "zrv\\html\\intro.html");
-        pages.pagesLoad = false;
-        sys::set_browser_host(&pages);
-        FEHOST_SetControlMaker(CZRVControlObject::Create);
-        ASSERT_TRUE(FEHOST_CreateHost());
-        FEHOST_GetHost()->OpenFrontEnd(true);
-        ASSERT_NE(pages.root(), nullptr);
-        sys::Variant arg = sys::Variant::Object(&table);
-        ASSERT_EQ(sys::dispatch_call(pages.root(), "SetLocalEventTable", sys::InvokeKind::Method,
-                                     &arg, 1),
-                  sys::S_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenScriptedFrontEnd(pages, &table));
         // The install's league of 30 teams, best-of-three series; a person plays team 0.
         for (int agent : {600, 601})
             ASSERT_EQ(Insert("FREE", {{"INDX", agent}}), 0u);
