@@ -1,8 +1,8 @@
 #include "lib/sound/streamer.h"
 
 #include "lib/sound/bank.h"
-#include "lib/sound/sndconfig.h"
 #include "lib/sound/snd.h"
+#include "lib/sound/sndconfig.h"
 #include "lib/sound/stream.h"
 
 #include <algorithm>
