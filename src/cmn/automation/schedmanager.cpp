@@ -666,7 +666,7 @@ sys::HRESULT CZRVSchedManager::InvokeCentral(int member, sys::InvokeKind kind,
                 std::snprintf(text, sizeof text, "--/--/--");
             } else {
                 const Ymd d = ymdOf(std::uint16_t(day));
-                TEXT_FormatNumericDate(text, sizeof text, d.year, d.month, d.day);
+                TEXT_FormatDate(text, sizeof text, d.year, d.month, d.day); // from indexes
             }
         } else if (day != -1) {
             const Ymd d = day == 0 ? today : ymdOf(std::uint16_t(day));

@@ -646,6 +646,19 @@ std::string ShortName(std::int32_t player) {
 // current team's game played on its own and the month's calendar.
 TEST_F(SeasonCentral, TheFirstDayShowsNewsAwardsTheCurrentTeamsGameAndItsCalendar) {
     const std::uint16_t today = season->CurrentDay();
+    // A day as numbers: month and day as people count them; none for -1.
+    for (const std::int32_t day : {std::int32_t(today), -1}) {
+        sys::Variant text;
+        ASSERT_EQ(Call("GetNumericDateFromDateIndex", {sys::Variant::Int(day)}, &text), sys::S_OK);
+        std::string expected = "--/--/--";
+        if (day >= 0) {
+            const std::vector<sys::Variant> ymd = Date(std::uint16_t(day));
+            expected = std::to_string(ymd[1].value) + "/" + std::to_string(ymd[2].value) + "/" +
+                       std::to_string(ymd[0].value);
+        }
+        EXPECT_EQ(narrow(text.text ? std::u16string(text.text) : std::u16string()), expected);
+        sys::variant_clear(&text);
+    }
     CRoster one(1);
     const std::int32_t p0 = one.GetPlayerIndex(0), p1 = one.GetPlayerIndex(1),
                        p2 = one.GetPlayerIndex(2);
