@@ -310,10 +310,6 @@ std::int32_t CFrontEndHost::RunFrontEnd(bool first) {
     while (m_state == Running && !stopping(m_state)) {
         if (CTaskScheduler* scheduler = CTaskScheduler::Get())
             scheduler->Run();
-        // A simulated league day ends with a league event that makes season
-        // central step again: the queue is dispatched once a frame here too.
-        if (CAppMessageQueue* queue = APP_GetMessageQueue())
-            queue->Update();
         waitStep();
         forwardFocus();
     }
