@@ -548,14 +548,10 @@ sys::HRESULT CZRVAudioObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         if (!intArg(args, count, 0, &value))
             return sys::DISP_E_TYPEMISMATCH;
         const bool team = kMembers[id].value == kPlayTeamNickname;
-        std::int32_t speech = -1;
-        if (team)
-            speech = CUSTOMDATA_GetCitySpeechId(value);
-        else if (value >= 0)
-            // Built-in first name n is spoken under speech id n (as the
-            // created-player record keeps it); above them an index is a
-            // speech id itself.
-            speech = value;
+        // A built-in first name's speech id; above them an index is a
+        // speech id itself.
+        const std::int32_t speech = team ? CUSTOMDATA_GetCitySpeechId(value)
+                                         : CUSTOMDATA_GetPrefabNameSpeechId(value);
         if (speech < 0)
             return sys::E_INVALIDARG;
         if (!menuSounds_)

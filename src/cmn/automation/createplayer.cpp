@@ -517,7 +517,7 @@ void CZRVCreatePlayerObject::ApplyRecordDefaults() {
     Rec& p = brain_->player;
     p.head = std::int16_t(CUSTOMDATA_GetHeadTypeValue(0));
     p.hand = 1;
-    p.playByPlay = 0; // the first built-in name
+    p.playByPlay = std::int16_t(CUSTOMDATA_GetPrefabNameSpeechId(0));
     p.injurySlider = p.penaltySlider = 1;
 }
 
@@ -619,9 +619,16 @@ sys::HRESULT CZRVCreatePlayerObject::List(int which, const sys::Variant* args, i
                  : TextIdList({{0, 2122}, {1, 2123}, {2, 2124}, {3, 2129}, {5, 2130}}, &list);
         break;
     case kPrefabNames:
-    case kNickNames:
-        // No built-in name table is shipped: an empty list.
+    case kNickNames: {
+        // The play-by-play names give their speech ids, the nicknames their numbers.
+        const std::int32_t names = CUSTOMDATA_GetPrefabNameCount();
+        for (std::int32_t n = 0; n < names && sys::succeeded(hr); ++n)
+            hr = COMLIST_AddItem(CUSTOMDATA_GetPrefabNameText(n),
+                                 ListId(which) == kPrefabNames ? CUSTOMDATA_GetPrefabNameSpeechId(n)
+                                                               : n,
+                                 &list, n + 1 < names);
         break;
+    }
     case kHandedness:
         hr = TextIdList({{0, 118}, {1, 117}}, &list);
         break;
@@ -853,6 +860,15 @@ sys::HRESULT CZRVCreatePlayerObject::Call(int member, bool put, const sys::Varia
         if (m.kind == K::LastName)
             if (FEPlayerManager* model = Model())
                 model->SetName(p.lastName);
+        if (m.kind != K::Birthplace) {
+            // The commentary calls him by a built-in name: his first name's,
+            // else his last name's, else the one he had.
+            std::int32_t name = CUSTOMDATA_FindPrefabName(p.firstName);
+            if (name < 0)
+                name = CUSTOMDATA_FindPrefabName(p.lastName);
+            if (name >= 0)
+                p.playByPlay = std::int16_t(CUSTOMDATA_GetPrefabNameSpeechId(name));
+        }
         Fire();
         return sys::S_OK;
     }
@@ -1093,12 +1109,12 @@ sys::HRESULT CZRVCreatePlayerObject::Property(int member, bool put, std::int32_t
         ApplyPlayStyle(index != 0, v);
         break;
     case K::PBPIndex:
-        // The record keeps the built-in name's number.
+        // The record keeps the built-in name's speech id.
         if (!put)
-            return IntOut(InRange(p.playByPlay, 0, 210) ? p.playByPlay : -1, result);
-        if (!InRange(v, 0, 210))
+            return IntOut(CUSTOMDATA_FindPrefabSpeechId(p.playByPlay), result);
+        if (!InRange(v, 0, CUSTOMDATA_GetPrefabNameCount() - 1))
             return refuse();
-        p.playByPlay = std::int16_t(v);
+        p.playByPlay = std::int16_t(CUSTOMDATA_GetPrefabNameSpeechId(v));
         break;
     case K::NickName:
         if (!put)

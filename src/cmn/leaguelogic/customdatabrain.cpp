@@ -7,6 +7,7 @@
 #include "cmn/league/leaguerosterinforeader.h"
 #include "cmn/league/leaguerosterwriter.h"
 #include "cmn/league/leagueteaminforeader.h"
+#include "cmn/leaguelogic/customspeech.h"
 #include "cmn/leaguelogic/freeagentpool.h"
 #include "cmn/leaguelogic/linebuilder.h"
 #include "cmn/leaguelogic/roster.h"
@@ -16,149 +17,16 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <strings.h>
 
 namespace {
 
-struct Entry {
-    std::int32_t id;
-    const char* text;
-};
+using Entry = CustomSpeechEntry;
 struct HeadType {
     std::int32_t artId;
     std::int32_t skin;
 };
 
-constexpr Entry kCities[] = {{100, "CITY_BALTIMORE"},
-                             {102, "CITY_CHARLOTTE"},
-                             {103, "CITY_CINCINNATI"},
-                             {104, "CITY_CLEVELAND"},
-                             {106, "CITY_HAMILTON"},
-                             {108, "CITY_HARTFORD"},
-                             {109, "CITY_HELSINKI"},
-                             {110, "CITY_HONOLULU"},
-                             {111, "CITY_HOUSTON"},
-                             {112, "CITY_INDIANAPOLIS"},
-                             {113, "CITY_LAS_VEGAS"},
-                             {115, "CITY_MEMPHIS"},
-                             {116, "CITY_MILWAUKEE"},
-                             {117, "CITY_MINNEAPOLIS"},
-                             {118, "CITY_MOSCOW"},
-                             {119, "CITY_MUNCHEN"},
-                             {121, "CITY_OKLAHOMA_CITY"},
-                             {122, "CITY_ORLANDO"},
-                             {123, "CITY_PARIS"},
-                             {124, "CITY_PORTLAND"},
-                             {125, "CITY_PRAGUE"},
-                             {126, "CITY_QUEBEC_CITY"},
-                             {127, "CITY_SALT_LAKE_CITY"},
-                             {128, "CITY_SAN_ANTONIO"},
-                             {129, "CITY_SAN_DIEGO"},
-                             {130, "CITY_SAN_FRANCISCO"},
-                             {131, "CITY_SEATTLE"},
-                             {132, "CITY_SPOKANE"},
-                             {133, "CITY_STOCKHOLM"},
-                             {134, "CITY_SWIFT_CURRENT"},
-                             {135, "CITY_TRI_CITY"},
-                             {136, "CITY_TUCSON"},
-                             {137, "CITY_TULSA"},
-                             {138, "CITY_VICTORIA"},
-                             {139, "CITY_WINNIPEG"},
-                             {145, "CITY_ESSEN"},
-                             {149, "CITY_OBERHAUSEN"},
-                             {151, "CITY_ERDING"},
-                             {152, "CITY_RIESSERSEE"},
-                             {153, "CITY_WEIBWASSER"},
-                             {154, "CITY_ROSENHEIM"},
-                             {155, "CITY_AMBRI"},
-                             {156, "CITY_BERN"},
-                             {157, "CITY_CHUR"},
-                             {158, "CITY_DAVOS"},
-                             {159, "CITY_FRIBOURG"},
-                             {160, "CITY_KLOTEN"},
-                             {161, "CITY_LA_CHAUX_DE_FONDS"},
-                             {162, "CITY_LANGNAU"},
-                             {163, "CITY_LUGANO"},
-                             {164, "CITY_RAPPERSWIL"},
-                             {165, "CITY_ZUG"},
-                             {166, "CITY_ZURICH"},
-                             {167, "CITY_BIEL"},
-                             {168, "CITY_LAUSANNE"},
-                             {169, "CITY_VSETIN"},
-                             {170, "CITY_ZNOJMO"},
-                             {171, "CITY_PARDUBICE"},
-                             {172, "CITY_LITVINOV"},
-                             {173, "CITY_PRAHA"},
-                             {174, "CITY_VITKOVICE"},
-                             {175, "CITY_ZLIN"},
-                             {176, "CITY_TRINEC"},
-                             {177, "CITY_PLZEN"},
-                             {178, "CITY_CESKEBUDEJOVICE"},
-                             {179, "CITY_KLADNO"},
-                             {180, "CITY_HAVITOV"},
-                             {181, "CITY_KARLOVY_VARY"},
-                             {190, "CITY_SUNDSVALL"},
-                             {191, "CITY_SYRACUSE"},
-                             {192, "CITY_TOLEDO"},
-                             {193, "CITY_TORONTO"},
-                             {194, "CITY_VAL_D_OR"},
-                             {195, "CITY_VANCOUVER"},
-                             {196, "CITY_VICTORIAVILLE"},
-                             {197, "CITY_WINDSOR"},
-                             {200, "CITY_ALBANY"},
-                             {201, "CITY_ALBEQURQE"},
-                             {202, "CITY_ANCHORAGE"},
-                             {203, "CITY_AUSTIN"},
-                             {204, "CITY_BARRIE"},
-                             {205, "CITY_BATON_ROUGE"},
-                             {206, "CITY_BIRMINGHAM"},
-                             {207, "CITY_BOISE"},
-                             {208, "CITY_BRAMPTON"},
-                             {209, "CITY_CAPE_BRETON"},
-                             {210, "CITY_CAPITAL_CITY"},
-                             {211, "CITY_CHARLESTON"},
-                             {212, "CITY_COTTBUS"},
-                             {213, "CITY_DRUMMONDVILLE"},
-                             {214, "CITY_FLINT"},
-                             {215, "CITY_GOTEBORG"},
-                             {216, "CITY_GRAND_RAPIDS"},
-                             {217, "CITY_HALIFAX"},
-                             {218, "CITY_HERSHEY"},
-                             {219, "CITY_HULL"},
-                             {220, "CITY_KAMLOOPS"},
-                             {221, "CITY_KANSAS_CITY"},
-                             {222, "CITY_KELOWNA"},
-                             {223, "CITY_KITCHENER"},
-                             {224, "CITY_KNOXVILLE"},
-                             {225, "CITY_LANDSHUT"},
-                             {226, "CITY_LETHBRIDGE"},
-                             {227, "CITY_LONDON"},
-                             {228, "CITY_LONG_BEACH"},
-                             {229, "CITY_LONG_ISLAND"},
-                             {230, "CITY_LOUISVILLE"},
-                             {231, "CITY_MADISON"},
-                             {232, "CITY_MEDICINE_HAT"},
-                             {233, "CITY_MISSISSAUGA"},
-                             {234, "CITY_MONCTON"},
-                             {235, "CITY_MOOSE_JAW"},
-                             {237, "CITY_NEW_ORLEANS"},
-                             {238, "CITY_NORTH_BAY"},
-                             {239, "CITY_OSHAWA"},
-                             {240, "CITY_OTTAWA"},
-                             {241, "CITY_OWEN_SOUND"},
-                             {242, "CITY_PETERBOROUGH"},
-                             {243, "CITY_PRINCE_GEORGE"},
-                             {244, "CITY_PROVIDENCE"},
-                             {245, "CITY_RALEIGH_DURHAM"},
-                             {246, "CITY_RED_DEER"},
-                             {247, "CITY_REGINA"},
-                             {248, "CITY_RIMOUSKI"},
-                             {249, "CITY_ROCHESTER"},
-                             {250, "CITY_ROSTOCK"},
-                             {251, "CITY_SACRAMENTO"},
-                             {252, "CITY_SARNIA"},
-                             {253, "CITY_SPRINGFIELD"},
-                             {254, "CITY_ST_PAUL"},
-                             {255, "CITY_SUDBURY"}};
 constexpr const char* kNicknames[] = {
     "Allstars",     "Bandits",  "Barons",    "Bats",      "Bears",      "Beavers", "Bees",
     "Bobcats",      "Broncos",  "Bulldogs",  "Bulls",     "Buzzards",   "Cougars", "Cowboys",
@@ -311,7 +179,8 @@ void CCustomDataBrain::ResetPlayer() {
     CopyText(player.birthCity, sizeof player.birthCity, "Vancouver");
     player.birthplace = 0;
     player.head = std::int16_t(kHeads[RAND_Next() % std::size(kHeads)].artId);
-    player.playByPlay = std::int16_t(RAND_Next() % 211);
+    player.playByPlay = std::int16_t(
+        CUSTOMDATA_GetPrefabNameSpeechId(std::int32_t(RAND_Next() % CUSTOMDATA_PREFABNAMES)));
     player.jersey = std::uint8_t(RAND_Next() % 40 + 2);
     player.birthDay = std::uint8_t(RAND_Next() % 20);
     player.birthMonth = std::uint8_t(RAND_Next() % 12);
@@ -633,7 +502,7 @@ void CCustomDataBrain::BuildArenaRecord(CLeagueArenaRecord* out) const {
         return;
     CLeagueArenaRecord a{};
     CopyText(a.name, sizeof a.name, team.arenaName);
-    for (const Entry& c : kCities)
+    for (const Entry& c : kCustomCities)
         if (c.id == team.values[CTEAM_CITY])
             CopyText(a.city, sizeof a.city, c.text);
     a.capacity = 21000;
@@ -821,17 +690,53 @@ const char* CUSTOMDATA_GetCountryName(std::int32_t n) {
 }
 
 std::int32_t CUSTOMDATA_GetCityCount() {
-    return std::int32_t(std::size(kCities));
+    return std::int32_t(std::size(kCustomCities));
 }
 
 const char* CUSTOMDATA_GetCityName(std::int32_t n) {
-    const Entry* e = At(kCities, n);
+    const Entry* e = At(kCustomCities, n);
     return e ? e->text : "";
 }
 
 std::int32_t CUSTOMDATA_GetCitySpeechId(std::int32_t n) {
-    const Entry* e = At(kCities, n);
+    const Entry* e = At(kCustomCities, n);
     return e ? e->id : -1;
+}
+
+std::int32_t CUSTOMDATA_GetPrefabNameCount() {
+    return CUSTOMDATA_PREFABNAMES;
+}
+
+bool CUSTOMDATA_GetPrefabName(std::int32_t n, char* text, std::size_t size) {
+    const char* const* e = At(kCustomPrefabNames, n);
+    if (text != nullptr && size > 0)
+        CopyText(text, size, e ? *e : "");
+    return e != nullptr;
+}
+
+const char* CUSTOMDATA_GetPrefabNameText(std::int32_t n) {
+    const char* const* e = At(kCustomPrefabNames, n);
+    return e ? *e : "";
+}
+
+std::int32_t CUSTOMDATA_GetPrefabNameSpeechId(std::int32_t n) {
+    if (n < 0)
+        return -1;
+    return n < CUSTOMDATA_PREFABNAMES ? CUSTOMDATA_PREFABSPEECH + n : n;
+}
+
+std::int32_t CUSTOMDATA_FindPrefabName(const char* name) {
+    if (name == nullptr || *name == 0)
+        return -1;
+    for (std::int32_t n = 0; n < CUSTOMDATA_PREFABNAMES; ++n)
+        if (strcasecmp(kCustomPrefabNames[n], name) == 0)
+            return n;
+    return -1;
+}
+
+std::int32_t CUSTOMDATA_FindPrefabSpeechId(std::int32_t speechId) {
+    const std::int32_t n = speechId - CUSTOMDATA_PREFABSPEECH;
+    return n >= 0 && n < CUSTOMDATA_PREFABNAMES ? n : -1;
 }
 
 std::int32_t CUSTOMDATA_GetNicknameCount() {

@@ -7,8 +7,10 @@
 #include "cmn/audio/audio_startup.h"
 #include "cmn/audio/audiomgr.h"
 #include "cmn/audio/audionames.h"
+#include "cmn/audio/commentary.h"
 #include "cmn/audio/streamchan.h"
 #include "cmn/automation/audioobject.h"
+#include "cmn/leaguelogic/customdatabrain.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/threads/synctask.h"
 #include "lib/sound/snd.h"
@@ -49,6 +51,7 @@ protected:
         const std::vector<std::uint8_t> tune = sndwrite::PcmStream(22050, {wave}, 512);
         std::ofstream(folder + "square.asf", std::ios::binary)
             .write(reinterpret_cast<const char*>(tune.data()), std::streamsize(tune.size()));
+        WriteMoreFiles();
         // As the front-end host starts its audio; the recorder listens on
         // every name, so the names are bound at once rather than at first use.
         ASSERT_TRUE(AUDIO_Start());
@@ -63,9 +66,10 @@ protected:
         AudioFixture::TearDown();
         *SHELL_Settings() = saved;
     }
-    // A tenth of a second of the device playing.
-    void Play() {
-        const int player = AUDIO_StreamPlayer(1);
+    virtual void WriteMoreFiles() {}
+    // A tenth of a second of the device playing, stream channel `channel` fed.
+    void Play(int channel = 1) {
+        const int player = AUDIO_StreamPlayer(channel);
         for (int frame = 0; frame < 10; ++frame) {
             STRM_settle(SND_streamring(player));
             SND_periodic();
@@ -108,6 +112,80 @@ TEST_F(FrontEndAudioCapture, ButtonSoundsReachTheirEventsAndTheMenuMusicIsHeard)
         Play();
     EXPECT_GT(Loudest(), 500) << "the tune is mixed into the device's output";
     ASSERT_EQ(call("StopMusic"), sys::S_OK);
+    EXPECT_EQ(audio->Release(), 0u);
+}
+
+// The play-by-play's files with recordings of two built-in first names
+// (numbers 3 and 210) and the line the creation pages' name preview asks
+// for, which says the name its first word gives.
+class NicknamePreview : public FrontEndAudioCapture {
+protected:
+    static constexpr std::uint16_t kNameTable = 0x0180;
+    void WriteMoreFiles() override {
+        SHELL_Settings()->pbpVolume = 100;
+        SHELL_Settings()->ditties = 0;
+        sndwrite::SpeechLineSpec line{232, 300, 10, {}, {{1, {{kNameTable, 1, 1}}}}};
+        WriteRow(241, sndwrite::WriteSpeechLineBank(0, 0, {line}));
+        std::vector<sndwrite::SpeechIndexRow> rows;
+        sndwrite::Bytes big;
+        for (std::int32_t name : {3, 210}) {
+            const auto id = std::uint16_t(CUSTOMDATA_GetPrefabNameSpeechId(name));
+            std::vector<std::int16_t> wave(4410);
+            for (std::size_t i = 0; i < wave.size(); ++i)
+                wave[i] = (i / 20) % 2 ? 5000 : -5000;
+            const std::uint32_t base = std::uint32_t(big.size());
+            const sndwrite::Bytes said = sndwrite::PcmStream(22050, {wave}, 512);
+            big.insert(big.end(), said.begin(), said.end());
+            big.resize((big.size() + 255) / 256 * 256, 0);
+            const auto end = std::uint16_t((big.size() - base) / 256);
+            rows.push_back({3, id, sndwrite::WriteSpeechTable(kNameTable, {0}, end, 0, id), base});
+        }
+        WriteRow(240, sndwrite::WriteSpeechIndex(6, std::move(rows)));
+        WriteRow(239, big);
+    }
+};
+
+TEST_F(NicknamePreview, ABuiltInNameIsSaidAtOnceOnTheCommentaryStream) {
+    CZRVAudioObject* audio = CZRVAudioObject::Create();
+    ASSERT_NE(audio, nullptr);
+    auto preview = [&](std::int32_t index) {
+        sys::Variant arg = sys::Variant::Int(index);
+        return sys::dispatch_call(audio, "PlayPlayerNickname", sys::InvokeKind::Method, &arg, 1,
+                                  nullptr);
+    };
+    const PBPSpeechStarts& starts = PBP_GetSpeechStarts();
+    std::uint32_t before = starts.count;
+    ASSERT_EQ(preview(3), sys::S_OK);
+    EXPECT_EQ(starts.count, before) << "menu sounds are off";
+    audio->EnableMenuSounds(true);
+
+    const struct {
+        std::int32_t index;
+        sys::HRESULT answer;
+        std::int32_t said; // the speech id said; 0 nothing
+    } kCases[] = {
+        {3, sys::S_OK, 4003},       {210, sys::S_OK, 4210},
+        {7, sys::S_OK, 0},       // a name without a recording
+        {4003, sys::S_OK, 4003}, // above the names: a speech id itself
+        {-1, sys::E_INVALIDARG, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.index);
+        AUDIO_StopStream(0);
+        null().state().captured.clear();
+        before = starts.count;
+        ASSERT_EQ(preview(c.index), c.answer);
+        if (c.said == 0) {
+            EXPECT_EQ(starts.count, before) << "something was said";
+            continue;
+        }
+        ASSERT_EQ(starts.count, before + 1) << "not said at once";
+        EXPECT_EQ(starts.channel, 0);
+        EXPECT_EQ(starts.line, 232);
+        EXPECT_EQ(starts.subKey, c.said);
+        Play(0);
+        EXPECT_GT(Loudest(), 500) << "the recording is not heard";
+    }
     EXPECT_EQ(audio->Release(), 0u);
 }
 

@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -168,14 +170,17 @@ TEST_F(Creation, ACreatedPlayerIsSavedReadBackEditedAndDeleted) {
     EXPECT_EQ(get(player, "team"), 10000);
     EXPECT_EQ(put(player, "DOBMonth", {I(0)}), sys::S_OK);
     EXPECT_EQ(put(player, "Height", {I(75)}), sys::S_OK);
+    // Neither of his names is a built-in one: the page picks the commentary's.
+    ASSERT_EQ(put(player, "PBPIndex", {I(5)}), sys::S_OK);
 
     // Out of range: refused, the player as he was, the page told to read back.
     struct Refused {
         const char* name;
         std::int32_t value;
-    } refused[] = {{"Speed", 49},        {"Speed", 100},        {"position", 5},   {"DOBMonth", 12},
-                   {"HeadType", 51},     {"JerseyNumber", 100}, {"Handedness", 2}, {"Country", 82},
-                   {"ResistInjury", 16}, {"team", 77}};
+    } refused[] = {{"Speed", 49},     {"Speed", 100},    {"position", 5},
+                   {"DOBMonth", 12},  {"HeadType", 51},  {"JerseyNumber", 100},
+                   {"Handedness", 2}, {"Country", 82},   {"ResistInjury", 16},
+                   {"team", 77},      {"PBPIndex", 211}, {"PBPIndex", -1}};
     for (const Refused& r : refused) {
         const std::int32_t before = get(player, r.name);
         table.fired.clear();
@@ -195,6 +200,7 @@ TEST_F(Creation, ACreatedPlayerIsSavedReadBackEditedAndDeleted) {
     EXPECT_EQ(record.ratings[1], 30) << "speed (SPEE, element 1) 80 is stored as 30";
     EXPECT_EQ(record.height, 75);
     EXPECT_EQ(record.birthMonth, 0);
+    EXPECT_EQ(record.audioId, 4005u) << "the commentary's word is built-in name 5's speech id";
 
     const std::int32_t row = listIndex("Newman, Jaromir");
     ASSERT_GE(row, 0);
@@ -280,6 +286,54 @@ TEST_F(Creation, AFullTeamTakesNoCreatedPlayerAndCloneWithoutAMatchKeepsTheRecor
     EXPECT_EQ(list("GetTeamList", {}).substr(0, 6), "10000,");
     const std::string days = list("GetDOBDayList", {I(2000), I(1)});
     EXPECT_EQ(days.substr(days.size() - 5), "29,29");
+
+    // The built-in first names: the play-by-play list pairs each with its
+    // speech id, the nickname list with its number. His first name, else his
+    // last name, among them is what the commentary calls him.
+    auto items = [&](const char* name) {
+        std::vector<std::pair<std::int32_t, std::string>> out;
+        std::stringstream in(list(name, {}));
+        for (std::string value, shown;
+             std::getline(in, value, ',') && std::getline(in, shown, ',');)
+            out.emplace_back(std::stoi(value), shown);
+        return out;
+    };
+    const auto spoken = items("GetPrefabNamesList"), nicknames = items("GetNickNameList");
+    ASSERT_EQ(spoken.size(), 211u);
+    ASSERT_EQ(nicknames.size(), 211u);
+    std::set<std::string> names;
+    for (std::size_t n = 0; n < spoken.size(); ++n) {
+        EXPECT_EQ(nicknames[n].first, std::int32_t(n));
+        EXPECT_EQ(nicknames[n].second, spoken[n].second);
+        EXPECT_GE(spoken[n].first, 4000);
+        EXPECT_LE(spoken[n].first, 4365);
+        EXPECT_FALSE(spoken[n].second.empty());
+        EXPECT_LE(spoken[n].second.size(), 19u);
+        names.insert(spoken[n].second);
+    }
+    EXPECT_EQ(names.size(), 211u) << "a name twice";
+    auto number = [&](const std::string& name) {
+        for (const auto& [n, shown] : nicknames)
+            if (shown == name)
+                return n;
+        return -1;
+    };
+    ASSERT_GE(number("Mike"), 0);
+    ASSERT_GE(number("Grant"), 0);
+    const struct {
+        const char *first, *last;
+        std::int32_t name; // the built-in name number he is called by then
+    } kCalled[] = {
+        {"Mike", "Nobody", number("Mike")},
+        {"Nobody", "Grant", number("Grant")},
+        {"Someone", "Else", number("Grant")},
+        {"mike", "Grant", number("Mike")},
+    };
+    for (const auto& c : kCalled) {
+        ASSERT_EQ(put(player, "FirstName", {Text(c.first).v()}), sys::S_OK);
+        ASSERT_EQ(put(player, "LastName", {Text(c.last).v()}), sys::S_OK);
+        EXPECT_EQ(get(player, "PBPIndex"), c.name) << c.first << " " << c.last;
+    }
 
     // A goalie style writes its preset, stored values beyond 49 included.
     ASSERT_EQ(put(player, "PlayStyle", {I(1), I(1)}), sys::S_OK);
