@@ -1,10 +1,12 @@
 #include "content/speechsynth.h"
 
+#include "cmn/leaguelogic/customspeech.h"
 #include "spokennames/spokennames.h"
 
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -52,6 +54,9 @@ struct Names {
     bool rawWord = false;
     std::uint32_t teamKind = 0;
     std::uint16_t teamTable = 0;
+    // The built-in first names (as players' words) and the custom teams'
+    // cities (as teams' speech ids) that the creation pages preview.
+    bool builtIn = false;
 };
 
 struct Speaker {
@@ -175,13 +180,16 @@ std::vector<Speaker> speakers() {
           {216, 218, "The gloves are off."},
           {220, 220, "He carries it in."},
           {231, 231, "A word about him."},
+          // The creation pages' previews of a built-in first name and a city.
+          {232, 232, "A fine name.", {{Say::Name, 1}}},
+          {233, 233, "A fine town.", {{Say::Team, 1}}},
           {237, 247, "They come in on a streak."}},
          300,
          "REQUIRED/AUDMISC/EVENTE.EVT",
          "REQUIRED/AUDMISC/AUDPBPE.IDX",
          "PBP/AUDPBPE.BIG",
          0,
-         {kPlayerKinds, 0x0180, false, 4, 0x0190}},
+         {kPlayerKinds, 0x0180, false, 4, 0x0190, true}},
         // The rink announcer's lines, kind 2 of its index.
         {"rink",
          "en-us+m1",
@@ -262,6 +270,22 @@ std::vector<Speaker> speakers() {
         localSpeaker("french", "fr+m4", 70, "Bienvenue au match de ce soir.", "contre",
                      "Le match est termin\u00e9. Merci et bonne soir\u00e9e.", "FRENCH"),
     };
+}
+
+// A city's label as words: "CITY_SAN_DIEGO" says "San Diego".
+std::string CityWords(const char* label) {
+    std::string words;
+    bool first = true;
+    for (const char* c = label + std::strlen("CITY_"); *c; ++c) {
+        if (*c == '_') {
+            words += ' ';
+            first = true;
+            continue;
+        }
+        words += first ? *c : char(std::tolower(static_cast<unsigned char>(*c)));
+        first = false;
+    }
+    return words;
 }
 
 std::vector<std::int16_t>* gSink = nullptr;
@@ -383,7 +407,7 @@ float signature(const std::vector<std::int16_t>& x) {
 
 } // namespace
 
-std::vector<SpeechChannelFiles> WriteSpeech() {
+std::vector<SpeechChannelFiles> WriteSpeech(bool builtInNames) {
     std::vector<SpeechChannelFiles> out;
     Synthesizer synth;
     for (const Speaker& s : speakers()) {
@@ -497,6 +521,16 @@ std::vector<SpeechChannelFiles> WriteSpeech() {
                      std::uint16_t(subKey));
             }
             f.playerNameTable = s.names.playerTable;
+        }
+        if (s.names.builtIn && builtInNames) {
+            // Kind 3, as the words above 800 are looked up.
+            for (int n = 0; n < CUSTOMDATA_PREFABNAMES; ++n) {
+                const std::uint32_t id = std::uint32_t(CUSTOMDATA_PREFABSPEECH + n);
+                once(kCustomPrefabNames[n], 3, id, s.names.playerTable, std::uint16_t(id));
+            }
+            for (const CustomSpeechEntry& city : kCustomCities)
+                once(CityWords(city.text), s.names.teamKind, std::uint32_t(city.id),
+                     s.names.teamTable, std::uint16_t(city.id));
         }
         if (s.names.teamKind) {
             for (int t = 0; t < spokennames::kTeamNames; ++t) {

@@ -4,7 +4,9 @@
 // one line per key those speakers are asked for, an index of sample tables
 // and the audio file of their recordings. The play-by-play and the rink
 // announcer say the generated players' and teams' names (the index's
-// kinds 1 and 3, and 5 and 1), the local announcers the teams' (kind 1). Each table holds one
+// kinds 1 and 3, and 5 and 1), the local announcers the teams' (kind 1); the
+// play-by-play also says the built-in first names (kind 3) and the custom
+// teams' cities (kind 4) that the creation pages preview. Each table holds one
 // phrase, rendered by the espeak-ng library (at content-build time only) in the speaker's own
 // voice, level-pitched so that the voice has a steady signature a listener can find; each recording
 // is a mono 16-bit PCM stream file. One library version writes the same bytes every time.
@@ -45,7 +47,9 @@ inline constexpr int kSpeechRate = 22050;
 // The speakers' files, in the order play-by-play, rink, rule calls, then
 // the local announcers Swedish, Finnish and French (one channel: the
 // "Language ID" setting picks whose files it opens).
-// Throws std::runtime_error when the synthesiser cannot start.
-std::vector<SpeechChannelFiles> WriteSpeech();
+// Throws std::runtime_error when the synthesiser cannot start. Without
+// builtInNames the play-by-play leaves out the creation pages' names and
+// cities (its lines and phrases stay the same).
+std::vector<SpeechChannelFiles> WriteSpeech(bool builtInNames = true);
 
 } // namespace sndc

@@ -8,6 +8,7 @@
 #include "cmn/audio/songinfo.h"
 #include "cmn/audio/streamchan.h"
 #include "cmn/gameinterface/gamedata.h"
+#include "cmn/leaguelogic/customspeech.h"
 #include "cmn/shell/settings.h"
 #include "cmn/storyteller2/storycues.h"
 #include "content/content.h"
@@ -198,7 +199,8 @@ TEST_F(SongContentTest, EverySpeakersLinesAreSpokenAsWordsInItsVoice) {
     Start(1);
     ASSERT_TRUE(PBP_SpeechBanksLoaded());
     const int rate = int(null_.state().primary_format.rate);
-    const std::vector<sndc::SpeechChannelFiles> speakers = sndc::WriteSpeech();
+    // The lines and phrases, without speaking the creation pages' names again.
+    const std::vector<sndc::SpeechChannelFiles> speakers = sndc::WriteSpeech(false);
     ASSERT_EQ(speakers.size(), 6u);
     EXPECT_EQ(PBP_GetSpeechIndex(), speakers[0].indexNumber);
     EXPECT_EQ(RINKSPEECH_GetSpeechIndex(), speakers[1].indexNumber);
@@ -250,6 +252,45 @@ TEST_F(SongContentTest, EverySpeakersLinesAreSpokenAsWordsInItsVoice) {
             }
         }
     }
+}
+
+// The creation pages' previews in the front end: the play-by-play says a
+// built-in first name (line 232) and a custom team's city (line 233) at once
+// on its stream, as words in its voice, from the recordings filed under their
+// speech ids.
+TEST_F(SongContentTest, TheFrontEndSaysTheBuiltInNamesAndCities) {
+    SHELL_Settings()->pbpVolume = 100;
+    SHELL_Settings()->ditties = 0;
+    ASSERT_TRUE(AUDIO_StartupFrontEnd());
+    SND_setmastervolume(127);
+    ASSERT_TRUE(PBP_SpeechBanksLoaded());
+    const double hz = VoiceHz("pbp");
+    ASSERT_GT(hz, 0);
+    const int rate = int(null_.state().primary_format.rate);
+    const struct {
+        std::int32_t line, id;
+    } kCases[] = {{232, CUSTOMDATA_PREFABSPEECH},
+                  {232, CUSTOMDATA_PREFABSPEECH + CUSTOMDATA_PREFABNAMES - 1},
+                  {233, kCustomCities[0].id},
+                  {233, kCustomCities[std::size(kCustomCities) - 1].id}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.id);
+        const std::uint32_t before = PBP_GetSpeechStarts().count;
+        Clear();
+        const std::int32_t words[2] = {c.id, 1};
+        ASSERT_EQ(PBP_QueueSpeech(c.line, 2, words), 1);
+        PBP_StartNextSpeech();
+        ASSERT_EQ(PBP_GetSpeechStarts().count, before + 1) << "not said at once";
+        EXPECT_EQ(PBP_GetSpeechStarts().line, c.line);
+        EXPECT_EQ(PBP_GetSpeechStarts().subKey, c.id);
+        const std::vector<float> heard = PlayOut(0, 60);
+        ASSERT_GT(heard.size(), std::size_t(rate / 8));
+        const double at = BandPower(heard, rate, hz, 0.015);
+        EXPECT_GT(at, 1e5) << "too quiet";
+        EXPECT_GT(at, 10.0 * BandPower(heard, rate, hz * 7 / 6, 0.015)) << "not in its voice";
+        EXPECT_GE(SpeechBandSteps(heard, rate), 12) << "not speech";
+    }
+    AUDIO_ShutdownFrontEnd();
 }
 
 // The rink announcer says the scorer's jersey number after the goal line's
