@@ -615,9 +615,9 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
     // fonts, the overlay packages, their images and the string set among
     // them, the front end's ten page files and the desktop window's blank one, the
     // camera archive, the transitions' archive, the clubs' 31 logo archives
-    // and the player-creation preview's animations, their name list and its
-    // items
-    EXPECT_EQ(unneeded.size(), 99u);
+    // and the player-creation preview's animations, their name list, its
+    // items and its backdrop
+    EXPECT_EQ(unneeded.size(), 100u);
 }
 
 // A damaged content file ends the run as a missing one does: status 2,

@@ -627,6 +627,42 @@ std::vector<std::uint8_t> BuildPreviewBank(int bones) {
     return animwrite::WriteBank(bank);
 }
 
+std::uint32_t CreatePlayerBackdropRow(int y) {
+    y = std::clamp(y, 0, kCreatePlayerBackdropHeight - 1);
+    const auto mix = [](std::uint32_t a, std::uint32_t b, int at, int of) {
+        std::uint32_t out = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int from = int(a >> shift & 0xFF), to = int(b >> shift & 0xFF);
+            out |= std::uint32_t(from + (to - from) * at / of) << shift;
+        }
+        return out;
+    };
+    if (y < 80) // the stands, dark at the roof
+        return mix(0x101830, 0x3C5082, y, 79);
+    if (y < 84) // the glass's top rail
+        return 0xFF282828u;
+    if (y < 96) // the boards
+        return 0xFFE6E6E6u;
+    if (y < 98) // the kick plate
+        return 0xFFC8A828u;
+    return mix(0xC8D7EB, 0xF0F5FA, y - 98, kCreatePlayerBackdropHeight - 99); // the ice
+}
+
+std::vector<std::uint8_t> BuildCreatePlayerBackdrop() {
+    shapewrite::ShapeImage image;
+    image.width = kCreatePlayerBackdropWidth;
+    image.height = kCreatePlayerBackdropHeight;
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint32_t colour = CreatePlayerBackdropRow(y);
+        for (int x = 0; x < image.width; ++x)
+            for (int b = 0; b < 4; ++b)
+                image.pixels.push_back(std::uint8_t(colour >> (8 * b)));
+    }
+    shapewrite::ShapeArchiveWriter writer;
+    writer.add("BACK", image);
+    return writer.build();
+}
+
 std::vector<std::uint8_t> BuildCreatePlayerArt() {
     vivwrite::ArchiveWriter archive;
     char name[32];

@@ -115,6 +115,13 @@ std::vector<std::uint8_t> BuildPreviewBank(int bones);
 // "visr%04d.fsh" (texture "EMAP"), skater sticks "stickply%04d.fsh" and
 // goalie sticks "stickgol%04d.fsh" ("STCK"), skates "skate%04d.fsh" ("SKAT").
 std::vector<std::uint8_t> BuildCreatePlayerArt();
+// "fe/CP_Back.fsh": the player-creation preview's backdrop, one texture
+// "BACK" of CreatePlayerBackdropSize: a dark arena behind boards and ice. Each
+// row is one colour (so a figure drawn over it shows as pixels unlike their
+// row's edge); CreatePlayerBackdropRow gives row y's colour (0xAARRGGBB).
+constexpr int kCreatePlayerBackdropWidth = 32, kCreatePlayerBackdropHeight = 128;
+std::uint32_t CreatePlayerBackdropRow(int y);
+std::vector<std::uint8_t> BuildCreatePlayerBackdrop();
 // "playeranims.txt" of "db/tuning.viv": the preview's animation script.
 std::string PreviewAnimationScript();
 

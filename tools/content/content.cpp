@@ -757,6 +757,7 @@ struct Manifest {
                                                        "fe/play_an.o",
                                                        "fe/play_an.map",
                                                        "fe/CP_Art.viv",
+                                                       "fe/CP_Back.fsh",
                                                        "gamedata/faceanim.map",
                                                        "gamedata/zqglrm.o",
                                                        "gamedata/scripts.viv",
@@ -822,6 +823,7 @@ struct Manifest {
             {"fe/play_an.o", "FEACTOR_Load"},
             {"fe/play_an.map", "FEACTOR_Load"},
             {"fe/CP_Art.viv", "FEPlayerManager::Create"},
+            {"fe/CP_Back.fsh", "PREVIEW_Start"},
             {kOverlayArtArchive, "OVERLAYART_Load"},
             {kPausePrefsArchive, "PAUSEPREFS_Load"},
             {kOverlayArtBigFile, "OVERLAYART_Load"},
@@ -1338,6 +1340,7 @@ void BuildCharacters(const Skeleton& player, Tree* tree, Manifest* manifest) {
     (*tree)["fe/play_an.o"] = charwrite::BuildPreviewBank(int(bones.size()));
     (*tree)["fe/play_an.map"] = animwrite::WriteNameMap(charwrite::PreviewAnimationNames());
     (*tree)["fe/CP_Art.viv"] = charwrite::BuildCreatePlayerArt();
+    (*tree)["fe/CP_Back.fsh"] = charwrite::BuildCreatePlayerBackdrop();
 }
 
 // The scripts archive: the director's bank (its 97 scripts loaded on demand

@@ -8,6 +8,7 @@
 #include "lib/anim/skeleton.h"
 #include "lib/cmn/render_zqgl/render.h"
 #include "lib/cmn/render_zqgl/render_states.h"
+#include "lib/cmn/render_zqgl/texture.h"
 #include "lib/cmn/render_zqgl/viewport.h"
 #include "lib/platform/core/print.h"
 #include "lib/platform/images/pngwrite.h"
@@ -34,6 +35,7 @@ struct Preview {
     sys::WindowId window = 0;
     CRenderCamera* camera = nullptr;
     CRenderViewPort* viewPort = nullptr;
+    CTextureFile* background = nullptr; // "fe/CP_Back.fsh"; none: the clear colour shows
     bool ownsModel = false;
     bool skip = false;
     bool layerOpen = false;
@@ -85,6 +87,8 @@ void ReleasePicture() {
 }
 
 void CloseLayer() {
+    delete g_preview.background; // its textures go while the layer is open
+    g_preview.background = nullptr;
     delete g_preview.viewPort;
     g_preview.viewPort = nullptr;
     delete g_preview.camera;
@@ -157,6 +161,9 @@ void StartUp() {
     CRender::EndFrame(true);
     if (model)
         model->SetScale(1.0f);
+    g_preview.background = new CTextureFile("fe/CP_Back.fsh", 1);
+    if (g_preview.background)
+        g_preview.background->CreateTextures(true);
     g_preview.state = PREVIEW_RUNNING;
 }
 
@@ -171,6 +178,19 @@ void Draw(std::int32_t lateness) {
     vp->Apply();
     vp->Begin();
     vp->Clear();
+    // The backdrop over the whole picture, neither tested against nor
+    // written to depth, so the figure stands in front of it.
+    if (CTexture* back = g_preview.background ? g_preview.background->GetTexture(0) : nullptr) {
+        RENDERSTATE_Push(1, 3);
+        RENDERSTATE_Push(0, 0);
+        RENDERSTATE_Push(4, 2);
+        const CFVector3 topLeft{0, 0, 0};
+        const float bottomRight[2] = {CRender::GetScreenWidth(), CRender::GetScreenHeight()};
+        CRender::DrawTexturedRect(&topLeft, bottomRight, back, 0xFFFFFFFF);
+        RENDERSTATE_Pop(4);
+        RENDERSTATE_Pop(0);
+        RENDERSTATE_Pop(1);
+    }
     if (model) {
         const CreatePlayerView& view = CZRVCreatePlayerObject::CurrentView();
         CFMatrix4 placement;

@@ -5,6 +5,7 @@
 // an edit of the player's look changes the picture, a second start
 // replaces the first, and Exit stops it.
 #include "../fesystem/preview_content.h"
+#include "charwrite/charwrite.h"
 #include "cmn/automation/comutil.h"
 #include "cmn/automation/control.h"
 #include "cmn/automation/createplayer.h"
@@ -251,11 +252,26 @@ TEST_F(PlayerPreview, ThePictureShowsTheEditedPlayerAndFollowsHisLook) {
     ASSERT_EQ(height, PREVIEW_HEIGHT);
     ASSERT_EQ(skater.size(), std::size_t(width * height * 3));
     EXPECT_GT(Fired("RenderedPlayerReady"), 1);
-    // Not blank: the figure stands on the background.
-    const std::uint8_t* bg = skater.data();
+    // The backdrop fills the picture: its rows (each one colour) from the
+    // dark stands at the top to the ice at the bottom, stretched to the
+    // picture's height.
+    auto pixel = [&](const std::vector<std::uint8_t>& rgb, int x, int y) {
+        const std::size_t at = (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3;
+        return std::uint32_t(rgb[at]) << 16 | std::uint32_t(rgb[at + 1]) << 8 | rgb[at + 2];
+    };
+    for (int y : {2, height / 2, height - 3}) {
+        const std::uint32_t want =
+            charwrite::CreatePlayerBackdropRow(y * charwrite::kCreatePlayerBackdropHeight / height);
+        const std::uint32_t got = pixel(skater, 0, y);
+        for (int shift = 0; shift < 24; shift += 8)
+            EXPECT_NEAR(int(got >> shift & 0xFF), int(want >> shift & 0xFF), 24)
+                << "row " << y << ": " << std::hex << got << " for " << want;
+    }
+    // Not blank: the figure stands in front of the backdrop, unlike its rows.
     int figure = 0;
-    for (std::size_t i = 0; i < skater.size(); i += 3)
-        figure += std::memcmp(&skater[i], bg, 3) != 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 1; x < width; ++x)
+            figure += pixel(skater, x, y) != pixel(skater, 0, y);
     EXPECT_GT(figure, 500) << "no figure in the picture";
 
     // A goalie instead: another figure, another picture.

@@ -34,6 +34,7 @@ template <class Write> void WriteContent(Write write) {
     write("fe/play_an.o", charwrite::BuildPreviewBank(bones));
     write("fe/play_an.map", animwrite::WriteNameMap(charwrite::PreviewAnimationNames()));
     write("fe/CP_Art.viv", charwrite::BuildCreatePlayerArt());
+    write("fe/CP_Back.fsh", charwrite::BuildCreatePlayerBackdrop());
     vivwrite::ArchiveWriter jerseys;
     jerseys.add("common.viv", charwrite::CommonArchive({}));
     for (int uniform : {10, 20})
