@@ -16,6 +16,7 @@
 #include "support/temp_dir.h"
 #include "support/user_folder.h"
 #include "support/virtual_timer.h"
+#include "support/write_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -326,6 +327,18 @@ TEST_F(DeviceObject, KeyboardCaptureSkipsProgramKeysMovesADuplicateAndSaves) {
     EXPECT_EQ(pages.Take(), Events{"ControlConfigChanged"});
     ASSERT_EQ(show(0), sys::S_OK);
     EXPECT_EQ(page.Text("Action6"), keyName(30));
+    {
+        // A write cut short (a full disk) fails the save and leaves the
+        // profile file as it was, with no partial file beside it.
+        testsupport::WriteLimit full(1000);
+        EXPECT_EQ(call(device, "SaveInputDeviceConfig", {sys::Variant::Int(0)}), sys::S_FALSE);
+    }
+    ASSERT_TRUE(USERLOG_ReadRecord(1, &stored));
+    EXPECT_EQ(stored.keys[CZRVDeviceObject::EventSlot(6)], 30) << "the saved bindings are kept";
+    EXPECT_EQ(stored.keys[CZRVDeviceObject::EventSlot(5)], -1);
+    for (const auto& entry : fs::directory_iterator(user.folder()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".USER.LOG", 0), std::string::npos)
+            << entry.path();
 
     // Bad ids answer S_FALSE and touch nothing; a lost profile file fails the save.
     for (int bad : {-1, 6}) {
