@@ -135,7 +135,7 @@ protected:
             GTEST_SKIP() << why;
         CRender::InstallSystem(gl.release());
         gamedbwrite::LeagueDbSize z;
-        z.teams = 2;
+        z.teams = 3; // teams 1 and 2 wear the two sound uniforms
         z.playersPerTeam = 20;
         Start(z);
         auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -282,6 +282,17 @@ TEST_F(PlayerPreview, ThePictureShowsTheEditedPlayerAndFollowsHisLook) {
     for (std::size_t i = 0; i < goalie.size(); i += 3)
         changed += std::memcmp(&goalie[i], &skater[i], 3) != 0;
     EXPECT_GT(changed, 200) << "the picture did not follow the position";
+
+    // Another team's jersey colours dress the figure anew.
+    ASSERT_EQ(Put("team", 1), sys::S_OK);
+    const std::vector<std::uint8_t> home = SettledPicture(&width, &height);
+    ASSERT_EQ(Put("team", 2), sys::S_OK);
+    const std::vector<std::uint8_t> away = SettledPicture(&width, &height);
+    ASSERT_EQ(away.size(), home.size());
+    changed = 0;
+    for (std::size_t i = 0; i < away.size(); i += 3)
+        changed += std::memcmp(&away[i], &home[i], 3) != 0;
+    EXPECT_GT(changed, 200) << "the picture did not follow the jersey";
 
     // A second start replaces the running preview: the first picture is
     // let go and its layer closed before the next opens.
