@@ -116,42 +116,51 @@ TEST_F(FrontEndAudioCapture, ButtonSoundsReachTheirEventsAndTheMenuMusicIsHeard)
 }
 
 // The play-by-play's files with recordings of two built-in first names
-// (numbers 3 and 210) and the line the creation pages' name preview asks
-// for, which says the name its first word gives.
+// (numbers 3 and 210) and of the first custom-team city, and the lines the
+// creation pages' previews ask for, which say the name or city their first
+// word gives.
 class NicknamePreview : public FrontEndAudioCapture {
 protected:
-    static constexpr std::uint16_t kNameTable = 0x0180;
+    static constexpr std::uint16_t kNameTable = 0x0180, kCityTable = 0x0190;
     void WriteMoreFiles() override {
         SHELL_Settings()->pbpVolume = 100;
         SHELL_Settings()->ditties = 0;
-        sndwrite::SpeechLineSpec line{232, 300, 10, {}, {{1, {{kNameTable, 1, 1}}}}};
-        WriteRow(241, sndwrite::WriteSpeechLineBank(0, 0, {line}));
+        const sndwrite::SpeechLineSpec name{232, 300, 10, {}, {{1, {{kNameTable, 1, 1}}}}},
+            city{233, 300, 10, {}, {{1, {{kCityTable, 1, 1}}}}};
+        WriteRow(241, sndwrite::WriteSpeechLineBank(0, 0, {name, city}));
         std::vector<sndwrite::SpeechIndexRow> rows;
         sndwrite::Bytes big;
-        for (std::int32_t name : {3, 210}) {
-            const auto id = std::uint16_t(CUSTOMDATA_GetPrefabNameSpeechId(name));
+        // Names as the match looks up words above 800 (kind 3), cities as
+        // teams (kind 4).
+        const struct {
+            std::uint32_t kind;
+            std::uint16_t table, id;
+        } kSaid[] = {{3, kNameTable, std::uint16_t(CUSTOMDATA_GetPrefabNameSpeechId(3))},
+                     {3, kNameTable, std::uint16_t(CUSTOMDATA_GetPrefabNameSpeechId(210))},
+                     {4, kCityTable, std::uint16_t(CUSTOMDATA_GetCitySpeechId(0))}};
+        for (const auto& said : kSaid) {
             std::vector<std::int16_t> wave(4410);
             for (std::size_t i = 0; i < wave.size(); ++i)
                 wave[i] = (i / 20) % 2 ? 5000 : -5000;
             const std::uint32_t base = std::uint32_t(big.size());
-            const sndwrite::Bytes said = sndwrite::PcmStream(22050, {wave}, 512);
-            big.insert(big.end(), said.begin(), said.end());
+            const sndwrite::Bytes stream = sndwrite::PcmStream(22050, {wave}, 512);
+            big.insert(big.end(), stream.begin(), stream.end());
             big.resize((big.size() + 255) / 256 * 256, 0);
             const auto end = std::uint16_t((big.size() - base) / 256);
-            rows.push_back({3, id, sndwrite::WriteSpeechTable(kNameTable, {0}, end, 0, id), base});
+            rows.push_back({said.kind, said.id,
+                            sndwrite::WriteSpeechTable(said.table, {0}, end, 0, said.id), base});
         }
         WriteRow(240, sndwrite::WriteSpeechIndex(6, std::move(rows)));
         WriteRow(239, big);
     }
 };
 
-TEST_F(NicknamePreview, ABuiltInNameIsSaidAtOnceOnTheCommentaryStream) {
+TEST_F(NicknamePreview, ABuiltInNameOrACityIsSaidAtOnceOnTheCommentaryStream) {
     CZRVAudioObject* audio = CZRVAudioObject::Create();
     ASSERT_NE(audio, nullptr);
-    auto preview = [&](std::int32_t index) {
+    auto preview = [&](std::int32_t index, const char* member = "PlayPlayerNickname") {
         sys::Variant arg = sys::Variant::Int(index);
-        return sys::dispatch_call(audio, "PlayPlayerNickname", sys::InvokeKind::Method, &arg, 1,
-                                  nullptr);
+        return sys::dispatch_call(audio, member, sys::InvokeKind::Method, &arg, 1, nullptr);
     };
     const PBPSpeechStarts& starts = PBP_GetSpeechStarts();
     std::uint32_t before = starts.count;
@@ -159,29 +168,36 @@ TEST_F(NicknamePreview, ABuiltInNameIsSaidAtOnceOnTheCommentaryStream) {
     EXPECT_EQ(starts.count, before) << "menu sounds are off";
     audio->EnableMenuSounds(true);
 
+    constexpr const char* kName = "PlayPlayerNickname";
+    constexpr const char* kCity = "PlayTeamNickname";
     const struct {
+        const char* member;
         std::int32_t index;
         sys::HRESULT answer;
-        std::int32_t said; // the speech id said; 0 nothing
+        std::int32_t line, said; // the line and speech id said; 0 nothing
     } kCases[] = {
-        {3, sys::S_OK, 4003},       {210, sys::S_OK, 4210},
-        {7, sys::S_OK, 0},       // a name without a recording
-        {4003, sys::S_OK, 4003}, // above the names: a speech id itself
-        {-1, sys::E_INVALIDARG, 0},
+        {kName, 3, sys::S_OK, 232, 4003},
+        {kName, 210, sys::S_OK, 232, 4210},
+        {kName, 7, sys::S_OK, 232, 0},       // a name without a recording
+        {kName, 4003, sys::S_OK, 232, 4003}, // above the names: a speech id itself
+        {kName, -1, sys::E_INVALIDARG, 232, 0},
+        {kCity, 0, sys::S_OK, 233, CUSTOMDATA_GetCitySpeechId(0)},
+        {kCity, 131, sys::E_INVALIDARG, 233, 0}, // past the 131 cities
     };
     for (const auto& c : kCases) {
+        SCOPED_TRACE(c.member);
         SCOPED_TRACE(c.index);
         AUDIO_StopStream(0);
         null().state().captured.clear();
         before = starts.count;
-        ASSERT_EQ(preview(c.index), c.answer);
+        ASSERT_EQ(preview(c.index, c.member), c.answer);
         if (c.said == 0) {
             EXPECT_EQ(starts.count, before) << "something was said";
             continue;
         }
         ASSERT_EQ(starts.count, before + 1) << "not said at once";
         EXPECT_EQ(starts.channel, 0);
-        EXPECT_EQ(starts.line, 232);
+        EXPECT_EQ(starts.line, c.line);
         EXPECT_EQ(starts.subKey, c.said);
         Play(0);
         EXPECT_GT(Loudest(), 500) << "the recording is not heard";
