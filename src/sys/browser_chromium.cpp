@@ -1489,16 +1489,18 @@ bool ChromiumBrowserHost::step(Browser& main) {
         script = "hockeyPages.press(" + Json(rest).dump() + "), true";
     } else if (kind == "read") {
         // One line: a table's rows apart by " / ", its cells by blanks; a
-        // picture its size and how many of its pixels differ from its
-        // top left one ("none" before it has one).
+        // picture its size and how many of its pixels differ from the first
+        // of their row (a backdrop whose rows are each one colour counts as
+        // blank; "none" before it has one).
         script = "(() => { const e = document.getElementById(" + Json(rest).dump() +
                  "); if (e && e.tagName === 'IMG') { if (!e.complete || !e.naturalWidth) "
                  "return 'none'; const c = document.createElement('canvas'); "
                  "c.width = e.naturalWidth; c.height = e.naturalHeight; "
                  "const g = c.getContext('2d'); g.drawImage(e, 0, 0); "
                  "const d = g.getImageData(0, 0, c.width, c.height).data; let n = 0; "
-                 "for (let i = 0; i < d.length; i += 4) n += d[i] !== d[0] || d[i + 1] !== d[1] "
-                 "|| d[i + 2] !== d[2]; return c.width + 'x' + c.height + ' ' + n; } "
+                 "for (let i = 0; i < d.length; i += 4) { const r = i - i % (c.width * 4); "
+                 "n += d[i] !== d[r] || d[i + 1] !== d[r + 1] || d[i + 2] !== d[r + 2]; } "
+                 "return c.width + 'x' + c.height + ' ' + n; } "
                  "return e ? ('value' in e && e.tagName !== 'BUTTON' ? e.value : "
                  "e.innerText.replace(/\\t/g, ' ').replace(/\\n+/g, ' / ')) : null; })()";
     } else { // choose:ID:VALUE

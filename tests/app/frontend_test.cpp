@@ -167,7 +167,8 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
     EXPECT_EQ(pageText(first, "controls-note"), "Saved") << first;
     EXPECT_EQ(pageText(first, "cp-note"), "Saved") << first;
     EXPECT_NE(pageText(first, "cp-grid").find("Zed, Al"), std::string::npos) << first;
-    // The player's figure: a picture of the preview's size, not one colour.
+    // The player's figure: a picture of the preview's size, a figure on its
+    // backdrop.
     int width = 0, height = 0, unlike = 0;
     EXPECT_EQ(
         std::sscanf(pageText(first, "cp-picture").c_str(), "%dx%d %d", &width, &height, &unlike), 3)
