@@ -622,11 +622,13 @@ sys::HRESULT CZRVCreatePlayerObject::List(int which, const sys::Variant* args, i
     case kNickNames: {
         // The play-by-play names give their speech ids, the nicknames their numbers.
         const std::int32_t names = CUSTOMDATA_GetPrefabNameCount();
-        for (std::int32_t n = 0; n < names && sys::succeeded(hr); ++n)
-            hr = COMLIST_AddItem(CUSTOMDATA_GetPrefabNameText(n),
-                                 ListId(which) == kPrefabNames ? CUSTOMDATA_GetPrefabNameSpeechId(n)
-                                                               : n,
-                                 &list, n + 1 < names);
+        char name[sizeof(Rec::firstName)]; // as a first name holds it
+        for (std::int32_t n = 0; n < names && sys::succeeded(hr); ++n) {
+            CUSTOMDATA_GetPrefabName(n, name, sizeof name);
+            hr = COMLIST_AddItem(
+                name, ListId(which) == kPrefabNames ? CUSTOMDATA_GetPrefabNameSpeechId(n) : n,
+                &list, n + 1 < names);
+        }
         break;
     }
     case kHandedness:

@@ -714,11 +714,6 @@ bool CUSTOMDATA_GetPrefabName(std::int32_t n, char* text, std::size_t size) {
     return e != nullptr;
 }
 
-const char* CUSTOMDATA_GetPrefabNameText(std::int32_t n) {
-    const char* const* e = At(kCustomPrefabNames, n);
-    return e ? *e : "";
-}
-
 std::int32_t CUSTOMDATA_GetPrefabNameSpeechId(std::int32_t n) {
     if (n < 0)
         return -1;

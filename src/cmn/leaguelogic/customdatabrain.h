@@ -132,13 +132,12 @@ const char* CUSTOMDATA_GetCityName(std::int32_t n);
 std::int32_t CUSTOMDATA_GetCitySpeechId(std::int32_t n);
 std::int32_t CUSTOMDATA_GetNicknameCount();
 const char* CUSTOMDATA_GetNicknameName(std::int32_t n);
-// The built-in first names (prefabnames.h): a name cut to size bytes (false
+// The built-in first names (customspeech.h): a name cut to size bytes (false
 // and an empty text outside 0..210); the speech id of name n, n itself above
 // them (-1 below 0); the name equal to a text (letter case aside) and the name
 // of a speech id, -1 when none.
 std::int32_t CUSTOMDATA_GetPrefabNameCount();
 bool CUSTOMDATA_GetPrefabName(std::int32_t n, char* text, std::size_t size);
-const char* CUSTOMDATA_GetPrefabNameText(std::int32_t n);
 std::int32_t CUSTOMDATA_GetPrefabNameSpeechId(std::int32_t n);
 std::int32_t CUSTOMDATA_FindPrefabName(const char* name);
 std::int32_t CUSTOMDATA_FindPrefabSpeechId(std::int32_t speechId);
