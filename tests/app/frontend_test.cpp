@@ -137,6 +137,19 @@ std::string pageText(const std::string& out, const std::string& id) {
 // finds him among the created players and in the team's roster, and tries
 // to save a custom team of one player; the second, started
 // afresh, shows the volume and the key as they were left.
+// Every "read:ID" of a run in order.
+std::vector<std::string> pageTexts(const std::string& out, const std::string& id) {
+    std::vector<std::string> texts;
+    const std::string mark = "page " + id + ": ";
+    for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
+        const std::size_t end = out.find('\n', at);
+        texts.push_back(out.substr(at + mark.size(), end == std::string::npos
+                                                         ? std::string::npos
+                                                         : end - at - mark.size()));
+    }
+    return texts;
+}
+
 TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
     const auto run = [&](const std::string& script, const std::string& name) {
         const std::string log = dir / name;
@@ -152,7 +165,8 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
             "read:controls-note shot:controls press:controls-back press:settings-back "
             "press:create-player choose:cp-first:Al choose:cp-last:Zed choose:cp-team:1 "
             "choose:cp-position:0 "
-            "choose:cp-speed:80 press:cp-save read:cp-note read:cp-grid read:cp-picture "
+            "choose:cp-speed:80 choose:cp-pbp:5 press:cp-hear read:cp-note read:cp-pbp "
+            "press:cp-save read:cp-note read:cp-grid read:cp-picture "
             "shot:create-player "
             "press:cp-back press:roster choose:roster-team:1 read:roster-grid shot:roster "
             "press:roster-back press:create-team choose:ct-name:Northmen choose:ct-from:1 "
@@ -165,7 +179,9 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
     EXPECT_EQ(pageText(first, "bind-3"), "Shoot: X") << first;
     EXPECT_EQ(pageText(first, "bind-2"), "Saucer pass / poke check: -") << first;
     EXPECT_EQ(pageText(first, "controls-note"), "Saved") << first;
-    EXPECT_EQ(pageText(first, "cp-note"), "Saved") << first;
+    // The commentary's name chosen and heard, then the player saved.
+    EXPECT_EQ(pageText(first, "cp-pbp"), "5") << first;
+    EXPECT_EQ(pageTexts(first, "cp-note"), (std::vector<std::string>{"", "Saved"})) << first;
     EXPECT_NE(pageText(first, "cp-grid").find("Zed, Al"), std::string::npos) << first;
     // The player's figure: a picture of the preview's size, a figure on its
     // backdrop.
@@ -192,19 +208,6 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
         run("press:settings read:music-volume press:controls read:bind-3 quit", "second.log");
     EXPECT_EQ(pageText(second, "music-volume"), "3") << second;
     EXPECT_EQ(pageText(second, "bind-3"), "Shoot: X") << second;
-}
-
-// Every "read:ID" of a run in order.
-std::vector<std::string> pageTexts(const std::string& out, const std::string& id) {
-    std::vector<std::string> texts;
-    const std::string mark = "page " + id + ": ";
-    for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
-        const std::size_t end = out.find('\n', at);
-        texts.push_back(out.substr(at + mark.size(), end == std::string::npos
-                                                         ? std::string::npos
-                                                         : end - at - mark.size()));
-    }
-    return texts;
 }
 
 std::vector<std::string> split(const std::string& text, const std::string& by) {
