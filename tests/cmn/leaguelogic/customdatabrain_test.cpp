@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -227,6 +229,35 @@ TEST(CustomDataLists, HeadsHornsLevelsAndTheDescendingOrder) {
     const std::int32_t sorted[] = {2147483647, 12, 12, 3, 0, -7, -2147483647};
     EXPECT_TRUE(std::equal(std::begin(values), std::end(values), std::begin(sorted)))
         << "no overflow at the ends";
+}
+
+TEST(CustomDataLists, BuiltInFirstNamesAreCutToTheirFieldAndFoundByNameOrSpeechId) {
+    EXPECT_EQ(CUSTOMDATA_GetPrefabNameCount(), 211);
+    char name[20];
+    for (std::int32_t n : {-1, 211}) {
+        std::strcpy(name, "old");
+        EXPECT_FALSE(CUSTOMDATA_GetPrefabName(n, name, sizeof name)) << n;
+        EXPECT_STREQ(name, "") << n;
+    }
+    ASSERT_TRUE(CUSTOMDATA_GetPrefabName(210, name, sizeof name));
+    const std::string last = name;
+    char cut[4];
+    ASSERT_TRUE(CUSTOMDATA_GetPrefabName(210, cut, sizeof cut));
+    EXPECT_EQ(std::string(cut), last.substr(0, 3)) << "cut to its field, ended";
+    // Speech ids: the names', indexes above them as they are, none below.
+    const std::int32_t ids[][2] = {{0, 4000}, {210, 4210}, {211, 211}, {4003, 4003}, {-1, -1}};
+    for (const auto& i : ids)
+        EXPECT_EQ(CUSTOMDATA_GetPrefabNameSpeechId(i[0]), i[1]) << i[0];
+    EXPECT_EQ(CUSTOMDATA_FindPrefabSpeechId(4210), 210);
+    EXPECT_EQ(CUSTOMDATA_FindPrefabSpeechId(4211), -1);
+    EXPECT_EQ(CUSTOMDATA_FindPrefabSpeechId(3999), -1);
+    std::string upper = last;
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(CUSTOMDATA_FindPrefabName(upper.c_str()), 210) << "letter case aside";
+    EXPECT_EQ(CUSTOMDATA_FindPrefabName((last + "x").c_str()), -1);
+    EXPECT_EQ(CUSTOMDATA_FindPrefabName(""), -1);
+    EXPECT_EQ(CUSTOMDATA_FindPrefabName(nullptr), -1);
 }
 
 } // namespace
