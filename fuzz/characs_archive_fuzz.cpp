@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the match's scene load as "gamedata/characs.viv"
-// on the null graphics device, beside a fixed stub arena: the render
+// on the null graphics device, beside an empty arena: the render
 // start-up, the scene's models, textures and fonts, the load's answer, and
 // the shutdown after it, every input. The first byte is the competition code
 // that picks the trophy's files. Whatever the archive holds, a texture file
@@ -39,9 +39,11 @@ std::string Ready() {
         return {};
     GAMEDATA_Reset(&g_GameData);
     AIARENA_SetRinkSize();
-    // The arena is its own target's: here the content tool's stub.
+    // The arena is its own target's: here an empty one, whose components
+    // make their objects without models. The stub arena's models cost an
+    // input more than the scene archive and no input could change them.
     arenawrite::ArenaWriter arena;
-    arenawrite::AddStubArena(arena, ArenaSettings{});
+    arena.AddArchive("common.viv");
     const auto bytes = arena.Build();
     if (!nullrender::Put(root + "/gamedata/arena.viv", bytes.data(), bytes.size()))
         return {};

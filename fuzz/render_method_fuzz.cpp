@@ -2,11 +2,13 @@
 // bytes when they begin like an ELF file, otherwise byte patches over the
 // sample object, so that the search starts from methods that construct. Each
 // constructed method is then run for both slots over an argument block whose
-// entries point at small arena blocks.
+// entries point at small arena blocks. No texture slot may name a record
+// after the run: the next input's effects would reach it once freed.
 #include "lib/platform/memory/mem.h"
 #include "lib/zqgl/device.h"
 #include "lib/zqgl/device_record.h"
 #include "lib/zqgl/dynamic_loader.h"
+#include "lib/zqgl/effect.h"
 #include "lib/zqgl/hooks.h"
 #include "lib/zqgl/model.h"
 #include "lib/zqgl/render_method.h"
@@ -14,6 +16,7 @@
 #include "sys/gfx_null.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -64,9 +67,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ZQGL::SetPrintCallback(Quiet);
     gTemplate = RenderMethodSample();
     // No call log: nothing reads it, and kept it grew by every draw of every
-    // input, most of each input's time.
+    // input, most of each input's time. The methods still run.
     auto gfx = std::make_unique<sys::NullGfxSystem>();
     gfx->keepLog = false;
+    gfx->drawsUnlogged = true;
     ZQGL::InstallGfxSystem(std::move(gfx));
     auto* record = new ZQGL::DeviceRecord();
     ZQGL::InitDevice();
@@ -114,6 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DynamicLoader loader(image, std::uint32_t(object.size()), nullptr);
         Run(loader);
     }
+    for (int slot = 0; slot < ZQGL::kTextureSlots; ++slot)
+        if (ZQGL::TextureSlot(slot) != nullptr)
+            std::abort();
     MEM_deletearray(image);
     return 0;
 }

@@ -3,7 +3,9 @@
 // writer's object whole: a skinned part with its bone block beside a static
 // part with a patch; and that object with its first texture record moved one
 // byte off its word boundary, and with that record's address read as an
-// absolute one (outside the object).
+// absolute one (outside the object). And an object whose model hands its
+// method a texture record of the object to bind as it draws: once the
+// object is freed, no texture slot may still name that record.
 #include "render_method_sample.h"
 #include "rmwrite/modelwrite.h"
 #include "seed_file.h"
@@ -48,6 +50,31 @@ std::vector<std::uint8_t> BumpFirstTexture(std::vector<std::uint8_t> elf, int fi
     return elf;
 }
 
+// An object of one method that binds the texture record its draw item
+// names (entry 2) to slot 0, and a model drawing it over a record of the
+// object.
+std::vector<std::uint8_t> BoundTexture() {
+    rmwrite::MethodObject o;
+    rmwrite::Effect effect;
+    rmwrite::Technique bind;
+    bind.passes.push_back({{rmwrite::FixedFunction(66), rmwrite::TextureBind(0, 0)}});
+    effect.techniques = {bind};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    p.Add(9, {0, 0});
+    p.Draw(16);
+    p.End();
+    const std::uint32_t method = o.AddMethod("bind", &p, rmwrite::Serialise(effect));
+    const std::uint32_t tar = o.AddWords(std::vector<std::uint32_t>(12, 0));
+    o.AddTyped("ZQGL::TAR", "texture", tar, 48);
+    const std::uint32_t header = o.AddWords({0, 3, 1, 0});
+    rmwrite::ModelSpec spec;
+    spec.items = {{o.AddItem(method, {{1, header}, {0, -1}, {1, tar}}, 1), 3}};
+    o.AddModel("model", spec);
+    return o.Write();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +95,7 @@ int main(int argc, char** argv) {
     bool ok = SEED_Write(dir + "/seed_object", RenderMethodSample()) &&
               SEED_Write(dir + "/seed_patch", {0x00}) && SEED_Write(dir + "/seed_model", model) &&
               SEED_Write(dir + "/seed_texture_off_word", BumpFirstTexture(model, 4)) &&
-              SEED_Write(dir + "/seed_texture_absolute", BumpFirstTexture(model, 13));
+              SEED_Write(dir + "/seed_texture_absolute", BumpFirstTexture(model, 13)) &&
+              SEED_Write(dir + "/seed_bound_texture", BoundTexture());
     return ok ? 0 : 1;
 }

@@ -52,6 +52,9 @@ public:
     // Tests read the log; a program's headless match would keep every call
     // of every frame it draws. Without the log nothing sees what is drawn.
     bool keepLog = true;
+    // Drawing runs without the log too (fuzzing: every command is reached,
+    // none recorded); otherwise a device without the log shows nothing.
+    bool drawsUnlogged = false;
     // The vertex-shader constant registers as last set (4 floats each).
     float vertexConstants[256][4] = {};
     // Appends a line to the log (printf-style).
@@ -83,7 +86,7 @@ public:
                            uint32_t behaviorFlags, GfxPresentParameters* params,
                            GfxDevice** device) override;
     uint64_t GetVideoMemory() override { return script.videoMemory; }
-    bool ShowsOutput() override { return keepLog; }
+    bool ShowsOutput() override { return keepLog || drawsUnlogged; }
 
 private:
     class Windows_;

@@ -139,9 +139,13 @@ public:
         lendhooks();
         return serial->recv(buffer, size, arrival);
     }
+    // Only a changed hook is written: the serial module's thread reads them
+    // as it delivers, and the owner sets them once.
     void lendhooks() {
-        serial->sendhook = sendhook;
-        serial->receivehook = receivehook;
+        if (serial->sendhook != sendhook)
+            serial->sendhook = sendhook;
+        if (serial->receivehook != receivehook)
+            serial->receivehook = receivehook;
     }
 
     // Hands a request to the thread; returns its generation.

@@ -8,6 +8,7 @@
 #include "lib/zqgl/statement_list.h"
 #include "lib/zqgl/texture_stage_cache.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -210,7 +211,12 @@ bool GeoPrimState::Apply() const {
         ApplyZWrite(device, zWriteEnable);
     }
     if (patchSegments != float(gCache.patchSegments)) {
-        gCache.patchSegments = int32_t(patchSegments);
+        // A state's word comes from content: past the int range (or NaN)
+        // the cache saturates instead of converting out of range.
+        gCache.patchSegments = patchSegments >= -2147483648.0f && patchSegments < 2147483648.0f
+                                   ? int32_t(patchSegments)
+                               : patchSegments > 0 ? INT32_MAX
+                                                   : INT32_MIN;
         uint32_t bits;
         std::memcpy(&bits, &patchSegments, sizeof bits);
         Send(device, RS_PATCHSEGMENTS, bits);

@@ -1466,9 +1466,11 @@ void RenderMethod::Execute(const uint32_t* block, uint32_t entries) {
     }
     gCurrent = nullptr;
     gExec.effect = nullptr;
-    // The slots name the caller's textures only while its method runs: an
-    // effect validated later must not reach them once they are freed.
+    // The slots and the bone block name the caller's data only while its
+    // method runs: a method run later must not reach them once they are freed.
     ClearTextureSlots();
+    gExec.bones = nullptr;
+    gExec.boneCount = 0;
 }
 
 namespace {

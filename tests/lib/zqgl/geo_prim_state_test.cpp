@@ -8,7 +8,9 @@
 #include "lib/zqgl/symbol_pool.h"
 #include "lib/zqgl/texture_stage_cache.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,24 @@ TEST_F(GeoPrimStateTest, ApplySendsTheStatesInTheirFixedOrderAndOnlyChanges) {
                             "SetRenderState 20 2",
                         }));
     EXPECT_EQ(ZQGL::GetCurrentPrimitiveType(), 0xFFFFFFFFu);
+}
+
+// A state's words come from content: segment counts past the int range (or
+// not numbers) are sent as they are, with no conversion out of range.
+TEST_F(GeoPrimStateTest, PatchSegmentsOutsideTheIntRangeAreSent) {
+    for (float segments : {3.0e30f, -3.0e30f, std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()}) {
+        GeoPrimState state;
+        state.patchSegments = segments;
+        gfx->log.clear();
+        state.Apply();
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &segments, 4);
+        const std::vector<std::string> sent = States();
+        EXPECT_EQ(
+            std::count(sent.begin(), sent.end(), "SetRenderState 164 " + std::to_string(bits)), 1)
+            << segments;
+    }
 }
 
 TEST_F(GeoPrimStateTest, TexturingOffUnbindsOnlyBoundStages) {

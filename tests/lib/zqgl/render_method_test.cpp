@@ -517,6 +517,37 @@ TEST_F(RenderMethodTest, ADeviceNobodySeesIsFedNothing) {
     EXPECT_EQ(CountPrefix("SetVertexShaderConstant 16 4"), 1);
 }
 
+// The bone block is the caller's only while its method runs: a later run
+// that loads the palette without naming bones loads nothing (the earlier
+// block may be freed by then).
+TEST_F(RenderMethodTest, ALaterRunLoadsNoMatricesFromAnEarlierRunsBones) {
+    RenderMethod* skin = LinkSkin({0, 0, 1}, {16, 16});
+    ASSERT_NE(skin, nullptr) << Printed();
+    rmwrite::Effect effect;
+    effect.techniques = {FixedTechnique(1)};
+    rmwrite::Program p;
+    p.Add(0);
+    p.Add(1);
+    p.Add(19, {16, 16});
+    p.Draw(16);
+    p.End();
+    rmwrite::MethodObject object;
+    object.AddMethod("palette", &p, rmwrite::Serialise(effect));
+    RenderMethod* later = Link(object);
+    ASSERT_NE(later, nullptr) << Printed();
+
+    std::vector<uint32_t> bone(16, 0);
+    const float seven = 7.0f;
+    std::memcpy(&bone[12], &seven, 4);
+    const std::vector<uint32_t> palette{0, 0, 0, 0};
+    ZQGL::SetMatrixPaletteUpdate(true);
+    skin->Execute(MakeBlock({{0, Header(0, 3, 1)}, {0, {1}}, {2, bone}, {2, palette}}), 4);
+    ASSERT_EQ(gfx->vertexConstants[16][3], 7.0f);
+    gfx->log.clear();
+    later->Execute(MakeBlock({{0, Header(0, 3, 1)}, {0, {1}}, {2, palette}}), 3);
+    EXPECT_EQ(CountPrefix("SetVertexShaderConstant"), 0);
+}
+
 TEST_F(RenderMethodTest, TwoBoneQuadBendsThroughTheSoftwareStream) {
     auto bits = [](float f) {
         uint32_t w;

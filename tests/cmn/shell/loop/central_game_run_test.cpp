@@ -199,9 +199,12 @@ struct Teams final : HeadlessObserver {
 class CentralGameRun : public HeadlessTreeTest {};
 
 TEST_F(CentralGameRun, ThePersonsNextGamePlayedOnTheIceIsAPlayedGameInCentral) {
-    const std::string create = std::string(HOCKEY_SEASONRUN) + " " + Tree().string() + " " +
-                               (user / "data") + " create 3 Ice 0 " + std::to_string(kPerson) +
-                               " >/dev/null 2>&1";
+    // Appended piece by piece: gcc's -O2 bounds check misreads a chain of
+    // temporaries here (-Warray-bounds).
+    std::string create = HOCKEY_SEASONRUN;
+    for (const std::string& word : {Tree().string(), user / "data", std::string("create 3 Ice 0"),
+                                    std::to_string(kPerson), std::string(">/dev/null 2>&1")})
+        create.append(" ").append(word);
     ASSERT_EQ(std::system(create.c_str()), 0);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("HOCKEY_GFX", "null", 1);

@@ -55,8 +55,12 @@ private:
 
     void SkateStep(int driven, bool live) {
         Skate& s = skates[step_];
+        const std::uint32_t word = CONTROL_Get().pads.words[0][0];
         if (held_ == 0) {
-            if (!live || driven < 0 || driven >= 20)
+            // The last arrow's release must have reached the packet first: a
+            // loaded machine may play many ticks before the window's events
+            // are pumped, and the stick would still show that arrow.
+            if (!live || driven < 0 || driven >= 20 || (word >> 16 & 3) != 0)
                 return;
             PushKey(s.key, true);
             player_ = driven;
@@ -69,7 +73,6 @@ private:
             held_ = 0;
             return;
         }
-        const std::uint32_t word = CONTROL_Get().pads.words[0][0];
         // Count from the tick the key reached the match's packet: an
         // unpaced match may play several ticks before the window's events
         // are pumped, and a loaded machine more.
