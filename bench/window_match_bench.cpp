@@ -8,7 +8,9 @@
 // reflections against one shared mask (mode 1): the one step at which the
 // character system shows both, so the level of detail of the figures is all
 // but the same; 205 draws the reflections section by section, each against a
-// mask of its own (mode 2).
+// mask of its own (mode 2). At 154 and 205 the same match also runs with the
+// glass reflections switched off ("Draw_Player_Glass_Reflections" 0, all else
+// alike): the difference is what the mirrored players cost.
 //
 // Each run plays in a process of its own. The split comes from the frame loop's named steps, timed
 // on the main thread's own clock: the tick (commands to the overlay update), the frame's work
@@ -20,6 +22,7 @@
 // its frame is the tick alone.
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/render_zqgl/playerlight.h"
+#include "cmn/render_zqgl/tuning.h"
 #include "cmn/shell/loop/engine.h"
 #include "cmn/shell/loop/headless.h"
 #include "cpu_clock.h"
@@ -110,7 +113,13 @@ Split* gSplit = nullptr;
 class ThreadTimes final : public HeadlessObserver {
 public:
     enum Group { kRasteriser, kSdlAudio, kSoundService, kRest, kGroups };
-    void MatchStarted() override { Read(&start_); }
+    explicit ThreadTimes(bool glassReflections) : glassReflections_(glassReflections) {}
+    void MatchStarted() override {
+        SwitchGlassReflections();
+        Read(&start_);
+    }
+    // Again after each frame, should anything set the registry back.
+    void FrameDone(std::uint32_t) override { SwitchGlassReflections(); }
     void MatchEnded() override {
         std::map<int, std::pair<Group, double>> end;
         Read(&end);
@@ -150,6 +159,15 @@ private:
             (*out)[tid] = {group, ticks / tick};
         }
     }
+    void SwitchGlassReflections() const {
+        if (glassReflections_)
+            return;
+        CTuningItem* player = TUNING_GetItem(TUNING_PLAYER);
+        for (int e = 0; player && e < player->GetEntryCount(); ++e)
+            if (std::strcmp(player->GetEntries()[e].name, "Draw_Player_Glass_Reflections") == 0)
+                player->GetEntries()[e].intValue = 0;
+    }
+    bool glassReflections_;
     std::map<int, std::pair<Group, double>> start_;
 };
 
@@ -186,11 +204,11 @@ struct Figures {
     int ok = 0;
 };
 
-Figures Play(const HeadlessRun& run) {
+Figures Play(const HeadlessRun& run, bool glassReflections) {
     Figures f;
     Split split;
     gSplit = &split;
-    ThreadTimes others;
+    ThreadTimes others(glassReflections);
     ENGINE_SetStepSink(OnStep);
     SHELL_SetHeadlessObserver(&others);
     const HeadlessResult& r = SHELL_PlayHeadless(run);
@@ -246,11 +264,13 @@ void UsePlayerDetail(int detail) {
 
 // threads: Mesa's render threads (0: the match undrawn and headless);
 // detail: both player details (153, 154 or 205, above); width and height:
-// the window's (the game mode's) size. Each run has a process of its own:
-// SDL's video does not start twice in one.
+// the window's (the game mode's) size; glass reflections: 0 switches them
+// off. Each run has a process of its own: SDL's video does not start twice in
+// one.
 void BM_WindowedMatch(benchmark::State& state) {
     const int threads = int(state.range(0));
     const int detail = int(state.range(1));
+    const bool glassReflections = state.range(4) != 0;
     const bool windowed = threads > 0;
     MatchInputs& in = inputs();
     if (!in.error.empty()) {
@@ -281,7 +301,7 @@ void BM_WindowedMatch(benchmark::State& state) {
                     setenv("SDL_VIDEODRIVER", "dummy", 1);
                     setenv("HOCKEY_AUDIO", "null", 1);
                 }
-                return Play(run);
+                return Play(run, glassReflections);
             },
             &f, &usage);
         if (!got || !f.ok) {
@@ -310,19 +330,24 @@ void BM_WindowedMatch(benchmark::State& state) {
 }
 
 // 2 and 1 render threads at details 154 and 153, and 2 at 205, at 800 x
-// 600; 2 render threads at the three details at 1280 x 720; then the
-// headless tick alone. One size: --benchmark_filter='/width:1280/'.
+// 600; 2 render threads at the three details at 1280 x 720; at both sizes
+// 154 and 205 again without the glass reflections; then the headless tick
+// alone. One size: --benchmark_filter='/width:1280/'.
 BENCHMARK(BM_WindowedMatch)
-    ->ArgNames({"render_threads", "player_detail", "width", "height"})
-    ->Args({2, 154, 800, 600})
-    ->Args({2, 153, 800, 600})
-    ->Args({2, 205, 800, 600})
-    ->Args({1, 154, 800, 600})
-    ->Args({1, 153, 800, 600})
-    ->Args({2, 154, 1280, 720})
-    ->Args({2, 153, 1280, 720})
-    ->Args({2, 205, 1280, 720})
-    ->Args({0, 0, 800, 600})
+    ->ArgNames({"render_threads", "player_detail", "width", "height", "glass_reflections"})
+    ->Args({2, 154, 800, 600, 1})
+    ->Args({2, 153, 800, 600, 1})
+    ->Args({2, 205, 800, 600, 1})
+    ->Args({1, 154, 800, 600, 1})
+    ->Args({1, 153, 800, 600, 1})
+    ->Args({2, 154, 1280, 720, 1})
+    ->Args({2, 153, 1280, 720, 1})
+    ->Args({2, 205, 1280, 720, 1})
+    ->Args({2, 154, 800, 600, 0})
+    ->Args({2, 205, 800, 600, 0})
+    ->Args({2, 154, 1280, 720, 0})
+    ->Args({2, 205, 1280, 720, 0})
+    ->Args({0, 0, 800, 600, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

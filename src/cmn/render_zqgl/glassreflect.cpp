@@ -327,6 +327,10 @@ namespace {
 // The list's mirrored players where the owner's mask of that colour lets
 // them, then the next stencil value.
 void drawMasked(GlassReflectionSection& owner, int colour, CRenderObjGroup& list) {
+    // With the budget spent its players would not be drawn: a mask for
+    // nobody only costs the frame time. The debug view shows the masks.
+    if (!s_settings.debug && s_zones && s_zones->budget <= 0)
+        return;
     if (s_settings.doStenciling) {
         owner.maskColour = colour;
         owner.WriteStencilMask();
@@ -535,7 +539,9 @@ void GlassReflectionSection::WriteStencilMask() {
 }
 
 void GlassReflectionSection::Render() {
-    if (!inUse)
+    // A section that mirrors nobody this frame draws no mask (outside the
+    // debug view, where the mask is what is shown).
+    if (!inUse || (!first && !s_settings.debug))
         return;
     if (corner && s_settings.mode == 2) {
         CRenderObjGroup::Render(); // its cells
@@ -728,6 +734,13 @@ void GlassReflectionGroup::Render() {
 
 void ReflectionZones::DrawGroup(CRenderObjGroup* group) {
     budget = s_settings.mode == 2 ? s_settings.capacity : std::max(0, 60 - SHADOW_GetDrawCount());
+    // Nobody mirrored, or no budget to draw them: the glass's mask would be
+    // frame time spent on nothing seen (the debug view shows it).
+    bool mirrors = false;
+    for (const GlassReflectionSection* z : zone)
+        mirrors = mirrors || (z && z->visible && z->inUse && z->first);
+    if (!s_settings.debug && (budget <= 0 || !mirrors))
+        return;
     if (s_settings.sharedMask && s_settings.doStenciling && glass) {
         maskWriteBegin();
         glass->RenderReflected();

@@ -31,6 +31,7 @@
 #include "lib/platform/threads/timesource.h"
 #include "lib/zqgl/anim/bank.h"
 #include "lib/zqgl/anim/memory_manager.h"
+#include "lib/zqgl/device.h"
 #include "lib/zqgl/model.h"
 #include "support/linked_object.h"
 
@@ -875,6 +876,68 @@ TEST_F(WholeArena, AStruckPaneBreaksItsShardsFallOnTheClockAndARestartMendsIt) {
     EXPECT_NEAR(again.x, at7.x, 1e-3);
 
     RENDER_ShutdownArenaEffects();
+    ArenaComponents::Destroy();
+    ZQGLAnim::Shutdown();
+    CHRSystemState::Destroy();
+    CHRInterface::Destroy();
+}
+
+// The mirrored players cost the frame only when someone is mirrored: with
+// nobody by the glass no mask is written and nothing is drawn, in the
+// shared mask's mode and in the masks by section alike; the debug view,
+// which shows the masks, draws them all the same.
+TEST_F(WholeArena, TheGlassReflectionsDrawOnlyWhenSomeoneIsMirrored) {
+    CHRInterface::Create();
+    ASSERT_NE(CHRSystemState::Create(), nullptr);
+    CTimeSource clock;
+    CHRSystemState::Get()->clock = &clock;
+    ZQGLAnim::Init(256 * 1024, 0);
+    ArenaComponents* set = LoadGeneratedArena(scene.get(), loader);
+    auto* component = dynamic_cast<GlassComponent*>(set->component[3]);
+    ASSERT_TRUE(component && component->Glass());
+    CRender::GetContext()->stencilBits = 8;
+    ASSERT_TRUE(TUNING_Create());
+    auto use = [](int detail, int debug) {
+        for (const int kind : {RENDER_DETAIL_ONPLAYPLAYER, RENDER_DETAIL_OFFPLAYPLAYER})
+            TUNING_Get()->detail[kind] = std::uint32_t(detail);
+        CTuningItem* item = TUNING_GetItem(TUNING_GLASS_REFLECTIONS);
+        for (int e = 0; e < item->GetEntryCount(); ++e)
+            if (std::string(item->GetEntries()[e].name) == "Debug Reflections")
+                item->GetEntries()[e].intValue = debug;
+        GlassReflections::ApplySwitches();
+    };
+    {
+        ReflectionZones zones;
+        zones.Create(component->Glass());
+        GlassReflectionGroup group;
+        // A figure with no actor record stands at centre ice, inside the
+        // sides' and the ends' boxes; the ice sheet stands in for his model.
+        const GlassReflectionHook player{-1, set->component[0]->GetInstance(0)};
+        ASSERT_NE(player.model, nullptr);
+        const struct {
+            int detail, players, debug;
+            bool drawn;
+        } cases[] = {
+            {180, 0, 0, false}, {180, 1, 0, true}, // one mask for the whole glass
+            {205, 0, 0, false}, {205, 1, 0, true}, // a mask of each section's own
+            {180, 0, 1, true},  {205, 0, 1, true}, // the debug view shows the masks
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.detail << " " << c.players << " " << c.debug);
+            use(c.detail, c.debug);
+            zones.BuildFrame(&group, &player, c.players, nullptr);
+            const int from = int(gfx->log.size());
+            group.Render();
+            int draws = 0;
+            for (std::size_t i = std::size_t(from); i < gfx->log.size(); ++i)
+                draws += gfx->log[i].rfind("Draw", 0) == 0;
+            EXPECT_EQ(draws > 0, c.drawn) << draws;
+        }
+    }
+    use(255, 0);
+    TUNING_Destroy();
+    GlassReflections::ApplySwitches();
+    StencilRef::Reset();
     ArenaComponents::Destroy();
     ZQGLAnim::Shutdown();
     CHRSystemState::Destroy();
