@@ -51,7 +51,7 @@ const hockeyLeague = (() => {
     <option value="next">to the next season's first day</option></select></div>
   <div class="row"><label for="sc-events">At a league event</label><select id="sc-events">
     <option value="stop">stop and tell me</option>
-    <option value="go">go on: the staff signs contracts and picks, turns trade offers down</option></select></div>
+    <option value="go">go on, the staff answering</option></select></div>
   <button data-press="sc-sim" onclick="hockeyLeague.simulate()">Simulate</button>
   <div class="row"><label for="sc-to-month">Simulate to</label>
     <span><select id="sc-to-month"></select><select id="sc-to-day"></select></span></div>
@@ -406,6 +406,7 @@ const hockeyLeague = (() => {
       names = {};
       for (const [v, t] of pairs(await m.GetTeamList())) names[v] = t;
       $('sc-date').textContent = String(await m.GetDateFromDateIndex(0));
+      if (!simulating) $('sc-progress').textContent = $('sc-date').textContent;
       const toMonth = $('sc-to-month');
       if (!toMonth.options.length) {
         // The calendar's months are 0-11; the members take 1-12.
