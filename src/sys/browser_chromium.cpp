@@ -382,6 +382,7 @@ struct ChromiumBrowserHost::Browser {
     BrowserRequest word; // the script's word being played
     Clock::time_point created;
     Clock::time_point pressed; // when the script pressed the menu's button
+    std::string progress;      // the page's count of a long operation's reports
     // The program's objects the page holds, by the number it knows them by.
     std::vector<IDispatch*> handles;
 };
@@ -1456,12 +1457,21 @@ bool ChromiumBrowserHost::step(Browser& main) {
         return true;
     }
     // The step before has been done: the screen shown has filled itself in
-    // and no call of the page waits for its answer.
-    if (!Evaluate(main.name, "hockeyPages.settled() && __hockeyBridge.busy() === 0", &json)) {
+    // and no call of the page waits for its answer. A long operation that
+    // reports its progress (a simulated season) is waited for while it does.
+    if (!Evaluate(main.name,
+                  "hockeyPages.settled() && __hockeyBridge.busy() === 0 ? 'done' : "
+                  "String(hockeyPages.progressed ? hockeyPages.progressed() : 0)",
+                  &json)) {
         fail("the page cannot be read: " + json);
         return false;
     }
-    if (json != "true") {
+    if (json != "\"done\"") {
+        if (json != main.progress) {
+            if (!main.progress.empty())
+                main.pressed = Clock::now();
+            main.progress = json;
+        }
         const Clock::time_point since =
             main.pressed == Clock::time_point{} ? main.created : main.pressed;
         if (Clock::now() - since > std::chrono::milliseconds(options_.loadMs))

@@ -417,4 +417,128 @@ TEST_F(FrontEnd, ABrowserKilledMidSessionEndsTheProgramCleanly) {
     EXPECT_EQ(kill(-browser, 0), -1) << "nothing of the browser's group is left";
 }
 
+// A team's lines in a season league, through its pages in one run of the
+// program: the best lines made, a player of the first line swapped with one
+// of the second and saved; the league opened again from the saved leagues
+// shows the swap, and a player who is on a line already is refused a second
+// slot of it with the object's text. Then the team's game of today is
+// played on the ice (a short computer match in the offscreen window) and the
+// schedule shows its box score.
+TEST_F(FrontEnd, ALineChangeHoldsAndTheTeamsGameOnTheIceShowsOnTheSchedule) {
+    const std::string script =
+        "press:leagues press:lg-create choose:lc-name:Ice choose:lc-length:0 choose:lc-person:0 "
+        "press:lc-create press:sc-lines press:ln-best read:ln-grid press:ln-grid-0 press:ln-take "
+        "press:ln-grid-3 press:ln-swap read:ln-note read:ln-grid press:ln-save read:ln-note "
+        "shot:lines press:ln-back press:sc-back press:lg-grid-0 press:lg-open press:sc-lines "
+        "choose:ln-type:1 read:ln-grid press:ln-players-3 press:ln-grid-0 press:ln-put "
+        "read:ln-note "
+        "read:ln-grid press:ln-back choose:sc-days:game press:sc-sim read:sc-next press:sc-back "
+        "press:lg-back league:3:Ice:120 read:menu-note press:leagues press:lg-grid-0 press:lg-open "
+        "press:sc-schedule press:sd-last read:sd-note read:sd-box-grid shot:schedule quit";
+    const std::string log = dir / "lines.log";
+    const int status = std::system(
+        ("timeout 600 sh -c \"" + environment(script) + "\" >" + log + " 2>&1").c_str());
+    const std::string out = readAll(log);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    // The forward lines: a row a slot, four lines of three, each filled.
+    const std::vector<std::string> lines = pageTexts(out, "ln-grid");
+    ASSERT_EQ(lines.size(), 4u) << out;
+    std::vector<std::vector<std::string>> slots;
+    for (const std::string& grid : lines) {
+        std::vector<std::string> rows = split(grid, " / ");
+        ASSERT_EQ(rows.size(), 13u) << grid;
+        rows.erase(rows.begin());
+        slots.push_back(rows);
+    }
+    for (const std::string& row : slots[0])
+        EXPECT_EQ(row.find(" - "), std::string::npos) << "an empty slot: " << row;
+    // The first line's left wing and the second's went to each other's slot.
+    const auto player = [](const std::string& row) { return row.substr(row.rfind(". ") - 1); };
+    const std::vector<std::string> notes = pageTexts(out, "ln-note");
+    ASSERT_EQ(notes.size(), 3u) << out;
+    EXPECT_EQ(notes[0], "Swapped") << out;
+    EXPECT_EQ(notes[1], "Saved") << out;
+    EXPECT_EQ(player(slots[1][0]), player(slots[0][3])) << out;
+    EXPECT_EQ(player(slots[1][3]), player(slots[0][0])) << out;
+    for (std::size_t i : {1, 2, 4, 5, 6, 7, 8, 9, 10, 11})
+        EXPECT_EQ(slots[1][i], slots[0][i]) << i;
+    // Saved: the league read again has the swap; the refused put changed
+    // nothing and said why.
+    EXPECT_EQ(slots[2], slots[1]) << out;
+    EXPECT_FALSE(notes[2].empty()) << out;
+    EXPECT_NE(notes[2], "Done") << out;
+    EXPECT_EQ(slots[3], slots[2]) << out;
+    // Today's game, played on the ice and recorded: its box score shows the
+    // score the match ended with (away first, then home).
+    EXPECT_NE(pageText(out, "sc-next"), "none today") << out;
+    EXPECT_EQ(pageText(out, "menu-note"), "") << out;
+    int home = -1, away = -1;
+    const std::size_t at = out.find("last match: score ");
+    ASSERT_NE(at, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "last match: score %d-%d", &home, &away), 2) << out;
+    EXPECT_EQ(pageText(out, "sd-note"), "") << out;
+    const std::vector<std::string> box = split(pageText(out, "sd-box-grid"), " / ");
+    std::vector<int> totals;
+    for (const std::string& row : box)
+        if (const std::size_t eq = row.find(" = "); eq != std::string::npos)
+            totals.push_back(std::atoi(row.c_str() + eq + 3));
+    EXPECT_EQ(totals, (std::vector<int>{away, home})) << out;
+    const std::vector<std::string> shots = listFolder(dir / "shots");
+    for (const char* shot : {"-MainBrowser-lines.png", "-MainBrowser-schedule.png", "match.png"})
+        EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [&](const std::string& s) {
+            return s.ends_with(shot);
+        })) << shot;
+}
+
+// A franchise's year, through its pages in one run of the program: from the
+// office's season central, simulated toward the next season with the staff
+// answering the league's events (contracts and draft picks signed, trade
+// offers turned down) through the regular season and the playoffs; the
+// rookie draft stops it and is passed on its page by the scouts; simulated on,
+// the new season year ends it on the next season's first day, with no game
+// of the new season played yet.
+TEST_F(FrontEnd, AFranchiseIsSimulatedThroughItsDraftToTheNextSeason) {
+    const std::string script =
+        "press:franchise choose:fr-name:Office choose:fr-first:Ann choose:fr-last:Lee "
+        "choose:fr-team:3 press:fr-create press:gm-central read:sc-date choose:sc-events:go "
+        "choose:sc-days:next press:sc-sim read:sc-date read:sc-dialog-text shot:draft-day "
+        "press:sc-playoffs read:po-winner press:po-back press:sc-draft press:gr-auto "
+        "read:gm-round press:gr-back press:gm-central press:sc-continue read:sc-note read:sc-date "
+        "shot:next-season press:sc-standings read:st-grid quit";
+    const std::string log = dir / "franchise.log";
+    const int status = std::system(
+        ("timeout 900 sh -c \"" + environment(script) + "\" >" + log + " 2>&1").c_str());
+    const std::string out = readAll(log);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    const std::vector<std::string> dates = pageTexts(out, "sc-date");
+    ASSERT_EQ(dates.size(), 3u) << out;
+    const auto year = [](const std::string& date) {
+        return std::atoi(date.c_str() + date.rfind(' '));
+    };
+    // The draft comes after the playoffs, in June of the season's second year.
+    EXPECT_EQ(pageText(out, "sc-dialog-text"), "The rookie draft is here") << out;
+    EXPECT_EQ(dates[1].rfind("JUNE ", 0), 0u) << out;
+    EXPECT_EQ(year(dates[1]), year(dates[0]) + 1) << out;
+    const std::string champion = pageText(out, "po-winner");
+    EXPECT_FALSE(champion.empty() || champion == "not yet decided") << out;
+    EXPECT_EQ(pageText(out, "gm-round"), "The draft is over") << out;
+    // The next season's first day: October of the year the draft was in.
+    EXPECT_EQ(pageText(out, "sc-note"), "The next season has begun: " + dates[2]) << out;
+    EXPECT_EQ(dates[2].rfind("OCTOBER ", 0), 0u) << out;
+    EXPECT_EQ(year(dates[2]), year(dates[1])) << out;
+    // The new season's standings: every team, none with a game played.
+    const std::vector<std::string> rows = split(pageText(out, "st-grid"), " / ");
+    ASSERT_GT(rows.size(), 2u) << out;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::vector<std::string> cells = split(rows[r], " ");
+        ASSERT_GE(cells.size(), 8u) << rows[r];
+        EXPECT_EQ(cells[cells.size() - 6], "0") << rows[r];
+    }
+    const std::vector<std::string> shots = listFolder(dir / "shots");
+    for (const char* shot : {"-MainBrowser-draft-day.png", "-MainBrowser-next-season.png"})
+        EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [&](const std::string& s) {
+            return s.ends_with(shot);
+        })) << shot;
+}
+
 } // namespace

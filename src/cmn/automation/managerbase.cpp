@@ -7,6 +7,7 @@
 #include "cmn/automation/pagegrid.h"
 #include "cmn/automation/settingsobject.h"
 #include "cmn/automation/teamperformance.h"
+#include "cmn/db_/dbmanager.h"
 #include "cmn/db_/dbsession.h"
 #include "cmn/gameinterface/gameexecutor.h"
 #include "cmn/league/holder.h"
@@ -1461,6 +1462,10 @@ sys::HRESULT CZRVManagerBase::InvokeShared(std::int32_t id, sys::InvokeKind kind
 }
 
 sys::HRESULT CZRVManagerBase::ReportGame(sys::IDispatch*) {
+    // A match packs the database away and the front end's first frames
+    // bring it back: a page that reports before them brings it back itself.
+    if (dbManager* db = dbManager::Get(); db && !db->Loaded() && db->Create())
+        db->LoadMaster();
     // The recording and the save are one batch of queries.
     dbQueryGuard session;
     CGameExecutorManager* manager = GAMEEXEC_GetManager();

@@ -16,6 +16,7 @@ public:
 
 private:
     bool m_started = false;
+    std::uint32_t m_scopes = 0; // the master database's scope entries this session made
     std::uint32_t m_nesting = 0;
 };
 

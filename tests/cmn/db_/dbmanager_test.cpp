@@ -174,3 +174,31 @@ TEST_F(DbFixture, QuerySessionNests) {
     EXPECT_FALSE(s->Started());
     EXPECT_EQ(VRDB_engine().scopecount, scopes);
 }
+
+// A session begun while a match has the database packed away has no scope
+// entry; once the database is back, a statement inside it still finds it,
+// and the session's end leaves the engine's scopes as they were.
+TEST_F(DbFixture, ASessionBegunWhileTheDatabaseWasAwayFindsItWhenItIsBack) {
+    Start();
+    Job(DBJOB_LOADMASTER);
+    ASSERT_TRUE(manager->Loaded());
+    const std::uint32_t scopes = VRDB_engine().scopecount;
+    Job(DBJOB_RELEASEMASTER);
+    dbQuerySession* s = dbQuerySession::Get();
+    s->Begin();
+    EXPECT_EQ(VRDB_engine().scopecount, scopes) << "no database to put in scope";
+    Job(DBJOB_LOADMASTER);
+    ASSERT_TRUE(manager->Loaded());
+    {
+        dbQueryGuard inner;
+        VRDB_QueryResult r{};
+        std::int32_t game = -1;
+        EXPECT_EQ(
+            VRDB_query(&r, "select 'HCSL'.'XDNI' into %d4 from 'HCSL'\n", &game, VRDB_ENDMARK), 0u);
+        EXPECT_GT(r.rows, 0u);
+    }
+    EXPECT_TRUE(s->Started());
+    s->End();
+    EXPECT_FALSE(s->Started());
+    EXPECT_EQ(VRDB_engine().scopecount, scopes);
+}

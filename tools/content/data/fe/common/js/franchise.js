@@ -208,6 +208,15 @@ const franchise = (() => {
     });
   }
 
+  // The franchise's season central, entered with the office.
+  function central() {
+    return step('gm-note', 'Season central cannot be opened', async () => {
+      if (!office) return 'No franchise is open';
+      hockeyLeague.enterFranchise(office.manager);
+      return '';
+    });
+  }
+
   async function leaveOffice() {
     if (office) {
       const o = office;
@@ -549,7 +558,7 @@ const franchise = (() => {
     FantasyDraftTeamPositionsChanged() { if (drafting) fantasyGrids().catch(() => {}); },
   });
 
-  return {create, load, leaveCreation, fantasyPick, fantasyAuto, fantasyLeave, leaveOffice,
+  return {central, create, load, leaveCreation, fantasyPick, fantasyAuto, fantasyLeave, leaveOffice,
           upgrade, prices, tvContract, agentAsk, contractAsk, sign, offer, release, autoSign,
           draftPick, draftAuto, draftScouting, draftLeave};
 })();

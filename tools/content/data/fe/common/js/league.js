@@ -46,7 +46,12 @@ const hockeyLeague = (() => {
   <div class="row"><label for="sc-days">Simulate</label><select id="sc-days">
     <option value="1">one day</option><option value="3">three days</option>
     <option value="7">a week</option><option value="30">a month</option>
-    <option value="end">to the end of the regular season</option></select></div>
+    <option value="end">to the end of the regular season</option>
+    <option value="game">to your team's next game</option>
+    <option value="next">to the next season's first day</option></select></div>
+  <div class="row"><label for="sc-events">At a league event</label><select id="sc-events">
+    <option value="stop">stop and tell me</option>
+    <option value="go">go on, the staff answering</option></select></div>
   <button data-press="sc-sim" onclick="hockeyLeague.simulate()">Simulate</button>
   <div class="row"><label for="sc-to-month">Simulate to</label>
     <span><select id="sc-to-month"></select><select id="sc-to-day"></select></span></div>
@@ -54,6 +59,8 @@ const hockeyLeague = (() => {
   <button data-press="sc-next-game" onclick="hockeyLeague.simNextGame()">Simulate the next game</button>
   <button data-press="sc-round" onclick="hockeyLeague.simRound()">Simulate the playoff round</button>
   <button data-press="sc-stop" onclick="hockeyLeague.simStop()">Stop</button>
+  <div class="row"><label>Simulated to</label><span class="value" id="sc-progress"></span></div>
+  <button data-press="sc-lines" onclick="hockeyRoster.open(hockeyLeague.manager(), 'central')">Roster and lines</button>
   <button data-press="sc-standings" onclick="hockeyPages.show('sc-standings')">Standings</button>
   <button data-press="sc-leaders" onclick="hockeyPages.show('sc-leaders')">Scoring leaders</button>
   <button data-press="sc-schedule" onclick="hockeyPages.show('sc-schedule')">Schedule and results</button>
@@ -62,10 +69,12 @@ const hockeyLeague = (() => {
   <button data-press="sc-awards" onclick="hockeyPages.show('sc-awards')">Awards</button>
   <button data-press="sc-back" data-back onclick="hockeyLeague.leaveCentral()">Back</button>
   <div class="note" id="sc-note"></div>
+  <div class="ticker" id="sc-log"></div>
   <div class="dialog" id="sc-dialog" hidden>
     <div id="sc-dialog-text"></div>
     <button data-press="sc-accept" id="sc-accept" onclick="hockeyLeague.answerTrade(true)">Accept the trade</button>
     <button data-press="sc-reject" id="sc-reject" onclick="hockeyLeague.answerTrade(false)">Turn the trade down</button>
+    <button data-press="sc-draft" id="sc-draft" onclick="hockeyPages.show('gm-draft')">Go to the rookie draft</button>
     <button data-press="sc-continue" onclick="hockeyLeague.simContinue()">Simulate on</button>
     <button data-press="sc-ok" onclick="hockeyLeague.closeDialog()">OK</button>
   </div>
@@ -96,6 +105,7 @@ const hockeyLeague = (() => {
   <button data-press="sd-day" onclick="hockeyLeague.dayResults()">The chosen day's results</button>
   <table class="grid" id="sd-day-grid"></table>
   <button data-press="sd-box" onclick="hockeyLeague.boxScore()">The chosen game's box score</button>
+  <button data-press="sd-last" onclick="hockeyLeague.lastBoxScore()">The team's last game's box score</button>
   <table class="grid" id="sd-box-grid"></table>
   <button data-press="sd-back" data-back onclick="hockeyPages.show('central')">Back</button>
   <div class="note" id="sd-note"></div>
@@ -352,6 +362,10 @@ const hockeyLeague = (() => {
   // ---- season central ----
   let names = {};       // team id -> short name
   let simulating = false;
+  let home = 'leagues'; // the screen central's Back returns to
+  // A simulation to the next season's first day, which the new season
+  // year's event ends.
+  let goal = false;
   const central = $('central');
 
   async function enter(s) {
@@ -360,6 +374,22 @@ const hockeyLeague = (() => {
     if (!manager) throw new Error('the league has no season central');
     await manager.EnterCentral();
     simulating = false;
+    goal = false;
+    home = 'leagues';
+    hockeyPages.show('central');
+  }
+
+  // A franchise's central: its office has entered it already. Back from
+  // the office (the rookie draft's page), it is as it was left: a stopped
+  // simulation goes on from its dialog.
+  function enterFranchise(m) {
+    if (manager !== m) {
+      manager = m;
+      simulating = false;
+      goal = false;
+      $('sc-dialog').hidden = true;
+    }
+    home = 'gm';
     hockeyPages.show('central');
   }
 
@@ -376,6 +406,7 @@ const hockeyLeague = (() => {
       names = {};
       for (const [v, t] of pairs(await m.GetTeamList())) names[v] = t;
       $('sc-date').textContent = String(await m.GetDateFromDateIndex(0));
+      if (!simulating) $('sc-progress').textContent = $('sc-date').textContent;
       const toMonth = $('sc-to-month');
       if (!toMonth.options.length) {
         // The calendar's months are 0-11; the members take 1-12.
@@ -399,12 +430,32 @@ const hockeyLeague = (() => {
     }
   }
 
-  // A running simulation holds the screen unsettled until it ends.
+  // A running simulation holds the screen unsettled until it ends; the
+  // day it has reached shows each second meanwhile.
+  let polling = null;
   const running = (on) => {
     simulating = on;
     if (on) delete central.dataset.settled;
     else central.dataset.settled = '';
+    if (on && !polling) polling = setInterval(poll, 1000);
+    if (!on && polling) { clearInterval(polling); polling = null; }
   };
+  async function poll() {
+    try {
+      if (manager) $('sc-progress').textContent = String(await manager.GetDateFromDateIndex(0));
+      hockeyPages.progress();
+    } catch (e) {
+      $('sc-progress').textContent = why(e);
+    }
+  }
+
+  // The league's events as they came, the latest last.
+  const logged = [];
+  function log(text) {
+    logged.push($('sc-progress').textContent ? $('sc-progress').textContent + ': ' + text : text);
+    while (logged.length > 12) logged.shift();
+    $('sc-log').textContent = logged.join(' | ');
+  }
 
   async function startSim(what, start) {
     if (simulating) { say('sc-note', 'A simulation is running: stop it first'); return; }
@@ -419,19 +470,46 @@ const hockeyLeague = (() => {
     }
   }
 
+  const whats = {end: 'to the end of the regular season', game: "to your team's next game",
+                 next: "to the next season's first day"};
   function simulate() {
     const days = $('sc-days').value;
-    return startSim(days === 'end' ? 'to the end of the regular season' : days + ' day(s)',
-                    async (m) => {
+    return startSim(whats[days] || days + ' day(s)', async (m) => {
       const today = Number(await m.GetCurrentDateIndex());
       let target = today + Number(days);
       if (days === 'end') {
         target = Number(await m.GetFinalDateIndex());
         if (target < 0) return 'The regular season is over';
       }
+      if (days === 'game') return simToNextGame(m);
+      if (days === 'next') {
+        // Far past the season's last day: the new season year stops it.
+        goal = true;
+        await m.SimToDate(await seasonYear(m) + 2, 1, 1);
+        return '';
+      }
       await m.SimToDateIndex(target);
       return '';
     });
+  }
+
+  // To the day of the current team's next game, found in the calendar.
+  async function simToNextGame(m) {
+    const team = Number(await m.get('CurrentTeam'));
+    const game = Number(await m.GetLastGameID());
+    if (team < 0 || game < 0) return 'Your team has no game to come';
+    let year = Number(await m.get('CurrentYear')), month = Number(await m.get('CurrentMonth'));
+    for (let i = 0; i < 12; ++i) {
+      const entries = calendar();
+      await m.GetCalendarEntries(team, year, month, entries);
+      const day = entries.aCalendarEntry.findIndex((e) => e.nGameID === game);
+      if (day >= 0) {
+        await m.SimToDate(year, month, day + 1);
+        return '';
+      }
+      if (++month > 12) { month = 1; ++year; }
+    }
+    return 'Your team\'s next game is not in the calendar';
   }
 
   // A date of the season (October to September) by month and day.
@@ -469,6 +547,7 @@ const hockeyLeague = (() => {
   async function simStop() {
     try {
       await need().SimStop();
+      goal = false;
       running(false);
       await showCentral();
       say('sc-note', 'Stopped');
@@ -478,6 +557,7 @@ const hockeyLeague = (() => {
   }
 
   async function simContinue() {
+    if (simulating) { say('sc-note', 'A simulation is running: stop it first'); return; }
     closeDialog();
     try {
       running(true);
@@ -493,21 +573,26 @@ const hockeyLeague = (() => {
     try {
       if (manager) {
         if (simulating) await manager.SimStop();
-        await manager.ExitCentral();
+        // A franchise's office leaves central with the office.
+        if (home !== 'gm') await manager.ExitCentral();
       }
     } catch (e) {
       say('lg-note', why(e));
     }
     running(false);
+    goal = false;
     manager = null;
-    hockeyPages.show('leagues');
+    $('sc-dialog').hidden = true;
+    hockeyPages.show(home);
   }
 
-  // A league event's dialog; a trade offer also shows what is offered.
-  function dialog(text, trade) {
+  // A league event's dialog; a trade offer also shows what is offered, the
+  // rookie draft the way to its page.
+  function dialog(text, trade, draft) {
     running(false);
     $('sc-dialog-text').textContent = text;
     $('sc-accept').hidden = $('sc-reject').hidden = !trade;
+    $('sc-draft').hidden = !draft;
     $('sc-dialog').hidden = false;
     showCentral();
   }
@@ -598,10 +683,7 @@ const hockeyLeague = (() => {
       const y = await seasonYear(m);
       const mo = Number(month.value);
       const year = mo >= 10 ? y : y + 1;
-      const entries = {nDay: 0, nLength: -1, nWeekdayOfFirstOfMonth: 0, nDaysInMonth: 0,
-                       aCalendarEntry: many(31, () => ({nGameID: -1, bIsHomeGame: 0, nTeamID: -1,
-                                                         nOpponentTeamID: -1, nAwayScore: -1,
-                                                         nHomeScore: -1, nOutcome: -1}))};
+      const entries = calendar();
       await m.GetCalendarEntries(Number(team.value), year, mo, entries);
       const rows = [];
       entries.aCalendarEntry.forEach((e, day) => {
@@ -617,6 +699,12 @@ const hockeyLeague = (() => {
     });
   }
   for (const id of ['sd-team', 'sd-month']) $(id).addEventListener('change', () => showSchedule());
+
+  // A month of a team's calendar as GetCalendarEntries fills it.
+  const calendar = () => ({nDay: 0, nLength: -1, nWeekdayOfFirstOfMonth: 0, nDaysInMonth: 0,
+                           aCalendarEntry: many(31, () => ({nGameID: -1, bIsHomeGame: 0, nTeamID: -1,
+                                                             nOpponentTeamID: -1, nAwayScore: -1,
+                                                             nHomeScore: -1, nOutcome: -1}))});
 
   // A side of a game: its goals, the box score's total, once played.
   const side = () => ({nTeamID: -1, aGoals: unset(5)});
@@ -642,31 +730,54 @@ const hockeyLeague = (() => {
     return view('sd-note', async (m) => {
       const game = grids['sd-day-grid'].chosen(0) ?? grids['sd-grid'].chosen(4);
       if (game === null) throw new Error('choose a game first');
-      const lines = () => ({nTeamID: -1, aGoals: unset(5), aShots: unset(5), nNumPlayers: 0,
-                            nNumGoalies: 0,
-                            aPlayerStats: many(26, () => ({nPlayerID: -1, nGoals: 0, nAssists: 0,
-                                                           nPlusMinus: 0, nShots: 0})),
-                            aGoalieStats: many(3, () => ({nPlayerID: -1, sWinLoss: '',
-                                                          nShotsAgainst: 0, nGoalsAgainst: 0,
-                                                          nMinutes: 0}))});
-      const home = lines(), away = lines();
-      await m.GetGameBoxScore(Number(game), home, away);
-      const rows = [];
-      for (const s of [away, home]) {
-        const name = names[s.nTeamID] || s.nTeamID;
-        const played = s.aGoals[4] >= 0;
-        rows.push([name, played ? s.aGoals.slice(0, 4).join(' ') + ' = ' + s.aGoals[4] : 'not played',
-                   played ? s.aShots[4] + ' shots' : '', '']);
-        const player = async (id) => String((await m.GetPlayerShortName(id)) || id);
-        for (const p of s.aPlayerStats.slice(0, s.nNumPlayers))
-          rows.push(['', await player(p.nPlayerID), p.nGoals + ' G ' + p.nAssists + ' A',
-                     p.nShots + ' shots']);
-        for (const p of s.aGoalieStats.slice(0, s.nNumGoalies))
-          rows.push(['', await player(p.nPlayerID), p.sWinLoss,
-                     p.nGoalsAgainst + ' of ' + p.nShotsAgainst + ' shots']);
-      }
-      table('sd-box-grid', ['Team', 'Goals', 'Shots', ''], rows);
+      await showBox(m, Number(game));
     });
+  }
+
+  // The chosen team's latest played game of the season, month by month back.
+  function lastBoxScore() {
+    return view('sd-note', async (m) => {
+      const team = Number($('sd-team').value);
+      let year = Number(await m.get('CurrentYear')), month = Number(await m.get('CurrentMonth'));
+      for (let i = 0; i < 12; ++i) {
+        const entries = calendar();
+        await m.GetCalendarEntries(team, year, month, entries);
+        const played = entries.aCalendarEntry.filter((e) => e.nGameID >= 0 && e.nHomeScore >= 0);
+        if (played.length) {
+          await showBox(m, played[played.length - 1].nGameID);
+          return;
+        }
+        if (--month < 1) { month = 12; --year; }
+      }
+      throw new Error('the team has played no game yet');
+    });
+  }
+
+  async function showBox(m, game) {
+    const lines = () => ({nTeamID: -1, aGoals: unset(5), aShots: unset(5), nNumPlayers: 0,
+                          nNumGoalies: 0,
+                          aPlayerStats: many(26, () => ({nPlayerID: -1, nGoals: 0, nAssists: 0,
+                                                         nPlusMinus: 0, nShots: 0})),
+                          aGoalieStats: many(3, () => ({nPlayerID: -1, sWinLoss: '',
+                                                        nShotsAgainst: 0, nGoalsAgainst: 0,
+                                                        nMinutes: 0}))});
+    const home = lines(), away = lines();
+    await m.GetGameBoxScore(game, home, away);
+    const rows = [];
+    for (const s of [away, home]) {
+      const name = names[s.nTeamID] || s.nTeamID;
+      const played = s.aGoals[4] >= 0;
+      rows.push([name, played ? s.aGoals.slice(0, 4).join(' ') + ' = ' + s.aGoals[4] : 'not played',
+                 played ? s.aShots[4] + ' shots' : '', '']);
+      const player = async (id) => String((await m.GetPlayerShortName(id)) || id);
+      for (const p of s.aPlayerStats.slice(0, s.nNumPlayers))
+        rows.push(['', await player(p.nPlayerID), p.nGoals + ' G ' + p.nAssists + ' A',
+                   p.nShots + ' shots']);
+      for (const p of s.aGoalieStats.slice(0, s.nNumGoalies))
+        rows.push(['', await player(p.nPlayerID), p.sWinLoss,
+                   p.nGoalsAgainst + ' of ' + p.nShotsAgainst + ' shots']);
+    }
+    table('sd-box-grid', ['Team', 'Goals', 'Shots', ''], rows);
   }
 
   function showNews() {
@@ -751,18 +862,70 @@ const hockeyLeague = (() => {
     PlayoffsDetermined: 'The playoff teams are known',
     TVContract: 'A TV contract is offered',
   };
-  const leagueEvents = {
-    SimCompleted() {
+  // What the staff does for the person at an event, simulating on: the
+  // general manager's object signs (a franchise's); trade offers are turned
+  // down. The rookie draft, the end of a career or of the league always stop.
+  const staff = {
+    MustSignContracts: (gm) => gm && gm.AutoSignAllUnsignedContracts(),
+    ContractsExpired: (gm) => gm && gm.AutoSignAllUnsignedContracts(),
+    UnsignedDraftPicks: (gm) => gm && gm.AutoSignUnsignedDraftPicks(),
+    TradeOffer: async () => manager.RejectTradePending(Number(await manager.get('CurrentTeam'))),
+  };
+  const stops = new Set(['RookieDraft', 'EndGame', 'LeagueCompleted']);
+  let signedOn = ''; // the day contracts were last signed for a simulation going on
+
+  async function milestone(name, text) {
+    log(text);
+    const wasRunning = simulating;
+    if (name === 'YearReset' && goal) {
+      goal = false;
       running(false);
-      showCentral().then(() => say('sc-note', 'Simulated to ' + $('sc-date').textContent));
-    },
+      await showCentral();
+      say('sc-note', 'The next season has begun: ' + $('sc-date').textContent);
+      return;
+    }
+    if (!wasRunning || $('sc-events').value !== 'go' || stops.has(name)) {
+      if (name === 'TradeOffer') tradeOffer();
+      else dialog(text, false, name === 'RookieDraft' && home === 'gm');
+      return;
+    }
+    try {
+      const m = need();
+      if (staff[name]) {
+        // Contracts still short after signing would stop every day again.
+        const today = String(await m.GetCurrentDateIndex());
+        if (name === 'MustSignContracts' && signedOn === today) {
+          dialog(text + ': the staff could not sign enough players', false);
+          return;
+        }
+        if (name === 'MustSignContracts') signedOn = today;
+        const gm = home === 'gm' ? await m.get('GMManagerInterface') : null;
+        await staff[name](gm);
+        log(name === 'TradeOffer' ? 'The offer was turned down' : 'The staff signed them');
+      }
+      await m.SimContinue();
+    } catch (e) {
+      dialog(text + ': ' + why(e), false);
+    }
+  }
+
+  // A finished simulation.
+  function completed() {
+    goal = false;
+    running(false);
+    showCentral().then(() => say('sc-note', 'Simulated to ' + $('sc-date').textContent));
+  }
+
+  const leagueEvents = {
+    SimCompleted() { completed(); },
     NextGameChanged() { showCentral(); },
     LeagueStatsChanged() {},
     JustCreate() { say('sc-note', 'The league is created'); },
     JustLoad() { say('sc-note', 'The league is loaded'); },
-    TradeOffer() { tradeOffer(); },
   };
-  for (const [name, text] of Object.entries(milestones)) leagueEvents[name] = () => dialog(text, false);
+  for (const [name, text] of Object.entries(milestones)) leagueEvents[name] = () => milestone(name, text);
+  milestones.TradeOffer = 'A trade is offered';
+  leagueEvents.TradeOffer = () => milestone('TradeOffer', milestones.TradeOffer);
 
   // The main page's event table (its script's "events") gets these once
   // every script has run.
@@ -771,5 +934,6 @@ const hockeyLeague = (() => {
   });
 
   return {open, remove, putTeam, create, leaveCreate, simulate, simulateTo, simRound, simNextGame, simStop,
-          simContinue, leaveCentral, answerTrade, closeDialog, dayResults, boxScore};
+          simContinue, leaveCentral, answerTrade, closeDialog, dayResults, boxScore, lastBoxScore,
+          enterFranchise, manager: () => manager};
 })();

@@ -217,6 +217,12 @@ const hockeyPages = (() => {
     }
   }
 
+  // A long operation's progress: the page counts each report, so that a
+  // step waiting for it sees that it goes on.
+  let reports = 0;
+  const progress = () => { ++reports; };
+  const progressed = () => reports;
+
   // What an automation error says to a person.
   const why = (e) => (e && e.message) || String(e);
 
@@ -239,5 +245,6 @@ const hockeyPages = (() => {
     })();
   };
 
-  return {root, show, settled, press, choose, key, why, title, Grid, Picture, holdKeys};
+  return {root, show, settled, press, choose, key, why, title, Grid, Picture, holdKeys, progress,
+          progressed};
 })();
