@@ -2,6 +2,7 @@
 // their buttons pressed as a person presses them, the match they start shown
 // in an offscreen window, and the front end back after it. Skipped only where
 // chromium is not installed.
+#include "support/free_ports.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -414,3 +416,115 @@ TEST_F(FrontEnd, ABrowserKilledMidSessionEndsTheProgramCleanly) {
 }
 
 } // namespace
+
+namespace {
+
+// Two programs on one machine, each with its own settings, instance lock,
+// browser profile and pictures, hosting on one loopback port.
+class OnlineFrontEnds : public FrontEnd {
+protected:
+    std::string side(const std::string& name, const std::string& script) const {
+        const std::string home = dir / name;
+        mkdir(home.c_str(), 0700);
+        std::ostringstream c;
+        c << "cd " << (dir / "tree") << " && exec env -u DISPLAY -u WAYLAND_DISPLAY"
+          << " XDG_CONFIG_HOME=" << home << " XDG_DATA_HOME=" << home << " XDG_RUNTIME_DIR=" << home
+          << " XDG_CACHE_HOME=" << home << "/cache"
+          << " HOME=" << home << " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy"
+          << " HOCKEY_AUDIO=null LSAN_OPTIONS=detect_leaks=0 HOCKEY_BROWSER=headless"
+          << " HOCKEY_FRONTEND_SHOTS=" << home << "/shots ZRV2004_GAME_PORT=" << port
+          << " HOCKEY_FRONTEND='" << script << "' " << HOCKEY_BINARY;
+        return c.str();
+    }
+    int port = testsupport::FreeLoopbackPorts(2);
+};
+
+} // namespace
+
+// An online exhibition between two programs, each from its pages: one hosts
+// a game with a password; the other is refused a game name too long to host
+// and a join without the password, each refusal said on its page, then joins
+// with it. They chat, each choosing its team and readying it, and the match
+// they agreed plays in both windows in step; the host's front end then hosts
+// again and quits from the open lobby.
+TEST_F(OnlineFrontEnds, TwoProgramsHostJoinChatAndPlayOneMatchFromTheirPages) {
+    const std::string hostLog = dir / "host.log", joinLog = dir / "join.log";
+    const std::string host =
+        "press:online choose:on-name:Host choose:on-password:secret choose:on-max:2 "
+        "press:on-host read:ol-role shot:online-lobby wait:ol-users:Guest "
+        "wait:ol-chat:HelloHost choose:ol-say:HelloGuest press:ol-send choose:ol-team:1 "
+        "press:ol-ready ticks:150 wait:menu-note:over read:menu-note press:online "
+        "press:on-host read:ol-role quit";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string command =
+            "timeout 600 sh -c \"" + side("host", host) + "\" >" + hostLog + " 2>&1";
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reap{pid};
+    // The joiner starts once the host's lobby shows.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (pageText(readAll(hostLog), "ol-role").empty() &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_NE(pageText(readAll(hostLog), "ol-role"), "") << readAll(hostLog);
+
+    const std::string join =
+        "press:online choose:on-name:Guest choose:on-game:ABCDEFGHIJKLMNOP press:on-host "
+        "read:on-note choose:on-address:127.0.0.1 press:on-join wait:on-note:refused "
+        "read:on-note choose:on-join-password:secret press:on-join wait:ol-users:Host "
+        "read:ol-users choose:ol-say:HelloHost press:ol-send wait:ol-chat:HelloGuest "
+        "read:ol-chat shot:online-lobby choose:ol-team:2 press:ol-ready ticks:150 "
+        "wait:menu-note:over read:menu-note quit";
+    const int joined = std::system(
+        ("timeout 600 sh -c \"" + side("join", join) + "\" >" + joinLog + " 2>&1").c_str());
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    reap.pid = -1;
+    const std::string hostOut = readAll(hostLog), joinOut = readAll(joinLog);
+    ASSERT_TRUE(WIFEXITED(joined) && WEXITSTATUS(joined) == 0) << joinOut;
+    // The host's quit from its second lobby ended the program cleanly.
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << hostOut;
+
+    EXPECT_EQ(pageText(hostOut, "ol-role").rfind("Host, hosting on ", 0), 0u) << hostOut;
+    const std::vector<std::string> notes = pageTexts(joinOut, "on-note");
+    ASSERT_EQ(notes.size(), 2u) << joinOut;
+    EXPECT_EQ(notes[0],
+              "The game cannot be hosted: the game needs a name of at most 15 characters");
+    EXPECT_EQ(notes[1].rfind("The game cannot be joined: the host refused the join", 0), 0u)
+        << notes[1];
+    EXPECT_EQ(pageText(joinOut, "ol-users"), "Host, Guest") << joinOut;
+    // Each line reached the other side's page.
+    EXPECT_EQ(pageText(joinOut, "ol-chat"), "HelloHost / HelloGuest") << joinOut;
+    // One match, its teams the ones each side chose, played to its length on
+    // both sides: a side out of step would have ended it early.
+    for (const std::string* out : {&hostOut, &joinOut}) {
+        EXPECT_EQ(pageText(*out, "menu-note"), "The online game is over") << *out;
+        EXPECT_NE(out->find(" ticks 150\n"), std::string::npos) << *out;
+        EXPECT_EQ(out->find("out of step"), std::string::npos) << *out;
+    }
+    const auto teams = [](const std::string& out) {
+        const std::size_t at = out.find("last match teams: ");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    EXPECT_NE(teams(hostOut), "");
+    EXPECT_EQ(teams(hostOut), teams(joinOut));
+    EXPECT_EQ(pageTexts(hostOut, "ol-role").size(), 2u) << hostOut;
+    for (const char* name : {"host", "join"}) {
+        const std::vector<std::string> shots = listFolder(dir / (std::string(name) + "/shots"));
+        for (const char* shot : {"-MainBrowser-online-lobby.png", "match.png"})
+            EXPECT_TRUE(std::any_of(shots.begin(), shots.end(),
+                                    [&](const std::string& s) { return s.ends_with(shot); }))
+                << name << " " << shot;
+    }
+}
