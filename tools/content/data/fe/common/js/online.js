@@ -56,6 +56,35 @@ const hockeyOnline = (() => {
   <button data-press="ol-unready" onclick="hockeyOnline.unready()">Not ready</button>
   <button data-press="ol-leave" data-back onclick="hockeyOnline.leaveGame()">Leave the game</button>
   <div class="note" id="ol-note"></div>
+</section>
+
+<section class="screen" id="online-league">
+  <h2>Online league</h2>
+  <h3>Be the commissioner</h3>
+  <div class="row"><label for="og-kind">Your hosted leagues</label><select id="og-kind"></select></div>
+  <table class="grid" id="og-hosted"></table>
+  <div class="row"><label for="og-commish-password">Password</label><input id="og-commish-password" maxlength="15"></div>
+  <button data-press="og-serve" onclick="hockeyOnline.serve()">Host the chosen league</button>
+  <button data-press="og-stop" onclick="hockeyOnline.stopServing()">Stop hosting</button>
+  <h3>Play in a league</h3>
+  <div class="row"><label for="og-join-kind">League kind</label><select id="og-join-kind"></select></div>
+  <div class="row"><label for="og-name">League name</label><input id="og-name" maxlength="40"></div>
+  <div class="row"><label for="og-address">Commissioner's address</label><input id="og-address" maxlength="99"></div>
+  <div class="row"><label for="og-password">Password</label><input id="og-password" maxlength="15"></div>
+  <button data-press="og-join" onclick="hockeyOnline.joinLeague()">Join the league</button>
+  <div class="row"><label>League</label><span class="value" id="og-status"></span></div>
+  <button data-press="og-download" onclick="hockeyOnline.request('GetLeagueData')">Download the league</button>
+  <button data-press="og-update" onclick="hockeyOnline.request('GetLeagueUpdate')">Send my games and fetch the results</button>
+  <button data-press="og-list" onclick="hockeyOnline.request('GetLeagueGameList')">Fetch today's games</button>
+  <table class="grid" id="og-games"></table>
+  <div class="row"><label for="og-team-password">Team password</label><input id="og-team-password" maxlength="8"></div>
+  <button data-press="og-checkout" onclick="hockeyOnline.checkOut()">Check out the chosen game's team</button>
+  <table class="grid" id="og-held"></table>
+  <button data-press="og-checkin" onclick="hockeyOnline.checkIn()">Check in the chosen team</button>
+  <div class="row"><label>Team</label><span class="value" id="og-team"></span></div>
+  <button data-press="og-leave" onclick="hockeyOnline.leaveLeague()">Leave the league</button>
+  <button data-press="og-back" data-back onclick="hockeyOnline.leaveLeagueScreen()">Back</button>
+  <div class="note" id="og-note"></div>
 </section>`;
   document.body.insertAdjacentHTML('beforeend', screens);
 
@@ -389,6 +418,226 @@ const hockeyOnline = (() => {
     }
   }
 
+  // ---- the online league ----
+  const hostedKinds = [[11, 'Season'], [13, 'Playoffs'], [15, 'Tournament'], [17, 'Elite league'],
+                       [19, 'Liiga'], [21, 'Group league']];
+  for (const [kind, text] of hostedKinds) {
+    $('og-kind').add(new Option(text, String(kind)));
+    $('og-join-kind').add(new Option(text, String(kind + 1)));
+  }
+  const hosted = new hockeyPages.Grid($('og-hosted'));
+  const games = new hockeyPages.Grid($('og-games'));
+  const held = new hockeyPages.Grid($('og-held'));
+  const leagueServer = () => root.get('LeagueServerInterface');
+  let joiningLeague = false; // the join under way is a league's
+  let update = null;         // the joined league's update object
+
+  async function showHosted() {
+    try {
+      await (await leagueServer()).InitOnlineLeagueGrid(hosted, Number($('og-kind').value));
+      if (!hosted.GetRowCount()) say('og-note', 'No hosted league of this kind is saved');
+    } catch (e) {
+      say('og-note', 'The leagues cannot be listed: ' + why(e));
+    }
+  }
+  $('og-kind').addEventListener('change', () => showHosted());
+
+  async function showLeagueScreen() {
+    say('og-note', '');
+    if (!$('og-address').value)
+      $('og-address').value = String(await (await comm()).GetLastIPAddress() || '');
+    await showHosted();
+  }
+
+  async function serve() {
+    const id = hosted.chosen(0);
+    if (!id) {
+      say('og-note', 'Choose a league first');
+      return;
+    }
+    try {
+      const server = await leagueServer();
+      await server.LoadLeagueInternal(Number($('og-kind').value), id);
+      if (hockey.code() === 1) throw new Error('the league cannot be loaded');
+      const c = await comm();
+      const success = Number(await c.CreateCommissioner($('og-commish-password').value));
+      if (success !== 0) {
+        say('og-note', 'The league cannot be hosted: ' + refusal(success));
+        return;
+      }
+      say('og-note', 'Hosting ' + id + ' on ' + (await c.GetLocalIPAddress()));
+    } catch (e) {
+      say('og-note', 'The league cannot be hosted: ' + why(e));
+    }
+  }
+
+  async function stopServing() {
+    try {
+      await (await comm()).ShutdownCommissioner();
+      say('og-note', 'The league is no longer hosted');
+    } catch (e) {
+      say('og-note', why(e));
+    }
+  }
+
+  // The league object of the joined kind: the league downloaded before,
+  // loaded, or a new one joining to download it. Its update object lists
+  // the games and checks teams out and in.
+  let downloaded = false;
+  async function openJoined(server) {
+    const kind = Number($('og-join-kind').value);
+    const loaded = await server.LoadLeagueInternal(kind, $('og-name').value)
+      .then(() => hockey.code() !== 1, () => false);
+    if (!loaded) await server.JoinLeagueInternal(kind);
+    update = await (await server.get('LeagueDispatch')).get('UpdateInterface');
+  }
+
+  async function joinLeague() {
+    if (!$('og-name').value) {
+      say('og-note', "Type the league's name");
+      return;
+    }
+    say('og-note', 'Joining...');
+    try {
+      const server = await leagueServer();
+      downloaded = false;
+      await openJoined(server);
+      if (!update) throw new Error('the league kind cannot be joined');
+      const success = Number(await (await comm()).JoinServer($('og-address').value,
+                                                             $('og-password').value, 1, 0));
+      if (success !== 0) {
+        say('og-note', 'The league cannot be joined: ' + refusal(success));
+        return;
+      }
+      joiningLeague = true;
+    } catch (e) {
+      say('og-note', 'The league cannot be joined: ' + why(e));
+    }
+  }
+
+  async function joinedLeague() {
+    joiningLeague = false;
+    try {
+      const c = await comm();
+      await c.CreateOnlineLeagueClient();
+      await update.EnterUpdate();
+      say('og-status', 'Joined');
+      say('og-note', 'Download the league, or fetch its games');
+    } catch (e) {
+      say('og-note', why(e));
+    }
+  }
+
+  async function request(member) {
+    try {
+      if (!update) throw new Error('join a league first');
+      await (await comm())[member]();
+      say('og-note', 'Asked the commissioner...');
+    } catch (e) {
+      say('og-note', why(e));
+    }
+  }
+
+  // The page objects the update object writes into: every property made
+  // first, as many game places as a day can have.
+  const gameList = () => {
+    const list = {};
+    for (let i = 0; i < 64; ++i)
+      list[String(i)] = {OwnerTeamID: -1, HomeTeamID: -1, AwayTeamID: -1, HomeUserName: '',
+                         AwayUserName: '', IsAvailable: false};
+    return {Games: list, NumGames: 0, Date: ''};
+  };
+  const fillGames = (grid, page) => {
+    grid.ResetColumns();
+    ['Offered team', 'Home', 'Home player', 'Away', 'Away player'].forEach((h, c) => grid.SetColumn(c, h));
+    grid.ClearRows();
+    for (let i = 0; i < page.NumGames; ++i) {
+      const g = page.Games[String(i)];
+      [g.OwnerTeamID, g.HomeTeamID, g.HomeUserName, g.AwayTeamID, g.AwayUserName].forEach((v, c) => {
+        grid.SetCell(i, c, String(v), -1);
+        grid.SetCell(i, c, String(g.OwnerTeamID), 1);
+      });
+    }
+  };
+
+  async function showGames() {
+    if (!update) return;
+    try {
+      const all = gameList(), mine = gameList();
+      await update.GetScheduledGames(all);
+      await update.GetCheckedOutGames(mine);
+      fillGames(games, all);
+      fillGames(held, mine);
+      const inUpdate = Number(await update.IsInUpdate());
+      say('og-status', (inUpdate ? 'Joined, ' : '') + all.Date + ': ' + all.NumGames + ' games, ' +
+          mine.NumGames + ' of your teams');
+    } catch (e) {
+      say('og-note', 'The games cannot be shown: ' + why(e));
+    }
+  }
+
+  async function showTeam(team) {
+    const info = {nTeamID: -1, sFullTeamName: '', sCityName: '', sArenaName: ''};
+    await update.GetTeamInfo(team, info);
+    $('og-team').textContent = info.sFullTeamName ? info.sFullTeamName + ', ' + info.sArenaName : '';
+  }
+
+  async function checkOut() {
+    const team = games.chosen(0);
+    if (team === null || !update) {
+      say('og-note', 'Choose a game first');
+      return;
+    }
+    try {
+      await showTeam(Number(team));
+      // Every team may have one; a team without leaves the field empty.
+      const password = $('og-team-password').value;
+      const asks = Number(await update.TeamHasPassword(Number(team)));
+      await update.AcquireTeam(Number(team), password);
+      say('og-note', 'Checking the team out' + (asks && !password ? ' without a password...' : '...'));
+    } catch (e) {
+      say('og-note', why(e));
+    }
+  }
+
+  async function checkIn() {
+    const team = held.chosen(0);
+    if (team === null || !update) {
+      say('og-note', 'Choose one of your teams first');
+      return;
+    }
+    try {
+      await update.ReleaseTeam(Number(team));
+      say('og-note', 'Checking the team in...');
+    } catch (e) {
+      say('og-note', why(e));
+    }
+  }
+
+  // Leaving saves the joined league and ends the connection.
+  async function leaveLeague() {
+    try {
+      if (update) {
+        await update.GetLeagueID();
+        await update.ExitUpdate();
+      }
+      await (await comm()).ShutdownOnlineLeagueClient();
+    } catch (e) {
+      say('og-note', why(e));
+    }
+    update = null;
+  }
+
+  async function leaveLeagueScreen() {
+    try {
+      await (await leagueServer()).ShutdownOnlineLeagueGrid();
+    } catch (e) {
+      say('og-note', why(e));
+    }
+    hockeyPages.show('online');
+  }
+
+  $('online-league').onshow = () => showLeagueScreen();
   $('online').onshow = () => showOnline();
   $('online-lobby').onshow = () => showLobby();
 
@@ -407,17 +656,58 @@ const hockeyOnline = (() => {
       comm().then((c) => c.get('ConnectionType'))
         .then((t) => { $('on-connection').value = String(t); }).catch(() => {});
     },
-    ClientConnected() { hockeyPages.show('online-lobby'); },
+    ClientConnected() {
+      if (joiningLeague) joinedLeague();
+      else hockeyPages.show('online-lobby');
+    },
     ClientConnectFailed() {
+      const league = joiningLeague;
+      joiningLeague = false;
       comm().then((c) => c.JoinError()).then((code) => {
+        const text = joinErrors[Number(code)] || 'error ' + code;
+        if (league) {
+          say('og-note', 'The league cannot be joined: ' + text);
+          return;
+        }
         hockeyPages.show('online');
-        say('on-note', 'The game cannot be joined: ' +
-            (joinErrors[Number(code)] || 'error ' + code));
+        say('on-note', 'The game cannot be joined: ' + text);
       }).catch((e) => say('on-note', why(e)));
     },
     ChatUpdated() { if (inLobby()) showChat().catch(() => {}); },
     ChatUsersUpdated() { if (inLobby()) showUsers().catch(() => {}); },
-    ShutdownComplete() { say('og-note', 'The league connection is closed'); },
+    ShutdownComplete() {
+      say('og-status', '');
+      say('og-note', 'The league connection is closed');
+    },
+    ReceivedLeague() { say('og-note', 'The league has arrived'); },
+    DownloadStarted() { say('og-note', 'Downloading the league...'); },
+    DownloadComplete() {
+      downloaded = true;
+      say('og-note', 'The league is downloaded');
+    },
+    GamesUpdated() {
+      say('og-note', "The games are up to date");
+      showGames();
+    },
+    Updating() { say('og-note', 'Updating the league...'); },
+    DoneUpdating() {
+      say('og-note', 'The league is up to date');
+      showGames();
+    },
+    // A first download ends the connection: the league, now kept here, is
+    // joined again to play in it.
+    AbortServer() {
+      say('og-status', '');
+      if (!downloaded) {
+        say('og-note', 'The commissioner closed the connection');
+        return;
+      }
+      downloaded = false;
+      comm().then((c) => c.ShutdownOnlineLeagueClient()).then(leagueServer).then(openJoined).then(
+        () => say('og-note', 'The league is downloaded: join it again to play in it'),
+        (e) => say('og-note', 'The downloaded league cannot be opened: ' + why(e)));
+    },
+    CheckoutFailed() { say('og-note', 'The team cannot be checked out: its password or another player holds it'); },
     ReceivedGameSetup() { if (inLobby()) showMatch().catch(() => {}); },
     HomeTeamChanged() { if (inLobby()) showMatch().catch(() => {}); },
     AwayTeamChanged() { if (inLobby()) showMatch().catch(() => {}); },
@@ -441,5 +731,6 @@ const hockeyOnline = (() => {
   }).catch(() => {});
 
   return {host, join, joinSelected, addServer, find, cancelJoin, leave, say: sayLine, ready,
-          unready, leaveGame};
+          unready, leaveGame, serve, stopServing, joinLeague, request, checkOut, checkIn,
+          leaveLeague, leaveLeagueScreen};
 })();
