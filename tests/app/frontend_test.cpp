@@ -445,16 +445,26 @@ protected:
 // a game with a password; the other is refused a game name too long to host
 // and a join without the password, each refusal said on its page, then joins
 // with it. They chat, each choosing its team and readying it, and the match
-// they agreed plays in both windows in step; the host's front end then hosts
-// again and quits from the open lobby.
-TEST_F(OnlineFrontEnds, TwoProgramsHostJoinChatAndPlayOneMatchFromTheirPages) {
+// they agreed plays in both windows in step. The host then opens a game and
+// leaves it, and hosts a saved online league as its commissioner; a third
+// program joins that league, downloads it, checks a team of the day's games
+// out and in and leaves, which the commissioner's page tells. The host ends
+// by quitting from a lobby it opened again.
+TEST_F(OnlineFrontEnds, TwoProgramsPlayAnOnlineMatchAndAThirdFollowsAnOnlineLeague) {
+    ASSERT_EQ(std::system((std::string(HOCKEY_SEASONRUN) + " " + (dir / "tree") + " " +
+                           (dir / "host") + " create 10 Net >/dev/null")
+                              .c_str()),
+              0);
     const std::string hostLog = dir / "host.log", joinLog = dir / "join.log";
     const std::string host =
         "press:online choose:on-name:Host choose:on-password:secret choose:on-max:2 "
         "press:on-host read:ol-role shot:online-lobby wait:ol-users:Guest "
         "wait:ol-chat:HelloHost choose:ol-say:HelloGuest press:ol-send choose:ol-team:1 "
         "press:ol-ready ticks:150 wait:menu-note:over read:menu-note press:online "
-        "press:on-host read:ol-role quit";
+        "press:on-host read:ol-role press:ol-leave press:on-league press:og-hosted-0 "
+        "choose:og-commish-password:pw press:og-serve read:og-note wait:og-chat:Bye "
+        "read:og-chat shot:commissioner press:og-stop press:og-back press:on-host read:ol-role "
+        "quit";
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -472,12 +482,14 @@ TEST_F(OnlineFrontEnds, TwoProgramsHostJoinChatAndPlayOneMatchFromTheirPages) {
             }
         }
     } reap{pid};
-    // The joiner starts once the host's lobby shows.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while (pageText(readAll(hostLog), "ol-role").empty() &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_NE(pageText(readAll(hostLog), "ol-role"), "") << readAll(hostLog);
+    // Each next program starts once the host's page shows what it needs.
+    const auto awaitHost = [&](const std::string& id) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (pageText(readAll(hostLog), id).empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return !pageText(readAll(hostLog), id).empty();
+    };
+    ASSERT_TRUE(awaitHost("ol-role")) << readAll(hostLog);
 
     const std::string join =
         "press:online choose:on-name:Guest choose:on-game:ABCDEFGHIJKLMNOP press:on-host "
@@ -488,12 +500,26 @@ TEST_F(OnlineFrontEnds, TwoProgramsHostJoinChatAndPlayOneMatchFromTheirPages) {
         "wait:menu-note:over read:menu-note quit";
     const int joined = std::system(
         ("timeout 600 sh -c \"" + side("join", join) + "\" >" + joinLog + " 2>&1").c_str());
+    const std::string joinOut = readAll(joinLog);
+    ASSERT_TRUE(WIFEXITED(joined) && WEXITSTATUS(joined) == 0) << joinOut;
+
+    ASSERT_TRUE(awaitHost("og-note")) << readAll(hostLog);
+    const std::string follow =
+        "press:online choose:on-name:Fan press:on-league choose:og-address:127.0.0.1 "
+        "choose:og-password:pw choose:og-join-kind:12 choose:og-name:Net press:og-join "
+        "wait:og-status:Joined press:og-download wait:og-note:kept press:og-list wait:og-mine:0 "
+        "read:og-games press:og-games-0 press:og-checkout wait:og-mine:1 read:og-team "
+        "read:og-held shot:online-league press:og-held-0 press:og-checkin wait:og-mine:0 "
+        "choose:og-say:Bye press:og-send press:og-leave wait:og-note:closed quit";
+    const std::string clientLog = dir / "client.log";
+    const int followed = std::system(
+        ("timeout 600 sh -c \"" + side("client", follow) + "\" >" + clientLog + " 2>&1").c_str());
+    const std::string clientOut = readAll(clientLog);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     reap.pid = -1;
-    const std::string hostOut = readAll(hostLog), joinOut = readAll(joinLog);
-    ASSERT_TRUE(WIFEXITED(joined) && WEXITSTATUS(joined) == 0) << joinOut;
-    // The host's quit from its second lobby ended the program cleanly.
+    const std::string hostOut = readAll(hostLog);
+    ASSERT_TRUE(WIFEXITED(followed) && WEXITSTATUS(followed) == 0) << clientOut << hostOut;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << hostOut;
 
     EXPECT_EQ(pageText(hostOut, "ol-role").rfind("Host, hosting on ", 0), 0u) << hostOut;
@@ -519,12 +545,30 @@ TEST_F(OnlineFrontEnds, TwoProgramsHostJoinChatAndPlayOneMatchFromTheirPages) {
     };
     EXPECT_NE(teams(hostOut), "");
     EXPECT_EQ(teams(hostOut), teams(joinOut));
-    EXPECT_EQ(pageTexts(hostOut, "ol-role").size(), 2u) << hostOut;
-    for (const char* name : {"host", "join"}) {
+    // The host's last quit, from an open lobby, ended the program cleanly.
+    EXPECT_EQ(pageTexts(hostOut, "ol-role").size(), 3u) << hostOut;
+
+    // The league: the day's games listed, the first one's offered team
+    // checked out (the one row of the player's teams), and the commissioner
+    // told of each step.
+    EXPECT_EQ(pageText(hostOut, "og-note").rfind("Hosting Net on ", 0), 0u) << hostOut;
+    const std::vector<std::string> games = split(pageText(clientOut, "og-games"), " / ");
+    ASSERT_GE(games.size(), 2u) << clientOut;
+    const std::vector<std::string> held = split(pageText(clientOut, "og-held"), " / ");
+    ASSERT_EQ(held.size(), 2u) << clientOut;
+    EXPECT_EQ(held[1], games[1]) << clientOut;
+    EXPECT_NE(pageText(clientOut, "og-team"), "") << clientOut;
+    const std::string told = pageText(hostOut, "og-chat");
+    for (const char* notice :
+         {"Fan has joined", "Fan has checked out ", "Fan has checked in ", "Bye"})
+        EXPECT_NE(told.find(notice), std::string::npos) << notice << ": " << told;
+    for (const char* name : {"host", "join", "client"}) {
         const std::vector<std::string> shots = listFolder(dir / (std::string(name) + "/shots"));
-        for (const char* shot : {"-MainBrowser-online-lobby.png", "match.png"})
-            EXPECT_TRUE(std::any_of(shots.begin(), shots.end(),
-                                    [&](const std::string& s) { return s.ends_with(shot); }))
-                << name << " " << shot;
+        const char* want = std::string(name) == "client" ? "-MainBrowser-online-league.png"
+                                                         : "-MainBrowser-online-lobby.png";
+        EXPECT_TRUE(std::any_of(shots.begin(), shots.end(),
+                                [&](const std::string& s) { return s.ends_with(want); }))
+            << name << " " << want;
     }
+    EXPECT_TRUE(std::ifstream(dir / "join/shots/match.png").good());
 }

@@ -66,6 +66,9 @@ const hockeyOnline = (() => {
   <div class="row"><label for="og-commish-password">Password</label><input id="og-commish-password" maxlength="15"></div>
   <button data-press="og-serve" onclick="hockeyOnline.serve()">Host the chosen league</button>
   <button data-press="og-stop" onclick="hockeyOnline.stopServing()">Stop hosting</button>
+  <div class="chat" id="og-chat"></div>
+  <div class="row"><label for="og-say">Say</label><input id="og-say" maxlength="80"></div>
+  <button data-press="og-send" onclick="hockeyOnline.sayLeague()">Send</button>
   <h3>Play in a league</h3>
   <div class="row"><label for="og-join-kind">League kind</label><select id="og-join-kind"></select></div>
   <div class="row"><label for="og-name">League name</label><input id="og-name" maxlength="40"></div>
@@ -79,6 +82,7 @@ const hockeyOnline = (() => {
   <table class="grid" id="og-games"></table>
   <div class="row"><label for="og-team-password">Team password</label><input id="og-team-password" maxlength="8"></div>
   <button data-press="og-checkout" onclick="hockeyOnline.checkOut()">Check out the chosen game's team</button>
+  <div class="row"><label>Your teams</label><span class="value" id="og-mine"></span></div>
   <table class="grid" id="og-held"></table>
   <button data-press="og-checkin" onclick="hockeyOnline.checkIn()">Check in the chosen team</button>
   <div class="row"><label>Team</label><span class="value" id="og-team"></span></div>
@@ -289,13 +293,18 @@ const hockeyOnline = (() => {
     const names = [];
     for (let i = 0; i + 2 < users.length; i += 3) names.push(users[i + 2]);
     $('ol-users').textContent = names.join(', ');
+    // The other player, for the game's report.
+    const c = await comm();
+    const me = String(await c.get('ChatName'));
+    const other = names.find((n) => n !== me);
+    if (other) await c.put('OpponentPlayerID', other);
     return names;
   }
 
   // The unread lines, each type, sender and text.
-  async function showChat() {
+  async function showChat(id) {
     const lines = fields(await (await comm()).GetGameChat());
-    const chat = $('ol-chat');
+    const chat = $(id);
     for (let i = 0; i + 2 < lines.length; i += 3) {
       const line = document.createElement('div');
       line.textContent = lines[i + 2];
@@ -346,14 +355,14 @@ const hockeyOnline = (() => {
     }
   }
 
-  async function sayLine() {
-    const text = $('ol-say').value;
+  async function sayLine(field = 'ol-say', note = 'ol-note') {
+    const text = $(field).value;
     if (!text) return;
     try {
       await (await comm()).SendGameChat(0, text);
-      $('ol-say').value = '';
+      $(field).value = '';
     } catch (e) {
-      say('ol-note', why(e));
+      say(note, why(e));
     }
   }
 
@@ -466,6 +475,9 @@ const hockeyOnline = (() => {
         return;
       }
       say('og-note', 'Hosting ' + id + ' on ' + (await c.GetLocalIPAddress()));
+      // Who comes, checks teams out and in and leaves: the server's notices.
+      $('og-chat').textContent = '';
+      await c.InitGameChat();
     } catch (e) {
       say('og-note', 'The league cannot be hosted: ' + why(e));
     }
@@ -473,7 +485,9 @@ const hockeyOnline = (() => {
 
   async function stopServing() {
     try {
-      await (await comm()).ShutdownCommissioner();
+      const c = await comm();
+      await c.ShutdownGameChat();
+      await c.ShutdownCommissioner();
       say('og-note', 'The league is no longer hosted');
     } catch (e) {
       say('og-note', why(e));
@@ -521,6 +535,9 @@ const hockeyOnline = (() => {
       const c = await comm();
       await c.CreateOnlineLeagueClient();
       await update.EnterUpdate();
+      // The league's chat: the commissioner's notices and its players' lines.
+      $('og-chat').textContent = '';
+      await c.InitGameChat();
       say('og-status', 'Joined');
       say('og-note', 'Download the league, or fetch its games');
     } catch (e) {
@@ -569,8 +586,8 @@ const hockeyOnline = (() => {
       fillGames(games, all);
       fillGames(held, mine);
       const inUpdate = Number(await update.IsInUpdate());
-      say('og-status', (inUpdate ? 'Joined, ' : '') + all.Date + ': ' + all.NumGames + ' games, ' +
-          mine.NumGames + ' of your teams');
+      say('og-status', (inUpdate ? 'Joined, ' : '') + all.Date + ': ' + all.NumGames + ' games');
+      say('og-mine', String(mine.NumGames));
     } catch (e) {
       say('og-note', 'The games cannot be shown: ' + why(e));
     }
@@ -621,7 +638,9 @@ const hockeyOnline = (() => {
         await update.GetLeagueID();
         await update.ExitUpdate();
       }
-      await (await comm()).ShutdownOnlineLeagueClient();
+      const c = await comm();
+      await c.ShutdownGameChat();
+      await c.ShutdownOnlineLeagueClient();
     } catch (e) {
       say('og-note', why(e));
     }
@@ -673,7 +692,10 @@ const hockeyOnline = (() => {
         say('on-note', 'The game cannot be joined: ' + text);
       }).catch((e) => say('on-note', why(e)));
     },
-    ChatUpdated() { if (inLobby()) showChat().catch(() => {}); },
+    ChatUpdated() {
+      if (inLobby()) showChat('ol-chat').catch(() => {});
+      else if ($('online-league').classList.contains('shown')) showChat('og-chat').catch(() => {});
+    },
     ChatUsersUpdated() { if (inLobby()) showUsers().catch(() => {}); },
     ShutdownComplete() {
       say('og-status', '');
@@ -694,17 +716,17 @@ const hockeyOnline = (() => {
       say('og-note', 'The league is up to date');
       showGames();
     },
-    // A first download ends the connection: the league, now kept here, is
-    // joined again to play in it.
+    // A first download ends the client's exchange (the connection stays):
+    // the league, now kept here, is opened, and the next request joins it.
     AbortServer() {
-      say('og-status', '');
       if (!downloaded) {
+        say('og-status', '');
         say('og-note', 'The commissioner closed the connection');
         return;
       }
       downloaded = false;
-      comm().then((c) => c.ShutdownOnlineLeagueClient()).then(leagueServer).then(openJoined).then(
-        () => say('og-note', 'The league is downloaded: join it again to play in it'),
+      leagueServer().then(openJoined).then(
+        () => say('og-note', 'The league is downloaded and kept here'),
         (e) => say('og-note', 'The downloaded league cannot be opened: ' + why(e)));
     },
     CheckoutFailed() { say('og-note', 'The team cannot be checked out: its password or another player holds it'); },
@@ -730,7 +752,8 @@ const hockeyOnline = (() => {
     say('menu-note', 'The online game is over');
   }).catch(() => {});
 
-  return {host, join, joinSelected, addServer, find, cancelJoin, leave, say: sayLine, ready,
+  return {host, join, joinSelected, addServer, find, cancelJoin, leave, say: () => sayLine(),
+          sayLeague: () => sayLine('og-say', 'og-note'), ready,
           unready, leaveGame, serve, stopServing, joinLeague, request, checkOut, checkIn,
           leaveLeague, leaveLeagueScreen};
 })();
