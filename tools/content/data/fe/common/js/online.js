@@ -144,7 +144,9 @@ const hockeyOnline = (() => {
       const c = await comm();
       if (!Number(await c.IsCommAvailable())) throw new Error(refusals[1]);
       $('on-name').value = String(await c.get('ChatName') || '');
-      fill($('on-comm'), pairs(await c.GetCommTypeList()));
+      // A type's text, or what type 0 is where the texts lack it.
+      fill($('on-comm'), pairs(await c.GetCommTypeList())
+        .map(([v, t]) => [v, t || (v === '0' ? 'Internet or local network' : 'Type ' + v)]));
       $('on-comm').value = String(await c.get('CommType'));
       $('on-connection').value = String(await c.get('ConnectionType'));
       $('on-local').textContent = String(await c.GetLocalIPAddress() || '');
