@@ -565,6 +565,10 @@ int runFrontEnd(std::vector<sys::BrowserRequest> script) {
     for (sys::BrowserRequest& word : script) {
         if (word.kind == sys::BrowserRequest::StartMatch && run.maxTicks == 0)
             run.maxTicks = std::uint32_t(word.frames);
+        // A match the pages start themselves (an online one): "ticks:N".
+        if (word.kind == sys::BrowserRequest::PageStep && word.step.rfind("ticks:", 0) == 0 &&
+            run.maxTicks == 0)
+            run.maxTicks = std::uint32_t(std::atoi(word.step.c_str() + 6));
         word.frames = 0;
     }
     options.script = std::move(script);
@@ -577,6 +581,9 @@ int runFrontEnd(std::vector<sys::BrowserRequest> script) {
     if (r.ticks > 0)
         std::printf("last match: score %d-%d shots %d-%d ticks %u\n", r.goals[0], r.goals[1],
                     r.shots[0], r.shots[1], r.ticks);
+    // An online match that could not go on (a lost peer, a desync).
+    if (r.onlineFault[0])
+        std::fprintf(stderr, "hockey - %s\n", r.onlineFault);
     return host.Failure() ? 1 : 0;
 }
 

@@ -379,7 +379,8 @@ struct ChromiumBrowserHost::Browser {
     bool starting = false;  // a league's game waits for the screen's outcome
     std::string holding;    // a page step's key held down until holdUntil
     Clock::time_point holdUntil;
-    BrowserRequest word; // the script's word being played
+    Clock::time_point waitSince; // a "wait" step's start; zero while none waits
+    BrowserRequest word;         // the script's word being played
     Clock::time_point created;
     Clock::time_point pressed; // when the script pressed the menu's button
     std::string progress;      // the page's count of a long operation's reports
@@ -1481,6 +1482,32 @@ bool ChromiumBrowserHost::step(Browser& main) {
     }
     const std::size_t colon = word.find(':');
     const std::string kind = word.substr(0, colon), rest = word.substr(colon + 1);
+    if (kind == "ticks") // the run took it before the pages began
+        return true;
+    if (kind == "wait") {
+        // What another program brings may take its whole start: a longer
+        // bound than a page's own step.
+        const std::size_t second = rest.find(':');
+        const std::string check = "(() => { const e = document.getElementById(" +
+                                  Json(rest.substr(0, second)).dump() +
+                                  "); return !!e && e.innerText.includes(" +
+                                  Json(rest.substr(second + 1)).dump() + "); })()";
+        if (main.waitSince == Clock::time_point{})
+            main.waitSince = Clock::now();
+        if (!Evaluate(main.name, check, &json)) {
+            fail("the page cannot be read: " + json);
+            return false;
+        }
+        if (json != "true") {
+            if (Clock::now() - main.waitSince > std::chrono::milliseconds(4 * options_.loadMs))
+                fail("the page did not show what \"" + word + "\" waits for in " +
+                     std::to_string(4 * options_.loadMs / 1000) + " s");
+            return false;
+        }
+        main.waitSince = Clock::time_point{};
+        main.pressed = Clock::now();
+        return true;
+    }
     main.pressed = Clock::now();
     if (kind == "shot") {
         shoot(main, rest);

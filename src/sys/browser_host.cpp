@@ -47,10 +47,13 @@ bool pageStep(const std::string& word) {
         return false;
     const std::string kind = word.substr(0, colon);
     const std::string rest = word.substr(colon + 1);
-    if (kind == "choose") {
+    if (kind == "choose" || kind == "wait") {
         const std::size_t second = rest.find(':');
         return second != std::string::npos && second > 0 && second + 1 < rest.size();
     }
+    int ticks = 0;
+    if (kind == "ticks")
+        return number(rest, 1, 1000000, &ticks);
     return (kind == "press" || kind == "hold" || kind == "shot" || kind == "read") &&
            rest.find(':') == std::string::npos;
 }

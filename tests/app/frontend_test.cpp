@@ -2,6 +2,7 @@
 // their buttons pressed as a person presses them, the match they start shown
 // in an offscreen window, and the front end back after it. Skipped only where
 // chromium is not installed.
+#include "support/free_ports.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -542,3 +544,159 @@ TEST_F(FrontEnd, AFranchiseIsSimulatedThroughItsDraftToTheNextSeason) {
 }
 
 } // namespace
+
+namespace {
+
+// Two programs on one machine, each with its own settings, instance lock,
+// browser profile and pictures, hosting on one loopback port.
+class OnlineFrontEnds : public FrontEnd {
+protected:
+    std::string side(const std::string& name, const std::string& script) const {
+        const std::string home = dir / name;
+        mkdir(home.c_str(), 0700);
+        std::ostringstream c;
+        c << "cd " << (dir / "tree") << " && exec env -u DISPLAY -u WAYLAND_DISPLAY"
+          << " XDG_CONFIG_HOME=" << home << " XDG_DATA_HOME=" << home << " XDG_RUNTIME_DIR=" << home
+          << " XDG_CACHE_HOME=" << home << "/cache"
+          << " HOME=" << home << " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy"
+          << " HOCKEY_AUDIO=null LSAN_OPTIONS=detect_leaks=0 HOCKEY_BROWSER=headless"
+          << " HOCKEY_FRONTEND_SHOTS=" << home << "/shots ZRV2004_GAME_PORT=" << port
+          << " HOCKEY_FRONTEND='" << script << "' " << HOCKEY_BINARY;
+        return c.str();
+    }
+    int port = testsupport::FreeLoopbackPorts(2);
+};
+
+} // namespace
+
+// An online exhibition between two programs, each from its pages: one hosts
+// a game with a password; the other is refused a game name too long to host
+// and a join without the password, each refusal said on its page, then joins
+// with it. They chat, each choosing its team and readying it, and the match
+// they agreed plays in both windows in step. The host then opens a game and
+// leaves it, and hosts a saved online league as its commissioner; a third
+// program joins that league, downloads it, checks a team of the day's games
+// out and in and leaves, which the commissioner's page tells. The host ends
+// by quitting from a lobby it opened again.
+TEST_F(OnlineFrontEnds, TwoProgramsPlayAnOnlineMatchAndAThirdFollowsAnOnlineLeague) {
+    ASSERT_EQ(std::system((std::string(HOCKEY_SEASONRUN) + " " + (dir / "tree") + " " +
+                           (dir / "host") + " create 10 Net >/dev/null")
+                              .c_str()),
+              0);
+    const std::string hostLog = dir / "host.log", joinLog = dir / "join.log";
+    const std::string host =
+        "press:online choose:on-name:Host choose:on-password:secret choose:on-max:2 "
+        "press:on-host read:ol-role shot:online-lobby wait:ol-users:Guest "
+        "wait:ol-chat:HelloHost choose:ol-say:HelloGuest press:ol-send choose:ol-team:1 "
+        "press:ol-ready ticks:150 wait:menu-note:over read:menu-note press:online "
+        "press:on-host read:ol-role press:ol-leave press:on-league press:og-hosted-0 "
+        "choose:og-commish-password:pw press:og-serve read:og-note wait:og-chat:Bye "
+        "read:og-chat shot:commissioner press:og-stop press:og-back press:on-host read:ol-role "
+        "quit";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string command =
+            "timeout 600 sh -c \"" + side("host", host) + "\" >" + hostLog + " 2>&1";
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reap{pid};
+    // Each next program starts once the host's page shows what it needs.
+    const auto awaitHost = [&](const std::string& id) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (pageText(readAll(hostLog), id).empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return !pageText(readAll(hostLog), id).empty();
+    };
+    ASSERT_TRUE(awaitHost("ol-role")) << readAll(hostLog);
+
+    const std::string join =
+        "press:online choose:on-name:Guest choose:on-game:ABCDEFGHIJKLMNOP press:on-host "
+        "read:on-note choose:on-address:127.0.0.1 press:on-join wait:on-note:refused "
+        "read:on-note choose:on-join-password:secret press:on-join wait:ol-users:Host "
+        "read:ol-users choose:ol-say:HelloHost press:ol-send wait:ol-chat:HelloGuest "
+        "read:ol-chat shot:online-lobby choose:ol-team:2 press:ol-ready ticks:150 "
+        "wait:menu-note:over read:menu-note quit";
+    const int joined = std::system(
+        ("timeout 600 sh -c \"" + side("join", join) + "\" >" + joinLog + " 2>&1").c_str());
+    const std::string joinOut = readAll(joinLog);
+    ASSERT_TRUE(WIFEXITED(joined) && WEXITSTATUS(joined) == 0) << joinOut;
+
+    ASSERT_TRUE(awaitHost("og-note")) << readAll(hostLog);
+    const std::string follow =
+        "press:online choose:on-name:Fan press:on-league choose:og-address:127.0.0.1 "
+        "choose:og-password:pw choose:og-join-kind:12 choose:og-name:Net press:og-join "
+        "wait:og-status:Joined press:og-download wait:og-note:kept press:og-list wait:og-mine:0 "
+        "read:og-games press:og-games-0 press:og-checkout wait:og-mine:1 read:og-team "
+        "read:og-held shot:online-league press:og-held-0 press:og-checkin wait:og-mine:0 "
+        "choose:og-say:Bye press:og-send press:og-leave wait:og-note:closed quit";
+    const std::string clientLog = dir / "client.log";
+    const int followed = std::system(
+        ("timeout 600 sh -c \"" + side("client", follow) + "\" >" + clientLog + " 2>&1").c_str());
+    const std::string clientOut = readAll(clientLog);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    reap.pid = -1;
+    const std::string hostOut = readAll(hostLog);
+    ASSERT_TRUE(WIFEXITED(followed) && WEXITSTATUS(followed) == 0) << clientOut << hostOut;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << hostOut;
+
+    EXPECT_EQ(pageText(hostOut, "ol-role").rfind("Host, hosting on ", 0), 0u) << hostOut;
+    const std::vector<std::string> notes = pageTexts(joinOut, "on-note");
+    ASSERT_EQ(notes.size(), 2u) << joinOut;
+    EXPECT_EQ(notes[0],
+              "The game cannot be hosted: the game needs a name of at most 15 characters");
+    EXPECT_EQ(notes[1].rfind("The game cannot be joined: the host refused the join", 0), 0u)
+        << notes[1];
+    EXPECT_EQ(pageText(joinOut, "ol-users"), "Host, Guest") << joinOut;
+    // Each line reached the other side's page.
+    EXPECT_EQ(pageText(joinOut, "ol-chat"), "HelloHost / HelloGuest") << joinOut;
+    // One match, its teams the ones each side chose, played to its length on
+    // both sides: a side out of step would have ended it early.
+    for (const std::string* out : {&hostOut, &joinOut}) {
+        EXPECT_EQ(pageText(*out, "menu-note"), "The online game is over") << *out;
+        EXPECT_NE(out->find(" ticks 150\n"), std::string::npos) << *out;
+        EXPECT_EQ(out->find("out of step"), std::string::npos) << *out;
+    }
+    const auto teams = [](const std::string& out) {
+        const std::size_t at = out.find("last match teams: ");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    EXPECT_NE(teams(hostOut), "");
+    EXPECT_EQ(teams(hostOut), teams(joinOut));
+    // The host's last quit, from an open lobby, ended the program cleanly.
+    EXPECT_EQ(pageTexts(hostOut, "ol-role").size(), 3u) << hostOut;
+
+    // The league: the day's games listed, the first one's offered team
+    // checked out (the one row of the player's teams), and the commissioner
+    // told of each step.
+    EXPECT_EQ(pageText(hostOut, "og-note").rfind("Hosting Net on ", 0), 0u) << hostOut;
+    const std::vector<std::string> games = split(pageText(clientOut, "og-games"), " / ");
+    ASSERT_GE(games.size(), 2u) << clientOut;
+    const std::vector<std::string> held = split(pageText(clientOut, "og-held"), " / ");
+    ASSERT_EQ(held.size(), 2u) << clientOut;
+    EXPECT_EQ(held[1], games[1]) << clientOut;
+    EXPECT_NE(pageText(clientOut, "og-team"), "") << clientOut;
+    const std::string told = pageText(hostOut, "og-chat");
+    for (const char* notice :
+         {"Fan has joined", "Fan has checked out ", "Fan has checked in ", "Bye"})
+        EXPECT_NE(told.find(notice), std::string::npos) << notice << ": " << told;
+    for (const char* name : {"host", "join", "client"}) {
+        const std::vector<std::string> shots = listFolder(dir / (std::string(name) + "/shots"));
+        const char* want = std::string(name) == "client" ? "-MainBrowser-online-league.png"
+                                                         : "-MainBrowser-online-lobby.png";
+        EXPECT_TRUE(std::any_of(shots.begin(), shots.end(),
+                                [&](const std::string& s) { return s.ends_with(want); }))
+            << name << " " << want;
+    }
+    EXPECT_TRUE(std::ifstream(dir / "join/shots/match.png").good());
+}

@@ -19,6 +19,8 @@ OBJECTS = [
     ("IZRVGMManager", "src/cmn/automation/gmmanager.cpp", "kMembers"),
     ("IZRVGMCreate", "src/cmn/automation/gmcreate.cpp", "kMembers"),
     ("IZRVExhManager", "src/cmn/automation/exhmanager.cpp", "kExhMembers"),
+    ("IZRVComm", "src/cmn/automation/commobject.cpp", "kMembers"),
+    ("IZRVLeagueUpdate", "src/cmn/automation/leagueupdate.cpp", "kMembers"),
 ]
 PAGES = "tools/content/data/fe"
 HEADING = "Members no page calls"

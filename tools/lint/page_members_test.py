@@ -37,6 +37,9 @@ class PageMembersTest(unittest.TestCase):
             ("gm.Sign(1); gm.Release(2);", "# Game\n", []),
             ("gm.Sign(1);", "# Game\n", ["IOffice.Release"]),
             ("gm.Sign(1);", said, []),
+            # A member named as a string (a handler that calls it by name)
+            # is called.
+            ("ask('Sign'); gm['Release']();", "# Game\n", []),
             # Listed but called: the list must stay true.
             ("gm.Sign(1); gm.Release(2);", said, ["IOffice.Release"]),
             # A member named only under another heading is not excused; a

@@ -428,7 +428,9 @@ sys::HRESULT CZRVCommObject::JoinServer(const char* remote, const char* password
     std::string host = remote;
     remotePort_ = -1;
     if (std::size_t colon = host.find(':'); colon != std::string::npos) {
-        remotePort_ = std::atoi(host.c_str() + colon + 1);
+        // A page's text: a number past any port (atoi's overflow) is none.
+        const long port = std::strtol(host.c_str() + colon + 1, nullptr, 10);
+        remotePort_ = port >= 0 && port < 65536 ? std::int32_t(port) : -1;
         host.resize(colon);
     }
     ShellSettings* settings = SHELL_Settings();

@@ -373,8 +373,45 @@ void CZRVControlObject::SetExpectedLoadScreens(std::int32_t count) {
     loadedLoadScreens_ = 0;
 }
 
+namespace {
+
+// Leaves the league screen a part of the league has open: season central,
+// a match's set-up (purging an online connection with it) or a creation. A
+// part missing, or without the member, is skipped.
+void leaveLeague(sys::IDispatch* league) {
+    struct Part {
+        const char* object;
+        const char* asks;
+        const char* leaves;
+    };
+    static constexpr Part kParts[] = {{"ManagerInterface", "IsInCentral", "ExitCentral"},
+                                      {"ProviderInterface", "IsInSetup", "ExitSetup"},
+                                      {"CreateInterface", "IsInCreate", "ExitCreate"}};
+    for (const Part& p : kParts) {
+        sys::Variant part;
+        if (sys::succeeded(sys::dispatch_call(league, p.object, sys::InvokeKind::PropertyGet,
+                                              nullptr, 0, &part)) &&
+            part.type == sys::Variant::Dispatch && part.object != nullptr) {
+            sys::Variant in;
+            std::int32_t open = 0;
+            if (sys::succeeded(sys::dispatch_call(part.object, p.asks, sys::InvokeKind::Method,
+                                                  nullptr, 0, &in)) &&
+                COMVARIANT_ToInt(in, &open) && open != 0) {
+                sys::Variant purge = sys::Variant::Int(1);
+                sys::dispatch_call(part.object, p.leaves, sys::InvokeKind::Method, &purge,
+                                   std::strcmp(p.leaves, "ExitSetup") == 0 ? 1 : 0);
+            }
+            sys::variant_clear(&in);
+        }
+        sys::variant_clear(&part);
+    }
+}
+
+} // namespace
+
 void CZRVControlObject::RestoreGameState() {
-    // No league objects exist yet to leave; the match executor does.
+    if (leagueServer_ != nullptr && leagueServer_->Current() != nullptr)
+        leaveLeague(leagueServer_->Current());
     CGameExecutorManager* manager = GAMEEXEC_GetManager();
     if (manager && manager->GetActiveExecutor())
         manager->ReleaseExecutor();

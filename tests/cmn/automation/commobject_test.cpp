@@ -216,7 +216,9 @@ TEST_F(CommObjectTest, JoinServerChecksItsArgumentsAndACancelledJoinFails) {
     EXPECT_EQ(success, COMMOBJ_NOREMOTE);
     EXPECT_EQ(CZRVComm::Get(), nullptr);
 
-    ASSERT_EQ(comm->JoinServer("10.0.0.9", "", 0, 0, &success), sys::S_OK);
+    // A port past any port is none.
+    ASSERT_EQ(comm->JoinServer("10.0.0.9:99999999999", "", 0, 0, &success), sys::S_OK);
+    EXPECT_EQ(comm->RemotePort(), -1);
     comm->CancelJoinServer();
     ASSERT_TRUE(RunUntil([&] { return !pages.fired.empty(); }));
     EXPECT_EQ(Count("ClientConnectFailed"), 1);

@@ -529,7 +529,10 @@ void HEADLESS_BeforeStart() {
         g_GameData.fieldTableHandle = fields;
         g_GameData.statsTableHandle = stats;
     }
-    g_GameData.seed = gRun->seed;
+    // An online match the pages agreed plays the host's seed on every side:
+    // a run's own would part the sides at their first draw.
+    if (gRun->online != 0 || !CZRVComm::IsSessionActive())
+        g_GameData.seed = gRun->seed;
     // The front-end session seeded the presentation's generator from the
     // wall clock; a headless run repeats what it presents (the intro tune,
     // an audio capture) from its own seed.

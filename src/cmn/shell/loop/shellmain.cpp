@@ -15,6 +15,9 @@
 #include "cmn/league/holder.h"
 #include "cmn/leaguelogic/leaguelogicinstall.h"
 #include "cmn/leaguelogic/linebuilder.h"
+#include "cmn/online/leagueserver.h"
+#include "cmn/online/onlinestate.h"
+#include "cmn/online/zrvcomm.h"
 #include "cmn/render_zqgl/rensys_allocator.h"
 #include "cmn/render_zqgl/tuning.h"
 #include "cmn/replay/director.h"
@@ -146,6 +149,16 @@ void runMatch() {
 }
 
 void shutdown() {
+    // What online play the pages left open (a join never played, a league's
+    // server or client, the reporter) ends with the program, before the
+    // network layer under it.
+    CZRVLeagueClient::Destroy();
+    CZRVLeagueServer::Destroy();
+    if (CZRVComm* session = CZRVComm::Get()) {
+        session->Disconnect();
+        CZRVComm::Destroy();
+    }
+    ZRVGameReporter::Delete();
     NIL_Shutdown();
     TUNING_Destroy();
     post(kGameActive);
@@ -295,6 +308,12 @@ int SHELL_Main(int, char**) {
     ShellSettings* settings = SHELL_Settings();
     settings->displayInAWindow = 0;
     SHELL_ReadSettings(settings);
+    // The online session's port where the machine names one ("Game Port"):
+    // programs side by side on one machine each host on their own.
+    char port[16] = {};
+    std::uint32_t portSize = sizeof port - 1;
+    if (SHELL_ReadMachineValue(port, "Game Port", &portSize) == 0)
+        CZRVComm::SetPort(int(std::strtol(port, nullptr, 10)));
     // A run shown in a window leaves the desktop's mode alone; the stored
     // setting is written back as it was.
     const std::uint32_t storedWindowed = settings->displayInAWindow;
