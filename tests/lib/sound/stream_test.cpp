@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -382,6 +383,62 @@ TEST_F(StreamPlayerTest, AFileIsReadFromItsStartOffsetWhenFirstOpened) {
             heard += out[k] != 0;
         EXPECT_EQ(heard, rate / 10) << "round " << round;
     }
+}
+
+// A stream stopped and played again at once on the same player, as the
+// commentary and the front end's previews do: the new play is always read
+// and heard to its end, wherever the stop lands in the file system's reading
+// of the old one. The hard moment is the end of the old play's last read,
+// when the file system's thread has settled that nothing is left to read
+// but has not yet counted the read done: the stop and the new play are made
+// then whenever the ring's lock can be had in that moment (it is tried
+// without waiting while the read winds up), else once the read is done.
+TEST_F(StreamPlayerTest, AStreamStoppedAndPlayedAgainAtOnceIsHeardToItsEnd) {
+    const int length = rate / 50;
+    const std::string f =
+        File("s.str", sndwrite::PcmStream(rate, {std::vector<std::int16_t>(length, 1200)}, 400));
+    StrmConsumer* ring = SND_streamring(player);
+    pthread_mutex_t* lock = &ring->ring->lock.mutex;
+    int windUps = 0;
+    for (int round = 0; round < 500; ++round) {
+        ASSERT_GE(SND_playstream(player, 0, f.c_str(), 0), 0);
+        std::int32_t request = -1;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (request < 0 && std::chrono::steady_clock::now() < until) {
+            if (pthread_mutex_trylock(lock) != 0)
+                continue;
+            const bool windingUp = ring->ring->state == 0 && ring->ring->inflight > 0;
+            if (windingUp || ring->ring->inflight == 0) {
+                windUps += windingUp;
+                // The ring's lock is the library's own, taken again by this thread.
+                EXPECT_EQ(SND_stopstream(player), 0);
+                {
+                    std::lock_guard<std::mutex> held(null_.state().m);
+                    null_.state().captured.clear();
+                }
+                request = SND_playstream(player, 0, f.c_str(), 0);
+            }
+            pthread_mutex_unlock(lock);
+        }
+        ASSERT_GE(request, 0) << "round " << round;
+        STRM_settle(ring);
+        ASSERT_GT(STRM_filled(ring), 0u) << "round " << round << ": the new play was never read";
+        if (round % 50 != 49)
+            continue;
+        // Now and then the new play is heard out: whole, and it finishes.
+        SndStreamStatus status{};
+        for (int k = 0; k < 40 && (SND_streamstatus(player, &status), status.active > 0); ++k)
+            Frame();
+        for (int k = 0; k < 10; ++k) // what the output still holds
+            Frame();
+        EXPECT_EQ(status.active, 0) << "round " << round << ": the new play never finished";
+        EXPECT_EQ(State(request), 3) << "round " << round;
+        const std::vector<std::int16_t> out = Left();
+        ASSERT_EQ(std::count_if(out.begin(), out.end(), [](std::int16_t v) { return v != 0; }),
+                  length)
+            << "round " << round;
+    }
+    RecordProperty("windUps", windUps);
 }
 
 TEST_F(StreamPlayerTest, BadHandlesAndFullRequestTable) {
