@@ -395,31 +395,44 @@ TEST_F(StreamPlayerTest, AFileIsReadFromItsStartOffsetWhenFirstOpened) {
 // without waiting while the read winds up), else once the read is done.
 TEST_F(StreamPlayerTest, AStreamStoppedAndPlayedAgainAtOnceIsHeardToItsEnd) {
     const int length = rate / 50;
-    const std::string f =
-        File("s.str", sndwrite::PcmStream(rate, {std::vector<std::int16_t>(length, 1200)}, 400));
+    const Bytes sound = sndwrite::PcmStream(rate, {std::vector<std::int16_t>(length, 1200)}, 400);
+    // Every play opens a file other than the one open (so its reads are the
+    // file system thread's, not done at once on this thread).
+    const std::string files[3] = {File("s0.str", sound), File("s1.str", sound),
+                                  File("s2.str", sound)};
     StrmConsumer* ring = SND_streamring(player);
     pthread_mutex_t* lock = &ring->ring->lock.mutex;
     int windUps = 0;
+    const auto stopAndPlay = [&](const std::string& f) {
+        EXPECT_EQ(SND_stopstream(player), 0);
+        {
+            std::lock_guard<std::mutex> held(null_.state().m);
+            null_.state().captured.clear();
+        }
+        return SND_playstream(player, 0, f.c_str(), 0);
+    };
     for (int round = 0; round < 500; ++round) {
-        ASSERT_GE(SND_playstream(player, 0, f.c_str(), 0), 0);
+        const std::string& next = files[(2 * round + 1) % 3];
+        ASSERT_GE(SND_playstream(player, 0, files[(2 * round) % 3].c_str(), 0), 0);
         std::int32_t request = -1;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        SND_lock(); // the library's order: its lock before the ring's
         while (request < 0 && std::chrono::steady_clock::now() < until) {
             if (pthread_mutex_trylock(lock) != 0)
                 continue;
             const bool windingUp = ring->ring->state == 0 && ring->ring->inflight > 0;
-            if (windingUp || ring->ring->inflight == 0) {
-                windUps += windingUp;
-                // The ring's lock is the library's own, taken again by this thread.
-                EXPECT_EQ(SND_stopstream(player), 0);
-                {
-                    std::lock_guard<std::mutex> held(null_.state().m);
-                    null_.state().captured.clear();
-                }
-                request = SND_playstream(player, 0, f.c_str(), 0);
+            const bool done = ring->ring->inflight == 0;
+            // With a read in flight the play starts no read of its own, so
+            // no file-system call is made under the ring's lock.
+            if (windingUp) {
+                ++windUps;
+                request = stopAndPlay(next);
             }
             pthread_mutex_unlock(lock);
+            if (done)
+                request = stopAndPlay(next);
         }
+        SND_unlock();
         ASSERT_GE(request, 0) << "round " << round;
         STRM_settle(ring);
         ASSERT_GT(STRM_filled(ring), 0u) << "round " << round << ": the new play was never read";
