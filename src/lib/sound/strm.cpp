@@ -140,10 +140,35 @@ bool issue(StrmRing* r, std::uint32_t op, FileOpCallback callback) {
     return true;
 }
 
+// Whether the request startNext would take is still waiting to be read.
+bool nextQueued(const StrmRing* r) {
+    int i = r->current >= 0 ? r->current : r->head;
+    if (i >= 0 && r->requests[i].state != STRMREQ_QUEUED)
+        i = r->requests[i].next;
+    return i >= 0 && r->requests[i].state == STRMREQ_QUEUED;
+}
+
 // Last step of a completion, after the chain has issued its next operation.
+// A queueing or a stop that came after the chain had settled what to do but
+// before this step saw a read in flight and left the start to it; so the
+// last operation to end starts what is queued (or leaves a cancelled
+// request's wait for room, which no release ends once a stop freed its
+// chunks). Its count stays held meanwhile: no other thread starts it too.
 void endInflight(StrmRing* r) {
-    Locked l(r);
-    --r->inflight;
+    for (;;) {
+        {
+            Locked l(r);
+            const bool idle = r->state == 0 && nextQueued(r);
+            const bool stuck = r->state == 2 && r->current >= 0 &&
+                               r->requests[r->current].state == STRMREQ_CANCELLED;
+            if (r->inflight > 1 || !(idle || stuck)) {
+                --r->inflight;
+                return;
+            }
+            r->state = 1;
+        }
+        startNext(r, r->urgentpriority);
+    }
 }
 
 // Classifies the chunks that have fully arrived; under the lock.

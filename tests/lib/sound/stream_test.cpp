@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -382,6 +383,86 @@ TEST_F(StreamPlayerTest, AFileIsReadFromItsStartOffsetWhenFirstOpened) {
             heard += out[k] != 0;
         EXPECT_EQ(heard, rate / 10) << "round " << round;
     }
+}
+
+// A stream stopped and played again at once on the same player, as the
+// commentary and the front end's previews do: the new play is always read
+// and heard to its end, wherever the stop lands in the file system's reading
+// of the old one. The hard moment is the end of a read that leaves the ring
+// at rest (the old play read through, or the ring full of it), when the file
+// system's thread has settled what comes next but not yet counted the read
+// done: the stop and the new play are made then whenever the ring's lock can
+// be had in that moment (it is tried without waiting), else once the reads
+// are done.
+TEST_F(StreamPlayerTest, AStreamStoppedAndPlayedAgainAtOnceIsHeardToItsEnd) {
+    const int length = rate / 50;
+    const Bytes sound = sndwrite::PcmStream(rate, {std::vector<std::int16_t>(length, 1200)}, 400);
+    const Bytes longer = sndwrite::PcmStream(rate, {std::vector<std::int16_t>(rate, 1200)}, 400);
+    // The new plays: every play opens a file other than the one open, so that
+    // its reads are the file system thread's, not done at once on this one.
+    const std::string next[2] = {File("n0.str", sound), File("n1.str", sound)};
+    const struct {
+        const char* what;
+        std::string old[2];
+    } kCases[] = {
+        {"read through", {File("s0.str", sound), File("s1.str", sound)}},
+        {"filling the ring", {File("l0.str", longer), File("l1.str", longer)}},
+    };
+    StrmConsumer* ring = SND_streamring(player);
+    pthread_mutex_t* lock = &ring->ring->lock.mutex;
+    const auto stopAndPlay = [&](const std::string& f) {
+        EXPECT_EQ(SND_stopstream(player), 0);
+        {
+            std::lock_guard<std::mutex> held(null_.state().m);
+            null_.state().captured.clear();
+        }
+        return SND_playstream(player, 0, f.c_str(), 0);
+    };
+    int windUps = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 300; ++round) {
+            ASSERT_GE(SND_playstream(player, 0, c.old[round % 2].c_str(), 0), 0);
+            std::int32_t request = -1;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            SND_lock(); // the library's order: its lock before the ring's
+            while (request < 0 && std::chrono::steady_clock::now() < until) {
+                if (pthread_mutex_trylock(lock) != 0)
+                    continue;
+                const bool windingUp = ring->ring->state != 1 && ring->ring->inflight > 0;
+                const bool done = ring->ring->inflight == 0;
+                // With a read in flight the play starts no read of its own,
+                // so no file-system call is made under the ring's lock.
+                if (windingUp) {
+                    ++windUps;
+                    request = stopAndPlay(next[round % 2]);
+                }
+                pthread_mutex_unlock(lock);
+                if (done)
+                    request = stopAndPlay(next[round % 2]);
+            }
+            SND_unlock();
+            ASSERT_GE(request, 0) << "round " << round;
+            STRM_settle(ring);
+            ASSERT_GT(STRM_filled(ring), 0u)
+                << "round " << round << ": the new play was never read";
+            if (round % 50 != 49)
+                continue;
+            // Now and then the new play is heard out: whole, and it finishes.
+            SndStreamStatus status{};
+            for (int k = 0; k < 40 && (SND_streamstatus(player, &status), status.active > 0); ++k)
+                Frame();
+            for (int k = 0; k < 10; ++k) // what the output still holds
+                Frame();
+            EXPECT_EQ(status.active, 0) << "round " << round << ": the new play never finished";
+            EXPECT_EQ(State(request), 3) << "round " << round;
+            const std::vector<std::int16_t> out = Left();
+            ASSERT_EQ(std::count_if(out.begin(), out.end(), [](std::int16_t v) { return v != 0; }),
+                      length)
+                << "round " << round;
+        }
+    }
+    RecordProperty("windUps", windUps);
 }
 
 TEST_F(StreamPlayerTest, BadHandlesAndFullRequestTable) {
