@@ -12,6 +12,7 @@
 #include "cmn/ai/flowstate.h"
 #include "cmn/ai/match/ctrlassign.h"
 #include "cmn/ai/team/control.h"
+#include "cmn/shell/display.h"
 #include "window_script.h"
 
 #include <cmath>
@@ -20,6 +21,16 @@ namespace {
 
 CFVector3 Where(int handle) {
     return AIOBJ_GetPosition(AIOBJ_Get(handle));
+}
+
+// A person's key reaches the window as the tick ends, and the window's own
+// message service takes it at once, as it does every tick of a paced match:
+// an unpaced match plays as many ticks between two services as the machine
+// allows, so left to the service's clock a key would land a machine-speed
+// number of ticks late.
+void Press(SDL_Scancode key, bool down) {
+    PushKey(key, down);
+    SHELL_PumpMessages(0, 0);
 }
 
 // The person's script, run after every tick: hold each arrow for a while
@@ -62,14 +73,14 @@ private:
             // are pumped, and the stick would still show that arrow.
             if (!live || driven < 0 || driven >= 20 || (word >> 16 & 3) != 0)
                 return;
-            PushKey(s.key, true);
+            Press(s.key, true);
             player_ = driven;
             held_ = 1;
             return;
         }
         // A stoppage or a switch of player starts the hold again.
         if (!live || driven != player_) {
-            PushKey(s.key, false);
+            Press(s.key, false);
             held_ = 0;
             return;
         }
@@ -93,7 +104,7 @@ private:
         s.along = dx * std::sin(angle) + dz * std::cos(angle);
         s.across = std::fabs(dx * std::cos(angle) - dz * std::sin(angle));
         s.done = true;
-        PushKey(s.key, false);
+        Press(s.key, false);
         held_ = 0;
         ++step_;
         log += "arrow " + std::to_string(step_) + ": stick " + std::to_string(s.stick) + " level " +
@@ -111,9 +122,9 @@ private:
 
     void LetGo() {
         if (arrow_ != SDL_SCANCODE_UNKNOWN)
-            PushKey(arrow_, false);
+            Press(arrow_, false);
         if (held_ > 0 && held_ <= kWindUp)
-            PushKey(SDL_SCANCODE_SPACE, false);
+            Press(SDL_SCANCODE_SPACE, false);
         arrow_ = SDL_SCANCODE_UNKNOWN;
         held_ = 0;
     }
@@ -145,7 +156,7 @@ private:
         if (held_ > 0) {
             // Wound up for kWindUp ticks, then let go: a wrist shot.
             if (++held_ == kWindUp + 1)
-                PushKey(SDL_SCANCODE_SPACE, false);
+                Press(SDL_SCANCODE_SPACE, false);
             if (held_ > kWindUp + 30) {
                 ++misses;
                 LetGo(); // the shot did not come: the next time he has the puck
@@ -161,11 +172,11 @@ private:
         player_ = driven;
         if (arrow_ == SDL_SCANCODE_UNKNOWN) {
             arrow_ = Attack();
-            PushKey(arrow_, true);
+            Press(arrow_, true);
         }
         const float z = Where(driven).z;
         if ((Where(18).z < 0 ? z : -z) > 1500) {
-            PushKey(SDL_SCANCODE_SPACE, true);
+            Press(SDL_SCANCODE_SPACE, true);
             held_ = 1;
         }
     }
