@@ -76,6 +76,29 @@ void AddFlat(rmwrite::ModelWriter& w, const std::string& part, const Mesh& mesh,
         WhiteMaterial(w, part);
 }
 
+// The ice layers take their tint from colour register 3 (the "Render/Light"
+// ice colour, the wear's alpha), times their light: white from straight
+// above and below, so a flat layer is lit fully whichever way it faces.
+// Their material lifts the default tint and alpha (238 and the fresh
+// sheet's 235) back to one, so that a sheet at the defaults shows its
+// texture as it is.
+void AddIce(rmwrite::ModelWriter& w, const std::string& part, const Mesh& mesh,
+            const std::string& slot) {
+    if (!w.AddPart(part, mesh, "Ice", slot))
+        return;
+    auto word = [](float f) {
+        std::uint32_t u = 0;
+        std::memcpy(&u, &f, 4);
+        return u;
+    };
+    w.AddPatch(part, "Light", 16, word(1.0f));  // light 0 from above
+    w.AddPatch(part, "Light", 20, word(-1.0f)); // light 1 from below
+    for (std::uint32_t offset : {48u, 52u, 56u, 64u, 68u, 72u})
+        w.AddPatch(part, "Light", offset, word(1.0f));
+    for (std::uint32_t offset = 96; offset < 112; offset += 4)
+        w.AddPatch(part, "Light", offset, word(offset < 108 ? 255.0f / 238.0f : 255.0f / 235.0f));
+}
+
 rmwrite::ModelWriter Linked() {
     rmwrite::ModelWriter w;
     w.LinkSlotImages(true);
@@ -177,13 +200,13 @@ rmwrite::ModelWriter IceModel(const RinkSize& r) {
     for (int i = 0; i < 3; ++i)
         Quad(ads[i], {at[i][0], 0, at[i][3]}, {at[i][2], 0, at[i][3]}, {at[i][2], 0, at[i][1]},
              {at[i][0], 0, at[i][1]});
-    AddFlat(w, "sheet", sheet, "ICE0");
-    AddFlat(w, "ad00", ads[0], "AD00");
-    AddFlat(w, "ad01", ads[1], "AD01");
-    AddFlat(w, "ad02", ads[2], "AD02");
-    AddFlat(w, "redline", red, "REDL");
-    AddFlat(w, "creases", creases, "CRSE");
-    AddFlat(w, "logo", logo, "ILGO");
+    AddIce(w, "sheet", sheet, "ICE0");
+    AddIce(w, "ad00", ads[0], "AD00");
+    AddIce(w, "ad01", ads[1], "AD01");
+    AddIce(w, "ad02", ads[2], "AD02");
+    AddIce(w, "redline", red, "REDL");
+    AddIce(w, "creases", creases, "CRSE");
+    AddIce(w, "logo", logo, "ILGO");
     return w;
 }
 
@@ -195,7 +218,7 @@ rmwrite::ModelWriter ScratchModel(const RinkSize& r) {
     const float W = r.halfWidth, L = 4800;
     Mesh sheet;
     Quad(sheet, {-W, 0.5f, -L}, {W, 0.5f, -L}, {W, 0.5f, L}, {-W, 0.5f, L});
-    AddFlat(w, "scratch", sheet, "SCRT");
+    AddIce(w, "scratch", sheet, "SCRT");
     return w;
 }
 
@@ -274,7 +297,8 @@ rmwrite::ModelWriter DoorModel(const RinkSize& r, int door, bool glass) {
     if (!glass)
         Quad(m, {inner, y1, -kDoorHalf}, {inner, y1, kDoorHalf}, {outer, y1, kDoorHalf},
              {outer, y1, -kDoorHalf});
-    AddFlat(w, glass ? "pane" : "leaf", Turned(m), glass ? "GLAS" : "BRDS");
+    AddFlat(w, glass ? "pane" : "leaf", Turned(m), glass ? "GLAS" : "BRDS",
+            glass ? "Glass" : "Unlit");
     return w;
 }
 
@@ -412,7 +436,7 @@ rmwrite::ModelWriter AnimGlass(const RinkSize& r) {
             break;
         char name[32];
         std::snprintf(name, sizeof name, "glass_%02d", group);
-        if (!w.AddSkin(name, skin, int(skin.palette.size()), "Skinned", "GLAS"))
+        if (!w.AddSkin(name, skin, int(skin.palette.size()), "SkinnedGlass", "GLAS"))
             throw std::runtime_error(std::string(name) + ": the glass skin is refused");
         WhiteMaterial(w, name);
     }
@@ -515,10 +539,10 @@ rmwrite::ModelWriter PaneModel(const std::vector<std::array<float, 6>>& panes, b
             continue;
         char name[32];
         std::snprintf(name, sizeof name, "pane_%02d", int(i));
-        AddFlat(w, name, m, "GLAS");
+        AddFlat(w, name, m, "GLAS", "Glass");
     }
     if (!partEach)
-        AddFlat(w, "panes", all, "GLAS");
+        AddFlat(w, "panes", all, "GLAS", "Glass");
     return w;
 }
 
@@ -542,7 +566,7 @@ rmwrite::ModelWriter PaneQuarter(int quarter) {
             skin.uvs.push_back({v.uv[0], v.uv[1]});
         }
     }
-    if (!w.AddSkin("quarter", skin, 3, "Skinned", "GLAS"))
+    if (!w.AddSkin("quarter", skin, 3, "SkinnedGlass", "GLAS"))
         throw std::runtime_error("a pane quarter's skin is refused");
     WhiteMaterial(w, "quarter");
     return w;
@@ -1191,7 +1215,7 @@ bool BuildModel(const std::string& name, const RinkSize& r, rmwrite::ModelWriter
         *out = AnimGlass(r);
     else if (name == "pcglass") {
         rmwrite::ModelWriter w = Linked();
-        AddFlat(w, "glass", Turned(GlassPanes(r)), "GLAS");
+        AddFlat(w, "glass", Turned(GlassPanes(r)), "GLAS", "Glass");
         *out = w;
     } else if (kSections.count(name))
         *out = PaneModel(BreakablePanes(r, kSections.at(name)), true);

@@ -254,7 +254,8 @@ bool ModelWriter::AddSkin(const std::string& name, const SkinMesh& skin, int bon
                           const std::string& method, const std::string& textureSlot) {
     const std::size_t paletteEntries = std::size_t(
         method == "SkinnedIrradiance" ? kIrradiancePaletteEntries : kSkinPaletteEntries);
-    if ((method != "Skinned" && method != "SkinnedShadow" && method != "SkinnedIrradiance") ||
+    if ((method != "Skinned" && method != "SkinnedShadow" && method != "SkinnedIrradiance" &&
+         method != "SkinnedGlass") ||
         skin.vertices.empty() || skin.uvs.size() != skin.vertices.size() || skin.palette.empty() ||
         skin.palette.size() > paletteEntries || bones < 1 || bones > kSkinMaxBones)
         return false;
@@ -418,11 +419,16 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
                     entries.insert(entries.end(), {{1, -1}, {1, -1}});
                 if (part.method == "SkinnedIrradiance")
                     entries.push_back({1, -1});
+                if (part.method == "SkinnedGlass")
+                    entries.insert(entries.end(), {{1, -1}, {1, record}});
             } else if (part.method == "LitIrradiance") {
                 entries.push_back({1, -1});
             } else {
                 for (const auto& e : Extras(object, method, record))
                     entries.push_back(e);
+                // A tint read from a colour register: its address is linked in.
+                if (part.method == "Ice" || part.method == "Glass")
+                    entries[kEntryFirstOwn].second = -1;
             }
             const std::uint32_t item = object.AddItem(methods[i], entries, version++);
             // Entry 5 reads the published matrix itself, a shadow's two
@@ -440,6 +446,14 @@ std::vector<std::uint8_t> ModelWriter::Write(const std::string& name, int variat
                 object.RelocateTo(entryData(kEntryFirstOwn + 3), "gpIrradiance");
             if (part.method == "LitIrradiance")
                 object.RelocateTo(entryData(kEntryFirstOwn), "gpIrradiance");
+            // The tints read the colour registers their draws push: the
+            // ice's register 3, the glass's register 1.
+            if (part.method == "Ice")
+                object.RelocateTo(entryData(kEntryFirstOwn), "ColourScaleFactor");
+            if (part.method == "Glass")
+                object.RelocateTo(entryData(kEntryFirstOwn), "EnvmapColour");
+            if (part.method == "SkinnedGlass")
+                object.RelocateTo(entryData(kEntryFirstOwn + 3), "EnvmapColour");
             spec.parts.push_back({part.name, true, {{item, std::uint32_t(entries.size())}}});
             spec.variables.push_back({"GeoPrimState." + part.name, 68, stateData});
             spec.variables.push_back({"Light." + part.name, 112, lightData});

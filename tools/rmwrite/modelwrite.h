@@ -94,7 +94,7 @@ public:
     // texture of that name published when the model loads); otherwise the
     // records link to the built-in "fail" image and are bound after loading.
     void LinkSlotImages(bool link) { linkImages_ = link; }
-    // A skinned part ("Skinned", "SkinnedShadow" or "SkinnedIrradiance",
+    // A skinned part ("Skinned", "SkinnedShadow", "SkinnedGlass" or "SkinnedIrradiance",
     // whose palette holds at most 16 entries): its bone block, the
     // variable "BoneMatrices.<name>" of `bones` identity matrices (every
     // variation its own), is what a posed skin writes before it draws. False

@@ -193,6 +193,32 @@ std::vector<Definition> Definitions() {
                  false,
                  {constants(11), constants(12)},
                  {nop, nop}});
+    // The glass on the boards, moved by its bones: the skinned draw plus the
+    // environment term of "Glass" (the glass tint in colour register 1).
+    d.push_back({{"SkinnedGlass",
+                  32,
+                  {"texture coordinates (2 floats a vertex, stream 1)", "bone matrices",
+                   "palette (at most 20 entries)", "EnvmapColour (4 floats)",
+                   "spectexture: TAR of texture slot 1"}},
+                 kSkinDeclaration,
+                 0x016,
+                 "void main() {\n"
+                 "    vec4 w = S(vec4(v0.xyz, 1.0));\n"
+                 "    vec3 n = S(vec4(v3.xyz, 0.0)).xyz;\n"
+                 "    n = length(n) > 0.0 ? normalize(n) : n;\n"
+                 "    oPos = P(w);\n"
+                 "    oD0 = vec4(L(n), c[10].a);\n"
+                 "    oD1 = c[11];\n"
+                 "    oT0 = v7;\n"
+                 "    oT1 = vec4(n.xy * 0.5 + 0.5, 0.0, 1.0);\n"
+                 "}\n",
+                 "void main() {\n"
+                 "    vec4 base = texture(s0, oT0.xy) * oD0;\n"
+                 "    oC0 = vec4(base.rgb + texture(s1, oT1.xy).rgb * oD1.rgb, base.a);\n"
+                 "}\n",
+                 true,
+                 {uvStream, bones, {19, 16, 320}, constants(11), {9, 1, 0}},
+                 {uvStream, bones, {22, 16, 320}, nop, {9, 1, 0}}});
     return d;
 }
 

@@ -21,6 +21,7 @@
 #include "cmn/render_zqgl/hrinterface.h"
 #include "cmn/render_zqgl/hrscene.h"
 #include "cmn/render_zqgl/renderinit.h"
+#include "cmn/render_zqgl/rensys.h"
 #include "cmn/render_zqgl/tuning.h"
 #include "cmn/replay/replay.h"
 #include "lib/anim/anim.h"
@@ -494,4 +495,69 @@ TEST_F(GeneratedArenaOnOpenGL, TheGlassRipplesWhereStruckAndABrokenPaneFallsOut)
     const std::vector<unsigned char> brokenMask = mask();
     EXPECT_TRUE(Near(pixel(brokenMask, struck), pixel(bare, struck))) << "the hole is masked";
     EXPECT_FALSE(Near(pixel(brokenMask, beside), pixel(bare, beside))) << "no mask beside it";
+}
+
+// "Render/Light" as the tuning hands it over reaches the pixels: the glass's
+// environment term grows and shrinks with "Glass EnvMapScale", the ice
+// sheet takes the "LowIce" colour, and neither touches the other.
+TEST_F(GeneratedArenaOnOpenGL, TheLightTuningTintsTheGlassAndTheIce) {
+    StartUp();
+    ASSERT_TRUE(RMLoad(prefs)) << Printed();
+    CTuningItem* light = TUNING_GetItem(TUNING_LIGHT);
+    ASSERT_NE(light, nullptr);
+    auto set = [&](const std::vector<std::pair<std::string, int>>& values) {
+        for (int e = 0; e < light->GetEntryCount(); ++e)
+            for (const auto& [name, value] : values)
+                if (name == light->GetEntries()[e].name)
+                    light->GetEntries()[e].intValue = value;
+        TUNING_Reapply();
+    };
+    // The house lights up, as in play: no light script holds them (the
+    // glass tint follows the house colour).
+    if (CTrajectory* house = RENDER_GetLightTraj(4); house && house->controller)
+        house->controller->active = 0;
+    // Across the ice to the bench-side glass, the stands behind it.
+    LookFrom({0, 420, 2700}, {2040, 360, 2700}, 0.9f);
+    CTimeSource clock;
+    clock.SetRate(1000, 1);
+    RENDER_SetFrameClock(&clock);
+    const CFVector4 glassAt{2040, 400, 2700, 1}, iceAt{1300, 0, 2700, 1};
+    struct Seen {
+        std::uint32_t glass, ice;
+    };
+    auto draw = [&] {
+        clock.SetTime(0); // one time: the spectators and the ripples stand still
+        RENDER_Frame();
+        return Seen{PixelAt(glassAt), PixelAt(iceAt)};
+    };
+    const Seen plain = draw();
+    ASSERT_NE(plain.glass, 0xDEADBEEFu);
+    ASSERT_NE(plain.ice, 0xDEADBEEFu);
+    auto channel = [](std::uint32_t pixel, int c) { return int(pixel >> (16 - 8 * c) & 0xFF); };
+    auto sum = [&](std::uint32_t pixel) {
+        return channel(pixel, 0) + channel(pixel, 1) + channel(pixel, 2);
+    };
+
+    set({{"Glass EnvMapScale", 255}});
+    const Seen bright = draw();
+    set({{"Glass EnvMapScale", 0}});
+    const Seen clear = draw();
+    set({{"Glass EnvMapScale", 61}, {"LowIce Red", 60}, {"LowIce Green", 120}});
+    const Seen tinted = draw();
+    set({{"LowIce Red", 238}, {"LowIce Green", 238}});
+    const Seen back = draw();
+
+    // The lit glass is near white already: the full scale can only saturate it.
+    EXPECT_LT(sum(clear.glass) + 10, sum(plain.glass)) << std::hex << clear.glass;
+    EXPECT_GE(sum(bright.glass), sum(plain.glass)) << std::hex << bright.glass;
+    EXPECT_TRUE(Near(bright.ice, plain.ice)) << "the glass tint reached the ice";
+    EXPECT_TRUE(Near(clear.ice, plain.ice));
+    // The sheet's red and green fall with the low ice colour, its blue stays.
+    EXPECT_LT(channel(tinted.ice, 0) * 2, channel(plain.ice, 0)) << std::hex << tinted.ice;
+    EXPECT_LT(channel(tinted.ice, 1) + 60, channel(plain.ice, 1));
+    EXPECT_NEAR(channel(tinted.ice, 2), channel(plain.ice, 2), 6);
+    EXPECT_TRUE(Near(tinted.glass, plain.glass)) << "the ice colour reached the glass";
+    // Back at the defaults, the picture is the first one.
+    EXPECT_TRUE(Near(back.glass, plain.glass));
+    EXPECT_TRUE(Near(back.ice, plain.ice));
 }
