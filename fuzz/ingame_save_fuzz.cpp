@@ -112,10 +112,14 @@ void PlayHighlight(int slot) {
 // then started afresh, so that the next input meets the same match. Most
 // inputs fail the load's checks, which leave the match as it was: they cost
 // no match start.
+// The fresh match's replay goes as the highlights of the next input would
+// end it anyway: each input then frees what it allocates, and the fuzzer's
+// leak check does not run every loaded save a second time.
 void FreshMatch() {
     INGAME_EndMatch();
     INGAME_StartMatch(7);
     INGAME_Ticks(4);
+    CReplay::Shutdown();
 }
 
 } // namespace
