@@ -59,6 +59,8 @@ std::vector<std::string> Golden(const std::string& method) {
         {"Ice", {"SetVertexShaderConstant 11 1"}},
         {"Glass", {"SetVertexShaderConstant 11 1"}},
         {"Skinned", {"SetStreamSource 1", "SetVertexShaderConstant 16 4"}},
+        {"SkinnedGlass",
+         {"SetStreamSource 1", "SetVertexShaderConstant 16 4", "SetVertexShaderConstant 11 1"}},
         {"SkinnedShadow",
          {"SetStreamSource 1", "SetVertexShaderConstant 16 4", "SetVertexShaderConstant 12 4",
           "SetVertexShaderConstant 11 1"}},
@@ -126,8 +128,8 @@ TEST_F(MethodSetTest, EveryMethodLinksWithoutUnresolvedNamesAndDrawsItsTriangles
         const bool skinned = info.name.rfind("Skinned", 0) == 0;
         EXPECT_EQ(count("SetStreamSource 1 "), skinned ? 1 : 0);
         EXPECT_EQ(count("SetVertexShaderConstant 11 1"),
-                  int(info.name == "Ice" || info.name == "Glass" || info.name == "SkinnedShadow" ||
-                      info.name == "Instanced"));
+                  int(info.name == "Ice" || info.name == "Glass" || info.name == "SkinnedGlass" ||
+                      info.name == "SkinnedShadow" || info.name == "Instanced"));
         // The calls that carry the method's program, in order (buffer
         // handles left out).
         std::vector<std::string> calls;
