@@ -550,8 +550,8 @@ sys::HRESULT CZRVAudioObject::Invoke(std::int32_t id, sys::InvokeKind kind,
         const bool team = kMembers[id].value == kPlayTeamNickname;
         // A built-in first name's speech id; above them an index is a
         // speech id itself.
-        const std::int32_t speech = team ? CUSTOMDATA_GetCitySpeechId(value)
-                                         : CUSTOMDATA_GetPrefabNameSpeechId(value);
+        const std::int32_t speech =
+            team ? CUSTOMDATA_GetCitySpeechId(value) : CUSTOMDATA_GetPrefabNameSpeechId(value);
         if (speech < 0)
             return sys::E_INVALIDARG;
         if (!menuSounds_)

@@ -164,19 +164,8 @@ const hockeyLeague = (() => {
     }));
   };
 
-  // A list string: value and text pairs.
-  const pairs = (list) => {
-    const items = String(list || '').split(',');
-    const out = [];
-    for (let i = 0; i + 1 < items.length; i += 2) out.push([items[i], items[i + 1]]);
-    return out;
-  };
-  const fill = (select, list) => {
-    const keep = select.value;
-    select.textContent = '';
-    for (const [v, t] of pairs(list)) select.add(new Option(t, v));
-    if ([...select.options].some((o) => o.value === keep)) select.value = keep;
-  };
+  const pairs = hockeyPages.pairs;
+  const fill = hockeyPages.fill;
 
   // The program writes only the properties a page object already has: each
   // one is made with every property the member writes, -1 or empty standing

@@ -96,18 +96,8 @@ const hockeyOnline = (() => {
   const root = hockeyPages.root;
   const why = hockeyPages.why;
   const say = (note, text) => { $(note).textContent = text; };
-  const pairs = (list) => {
-    const items = String(list || '').split(',');
-    const out = [];
-    for (let i = 0; i + 1 < items.length; i += 2) out.push([items[i], items[i + 1]]);
-    return out;
-  };
-  const fill = (select, list) => {
-    const keep = select.value;
-    select.textContent = '';
-    for (const [v, t] of list) select.add(new Option(t, v));
-    if ([...select.options].some((o) => o.value === keep)) select.value = keep;
-  };
+  const pairs = hockeyPages.pairs;
+  const fill = hockeyPages.fill;
 
   let commObject = null;
   const comm = async () => {

@@ -223,6 +223,21 @@ const hockeyPages = (() => {
   const progress = () => { ++reports; };
   const progressed = () => reports;
 
+  // A list string from an object: value and text pairs.
+  const pairs = (list) => {
+    const items = String(list || '').split(',');
+    const out = [];
+    for (let i = 0; i + 1 < items.length; i += 2) out.push([items[i], items[i + 1]]);
+    return out;
+  };
+  // A select's options from pairs or a list string, keeping its choice.
+  const fill = (select, list) => {
+    const keep = select.value;
+    select.textContent = '';
+    for (const [v, t] of Array.isArray(list) ? list : pairs(list)) select.add(new Option(t, v));
+    if ([...select.options].some((o) => o.value === keep)) select.value = keep;
+  };
+
   // What an automation error says to a person.
   const why = (e) => (e && e.message) || String(e);
 
@@ -246,5 +261,5 @@ const hockeyPages = (() => {
   };
 
   return {root, show, settled, press, choose, key, why, title, Grid, Picture, holdKeys, progress,
-          progressed};
+          progressed, pairs, fill};
 })();

@@ -68,18 +68,8 @@ const hockeyRoster = (() => {
   let back = 'central';
   let taken = null;   // the slot whose player is being moved: [type, number, position]
 
-  const pairs = (list) => {
-    const items = String(list || '').split(',');
-    const out = [];
-    for (let i = 0; i + 1 < items.length; i += 2) out.push([items[i], items[i + 1]]);
-    return out;
-  };
-  const fill = (select, list) => {
-    const keep = select.value;
-    select.textContent = '';
-    for (const [v, t] of pairs(list)) select.add(new Option(t, v));
-    if ([...select.options].some((o) => o.value === keep)) select.value = keep;
-  };
+  const pairs = hockeyPages.pairs;
+  const fill = hockeyPages.fill;
   const team = () => Number($('ln-team').value);
   const kind = () => kinds.find((k) => k[0] === Number($('ln-type').value));
   const goalies = () => (kind()[0] === 9 ? 1 : 0);
