@@ -68,7 +68,24 @@ std::string narrow(const std::u16string& text) {
     return std::string(text.begin(), text.end());
 }
 
-class SeasonCentral : public LeagueTestDb {
+// A season-central manager called by member name, as a page calls it.
+class CentralCalls : public LeagueTestDb {
+protected:
+    sys::HRESULT Call(const char* name, std::vector<sys::Variant> args = {},
+                      sys::Variant* result = nullptr,
+                      sys::InvokeKind kind = sys::InvokeKind::Method) {
+        return sys::dispatch_call(manager, name, kind, args.data(), int(args.size()), result);
+    }
+    std::int32_t Get(const char* name, std::vector<sys::Variant> args = {}) {
+        sys::Variant result;
+        Call(name, std::move(args), &result, sys::InvokeKind::PropertyGet);
+        return result.type == sys::Variant::I4 ? result.value : -999;
+    }
+
+    CZRVSchedManager* manager = nullptr;
+};
+
+class SeasonCentral : public CentralCalls {
 protected:
     void SetUp() override {
         LeagueTestDb::SetUp();
@@ -151,16 +168,6 @@ protected:
         LeagueTestDb::TearDown();
     }
 
-    sys::HRESULT Call(const char* name, std::vector<sys::Variant> args = {},
-                      sys::Variant* result = nullptr,
-                      sys::InvokeKind kind = sys::InvokeKind::Method) {
-        return sys::dispatch_call(manager, name, kind, args.data(), int(args.size()), result);
-    }
-    std::int32_t Get(const char* name, std::vector<sys::Variant> args = {}) {
-        sys::Variant result;
-        Call(name, std::move(args), &result, sys::InvokeKind::PropertyGet);
-        return result.type == sys::Variant::I4 ? result.value : -999;
-    }
     sys::HRESULT CallWith(const char* name, std::vector<sys::Variant> args,
                           sys::IDispatch* object) {
         args.push_back(sys::Variant::Object(object));
@@ -239,7 +246,6 @@ protected:
     sys::ScriptedBrowserHost pages{{}};
     ShellSettings saved{};
     CLeagueSeason* season = nullptr;
-    CZRVSchedManager* manager = nullptr;
     struct Held final : PageObject {};
     std::deque<Held> objects; // page arrays and their elements
 };
@@ -985,7 +991,7 @@ namespace {
 
 // A joined online league of six teams, every one a person's: this machine
 // plays only the teams it checked out, whatever the others' control flags.
-class JoinedCentral : public LeagueTestDb {
+class JoinedCentral : public CentralCalls {
 protected:
     void SetUp() override {
         LeagueTestDb::SetUp();
@@ -1014,16 +1020,6 @@ protected:
         g_SelectedGameIndex = -1;
         LeagueTestDb::TearDown();
     }
-    sys::HRESULT Call(const char* name, std::vector<sys::Variant> args = {},
-                      sys::Variant* result = nullptr,
-                      sys::InvokeKind kind = sys::InvokeKind::Method) {
-        return sys::dispatch_call(manager, name, kind, args.data(), int(args.size()), result);
-    }
-    std::int32_t Get(const char* name, std::vector<sys::Variant> args = {}) {
-        sys::Variant result;
-        Call(name, std::move(args), &result, sys::InvokeKind::PropertyGet);
-        return result.type == sys::Variant::I4 ? result.value : -999;
-    }
     // The team ids of the manageable-team list.
     std::vector<int> Manageable() {
         sys::Variant list;
@@ -1044,7 +1040,6 @@ protected:
 
     CLeagueSeason* season = nullptr;
     CLeagueOnlineClientData* client = nullptr;
-    CZRVSchedManager* manager = nullptr;
 };
 
 TEST_F(JoinedCentral, OnlyTheTeamsThisMachineCheckedOutAreItsOwn) {
