@@ -12,7 +12,6 @@
 #include "cmn/league/leagueseason.h"
 #include "cmn/league/leaguestandings.h"
 #include "cmn/shell/loop/headless.h"
-#include "cmn/shell/loop/shellmain.h"
 #include "lib/platform/core/calendar.h"
 #include "sys/browser_host.h"
 
@@ -218,14 +217,9 @@ TEST_F(CentralGameRun, ThePersonsNextGamePlayedOnTheIceIsAPlayedGameInCentral) {
     run.unpaced = true;
     Teams teams;
     SHELL_SetHeadlessObserver(&teams);
-    SHELL_SetHeadlessRun(&run);
-    sys::set_browser_host(&pages);
     std::filesystem::current_path(Tree());
-    char* none[1] = {nullptr};
-    SHELL_Main(0, none);
-    sys::set_browser_host(nullptr);
-    SHELL_SetHeadlessRun(nullptr);
-    const HeadlessResult& played = SHELL_HeadlessResult();
+    const HeadlessResult& played = SHELL_RunHeadlessPages(run, &pages);
+    SHELL_SetHeadlessObserver(nullptr);
 
     // Today's game of the person's team, the season's first, was
     // quick-simulated; the page then simulated up to the day of its next

@@ -8,7 +8,6 @@
 #include "cmn/league/league.h"
 #include "cmn/shell/fehost.h"
 #include "cmn/shell/loop/headless.h"
-#include "cmn/shell/loop/shellmain.h"
 #include "sys/browser_chromium.h"
 #include "sys/browser_host.h"
 
@@ -274,15 +273,9 @@ TEST_F(ExhibitionPage, TheScriptedPagesSetTheMatchUpAsThePageDoesAndReportIt) {
     run.unpaced = true;
     Watcher watcher;
     SHELL_SetHeadlessObserver(&watcher);
-    SHELL_SetHeadlessRun(&run);
-    sys::set_browser_host(&pages);
     std::filesystem::current_path(Tree());
-    char* none[1] = {nullptr};
-    SHELL_Main(0, none);
-    sys::set_browser_host(nullptr);
-    SHELL_SetHeadlessRun(nullptr);
+    const HeadlessResult& result = SHELL_RunHeadlessPages(run, &pages);
     SHELL_SetHeadlessObserver(nullptr);
-    const HeadlessResult& result = SHELL_HeadlessResult();
     ASSERT_TRUE(watcher.started);
     EXPECT_EQ(result.ticks, 40u);
     const std::vector<std::string> steps = {"page EnterSetup", "page ExecuteGame",
