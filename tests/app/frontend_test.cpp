@@ -71,6 +71,17 @@ protected:
         c << " " << HOCKEY_BINARY;
         return c.str();
     }
+    // The program over a page script, its output kept in the run's folder
+    // under name: whether it ended well, and what it printed.
+    bool play(const std::string& script, const std::string& name, int seconds,
+              std::string* out) const {
+        const std::string log = dir / name;
+        const int status = std::system(("timeout " + std::to_string(seconds) + " sh -c \"" +
+                                        environment(script) + "\" >" + log + " 2>&1")
+                                           .c_str());
+        *out = readAll(log);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
     testsupport::TempDir dir;
 };
 
@@ -83,14 +94,8 @@ TEST_F(FrontEnd, TheExhibitionAndLeagueButtonsPlayMatchesAndTheFrontEndComesBack
     const std::string league = std::string(HOCKEY_SEASONRUN) + " " + (dir / "tree") + " " +
                                dir.path() + " create 3 Ice 0 0 >/dev/null";
     ASSERT_EQ(std::system(league.c_str()), 0);
-    const std::string log = dir / "run.log";
-    const int status =
-        std::system(("timeout 600 sh -c \"" + environment("match:120 league:3:Ice:120 quit") +
-                     "\" >" + log + " 2>&1")
-                        .c_str());
-    const std::string out = readAll(log);
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    std::string out;
+    ASSERT_TRUE(play("match:120 league:3:Ice:120 quit", "run.log", 600, &out)) << out;
     EXPECT_NE(out.find("last match: score "), std::string::npos) << out;
     EXPECT_NE(out.find(" ticks 120\n"), std::string::npos) << out;
     EXPECT_NE(out.find("without its sandbox"), std::string::npos) << "said when run as root";
@@ -154,11 +159,8 @@ std::vector<std::string> pageTexts(const std::string& out, const std::string& id
 
 TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
     const auto run = [&](const std::string& script, const std::string& name) {
-        const std::string log = dir / name;
-        const int status = std::system(
-            ("timeout 300 sh -c \"" + environment(script) + "\" >" + log + " 2>&1").c_str());
-        const std::string out = readAll(log);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+        std::string out;
+        EXPECT_TRUE(play(script, name, 300, &out)) << out;
         return out;
     };
     const std::string first =
@@ -229,7 +231,6 @@ std::vector<std::string> split(const std::string& text, const std::string& by) {
 // round before the playoffs and a second league of the same name refused on
 // the page.
 TEST_F(FrontEnd, ALeagueIsCreatedSimulatedAndReadThroughItsPages) {
-    const std::string log = dir / "league.log";
     const std::string script =
         "press:leagues read:lg-note press:lg-create choose:lc-name:Ice press:lc-create "
         "read:sc-date choose:sc-days:3 press:sc-sim read:sc-note read:sc-date shot:central "
@@ -241,10 +242,8 @@ TEST_F(FrontEnd, ALeagueIsCreatedSimulatedAndReadThroughItsPages) {
         "press:nw-back press:sc-round read:sc-note press:sc-back read:lg-grid press:lg-grid-0 "
         "press:lg-open read:sc-date press:sc-back press:lg-create choose:lc-name:ice "
         "press:lc-create read:lc-note press:lc-back press:lg-back quit";
-    const int status = std::system(
-        ("timeout 300 sh -c \"" + environment(script) + "\" >" + log + " 2>&1").c_str());
-    const std::string out = readAll(log);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    std::string out;
+    ASSERT_TRUE(play(script, "league.log", 300, &out)) << out;
     EXPECT_EQ(pageText(out, "lg-note"), "No saved league of this kind") << out;
     // The simulation moved the league three days on, and the screen says so.
     const std::vector<std::string> dates = pageTexts(out, "sc-date");
@@ -324,12 +323,8 @@ TEST_F(FrontEnd, ACustomTeamPlaysAnExhibitionAndAFranchiseSignsAFreeAgent) {
               "press:gm-contracts-open read:gm-agents press:gm-agents-0 press:gm-agent-ask "
               "read:gc-note press:gm-sign read:gc-note read:gm-contracts read:gm-agents "
               "shot:contracts quit";
-    const std::string log = dir / "custom.log";
-    const int status = std::system(
-        ("timeout 600 sh -c \"" + environment(script) + "\" >" + log + " 2>&1").c_str());
-    const std::string out = readAll(log);
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    std::string out;
+    ASSERT_TRUE(play(script, "custom.log", 600, &out)) << out;
     EXPECT_EQ(pageText(out, "ct-note"), "Saved") << out;
     // The match itself was the custom team's.
     EXPECT_NE(out.find("last match teams: Northmen - "), std::string::npos) << out;
@@ -437,11 +432,8 @@ TEST_F(FrontEnd, ALineChangeHoldsAndTheTeamsGameOnTheIceShowsOnTheSchedule) {
         "read:ln-grid press:ln-back choose:sc-days:game press:sc-sim read:sc-next press:sc-back "
         "press:lg-back league:3:Ice:120 read:menu-note press:leagues press:lg-grid-0 press:lg-open "
         "press:sc-schedule press:sd-last read:sd-note read:sd-box-grid shot:schedule quit";
-    const std::string log = dir / "lines.log";
-    const int status = std::system(
-        ("timeout 600 sh -c \"" + environment(script) + "\" >" + log + " 2>&1").c_str());
-    const std::string out = readAll(log);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    std::string out;
+    ASSERT_TRUE(play(script, "lines.log", 600, &out)) << out;
     // The forward lines: a row a slot, four lines of three, each filled.
     const std::vector<std::string> lines = pageTexts(out, "ln-grid");
     ASSERT_EQ(lines.size(), 4u) << out;
@@ -507,11 +499,8 @@ TEST_F(FrontEnd, AFranchiseIsSimulatedThroughItsDraftToTheNextSeason) {
         "press:sc-playoffs read:po-winner press:po-back press:sc-draft press:gr-auto "
         "read:gm-round press:gr-back press:gm-central press:sc-continue read:sc-note read:sc-date "
         "shot:next-season press:sc-standings read:st-grid quit";
-    const std::string log = dir / "franchise.log";
-    const int status = std::system(
-        ("timeout 900 sh -c \"" + environment(script) + "\" >" + log + " 2>&1").c_str());
-    const std::string out = readAll(log);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    std::string out;
+    ASSERT_TRUE(play(script, "franchise.log", 900, &out)) << out;
     const std::vector<std::string> dates = pageTexts(out, "sc-date");
     ASSERT_EQ(dates.size(), 3u) << out;
     const auto year = [](const std::string& date) {
