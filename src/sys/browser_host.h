@@ -64,7 +64,7 @@ public:
 // types VALUE in the field ID, "hold:CODE" holds a key (a browser key code:
 // "KeyX", "ArrowUp", ...) down for a moment, "shot:NAME" photographs the page,
 // "read:ID" prints what the element ID shows (a picture: its size and its
-// pixels unlike its top left one), "wait:ID:TEXT" waits until the element ID
+// pixels unlike the first of their row), "wait:ID:TEXT" waits until the element ID
 // shows TEXT (what another program does, as a person waits for it), and
 // "ticks:N" makes each match that the pages start themselves (an online one)
 // N ticks long; each waits until the page has done what the step before

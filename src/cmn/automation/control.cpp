@@ -383,10 +383,11 @@ void leaveLeague(sys::IDispatch* league) {
         const char* object;
         const char* asks;
         const char* leaves;
+        int purges; // the leave takes the purge flag
     };
-    static constexpr Part kParts[] = {{"ManagerInterface", "IsInCentral", "ExitCentral"},
-                                      {"ProviderInterface", "IsInSetup", "ExitSetup"},
-                                      {"CreateInterface", "IsInCreate", "ExitCreate"}};
+    static constexpr Part kParts[] = {{"ManagerInterface", "IsInCentral", "ExitCentral", 0},
+                                      {"ProviderInterface", "IsInSetup", "ExitSetup", 1},
+                                      {"CreateInterface", "IsInCreate", "ExitCreate", 0}};
     for (const Part& p : kParts) {
         sys::Variant part;
         if (sys::succeeded(sys::dispatch_call(league, p.object, sys::InvokeKind::PropertyGet,
@@ -399,7 +400,7 @@ void leaveLeague(sys::IDispatch* league) {
                 COMVARIANT_ToInt(in, &open) && open != 0) {
                 sys::Variant purge = sys::Variant::Int(1);
                 sys::dispatch_call(part.object, p.leaves, sys::InvokeKind::Method, &purge,
-                                   std::strcmp(p.leaves, "ExitSetup") == 0 ? 1 : 0);
+                                   p.purges);
             }
             sys::variant_clear(&in);
         }
