@@ -689,3 +689,50 @@ TEST_F(OnlineFrontEnds, TwoProgramsPlayAnOnlineMatchAndAThirdFollowsAnOnlineLeag
     }
     EXPECT_TRUE(std::ifstream(dir / "join/shots/match.png").good());
 }
+
+// A season league's trades through its pages, in one run of the program: a
+// player made as a free agent is taken from the free agents' side of the
+// Trades page (a signing); the computer team turns down a weak player for
+// its best and takes its best's equal for a lesser one; the league opened
+// again from the saved leagues shows each player on his new team's roster.
+TEST_F(FrontEnd, ASeasonsTradesAndSigningsHoldOnTheRosters) {
+    // Rows of team 3's skaters: 17 its 85-rated defenceman, 18 the signed
+    // free agent; of team 0's: 14 a 77-rated defenceman, 17 its 85-rated one.
+    const std::string script =
+        "press:create-player choose:cp-first:Al choose:cp-last:Zed choose:cp-team:10000 "
+        "choose:cp-position:0 press:cp-save press:cp-back press:leagues press:lg-create "
+        "choose:lc-name:Deals choose:lc-person:3 press:lc-create press:sc-trades read:tr-window "
+        "read:tr-limits choose:tr-partner:10000 read:tr-theirs press:tr-theirs-0 press:tr-take "
+        "press:tr-propose read:tr-note choose:tr-partner:0 press:tr-mine-18 press:tr-give "
+        "press:tr-theirs-17 press:tr-take press:tr-propose read:tr-note press:tr-clear "
+        "press:tr-mine-17 press:tr-give press:tr-theirs-14 press:tr-take read:tr-give-grid "
+        "read:tr-get-grid press:tr-propose read:tr-note shot:trades press:tr-back "
+        "press:sc-back press:lg-grid-0 press:lg-open press:sc-lines read:ln-roster "
+        "choose:ln-team:0 read:ln-roster quit";
+    std::string out;
+    ASSERT_TRUE(play(script, "trades.log", 300, &out)) << out;
+    EXPECT_EQ(pageText(out, "tr-window").rfind("open; the deadline is MARCH ", 0), 0u) << out;
+    EXPECT_EQ(pageText(out, "tr-limits"), "18 skaters (at most 37) and 2 goalies (at most 3)")
+        << out;
+    EXPECT_NE(pageTexts(out, "tr-theirs").at(0).find(" A. Zed "), std::string::npos) << out;
+    EXPECT_EQ(pageTexts(out, "tr-note"),
+              (std::vector<std::string>{"Signed", "The other team turns the trade down",
+                                        "The trade is made"}))
+        << out;
+    // The offer as the trade grids name it.
+    EXPECT_NE(pageText(out, "tr-give-grid").find("P. Last"), std::string::npos) << out;
+    EXPECT_NE(pageText(out, "tr-get-grid").find("P. Last"), std::string::npos) << out;
+    // Reopened: team 3 holds the signed player and team 0's defenceman
+    // (P14), team 0 holds team 3's (P77).
+    const std::vector<std::string> rosters = pageTexts(out, "ln-roster");
+    ASSERT_EQ(rosters.size(), 2u) << out;
+    EXPECT_NE(rosters[0].find("Al Zed T3 "), std::string::npos) << rosters[0];
+    EXPECT_NE(rosters[0].find("P14 Last T3 "), std::string::npos) << rosters[0];
+    EXPECT_EQ(rosters[0].find("P77 Last"), std::string::npos) << rosters[0];
+    EXPECT_NE(rosters[1].find("P77 Last T0 "), std::string::npos) << rosters[1];
+    EXPECT_EQ(rosters[1].find("P14 Last"), std::string::npos) << rosters[1];
+    const std::vector<std::string> shots = listFolder(dir / "shots");
+    EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [](const std::string& s) {
+        return s.ends_with("-MainBrowser-trades.png");
+    }));
+}

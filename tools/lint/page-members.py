@@ -14,13 +14,20 @@ import os
 import re
 import sys
 
-# The objects whose pages are written: interface, source, member table.
+# The objects whose pages are written: interface, source, member table and,
+# where the pages written serve only some of a shared table's members, those.
 OBJECTS = [
     ("IZRVGMManager", "src/cmn/automation/gmmanager.cpp", "kMembers"),
     ("IZRVGMCreate", "src/cmn/automation/gmcreate.cpp", "kMembers"),
     ("IZRVExhManager", "src/cmn/automation/exhmanager.cpp", "kExhMembers"),
     ("IZRVComm", "src/cmn/automation/commobject.cpp", "kMembers"),
     ("IZRVLeagueUpdate", "src/cmn/automation/leagueupdate.cpp", "kMembers"),
+    ("IZRVSchedManager", "src/cmn/automation/seasontrades.cpp", "kTradeMembers"),
+    ("IZRVManager", "src/cmn/automation/managerbase.cpp", "kSharedMembers",
+     {"InitTradeRosterGrid", "FillTradeRosterGrid", "FillTradeGridPlayerRow", "FillTradeGridDraftRow"}),
+    ("IZRVManager", "src/cmn/automation/managerbase.cpp", "kOwnMembers",
+     {"GetTradeCreatorTeamList", "GetTradePartnerTeamList", "TeamCanTrade", "ProposeTrade"}),
+    ("IZRVEliteManager", "src/cmn/automation/managerbase.cpp", "kEliteMembers"),
 ]
 PAGES = "tools/content/data/fe"
 HEADING = "Members no page calls"
@@ -62,8 +69,10 @@ def check(root, objects=OBJECTS):
     words = page_words(root)
     listed = exceptions(root)
     faults = []
-    for interface, source, table in objects:
+    for interface, source, table, *only in objects:
         for member in members(os.path.join(root, source), table):
+            if only and member not in only[0]:
+                continue
             name = f"{interface}.{member}"
             if member not in words and name not in listed:
                 faults.append(f"{name}: no page calls it and the README does not say why")

@@ -18,7 +18,7 @@ OBJECTS = [("IOffice", "src/office.cpp", "kMembers")]
 
 
 class PageMembersTest(unittest.TestCase):
-    def faults(self, page, readme):
+    def faults(self, page, readme, objects=OBJECTS):
         root = tempfile.TemporaryDirectory()
         self.addCleanup(root.cleanup)
         files = {"src/office.cpp": TABLE, "README.md": readme,
@@ -28,7 +28,7 @@ class PageMembersTest(unittest.TestCase):
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, "w") as f:
                 f.write(text)
-        return page_members.check(root.name, OBJECTS)
+        return page_members.check(root.name, objects)
 
     def test_cases(self):
         said = "# Game\n### Members no page calls\n- `IOffice.Release`: not offered\n## Next\n"
@@ -51,6 +51,12 @@ class PageMembersTest(unittest.TestCase):
             with self.subTest(page=page, readme=readme):
                 found = [f.split(":")[0] for f in self.faults(page, readme)]
                 self.assertEqual(found, expected)
+
+    def test_an_object_of_some_members_leaves_the_others_unchecked(self):
+        only = [("IOffice", "src/office.cpp", "kMembers", {"Release"})]
+        self.assertEqual(self.faults("gm.Release(2);", "# Game\n", only), [])
+        self.assertEqual([f.split(":")[0] for f in self.faults("gm.Sign(1);", "# Game\n", only)],
+                         ["IOffice.Release"])
 
 
 if __name__ == "__main__":

@@ -61,6 +61,7 @@ const hockeyLeague = (() => {
   <button data-press="sc-stop" onclick="hockeyLeague.simStop()">Stop</button>
   <div class="row"><label>Simulated to</label><span class="value" id="sc-progress"></span></div>
   <button data-press="sc-lines" onclick="hockeyRoster.open(hockeyLeague.manager(), 'central')">Roster and lines</button>
+  <button data-press="sc-trades" onclick="hockeyTrades.open(hockeyLeague.manager(), 'central')">Trades and free agents</button>
   <button data-press="sc-standings" onclick="hockeyPages.show('sc-standings')">Standings</button>
   <button data-press="sc-leaders" onclick="hockeyPages.show('sc-leaders')">Scoring leaders</button>
   <button data-press="sc-schedule" onclick="hockeyPages.show('sc-schedule')">Schedule and results</button>
