@@ -488,7 +488,8 @@ TEST_F(FrontEnd, ALineChangeHoldsAndTheTeamsGameOnTheIceShowsOnTheSchedule) {
 // office's season central, simulated toward the next season with the staff
 // answering the league's events (contracts and draft picks signed, trade
 // offers turned down) through the regular season and the playoffs; the
-// rookie draft stops it and is passed on its page by the scouts; simulated on,
+// rookie draft stops it and is passed on its page, the person making his
+// team's first pick and the scouts the rest; simulated on,
 // the new season year ends it on the next season's first day, with no game
 // of the new season played yet.
 TEST_F(FrontEnd, AFranchiseIsSimulatedThroughItsDraftToTheNextSeason) {
@@ -496,8 +497,10 @@ TEST_F(FrontEnd, AFranchiseIsSimulatedThroughItsDraftToTheNextSeason) {
         "press:franchise choose:fr-name:Office choose:fr-first:Ann choose:fr-last:Lee "
         "choose:fr-team:3 press:fr-create press:gm-central read:sc-date choose:sc-events:go "
         "choose:sc-days:next press:sc-sim read:sc-date read:sc-dialog-text shot:draft-day "
-        "press:sc-playoffs read:po-winner press:po-back press:sc-draft press:gr-auto "
-        "read:gm-round press:gr-back press:gm-central press:sc-continue read:sc-note read:sc-date "
+        "press:sc-playoffs read:po-winner press:po-back press:sc-draft read:gm-rookies "
+        "press:gm-rookies-0 press:gr-pick read:gr-note press:gr-auto read:gm-round press:gr-back "
+        "press:gm-contracts-open read:gm-contracts press:gc-back press:gm-central "
+        "press:sc-continue read:sc-note read:sc-date "
         "shot:next-season press:sc-standings read:st-grid quit";
     std::string out;
     ASSERT_TRUE(play(script, "franchise.log", 900, &out)) << out;
@@ -512,7 +515,19 @@ TEST_F(FrontEnd, AFranchiseIsSimulatedThroughItsDraftToTheNextSeason) {
     EXPECT_EQ(year(dates[1]), year(dates[0]) + 1) << out;
     const std::string champion = pageText(out, "po-winner");
     EXPECT_FALSE(champion.empty() || champion == "not yet decided") << out;
+    // The person's own pick, the first rookie listed ("D G. Name ..."),
+    // is among his team's contracts (an unsigned pick) after the draft.
+    const std::vector<std::string> rookies = split(pageText(out, "gm-rookies"), " / ");
+    ASSERT_GE(rookies.size(), 2u) << out;
+    const std::vector<std::string> first = split(rookies[1], " ");
+    const auto initial = std::find_if(first.begin(), first.end(), [](const std::string& c) {
+        return c.size() == 2 && c[1] == '.';
+    });
+    ASSERT_TRUE(initial != first.end() && initial + 1 != first.end()) << rookies[1];
+    EXPECT_EQ(pageText(out, "gr-note"), "Picked") << out;
     EXPECT_EQ(pageText(out, "gm-round"), "The draft is over") << out;
+    EXPECT_NE(pageText(out, "gm-contracts").find(" " + *(initial + 1) + " "), std::string::npos)
+        << *(initial + 1) << ": " << out;
     // The next season's first day: October of the year the draft was in.
     EXPECT_EQ(pageText(out, "sc-note"), "The next season has begun: " + dates[2]) << out;
     EXPECT_EQ(dates[2].rfind("OCTOBER ", 0), 0u) << out;
