@@ -705,15 +705,22 @@ TEST_F(OnlineFrontEnds, TwoProgramsPlayAnOnlineMatchAndAThirdFollowsAnOnlineLeag
     EXPECT_TRUE(std::ifstream(dir / "join/shots/match.png").good());
 }
 
-// A season league's trades through its pages, in one run of the program: a
-// player made as a free agent is taken from the free agents' side of the
-// Trades page (a signing); the computer team turns down a weak player for
-// its best and takes its best's equal for a lesser one; the league opened
-// again from the saved leagues shows each player on his new team's roster.
+// Trades through the pages, in one run of the program: a player made as a
+// free agent is signed to a team of the exhibition's rosters from the
+// Team rosters screen and shows on its roster. In a season league another
+// free agent is taken from the free agents' side of the Trades page (a
+// signing); the computer team turns down a weak player for its best and
+// takes its best's equal for a lesser one; the league opened again from the
+// saved leagues shows each player on his new team's roster.
 TEST_F(FrontEnd, ASeasonsTradesAndSigningsHoldOnTheRosters) {
     // Rows of team 3's skaters: 17 its 85-rated defenceman, 18 the signed
     // free agent; of team 0's: 14 a 77-rated defenceman, 17 its 85-rated one.
     const std::string script =
+        "press:create-player choose:cp-first:Bo choose:cp-last:Yew choose:cp-team:10000 "
+        "choose:cp-position:0 press:cp-save press:cp-back press:roster choose:roster-team:1 "
+        "press:roster-trades read:tr-team choose:tr-partner:10000 press:tr-theirs-0 "
+        "press:tr-take press:tr-propose read:tr-note press:tr-back read:roster-grid "
+        "press:roster-back "
         "press:create-player choose:cp-first:Al choose:cp-last:Zed choose:cp-team:10000 "
         "choose:cp-position:0 press:cp-save press:cp-back press:leagues press:lg-create "
         "choose:lc-name:Deals choose:lc-person:3 press:lc-create press:sc-trades read:tr-window "
@@ -726,12 +733,15 @@ TEST_F(FrontEnd, ASeasonsTradesAndSigningsHoldOnTheRosters) {
         "choose:ln-team:0 read:ln-roster quit";
     std::string out;
     ASSERT_TRUE(play(script, "trades.log", 300, &out)) << out;
+    // The exhibition: the roster screen's team trades, and signs.
+    EXPECT_EQ(pageText(out, "tr-team"), "1") << out;
+    EXPECT_NE(pageText(out, "roster-grid").find(" B. Yew "), std::string::npos) << out;
     EXPECT_EQ(pageText(out, "tr-window").rfind("open; the deadline is MARCH ", 0), 0u) << out;
     EXPECT_EQ(pageText(out, "tr-limits"), "18 skaters (at most 37) and 2 goalies (at most 3)")
         << out;
-    EXPECT_NE(pageTexts(out, "tr-theirs").at(0).find(" A. Zed "), std::string::npos) << out;
+    EXPECT_NE(pageText(out, "tr-theirs").find(" A. Zed "), std::string::npos) << out;
     EXPECT_EQ(pageTexts(out, "tr-note"),
-              (std::vector<std::string>{"Signed", "The other team turns the trade down",
+              (std::vector<std::string>{"Signed", "Signed", "The other team turns the trade down",
                                         "The trade is made"}))
         << out;
     // The offer as the trade grids name it.

@@ -1,16 +1,18 @@
-// The trade screen of the league open in season central: a person's team
-// and a partner (another team, or the free-agent pool where the league keeps
-// one: signing a free agent is taking him from the pool), both rosters with
-// their draft picks, up to three items a side, the proposal and its answer;
-// the offer a computer team has made, to accept or turn down; the trade
-// window, the deadline and the roster limits; the trade reports.
+// The trade screen of a league's manager: a person's team and a partner
+// (another team, or the free-agent pool where the league keeps one: signing
+// a free agent is taking him from the pool), both rosters with their draft
+// picks, up to three items a side, the proposal and its answer. A season's
+// (the league open in season central) also shows the offer a computer team
+// has made, to accept or turn down, the trade window, the deadline, the
+// roster limits and the trade reports; the exhibition's trades move the
+// master rosters' players (from the Team rosters screen).
 const hockeyTrades = (() => {
   const screens = `
 <section class="screen" id="trades">
   <h2>Trades and free agents</h2>
   <div class="row"><label for="tr-team">Your team</label><select id="tr-team"></select></div>
   <div class="row"><label>Trading</label><span class="value" id="tr-window"></span></div>
-  <div class="row"><label>Roster limits</label><span class="value" id="tr-limits"></span></div>
+  <div class="tr-season"><div class="row"><label>Roster limits</label><span class="value" id="tr-limits"></span></div></div>
   <div class="row"><label for="tr-partner">Trade with</label><select id="tr-partner"></select></div>
   <div class="row"><label for="tr-position">Players</label><select id="tr-position">
     <option value="0">Skaters</option><option value="1">Forwards</option>
@@ -26,11 +28,13 @@ const hockeyTrades = (() => {
   <table class="grid" id="tr-get-grid"></table>
   <button data-press="tr-clear" onclick="hockeyTrades.clear()">Clear the offer</button>
   <button data-press="tr-propose" onclick="hockeyTrades.propose()">Propose the trade</button>
-  <div class="row"><label>Offered to you</label><span class="value" id="tr-pending"></span></div>
-  <button data-press="tr-accept" onclick="hockeyTrades.answer(true)">Accept the offer</button>
-  <button data-press="tr-reject" onclick="hockeyTrades.answer(false)">Turn the offer down</button>
-  <div class="row"><label for="tr-filter">Reports</label><select id="tr-filter"></select></div>
-  <div class="row"><label></label><span class="value" id="tr-reports"></span></div>
+  <div class="tr-season">
+    <div class="row"><label>Offered to you</label><span class="value" id="tr-pending"></span></div>
+    <button data-press="tr-accept" onclick="hockeyTrades.answer(true)">Accept the offer</button>
+    <button data-press="tr-reject" onclick="hockeyTrades.answer(false)">Turn the offer down</button>
+    <div class="row"><label for="tr-filter">Reports</label><select id="tr-filter"></select></div>
+    <div class="row"><label></label><span class="value" id="tr-reports"></span></div>
+  </div>
   <button data-press="tr-back" data-back onclick="hockeyTrades.leave()">Back</button>
   <div class="note" id="tr-note"></div>
 </section>`;
@@ -54,8 +58,10 @@ const hockeyTrades = (() => {
     [-1]: 'A team of the trade plays an online game today: its roster is locked',
   };
 
-  let manager = null; // the manager of the league in central
+  let manager = null; // the manager of the league traded in
   let back = 'central';
+  let season = true;  // a season's manager (season central's members)
+  let preferred = ''; // the team to show first, when it trades
   let offer = [[], []]; // the items each side gives: {pick, player, round, team}
 
   const team = () => Number($('tr-team').value);
@@ -76,9 +82,12 @@ const hockeyTrades = (() => {
     }
   }
 
-  function open(m, from) {
+  function open(m, from, inSeason = true, team = '') {
     manager = m;
+    preferred = String(team);
     back = from || 'central';
+    season = inSeason;
+    for (const e of document.querySelectorAll('#trades .tr-season')) e.hidden = !season;
     offer = [[], []];
     $('tr-team').textContent = '';
     $('tr-partner').textContent = '';
@@ -94,8 +103,10 @@ const hockeyTrades = (() => {
     if (!$('tr-team').options.length) {
       hockeyPages.fill($('tr-team'), await m.GetTradeCreatorTeamList());
       if (!$('tr-team').options.length) return 'No team of a person trades in this league';
+      if ([...$('tr-team').options].some((o) => o.value === preferred)) $('tr-team').value = preferred;
     }
-    if (!$('tr-filter').options.length) hockeyPages.fill($('tr-filter'), await m.GetTradeFilterList());
+    if (season && !$('tr-filter').options.length)
+      hockeyPages.fill($('tr-filter'), await m.GetTradeFilterList());
     await showTeam(m);
     return '';
   });
@@ -104,6 +115,12 @@ const hockeyTrades = (() => {
   async function showTeam(m) {
     hockeyPages.fill($('tr-partner'), await m.GetTradePartnerTeamList(team()));
     const status = [Number(await m.TeamCanTrade(team())) ? 'open' : 'closed now'];
+    offer = [[], []];
+    if (!season) {
+      $('tr-window').textContent = status[0];
+      await rosters(m);
+      return;
+    }
     const deadline = Number(await m.GetTradeDeadlineDateIndex());
     if (deadline > 0) status.push('the deadline is ' + (await m.GetDateFromDateIndex(deadline)));
     status.push(Number(await m.CanSignFreeAgent()) ? 'free agents can be signed'
@@ -117,7 +134,6 @@ const hockeyTrades = (() => {
     $('tr-limits').textContent = limits.nNumSkatersNeeded + ' skaters (at most ' +
       limits.nMaxNumSkatersOnRoster + ') and ' + limits.nNumGoaliesNeeded + ' goalies (at most ' +
       limits.nMaxNumGoaliesOnRoster + ')';
-    offer = [[], []];
     await rosters(m);
     await pending(m);
     await reports(m);
@@ -192,7 +208,7 @@ const hockeyTrades = (() => {
     return step('The trade cannot be proposed', async (m) => {
       if (!offer[0].length && !offer[1].length) return 'Put a player or a pick in the offer first';
       if (!Number(await m.TeamCanTrade(team()))) return 'Trading is closed now';
-      if (partner() === pool && offer[1].length && !Number(await m.CanSignFreeAgent()))
+      if (season && partner() === pool && offer[1].length && !Number(await m.CanSignFreeAgent()))
         return 'Free agents can be signed in July only';
       const result = Number(await m.ProposeTrade(proposal()));
       if (result !== 0) return answers[result] || 'The trade was not made (answer ' + result + ')';
@@ -267,5 +283,15 @@ const hockeyTrades = (() => {
     return '';
   }));
 
-  return {open, leave, add, clear, propose, answer};
+  // The exhibition's trades, from the Team rosters screen.
+  async function openExhibition() {
+    try {
+      const league = await exhibitionLeague();
+      open(await league.get('ManagerInterface'), 'roster', false, $('roster-team').value);
+    } catch (e) {
+      $('roster-note').textContent = 'Trades cannot be opened: ' + hockeyPages.why(e);
+    }
+  }
+
+  return {open, openExhibition, leave, add, clear, propose, answer};
 })();
