@@ -485,7 +485,8 @@ TEST_F(FrontEnd, ALineChangeHoldsAndTheTeamsGameOnTheIceShowsOnTheSchedule) {
 }
 
 // A franchise's year, through its pages in one run of the program: from the
-// office's season central, simulated toward the next season with the staff
+// office's season central, a trade of a draft pick and a player; then,
+// simulated toward the next season with the staff
 // answering the league's events (contracts and draft picks signed, trade
 // offers turned down) through the regular season and the playoffs; the
 // rookie draft stops it and is passed on its page, the person making his
@@ -495,7 +496,11 @@ TEST_F(FrontEnd, ALineChangeHoldsAndTheTeamsGameOnTheIceShowsOnTheSchedule) {
 TEST_F(FrontEnd, AFranchiseIsSimulatedThroughItsDraftToTheNextSeason) {
     const std::string script =
         "press:franchise choose:fr-name:Office choose:fr-first:Ann choose:fr-last:Lee "
-        "choose:fr-team:3 press:fr-create press:gm-central read:sc-date choose:sc-events:go "
+        "choose:fr-team:3 press:fr-create press:gm-central read:sc-date press:sc-trades "
+        "press:tr-mine-0 press:tr-give press:tr-mine-19 press:tr-give press:tr-theirs-19 "
+        "press:tr-take read:tr-give-grid press:tr-propose read:tr-note read:tr-theirs "
+        "press:tr-back "
+        "choose:sc-events:go "
         "choose:sc-days:next press:sc-sim read:sc-date read:sc-dialog-text shot:draft-day "
         "press:sc-playoffs read:po-winner press:po-back press:sc-draft read:gm-rookies "
         "press:gm-rookies-0 press:gr-pick read:gr-note press:gr-auto read:gm-round press:gr-back "
@@ -509,6 +514,15 @@ TEST_F(FrontEnd, AFranchiseIsSimulatedThroughItsDraftToTheNextSeason) {
     const auto year = [](const std::string& date) {
         return std::atoi(date.c_str() + date.rfind(' '));
     };
+    // Before the season, the team's first-round pick and a defenceman went
+    // to team 0 for its defenceman of the same ratings (rows 0 and 19 of
+    // the team's grid: its five picks come first); team 0 then holds the pick.
+    const std::vector<std::string> given = split(pageText(out, "tr-give-grid"), " / ");
+    ASSERT_EQ(given.size(), 3u) << out;
+    EXPECT_NE(given[1].find("T3 round 1"), std::string::npos) << out;
+    EXPECT_NE(given[2].find("P. Last"), std::string::npos) << out;
+    EXPECT_EQ(pageText(out, "tr-note"), "The trade is made") << out;
+    EXPECT_NE(pageText(out, "tr-theirs").find(" T3 round 1 "), std::string::npos) << out;
     // The draft comes after the playoffs, in June of the season's second year.
     EXPECT_EQ(pageText(out, "sc-dialog-text"), "The rookie draft is here") << out;
     EXPECT_EQ(dates[1].rfind("JUNE ", 0), 0u) << out;

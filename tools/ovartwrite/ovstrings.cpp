@@ -471,6 +471,8 @@ std::vector<std::pair<int, std::string>> FrontStrings() {
         {148, "D"},
         {149, "G"},
         {1095, "Rating"},
+        // A draft pick in the trade grids: the team's abbreviation, the round.
+        {1665, "%s round %d"},
         {398, "Team"},
         {1691, "City"},
         {2521, "Player"},

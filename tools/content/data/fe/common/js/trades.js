@@ -106,7 +106,8 @@ const hockeyTrades = (() => {
       if ([...$('tr-team').options].some((o) => o.value === preferred)) $('tr-team').value = preferred;
     }
     if (season && !$('tr-filter').options.length)
-      hockeyPages.fill($('tr-filter'), await m.GetTradeFilterList());
+      hockeyPages.fill($('tr-filter'), hockeyPages.pairs(await m.GetTradeFilterList())
+        .map(([v, t]) => [v, t || 'Reports of kind ' + v]));
     await showTeam(m);
     return '';
   });
@@ -206,6 +207,7 @@ const hockeyTrades = (() => {
 
   function propose() {
     return step('The trade cannot be proposed', async (m) => {
+      if (Number.isNaN(team()) || Number.isNaN(partner())) return 'Choose both teams first';
       if (!offer[0].length && !offer[1].length) return 'Put a player or a pick in the offer first';
       if (!Number(await m.TeamCanTrade(team()))) return 'Trading is closed now';
       if (season && partner() === pool && offer[1].length && !Number(await m.CanSignFreeAgent()))
