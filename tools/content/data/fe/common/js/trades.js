@@ -18,8 +18,10 @@ const hockeyTrades = (() => {
     <option value="0">Skaters</option><option value="1">Forwards</option>
     <option value="2">Defence</option><option value="3">Goalies</option></select></div>
   <div class="row"><label for="tr-rating">Rated by</label><select id="tr-rating"></select></div>
+  <div class="row"><label>Your players and picks</label></div>
   <table class="grid" id="tr-mine"></table>
   <button data-press="tr-give" onclick="hockeyTrades.add(0)">Offer the chosen player or pick</button>
+  <div class="row"><label>Theirs</label></div>
   <table class="grid" id="tr-theirs"></table>
   <button data-press="tr-take" onclick="hockeyTrades.add(1)">Ask for the chosen player or pick</button>
   <div class="row"><label>You give</label><span class="value" id="tr-give-count"></span></div>
