@@ -56,7 +56,8 @@ const hockeyTrades = (() => {
     2: 'A team would keep too few goalies',
     5: 'A roster would hold too many players',
     7: 'The other team turns the trade down',
-    9: 'That trade cannot be made: the free agents take no draft pick, and their pool has a limit',
+    9: 'That trade cannot be made: no draft pick goes to or comes from the free agents, ' +
+       'nor a player into their full pool',
     [-1]: 'A team of the trade plays an online game today: its roster is locked',
   };
 
