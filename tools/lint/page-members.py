@@ -21,6 +21,17 @@ OBJECTS = [
     ("IZRVExhManager", "src/cmn/automation/exhmanager.cpp", "kExhMembers"),
     ("IZRVComm", "src/cmn/automation/commobject.cpp", "kMembers"),
     ("IZRVLeagueUpdate", "src/cmn/automation/leagueupdate.cpp", "kMembers"),
+    ("IZRVSchedManager", "src/cmn/automation/schedmanager.cpp", "kCentralMembers"),
+    ("IZRVSchedManager", "src/cmn/automation/seasonviews.cpp", "kViewMembers"),
+    ("IZRVManager", "src/cmn/automation/managergrids.cpp", "kGridMembers"),
+    ("IZRVManager", "src/cmn/automation/managerbase.cpp", "kSharedMembers"),
+    ("IZRVManager", "src/cmn/automation/managerbase.cpp", "kOwnMembers"),
+    ("IZRVLeague", "src/cmn/automation/leagueserver.cpp", "kLeagueMembers"),
+    ("IZRVLeagueServer", "src/cmn/automation/leagueserver.cpp", "kServerMembers"),
+    ("IZRVSchedLeagueCreate", "src/cmn/automation/leaguecreate.cpp", "kMembers"),
+    ("IZRVSchedLeagueCreate", "src/cmn/automation/fantasypages.cpp", "kMembers"),
+    ("IZRVExecutor", "src/cmn/automation/executorserver.cpp", "kExecutorMembers"),
+    ("IZRVExecutorServer", "src/cmn/automation/executorserver.cpp", "kServerMembers"),
 ]
 PAGES = "tools/content/data/fe"
 HEADING = "Members no page calls"

@@ -36,6 +36,8 @@ const hockeyLeague = (() => {
   <button data-press="lc-put" onclick="hockeyLeague.putTeam()">Put the chosen team in that place</button>
   <div class="row"><label for="lc-person">A person plays</label><select id="lc-person"></select></div>
   <div class="row"><label>People's teams</label><span class="value" id="lc-people"></span></div>
+  <div class="row"><label for="lc-custom">A custom team</label><select id="lc-custom"></select></div>
+  <div class="row"><label for="lc-replaced">In place of</label><select id="lc-replaced"></select></div>
   <table class="grid" id="lc-humans"></table>
   <button data-press="lc-create" onclick="hockeyLeague.create()">Create the league</button>
   <button data-press="lc-back" data-back onclick="hockeyLeague.leaveCreate()">Back</button>
@@ -333,6 +335,18 @@ const hockeyLeague = (() => {
       if (Number(await c.get('HumanControlled', Number(v)))) played = v;
     }
     person.value = played;
+    // A custom team (made on the Create a team page) takes the place of a
+    // league team: both chosen by their index in the creation's lists.
+    const custom = $('lc-custom'), replaced = $('lc-replaced');
+    custom.textContent = '';
+    custom.add(new Option('None', '-1'));
+    pairs(await c.GetLeagueTeamList(5)).forEach(([, t], i) => custom.add(new Option(t, String(i))));
+    custom.value = String(await c.get('CustomTeamIndex'));
+    if (custom.selectedIndex < 0) custom.value = '-1';
+    replaced.textContent = '';
+    pairs(await c.GetOriginTeamList()).forEach(([, t], i) => replaced.add(new Option(t, String(i))));
+    replaced.value = String(await c.get('ReplacedTeamIndex'));
+    if (replaced.selectedIndex < 0 && replaced.options.length) replaced.selectedIndex = 0;
   }
 
   async function changeCreation(step) {
@@ -363,6 +377,17 @@ const hockeyLeague = (() => {
       await showPeople();
     });
   });
+
+  for (const id of ['lc-custom', 'lc-replaced'])
+    $(id).addEventListener('change', () => {
+      const custom = Number($('lc-custom').value);
+      const replaced = Number($('lc-replaced').value);
+      changeCreation(async (c) => {
+        // No custom team: no place is taken.
+        await c.put('CustomTeamIndex', custom);
+        await c.put('ReplacedTeamIndex', custom < 0 ? -1 : replaced);
+      });
+    });
 
   function putTeam() {
     const team = grids['lc-teams'].chosen(0);
