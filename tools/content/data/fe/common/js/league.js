@@ -29,6 +29,8 @@ const hockeyLeague = (() => {
   <div class="row"><label for="lc-tiebreak">Tie-breaker</label><select id="lc-tiebreak" data-rule="TieBreak" data-list="GetTieBreakList"></select></div>
   <div class="row"><label for="lc-otloss">Overtime loss</label><select id="lc-otloss" data-rule="OTLoss" data-list="GetOTLossList"></select></div>
   <div class="row"><label for="lc-minor">Minor penalties</label><select id="lc-minor" data-rule="MinorPenalty" data-list="GetMinorPenaltyList"></select></div>
+  <div class="row"><label for="lc-trading">Computer teams trade</label><select id="lc-trading" data-rule="CPUTrading">
+    <option value="0">No</option><option value="1">Yes</option></select></div>
   <div class="row"><label for="lc-sim">Simulation</label><select id="lc-sim" data-rule="SimLevel" data-list="GetSimLevelList"></select></div>
   <div class="row" id="lc-num-row"><label for="lc-num">Teams</label><select id="lc-num" data-rule="NumTeams" data-list="GetNumTournamentTeamsList"></select></div>
   <div class="row"><label for="lc-slot">League place</label><select id="lc-slot"></select></div>
