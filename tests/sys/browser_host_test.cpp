@@ -48,14 +48,14 @@ TEST(ScriptedBrowserHostTest, ParsesMatchesAndQuit) {
 
 TEST(ScriptedBrowserHostTest, RefusesUnknownWordsAndBadCounts) {
     for (const char* text :
-         {"play",          "games",        "game:5",         "match:",
-          "match:0",       "match:-3",     "match:2x",       "match:99999999999999",
-          "match:1000001", "league:3",     "league:3:",      "league:2:Ice",
-          "league:23:Ice", "league:x:Ice", "league:3:Ice:0", "league:3:Ice:5:6",
-          "press:",        "press:a:b",    "choose:id",      "choose::v",
-          "choose:id:",    "hold",         "tap:KeyX",       "wait:id",
-          "wait:id:",      "wait::text",   "ticks:0",        "ticks:x",
-          "ticks:1000001", "now:",         "now:shot:x",     "now:choose:id:v",
+         {"play",          "games",          "game:5",         "match:",
+          "match:0",       "match:-3",       "match:2x",       "match:99999999999999",
+          "match:1000001", "league:3",       "league:3:",      "league:2:Ice",
+          "league:23:Ice", "league:x:Ice",   "league:3:Ice:0", "league:3:Ice:5:6",
+          "press:",        "press:a:b",      "choose:id",      "choose::v",
+          "choose:id:",    "hold",           "tap:KeyX",       "wait:id",
+          "wait:id:",      "wait::text",     "ticks:0",        "ticks:x",
+          "ticks:1000001", "now:",           "now:shot:x",     "now:choose:id:v",
           "now:press:",    "now:now:press:x"}) {
         std::vector<BrowserRequest> script{{BrowserRequest::Quit, 0}};
         EXPECT_FALSE(ScriptedBrowserHost::Parse(text, &script)) << text;

@@ -1022,6 +1022,12 @@ const hockeyLeague = (() => {
 
   const chosenTeam = () => Number($('tm-team').value);
 
+  // A list whose word table has no text for an item still names it.
+  const named = (select, names) => {
+    for (const o of select.options)
+      if (!o.text.trim()) o.text = names ? names[o.value] || o.value : 'Choice ' + o.value;
+  };
+
   // A team list of the manager's, the person's own teams marked.
   async function teamChoice(m, select, list) {
     const mine = new Set(pairs(await m.GetManageableTeamList()).map(([v]) => v));
@@ -1035,7 +1041,11 @@ const hockeyLeague = (() => {
       if (!$('tm-team').options.length) {
         await teamChoice(m, $('tm-team'), m.GetTeamList());
         fill($('tm-control'), await m.GetControlTypeList());
-        for (const [id, , , , list] of strategies) fill($(id), await m[list]());
+        named($('tm-control'), {0: 'The computer', 1: 'A person'});
+        for (const [id, , , , list] of strategies) {
+          fill($(id), await m[list]());
+          named($(id));
+        }
       }
       const team = chosenTeam();
       const card = {nTeamID: -1, sCityName: '', sArenaName: '', nArenaCapacity: -1, sShortTeamName: '',
@@ -1067,7 +1077,7 @@ const hockeyLeague = (() => {
                  SuspendedPlayers: lines(), SuspendedPlayersNum: 0};
       await m.GetTeamPerformance(team, p);
       $('tm-record').textContent = p.Games < 0 ? 'no games yet' :
-        p.Games + ' games, ' + p.Wins + '-' + p.Losses + '-' + p.Ties + '-' + p.OTLosses + ', ' + p.Points +
+        p.Games + (p.Games === 1 ? ' game, ' : ' games, ') + p.Wins + '-' + p.Losses + '-' + p.Ties + '-' + p.OTLosses + ', ' + p.Points +
         ' points, goals ' + p.GF + '-' + p.GA + ', power play ' + p.PP + ', penalty kill ' + p.PK +
         (p.RecentWins < 0 ? '' : '; lately ' + p.RecentWins + '-' + p.RecentLosses + '-' + p.RecentTies);
       $('tm-scorers').textContent = p.TopScorers.filter((s) => s.PlayerID)
@@ -1119,6 +1129,7 @@ const hockeyLeague = (() => {
     return view('ss-note', async (m) => {
       if (!$('ss-mode').options.length) {
         fill($('ss-mode'), await m.GetStatsModeList());
+        named($('ss-mode'), {1: 'The regular season', 2: 'The playoffs'});
         await teamChoice(m, $('ss-team'), m.GetPlayerStatsTeamList());
       }
       const mode = Number($('ss-mode').value) || 1;
