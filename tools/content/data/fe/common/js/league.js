@@ -471,6 +471,7 @@ const hockeyLeague = (() => {
     if (manager !== m) {
       manager = m;
       forget();
+      $('sc-title').textContent = 'Franchise: season central';
       simulating = false;
       goal = false;
       $('sc-dialog').hidden = true;
@@ -483,6 +484,7 @@ const hockeyLeague = (() => {
   const forget = () => {
     for (const id of ['st-conf', 'st-part', 'sd-team', 'tm-team', 'ss-team', 'ss-mode'])
       $(id).textContent = '';
+    $('st-view').value = 'conf';
   };
 
   const need = () => {
