@@ -1459,10 +1459,13 @@ bool ChromiumBrowserHost::step(Browser& main) {
     }
     // The step before has been done: the screen shown has filled itself in
     // and no call of the page waits for its answer. A long operation that
-    // reports its progress (a simulated season) is waited for while it does.
+    // reports its progress (a simulated season) is waited for while it does,
+    // except by a "now:" step, which comes while it runs.
+    const bool now = word.rfind("now:", 0) == 0;
     if (!Evaluate(main.name,
-                  "hockeyPages.settled() && __hockeyBridge.busy() === 0 ? 'done' : "
-                  "String(hockeyPages.progressed ? hockeyPages.progressed() : 0)",
+                  now ? "__hockeyBridge.busy() === 0 ? 'done' : 'busy'"
+                      : "hockeyPages.settled() && __hockeyBridge.busy() === 0 ? 'done' : "
+                        "String(hockeyPages.progressed ? hockeyPages.progressed() : 0)",
                   &json)) {
         fail("the page cannot be read: " + json);
         return false;
@@ -1480,8 +1483,9 @@ bool ChromiumBrowserHost::step(Browser& main) {
                  std::to_string(options_.loadMs / 1000) + " s");
         return false;
     }
-    const std::size_t colon = word.find(':');
-    const std::string kind = word.substr(0, colon), rest = word.substr(colon + 1);
+    const std::string bare = now ? word.substr(4) : word;
+    const std::size_t colon = bare.find(':');
+    const std::string kind = bare.substr(0, colon), rest = bare.substr(colon + 1);
     if (kind == "ticks") // the run took it before the pages began
         return true;
     if (kind == "wait") {

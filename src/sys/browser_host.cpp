@@ -42,6 +42,12 @@ namespace {
 
 // A page step's word: its kind, then one part ("choose" two), none empty.
 bool pageStep(const std::string& word) {
+    // "now:" presses or reads while a long operation the step before began
+    // still runs.
+    if (word.rfind("now:", 0) == 0) {
+        const std::string inner = word.substr(4);
+        return (inner.rfind("press:", 0) == 0 || inner.rfind("read:", 0) == 0) && pageStep(inner);
+    }
     const std::size_t colon = word.find(':');
     if (colon == std::string::npos || colon + 1 >= word.size())
         return false;

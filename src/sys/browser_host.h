@@ -68,7 +68,9 @@ public:
 // shows TEXT (what another program does, as a person waits for it), and
 // "ticks:N" makes each match that the pages start themselves (an online one)
 // N ticks long; each waits until the page has done what the step before
-// asked. Pages by script skip them.
+// asked, except a press or read after "now:" ("now:press:NAME"), which waits
+// only for the page's calls, not for a long operation (a simulation) to end.
+// Pages by script skip them.
 struct BrowserRequest {
     enum Kind { StartMatch, Quit, ExecuteMatch, PageStep };
     BrowserRequest() = default;

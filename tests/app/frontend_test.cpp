@@ -18,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <poll.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -223,33 +224,56 @@ std::vector<std::string> split(const std::string& text, const std::string& by) {
     return parts;
 }
 
+// The figures of a grid's row as the page shows them (blanks apart).
+std::vector<std::string> cells(const std::string& row) {
+    std::vector<std::string> out;
+    for (const std::string& cell : split(row, " "))
+        if (!cell.empty())
+            out.push_back(cell);
+    return out;
+}
+
 // A league made and run from its pages in one run of the program: a season
 // created on the creation screen, three days simulated in season central
 // (the screen waits for the simulation's end) and on to a date, its standings, schedule with
-// a day's results and a box score, leaders and news read; the league opened
-// again from the saved leagues' list where the simulation left it; a playoff
+// a day's results and a box score, leaders, news and statistics read, a
+// team's strategies changed and saved; the league opened
+// again from the saved leagues' list where the simulation left it, with the
+// strategies as they were saved; a playoff
 // round before the playoffs and a second league of the same name refused on
-// the page.
+// the page. Then a short season simulated to the end of its regular season,
+// a second start refused while that runs; its playoffs simulated, their
+// bracket, champion and the team award read.
 TEST_F(FrontEnd, ALeagueIsCreatedSimulatedAndReadThroughItsPages) {
     const std::string script =
         "press:leagues read:lg-note press:lg-create choose:lc-name:Ice press:lc-create "
         "read:sc-date choose:sc-days:3 press:sc-sim read:sc-note read:sc-date shot:central "
         "choose:sc-to-month:10 choose:sc-to-day:6 press:sc-sim-to read:sc-date "
-        "press:sc-standings read:st-grid shot:standings press:st-back "
+        "press:sc-standings read:st-grid shot:standings choose:st-view:league read:st-grid "
+        "press:st-back "
         "press:sc-schedule choose:sd-month:10 read:sd-grid press:sd-grid-0 press:sd-day "
         "read:sd-day-grid press:sd-day-grid-0 press:sd-box read:sd-box-grid shot:schedule "
         "press:sd-back press:sc-leaders read:ld-grid press:ld-back press:sc-news read:nw-grid "
-        "press:nw-back press:sc-round read:sc-note press:sc-back read:lg-grid press:lg-grid-0 "
-        "press:lg-open read:sc-date press:sc-back press:lg-create choose:lc-name:ice "
-        "press:lc-create read:lc-note press:lc-back press:lg-back quit";
+        "press:nw-back press:sc-stats read:ss-teams read:ss-players shot:stats press:ss-back "
+        "press:sc-team read:tm-pp read:tm-off-3 choose:tm-pp:2 choose:tm-off-3:2 read:tm-note "
+        "press:tm-save read:tm-note shot:team press:tm-back "
+        "press:sc-round read:sc-note press:sc-back read:lg-grid press:lg-grid-0 "
+        "press:lg-open read:sc-date press:sc-team read:tm-pp read:tm-off-3 press:tm-back "
+        "press:sc-back press:lg-create choose:lc-name:ice "
+        "press:lc-create read:lc-note press:lc-back press:lg-create choose:lc-name:Short "
+        "choose:lc-length:0 press:lc-create choose:sc-events:go choose:sc-days:end press:sc-sim "
+        "now:press:sc-sim now:read:sc-note read:sc-note read:sc-date read:sc-status "
+        "press:sc-round read:sc-note read:sc-status press:sc-playoffs read:po-grid "
+        "read:po-winner shot:playoffs press:po-back press:sc-awards choose:aw-award:13 "
+        "read:aw-grid press:aw-back press:sc-back press:lg-back quit";
     std::string out;
     ASSERT_TRUE(play(script, "league.log", 300, &out)) << out;
     EXPECT_EQ(pageText(out, "lg-note"), "No saved league of this kind") << out;
     // The simulation moved the league three days on, and the screen says so.
     const std::vector<std::string> dates = pageTexts(out, "sc-date");
     const std::vector<std::string> notes = pageTexts(out, "sc-note");
-    ASSERT_EQ(dates.size(), 4u) << out;
-    ASSERT_EQ(notes.size(), 2u) << out;
+    ASSERT_EQ(dates.size(), 5u) << out;
+    ASSERT_EQ(notes.size(), 5u) << out;
     EXPECT_FALSE(dates[0].empty()) << out;
     EXPECT_NE(dates[1], dates[0]) << out;
     EXPECT_EQ(notes[0], "Simulated to " + dates[1]) << out;
@@ -290,9 +314,88 @@ TEST_F(FrontEnd, ALeagueIsCreatedSimulatedAndReadThroughItsPages) {
     EXPECT_NE(pageText(out, "lg-grid").find("/ Ice "), std::string::npos) << out;
     EXPECT_EQ(dates[3], dates[2]) << out;
     EXPECT_EQ(pageText(out, "lc-note"), "A league of that name is saved already") << out;
+
+    // The statistics: each team's games, wins, losses, ties, overtime
+    // losses, points and goals for and against are the whole league's
+    // standings' figures; a team's players' goals add up to its goals.
+    const std::vector<std::string> standings = pageTexts(out, "st-grid");
+    ASSERT_EQ(standings.size(), 2u) << out;
+    std::multiset<std::vector<std::string>> fromStandings, fromStats;
+    for (const std::string& row : split(standings[1], " / ")) {
+        const std::vector<std::string> c = cells(row);
+        const auto slash = std::find_if(c.begin(), c.end(), [](const std::string& cell) {
+            return cell.find('/') != std::string::npos;
+        });
+        if (slash != c.end() && slash - c.begin() >= 8)
+            fromStandings.insert(std::vector<std::string>(slash - 8, slash));
+    }
+    std::map<std::string, std::string> goalsFor; // by the team's abbreviation
+    const std::vector<std::string> teamRows = split(pageText(out, "ss-teams"), " / ");
+    for (std::size_t r = 1; r < teamRows.size(); ++r) {
+        const std::vector<std::string> c = cells(teamRows[r]);
+        ASSERT_GE(c.size(), 11u) << teamRows[r];
+        std::vector<std::string> figures(c.begin() + 2, c.begin() + 8);
+        figures.push_back(c[9]);
+        figures.push_back(c[10]);
+        fromStats.insert(figures);
+        goalsFor[c[1]] = c[9];
+    }
+    EXPECT_EQ(fromStandings.size(), 30u) << out;
+    EXPECT_EQ(fromStats, fromStandings) << out;
+    std::map<std::string, int> playerGoals;
+    const std::vector<std::string> playerRows = split(pageText(out, "ss-players"), " / ");
+    ASSERT_GT(playerRows.size(), 18u) << out;
+    for (std::size_t r = 1; r < playerRows.size(); ++r) {
+        // Name, team, jersey, position, games, goals.
+        const std::vector<std::string> c = cells(playerRows[r]);
+        const auto position = std::find_if(c.begin(), c.end(), [](const std::string& cell) {
+            return cell == "C" || cell == "LW" || cell == "RW" || cell == "D";
+        });
+        ASSERT_TRUE(position != c.end() && position - c.begin() >= 2 && c.end() - position > 2)
+            << playerRows[r];
+        playerGoals[*(position - 2)] += std::atoi((position + 2)->c_str());
+    }
+    ASSERT_EQ(playerGoals.size(), 1u) << "one team's players: " << out;
+    EXPECT_EQ(std::to_string(playerGoals.begin()->second), goalsFor[playerGoals.begin()->first])
+        << out;
+
+    // The strategies changed, saved, and read again from the league's file.
+    const std::vector<std::string> pp = pageTexts(out, "tm-pp");
+    const std::vector<std::string> third = pageTexts(out, "tm-off-3");
+    ASSERT_EQ(pp.size(), 2u) << out;
+    ASSERT_EQ(third.size(), 2u) << out;
+    EXPECT_NE(pp[0], "2") << "already as chosen";
+    EXPECT_NE(third[0], "2") << "already as chosen";
+    EXPECT_EQ(pp[1], "2") << out;
+    EXPECT_EQ(third[1], "2") << out;
+    EXPECT_EQ(pageTexts(out, "tm-note"), (std::vector<std::string>{"Changed", "Saved"})) << out;
+
+    // The short season: a second start while the first runs is refused on
+    // the page; the first goes on to the regular season's end.
+    EXPECT_EQ(notes[2], "A simulation is running: stop it first") << out;
+    EXPECT_EQ(notes[3], "Simulated to " + dates[4]) << out;
+    const std::vector<std::string> status = pageTexts(out, "sc-status");
+    ASSERT_EQ(status.size(), 2u) << out;
+    EXPECT_EQ(status[0].rfind("playoffs, round 1;", 0), 0u) << out;
+    EXPECT_EQ(status[1].rfind("the season is complete;", 0), 0u) << out;
+    EXPECT_EQ(notes[4].rfind("Simulated to ", 0), 0u) << out;
+    // The bracket: fifteen series, the final's winner with four wins is the
+    // champion, who holds the season's first team award.
+    const std::vector<std::string> series = split(pageText(out, "po-grid"), " / ");
+    ASSERT_EQ(series.size(), 16u) << out;
+    const std::string champion = pageText(out, "po-winner");
+    ASSERT_FALSE(champion.empty() || champion == "not yet decided") << out;
+    EXPECT_EQ(series[15].rfind("Round 4 ", 0), 0u) << series[15];
+    EXPECT_NE((series[15] + " ").find(") " + champion + " 4 "), std::string::npos) << series[15];
+    const std::vector<std::string> award = split(pageText(out, "aw-grid"), " / ");
+    ASSERT_GT(award.size(), 1u) << out;
+    EXPECT_EQ(cells(award.back()).back(), cells(champion).back()) << award.back();
+    EXPECT_NE(award.back().find(champion), std::string::npos) << award.back();
+
     const std::vector<std::string> shots = listFolder(dir / "shots");
     for (const char* shot :
-         {"-MainBrowser-central.png", "-MainBrowser-standings.png", "-MainBrowser-schedule.png"})
+         {"-MainBrowser-central.png", "-MainBrowser-standings.png", "-MainBrowser-schedule.png",
+          "-MainBrowser-stats.png", "-MainBrowser-team.png", "-MainBrowser-playoffs.png"})
         EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [&](const std::string& s) {
             return s.ends_with(shot);
         })) << shot;

@@ -34,27 +34,29 @@ TEST(ScriptedBrowserHostTest, ParsesMatchesAndQuit) {
     // A person's steps on the page keep their words whole.
     ASSERT_TRUE(ScriptedBrowserHost::Parse(
         "press:settings choose:first-name:Al hold:KeyX shot:roster read:note "
-        "wait:on-note:127.0.0.1:5000 ticks:150",
+        "wait:on-note:127.0.0.1:5000 ticks:150 now:press:sc-sim now:read:sc-note",
         &script));
-    ASSERT_EQ(script.size(), 7u);
+    ASSERT_EQ(script.size(), 9u);
     for (const BrowserRequest& r : script)
         EXPECT_EQ(r.kind, BrowserRequest::PageStep) << r.step;
     EXPECT_EQ(script[1].step, "choose:first-name:Al");
     EXPECT_EQ(script[2].step, "hold:KeyX");
     EXPECT_EQ(script[5].step, "wait:on-note:127.0.0.1:5000");
     EXPECT_EQ(script[6].step, "ticks:150");
+    EXPECT_EQ(script[7].step, "now:press:sc-sim");
 }
 
 TEST(ScriptedBrowserHostTest, RefusesUnknownWordsAndBadCounts) {
     for (const char* text :
-         {"play",          "games",        "game:5",         "match:",
-          "match:0",       "match:-3",     "match:2x",       "match:99999999999999",
-          "match:1000001", "league:3",     "league:3:",      "league:2:Ice",
-          "league:23:Ice", "league:x:Ice", "league:3:Ice:0", "league:3:Ice:5:6",
-          "press:",        "press:a:b",    "choose:id",      "choose::v",
-          "choose:id:",    "hold",         "tap:KeyX",       "wait:id",
-          "wait:id:",      "wait::text",   "ticks:0",        "ticks:x",
-          "ticks:1000001"}) {
+         {"play",          "games",          "game:5",         "match:",
+          "match:0",       "match:-3",       "match:2x",       "match:99999999999999",
+          "match:1000001", "league:3",       "league:3:",      "league:2:Ice",
+          "league:23:Ice", "league:x:Ice",   "league:3:Ice:0", "league:3:Ice:5:6",
+          "press:",        "press:a:b",      "choose:id",      "choose::v",
+          "choose:id:",    "hold",           "tap:KeyX",       "wait:id",
+          "wait:id:",      "wait::text",     "ticks:0",        "ticks:x",
+          "ticks:1000001", "now:",           "now:shot:x",     "now:choose:id:v",
+          "now:press:",    "now:now:press:x"}) {
         std::vector<BrowserRequest> script{{BrowserRequest::Quit, 0}};
         EXPECT_FALSE(ScriptedBrowserHost::Parse(text, &script)) << text;
         EXPECT_EQ(script.size(), 1u) << text; // left as it was

@@ -155,6 +155,38 @@ const franchise = (() => {
     note('fd-status', 'Round ' + (round + 1) + ', team ' + next + ' picks; yours has ' +
          (await create.get('FantasyTeamDrafted', team, 0)) + ' skaters and ' +
          (await create.get('FantasyTeamDrafted', team, 1)) + ' goalies');
+    await showOrder(0);
+  }
+
+  // The teams' places in the draft's order, as the creation holds them
+  // (drawn anew when asked).
+  async function showOrder(draw) {
+    const {create} = creating;
+    const names = Object.fromEntries(hockeyPages.pairs(await create.GetTeamList()));
+    const order = {nNumTeams: 0, aDraftPosition: Array.from({length: 64}, () => -1)};
+    await create.GetFantasyDraftTeamPositions(draw, order);
+    const select = document.getElementById('fd-order');
+    const keep = select.value;
+    select.textContent = '';
+    order.aDraftPosition.slice(0, order.nNumTeams).forEach((t, i) =>
+      select.add(new Option((i + 1) + ': ' + (names[t] || t), String(i))));
+    if ([...select.options].some((o) => o.value === keep)) select.value = keep;
+  }
+
+  function fantasyOrder(how) {
+    return step('fd-note', 'The draft order cannot change', async () => {
+      if (!creating || !drafting) return 'The draft has not begun';
+      if (how === 'shuffle') {
+        await showOrder(1);
+        return '';
+      }
+      const at = Number(document.getElementById('fd-order').value);
+      if (at + 1 >= document.getElementById('fd-order').options.length) return 'That team picks last already';
+      await creating.create.SwapFantasyDraftTeamPositions(at, at + 1);
+      await showOrder(0);
+      document.getElementById('fd-order').value = String(at + 1);
+      return '';
+    });
   }
   document.getElementById('fd-position').addEventListener('change', () => step('fd-note', 'The players cannot be listed', fantasyGrids));
 
@@ -558,7 +590,7 @@ const franchise = (() => {
     FantasyDraftTeamPositionsChanged() { if (drafting) fantasyGrids().catch(() => {}); },
   });
 
-  return {central, create, load, leaveCreation, fantasyPick, fantasyAuto, fantasyLeave, leaveOffice,
+  return {central, create, load, leaveCreation, fantasyPick, fantasyAuto, fantasyLeave, fantasyOrder, leaveOffice,
           upgrade, prices, tvContract, agentAsk, contractAsk, sign, offer, release, autoSign,
           draftPick, draftAuto, draftScouting, draftLeave};
 })();

@@ -8,11 +8,12 @@ const hockeyLeague = (() => {
 <section class="screen" id="leagues">
   <h2>Leagues</h2>
   <div class="row"><label for="lg-kind">League kind</label><select id="lg-kind"></select></div>
+  <h3 id="lg-label"></h3>
   <table class="grid" id="lg-grid"></table>
   <button data-press="lg-open" onclick="hockeyLeague.open()">Open the chosen league</button>
-  <button data-press="lg-create" onclick="hockeyPages.show('league-create')">Create a league</button>
+  <button data-press="lg-create" id="lg-create" onclick="hockeyPages.show('league-create')">Create a league</button>
   <button data-press="lg-delete" onclick="hockeyLeague.remove()">Delete the chosen league</button>
-  <button data-press="lg-back" data-back onclick="hockeyPages.show('menu')">Back</button>
+  <button data-press="lg-back" data-back onclick="hockeyLeague.leaveLeagues()">Back</button>
   <div class="note" id="lg-note"></div>
 </section>
 
@@ -28,11 +29,18 @@ const hockeyLeague = (() => {
   <div class="row"><label for="lc-tiebreak">Tie-breaker</label><select id="lc-tiebreak" data-rule="TieBreak" data-list="GetTieBreakList"></select></div>
   <div class="row"><label for="lc-otloss">Overtime loss</label><select id="lc-otloss" data-rule="OTLoss" data-list="GetOTLossList"></select></div>
   <div class="row"><label for="lc-minor">Minor penalties</label><select id="lc-minor" data-rule="MinorPenalty" data-list="GetMinorPenaltyList"></select></div>
+  <div class="row"><label for="lc-trading">Computer teams trade</label><select id="lc-trading" data-rule="CPUTrading">
+    <option value="0">No</option><option value="1">Yes</option></select></div>
   <div class="row"><label for="lc-sim">Simulation</label><select id="lc-sim" data-rule="SimLevel" data-list="GetSimLevelList"></select></div>
+  <div class="row" id="lc-num-row"><label for="lc-num">Teams</label><select id="lc-num" data-rule="NumTeams" data-list="GetNumTournamentTeamsList"></select></div>
   <div class="row"><label for="lc-slot">League place</label><select id="lc-slot"></select></div>
   <table class="grid" id="lc-teams"></table>
   <button data-press="lc-put" onclick="hockeyLeague.putTeam()">Put the chosen team in that place</button>
   <div class="row"><label for="lc-person">A person plays</label><select id="lc-person"></select></div>
+  <div class="row"><label>People's teams</label><span class="value" id="lc-people"></span></div>
+  <div class="row"><label for="lc-custom">A custom team</label><select id="lc-custom"></select></div>
+  <div class="row"><label for="lc-replaced">In place of</label><select id="lc-replaced"></select></div>
+  <table class="grid" id="lc-humans"></table>
   <button data-press="lc-create" onclick="hockeyLeague.create()">Create the league</button>
   <button data-press="lc-back" data-back onclick="hockeyLeague.leaveCreate()">Back</button>
   <div class="note" id="lc-note"></div>
@@ -42,6 +50,7 @@ const hockeyLeague = (() => {
   <h2 id="sc-title">Season central</h2>
   <div class="row"><label>Today</label><span class="value" id="sc-date"></span></div>
   <div class="row"><label>Next game</label><span class="value" id="sc-next"></span></div>
+  <div class="row"><label>Season</label><span class="value" id="sc-status"></span></div>
   <div class="ticker" id="sc-ticker"></div>
   <div class="row"><label for="sc-days">Simulate</label><select id="sc-days">
     <option value="1">one day</option><option value="3">three days</option>
@@ -68,6 +77,8 @@ const hockeyLeague = (() => {
   <button data-press="sc-news" onclick="hockeyPages.show('sc-news')">News</button>
   <button data-press="sc-playoffs" onclick="hockeyPages.show('sc-playoffs')">Playoffs</button>
   <button data-press="sc-awards" onclick="hockeyPages.show('sc-awards')">Awards</button>
+  <button data-press="sc-team" onclick="hockeyPages.show('sc-team')">Team and strategies</button>
+  <button data-press="sc-stats" onclick="hockeyPages.show('sc-stats')">Statistics</button>
   <button data-press="sc-back" data-back onclick="hockeyLeague.leaveCentral()">Back</button>
   <div class="note" id="sc-note"></div>
   <div class="ticker" id="sc-log"></div>
@@ -86,6 +97,7 @@ const hockeyLeague = (() => {
   <div class="row"><label for="st-view">Standings</label><select id="st-view">
     <option value="conf">By conference</option><option value="league">The whole league</option></select></div>
   <div class="row"><label for="st-conf">Conference</label><select id="st-conf"></select></div>
+  <div class="row"><label for="st-part">Part of the league</label><select id="st-part"></select></div>
   <table class="grid" id="st-grid"></table>
   <button data-press="st-back" data-back onclick="hockeyPages.show('central')">Back</button>
   <div class="note" id="st-note"></div>
@@ -147,7 +159,7 @@ const hockeyLeague = (() => {
   for (const [value, text] of kinds) $('lg-kind').add(new Option(text, String(value)));
 
   const grids = {};
-  for (const id of ['lg-grid', 'lc-teams', 'st-grid', 'ld-grid', 'sd-grid', 'sd-day-grid',
+  for (const id of ['lg-grid', 'lc-teams', 'lc-humans', 'st-grid', 'ld-grid', 'sd-grid', 'sd-day-grid',
                     'sd-box-grid', 'nw-grid', 'po-grid', 'aw-grid'])
     grids[id] = new hockeyPages.Grid($(id));
 
@@ -185,7 +197,13 @@ const hockeyLeague = (() => {
   // ---- the saved leagues ----
   async function showLeagues() {
     try {
-      await (await server()).InitLocalLeagueGrid(grids['lg-grid'], kind());
+      const s = await server();
+      // The list's title is the server's; a kind it names none for keeps the kind's name.
+      const label = String((await s.GetLeagueGridLabel(kind(), 0)) || '');
+      $('lg-label').textContent = hockey.code() === 1 || !label ? $('lg-kind').selectedOptions[0].text
+                                                                : label;
+      $('lg-create').hidden = !Number(await s.CanCreateLeague());
+      await s.InitLocalLeagueGrid(grids['lg-grid'], kind());
       say('lg-note', grids['lg-grid'].GetRowCount() ? '' : 'No saved league of this kind');
     } catch (e) {
       say('lg-note', 'The leagues cannot be listed: ' + why(e));
@@ -196,11 +214,18 @@ const hockeyLeague = (() => {
   let league = null;  // the league object being worked in
   let manager = null; // its season-central manager
 
+  // The league chosen in the list, as the server reads it from the list.
+  async function chosenLeague(s) {
+    const id = String((await s.GetLocalSelectedLeagueID()) || '');
+    if (!id) say('lg-note', 'Choose a league first');
+    return id;
+  }
+
   async function open() {
-    const id = grids['lg-grid'].chosen(0);
-    if (id === null) { say('lg-note', 'Choose a league first'); return; }
     try {
       const s = await server();
+      const id = await chosenLeague(s);
+      if (!id) return;
       await s.LoadLeagueInternal(kind(), id);
       await enter(s);
     } catch (e) {
@@ -209,10 +234,11 @@ const hockeyLeague = (() => {
   }
 
   async function remove() {
-    const id = grids['lg-grid'].chosen(0);
-    if (id === null) { say('lg-note', 'Choose a league first'); return; }
     try {
-      await (await server()).DeleteLeagueInternal(kind(), id);
+      const s = await server();
+      const id = await chosenLeague(s);
+      if (!id) return;
+      await s.DeleteLeagueInternal(kind(), id);
       say('lg-note', 'Deleted ' + id);
     } catch (e) {
       say('lg-note', 'The league cannot be deleted: ' + why(e));
@@ -220,6 +246,16 @@ const hockeyLeague = (() => {
   }
 
   // ---- creation ----
+  // Leaving the list lets the server's hold on its grid go.
+  async function leaveLeagues() {
+    try {
+      await (await server()).ShutdownLocalLeagueGrid();
+    } catch (e) {
+      say('lg-note', why(e));
+    }
+    hockeyPages.show('menu');
+  }
+
   let creation = null;
   let teamNames = {};
 
@@ -236,6 +272,9 @@ const hockeyLeague = (() => {
       await showCreation();
       await creation.InitTeamsGrid(grids['lc-teams']);
       await creation.FillTeamsGrid(grids['lc-teams']);
+      await creation.RefreshTeamsGrid(grids['lc-teams']);
+      await creation.InitTeamsGrid(grids['lc-humans']);
+      await showPeople();
       say('lc-note', '');
     } catch (e) {
       creation = null;
@@ -243,9 +282,29 @@ const hockeyLeague = (() => {
     }
   }
 
+  // The teams people play, as the creation counts and lists them.
+  async function showPeople() {
+    $('lc-people').textContent = String(await creation.get('NumHumanTeams'));
+    await creation.FillHumanControlledTeamsGrid(grids['lc-humans']);
+  }
+
+  // A team chosen in the list: its rating as the creation reckons it.
+  grids['lc-teams'].onchoose = async () => {
+    try {
+      if (!creation) return;
+      const record = {nOverallRating: -1};
+      await creation.GetTeamRecord(Number(grids['lc-teams'].chosen(0)), record);
+      say('lc-note', record.nOverallRating < 0 ? '' : 'Overall rating ' + record.nOverallRating);
+    } catch (e) {
+      say('lc-note', 'The team cannot be rated: ' + why(e));
+    }
+  };
+
   // The creation as the object holds it: rules, name, places and teams.
   async function showCreation() {
     const c = creation;
+    // Only a tournament's number of teams is chosen.
+    $('lc-num-row').hidden = kind() !== 5;
     $('lc-name').value = String((await c.get('LeagueName')) || '');
     for (const s of document.querySelectorAll('#league-create [data-rule]'))
       s.value = String(await c.get(s.dataset.rule));
@@ -279,6 +338,18 @@ const hockeyLeague = (() => {
       if (Number(await c.get('HumanControlled', Number(v)))) played = v;
     }
     person.value = played;
+    // A custom team (made on the Create a team page) takes the place of a
+    // league team: both chosen by their index in the creation's lists.
+    const custom = $('lc-custom'), replaced = $('lc-replaced');
+    custom.textContent = '';
+    custom.add(new Option('None', '-1'));
+    pairs(await c.GetLeagueTeamList(5)).forEach(([, t], i) => custom.add(new Option(t, String(i))));
+    custom.value = String(await c.get('CustomTeamIndex'));
+    if (custom.selectedIndex < 0) custom.value = '-1';
+    replaced.textContent = '';
+    pairs(await c.GetOriginTeamList()).forEach(([, t], i) => replaced.add(new Option(t, String(i))));
+    replaced.value = String(await c.get('ReplacedTeamIndex'));
+    if (replaced.selectedIndex < 0 && replaced.options.length) replaced.selectedIndex = 0;
   }
 
   async function changeCreation(step) {
@@ -306,14 +377,34 @@ const hockeyLeague = (() => {
     changeCreation(async (c) => {
       for (const v of Object.keys(teamNames)) await c.put('HumanControlled', Number(v), 0);
       if (team >= 0) await c.put('HumanControlled', team, 1);
+      await showPeople();
     });
   });
+
+  for (const id of ['lc-custom', 'lc-replaced'])
+    $(id).addEventListener('change', () => {
+      const custom = Number($('lc-custom').value);
+      const replaced = Number($('lc-replaced').value);
+      changeCreation(async (c) => {
+        // No custom team: no place is taken.
+        await c.put('CustomTeamIndex', custom);
+        await c.put('ReplacedTeamIndex', custom < 0 ? -1 : replaced);
+      });
+    });
 
   function putTeam() {
     const team = grids['lc-teams'].chosen(0);
     if (team === null) { say('lc-note', 'Choose a team first'); return Promise.resolve(); }
     const [d, s] = $('lc-slot').value.split(':').map(Number);
-    return changeCreation((c) => c.put('TeamInSlot', d, s, Number(team)));
+    let moved = false;
+    return changeCreation(async (c) => {
+      // A team of the league already changes places with the place's team.
+      moved = Number(await c.IsTeamInLeague(Number(team))) === 1;
+      await c.put('TeamInSlot', d, s, Number(team));
+    }).then(() => {
+      if (moved && !$('lc-note').textContent)
+        say('lc-note', 'The team was in the league already: the two teams changed places');
+    });
   }
 
   async function create() {
@@ -341,7 +432,7 @@ const hockeyLeague = (() => {
 
   async function leaveCreate() {
     try {
-      if (creation) await creation.ExitCreate();
+      if (creation && Number(await creation.IsInCreate())) await creation.ExitCreate();
     } catch (e) {
       say('lg-note', why(e));
     }
@@ -363,6 +454,11 @@ const hockeyLeague = (() => {
     manager = league ? await league.get('ManagerInterface') : null;
     if (!manager) throw new Error('the league has no season central');
     await manager.EnterCentral();
+    forget();
+    // The server says which kind of league is open now.
+    const type = Number(await s.get('leagueType'));
+    const named = kinds.find(([k]) => k === type);
+    $('sc-title').textContent = named ? named[1] + ': season central' : 'Season central';
     simulating = false;
     goal = false;
     home = 'leagues';
@@ -375,6 +471,8 @@ const hockeyLeague = (() => {
   function enterFranchise(m) {
     if (manager !== m) {
       manager = m;
+      forget();
+      $('sc-title').textContent = 'Franchise: season central';
       simulating = false;
       goal = false;
       $('sc-dialog').hidden = true;
@@ -382,6 +480,13 @@ const hockeyLeague = (() => {
     home = 'gm';
     hockeyPages.show('central');
   }
+
+  // The lists another league filled are filled again for this one.
+  const forget = () => {
+    for (const id of ['st-conf', 'st-part', 'sd-team', 'tm-team', 'ss-team', 'ss-mode'])
+      $(id).textContent = '';
+    $('st-view').value = 'conf';
+  };
 
   const need = () => {
     if (!manager) throw new Error('no league is open');
@@ -409,7 +514,10 @@ const hockeyLeague = (() => {
       const game = {HomeTeamID: -1, AwayTeamID: -1};
       await m.GetNextGame(game);
       $('sc-next').textContent = game.HomeTeamID < 0 ? 'none today' :
-        (names[game.AwayTeamID] || game.AwayTeamID) + ' at ' + (names[game.HomeTeamID] || game.HomeTeamID);
+        (names[game.AwayTeamID] || game.AwayTeamID) + ' at ' + (names[game.HomeTeamID] || game.HomeTeamID) +
+        (Number(await m.IsValidNextGame()) ? '' : ', played') +
+        (Number(await m.IsOnlineNextGame()) ? ', to be played online' : '');
+      $('sc-status').textContent = await seasonStatus(m);
       const ticker = {NumItems: 8, aItem: many(8, () => ({Text: ''}))};
       await m.GetTicker(ticker);
       // The ticker's sequence comes round to its items again: each once here.
@@ -418,6 +526,28 @@ const hockeyLeague = (() => {
     } catch (e) {
       say('sc-note', 'Season central cannot be shown: ' + why(e));
     }
+  }
+
+  // Where the season stands: its part, the round of the playoffs, whether
+  // the person's team plays today, and for an online league who holds it.
+  async function seasonStatus(m) {
+    const parts = [];
+    if (Number(await m.IsScheduleComplete()) && Number(await m.IsPostSeasonComplete()))
+      parts.push('the season is complete');
+    else if (Number(await m.IsInPlayoffs())) {
+      const round = Number(await m.GetPlayoffRound());
+      parts.push(hockey.code() === 1 ? 'playoffs' : 'playoffs, round ' + round);
+    } else {
+      parts.push('regular season');
+    }
+    const people = Number(await m.get('NumHumanTeams'));
+    parts.push(people ? people + " people's teams" : 'every team played by the computer');
+    if (people) parts.push(Number(await m.HasUserGame()) ? 'a game of yours today' : 'no game of yours today');
+    if (Number(await m.isOnline())) {
+      const role = Number(await m.IsCommissioner()) ? 'online, you are the commissioner' : 'online, joined';
+      parts.push(role + (Number(await m.AreAllTeamsCheckedIn()) ? '' : ', some teams checked out'));
+    }
+    return parts.join('; ');
   }
 
   // A running simulation holds the screen unsettled until it ends; the
@@ -515,7 +645,8 @@ const hockeyLeague = (() => {
   function simRound() {
     return startSim('the playoff round', async (m) => {
       await m.SimRound();
-      return hockey.code() === 1 ? 'The playoffs have not begun' : '';
+      if (hockey.code() !== 1) return '';
+      return Number(await m.IsPostSeasonComplete()) ? 'The playoffs are over' : 'The playoffs have not begun';
     });
   }
 
@@ -564,7 +695,7 @@ const hockeyLeague = (() => {
       if (manager) {
         if (simulating) await manager.SimStop();
         // A franchise's office leaves central with the office.
-        if (home !== 'gm') await manager.ExitCentral();
+        if (home !== 'gm' && Number(await manager.IsInCentral())) await manager.ExitCentral();
       }
     } catch (e) {
       say('lg-note', why(e));
@@ -632,10 +763,20 @@ const hockeyLeague = (() => {
         fill(conf, await m.GetConfDivList(0));
         if (!conf.options.length) conf.add(new Option('All', '0'));
       }
+      // The parts of the league a whole-league table can show (none in a
+      // league of one group).
+      const part = $('st-part');
+      if (!part.options.length) {
+        fill(part, await m.GetLeagueViewList());
+        if (!part.options.length) part.add(new Option('All', '0'));
+        // A league without conferences has only the whole table.
+        if (!Number(await m.IsZRV())) $('st-view').value = 'league';
+      }
       const g = grids['st-grid'];
       if ($('st-view').value === 'league') {
         await m.InitTeamStandingsGrid(g);
-        await m.FillTeamStandingsGrid(0, g);
+        await m.FillTeamStandingsGrid(Number(part.value), g);
+        await m.RefreshTeamStandingsGrid(g);
         return;
       }
       await m.InitCentralTeamStandingsGrid(g);
@@ -643,7 +784,7 @@ const hockeyLeague = (() => {
       await m.FillCentralTeamStandingsGrid(Number(conf.value), g);
     });
   }
-  for (const id of ['st-view', 'st-conf']) $(id).addEventListener('change', () => showStandings());
+  for (const id of ['st-view', 'st-conf', 'st-part']) $(id).addEventListener('change', () => showStandings());
 
   function showLeaders() {
     return view('ld-note', async (m) => {
@@ -708,11 +849,18 @@ const hockeyLeague = (() => {
       const results = {nNumGames: 0,
                        aGames: many(20, () => ({nGameID: -1, oTeamA: side(), oTeamB: side()}))};
       await m.GetDayGameResults(year, month, day, results);
-      const rows = results.aGames.slice(0, results.nNumGames).map((g) => [
-        [String(g.nGameID), String(g.nGameID)],
-        names[g.oTeamB.nTeamID] || g.oTeamB.nTeamID, names[g.oTeamA.nTeamID] || g.oTeamA.nTeamID,
-        score(g.oTeamB, g.oTeamA)]);
-      table('sd-day-grid', ['Game', 'Away', 'Home', 'Score'], rows);
+      const rows = [];
+      for (const g of results.aGames.slice(0, results.nNumGames)) {
+        // Each game's shots from its mini box score.
+        const home = {nTeamID: -1, aGoals: unset(5), aShots: unset(5)};
+        const away = {nTeamID: -1, aGoals: unset(5), aShots: unset(5)};
+        await m.GetMiniGameBoxScore(g.nGameID, home, away);
+        rows.push([[String(g.nGameID), String(g.nGameID)],
+                   names[g.oTeamB.nTeamID] || g.oTeamB.nTeamID, names[g.oTeamA.nTeamID] || g.oTeamA.nTeamID,
+                   score(g.oTeamB, g.oTeamA),
+                   home.aShots[4] < 0 ? '' : away.aShots[4] + '-' + home.aShots[4] + ' shots']);
+      }
+      table('sd-day-grid', ['Game', 'Away', 'Home', 'Score', 'Shots'], rows);
     });
   }
 
@@ -825,6 +973,226 @@ const hockeyLeague = (() => {
   }
   $('aw-award').addEventListener('change', () => showAwards());
 
+  // ---- a team: its card, record and form, who plays it and its strategies ----
+  const strategies = [
+    ['tm-off-pressure', 'Offensive pressure', 'OffensivePressure', 0, 'GetOffensiveQuickPlayList'],
+    ['tm-off-1', "First line's offence", 'OffensiveStrategy', 1, 'GetOffensiveStrategyList'],
+    ['tm-off-2', "Second line's offence", 'OffensiveStrategy', 2, 'GetOffensiveStrategyList'],
+    ['tm-off-3', "Third line's offence", 'OffensiveStrategy', 3, 'GetOffensiveStrategyList'],
+    ['tm-off-4', "Fourth line's offence", 'OffensiveStrategy', 4, 'GetOffensiveStrategyList'],
+    ['tm-def-pressure', 'Defensive pressure', 'DefensivePressure', 0, 'GetDefensiveQuickPlayList'],
+    ['tm-defence', 'Defence', 'DefensiveStrategy', 0, 'GetDefensiveStrategyList'],
+    ['tm-forecheck', 'Forecheck', 'DefensiveForecheck', 0, 'GetDefensiveForecheckList'],
+    ['tm-pp', 'Power play', 'PPStrategy', 0, 'GetPPStrategyList'],
+    ['tm-pk', 'Penalty kill', 'PKStrategy', 0, 'GetPKStrategyList'],
+  ];
+  const row = (id, label, control) =>
+    '<div class="row"><label for="' + id + '">' + label + '</label>' + control + '</div>';
+  const value = (id, label) => '<div class="row"><label>' + label + '</label><span class="value" id="' +
+    id + '"></span></div>';
+  document.body.insertAdjacentHTML('beforeend', `
+<section class="screen" id="sc-team">
+  <h2>Team and strategies</h2>
+  ${row('tm-team', 'Team', '<select id="tm-team"></select>')}
+  ${value('tm-card', 'Name')}
+  ${value('tm-arena', 'Arena')}
+  ${value('tm-place', 'Place')}
+  ${value('tm-record', 'Record')}
+  ${value('tm-scorers', 'Top scorers')}
+  ${value('tm-out', 'Players out')}
+  ${row('tm-control', 'Played by', '<select id="tm-control"></select>')}
+  ${strategies.map(([id, label]) => row(id, label, '<select id="' + id + '"></select>')).join('\n  ')}
+  <button data-press="tm-save" onclick="hockeyLeague.saveTeam()">Save</button>
+  <button data-press="tm-back" data-back onclick="hockeyPages.show('central')">Back</button>
+  <div class="note" id="tm-note"></div>
+</section>
+
+<section class="screen" id="sc-stats">
+  <h2>Statistics</h2>
+  ${row('ss-mode', 'Statistics of', '<select id="ss-mode"></select>')}
+  <table class="grid" id="ss-teams"></table>
+  ${row('ss-team', 'Team', '<select id="ss-team"></select>')}
+  ${row('ss-filter', 'Players', `<select id="ss-filter"><option value="0">Skaters</option>
+    <option value="1">Forwards</option><option value="2">Defence</option><option value="3">Goalies</option></select>`)}
+  <table class="grid" id="ss-players"></table>
+  ${row('ss-player', 'Player', '<select id="ss-player"></select>')}
+  ${value('ss-card', 'Card')}
+  <table class="grid" id="ss-career"></table>
+  <button data-press="ss-back" data-back onclick="hockeyPages.show('central')">Back</button>
+  <div class="note" id="ss-note"></div>
+</section>`);
+  for (const id of ['ss-teams', 'ss-players', 'ss-career']) grids[id] = new hockeyPages.Grid($(id));
+
+  const chosenTeam = () => Number($('tm-team').value);
+
+  // A list whose word table has no text for an item still names it.
+  const named = (select, names) => {
+    for (const o of select.options)
+      if (!o.text.trim()) o.text = names ? names[o.value] || o.value : 'Choice ' + o.value;
+  };
+
+  // A team list of the manager's, the person's own teams marked.
+  async function teamChoice(m, select, list) {
+    const mine = new Set(pairs(await m.GetManageableTeamList()).map(([v]) => v));
+    fill(select, pairs(await list).map(([v, t]) => [v, mine.has(v) ? t + ' (yours)' : t]));
+    const current = String(await m.get('CurrentTeam'));
+    if ([...select.options].some((o) => o.value === current)) select.value = current;
+  }
+
+  function showTeam() {
+    return view('tm-note', async (m) => {
+      if (!$('tm-team').options.length) {
+        await teamChoice(m, $('tm-team'), m.GetTeamList());
+        fill($('tm-control'), await m.GetControlTypeList());
+        named($('tm-control'), {0: 'The computer', 1: 'A person'});
+        for (const [id, , , , list] of strategies) {
+          fill($(id), await m[list]());
+          named($(id));
+        }
+      }
+      const team = chosenTeam();
+      const card = {nTeamID: -1, sCityName: '', sArenaName: '', nArenaCapacity: -1, sShortTeamName: '',
+                    sAbbrTeamName: '', sFullTeamName: '', ArtID: -1, sLogoFile: '', sPOGFile: '',
+                    sMiniFile: '', sArenaFile: ''};
+      await m.GetTeamInfoEx(team, 0, card);
+      if (hockey.code() === 1) throw new Error('the league has no team ' + team);
+      $('tm-card').textContent = String(await m.GetTeamFullName(team)) + ' (' +
+        String(await m.GetTeamShortName(team)) + ', ' + String(await m.GetTeamAbbreviation(team)) +
+        '), overall ' + Number(await m.GetTeamOverall(team));
+      $('tm-arena').textContent = card.sArenaName ? card.sArenaName + ', ' + card.nArenaCapacity + ' seats' : '';
+      // Its conference and division, and whether it is in the playoffs.
+      const confs = Object.fromEntries(pairs(await m.GetConfDivList(0)));
+      const place = [];
+      const conf = await m.GetTeamConf(team);
+      if (hockey.code() !== 1) place.push(confs[conf] || 'conference ' + (Number(conf) + 1));
+      const division = await m.GetTeamDiv(team);
+      if (hockey.code() !== 1) place.push('division ' + (Number(division) + 1));
+      if (Number(await m.IsInPlayoffs()))
+        place.push(Number(await m.IsTeamInPlayoff(team)) ? 'in the playoffs' : 'out of the playoffs');
+      $('tm-place').textContent = place.join(', ');
+      // The match-up preview: record, form, top scorers and the players out.
+      const lines = () => many(20, () => '');
+      const p = {Games: -1, Wins: -1, Losses: -1, Ties: -1, OTLosses: -1, Points: -1, GF: -1, GA: -1,
+                 PP: '', PK: '', RecentWins: -1, RecentLosses: -1, RecentTies: -1,
+                 Stars: many(4, () => ({PlayerID: ''})),
+                 TopScorers: many(4, () => ({PlayerID: '', Games: -1, Goals: -1, Assists: -1, Points: -1})),
+                 InjuredPlayers: lines(), InjuredPlayersNum: 0, StreakPlayers: lines(), StreakPlayersNum: 0,
+                 SuspendedPlayers: lines(), SuspendedPlayersNum: 0};
+      await m.GetTeamPerformance(team, p);
+      $('tm-record').textContent = p.Games < 0 ? 'no games yet' :
+        p.Games + (p.Games === 1 ? ' game, ' : ' games, ') + p.Wins + '-' + p.Losses + '-' + p.Ties + '-' + p.OTLosses + ', ' + p.Points +
+        ' points, goals ' + p.GF + '-' + p.GA + ', power play ' + p.PP + ', penalty kill ' + p.PK +
+        (p.RecentWins < 0 ? '' : '; lately ' + p.RecentWins + '-' + p.RecentLosses + '-' + p.RecentTies);
+      $('tm-scorers').textContent = p.TopScorers.filter((s) => s.PlayerID)
+        .map((s) => s.PlayerID + ' ' + s.Points + ' (' + s.Goals + '+' + s.Assists + ')').join(', ');
+      $('tm-out').textContent = [...p.InjuredPlayers.slice(0, p.InjuredPlayersNum),
+                                 ...p.SuspendedPlayers.slice(0, p.SuspendedPlayersNum),
+                                 ...p.StreakPlayers.slice(0, p.StreakPlayersNum)]
+        .map((t) => plain(t, ' ')).join('; ');
+      $('tm-control').value = String(Number(await m.get('HumanControlled', team)));
+      for (const [id, , member, line] of strategies) {
+        const v = String(Number(line ? await m.get(member, team, line) : await m.get(member, team)));
+        // A stored value no list names still shows as it is.
+        if (![...$(id).options].some((o) => o.value === v)) $(id).add(new Option('value ' + v, v));
+        $(id).value = v;
+      }
+    });
+  }
+  $('tm-team').addEventListener('change', () => showTeam());
+
+  // A step on the manager that says what it did, or why it could not.
+  async function act(note, done, run) {
+    try {
+      await run(need());
+      say(note, done);
+    } catch (e) {
+      say(note, 'This cannot be done: ' + why(e));
+    }
+  }
+
+  // A change is the league's at once; Save writes the league's file.
+  const changeTeam = (change) => act('tm-note', 'Changed', async (m) => {
+    await change(m, chosenTeam());
+    await showTeam();
+  });
+  for (const [id, , member, line] of strategies)
+    $(id).addEventListener('change', () => changeTeam((m, team) => {
+      const v = Number($(id).value);
+      return line ? m.put(member, team, line, v) : m.put(member, team, v);
+    }));
+  $('tm-control').addEventListener('change', () => changeTeam((m, team) =>
+    m.put('HumanControlled', team, Number($('tm-control').value))));
+
+  const saveTeam = () => act('tm-note', 'Saved', (m) => m.Save());
+
+  // ---- statistics: the teams', a team's players' and a player's career ----
+  const players = new hockeyPages.Grid(document.createElement('table')); // a roster, not shown
+
+  function showStats() {
+    return view('ss-note', async (m) => {
+      if (!$('ss-mode').options.length) {
+        fill($('ss-mode'), await m.GetStatsModeList());
+        named($('ss-mode'), {1: 'The regular season', 2: 'The playoffs'});
+        await teamChoice(m, $('ss-team'), m.GetPlayerStatsTeamList());
+      }
+      const mode = Number($('ss-mode').value) || 1;
+      const teams = grids['ss-teams'];
+      await m.InitTeamStatsGrid(teams);
+      await m.FillTeamStatsGrid(0, null, mode, teams);
+      await m.RefreshTeamStatsGrid(teams);
+      await showPlayers(m);
+    });
+  }
+
+  async function showPlayers(m) {
+    const team = Number($('ss-team').value), filter = Number($('ss-filter').value);
+    const mode = Number($('ss-mode').value) || 1;
+    const g = grids['ss-players'];
+    await m.InitPlayerStatsGrid(filter, g);
+    await m.FillPlayerStatsGrid(team, filter, 0, mode, g);
+    await m.RefreshPlayerStatsGrid(filter, g);
+    // The players to choose from: the team's roster of that position.
+    await m.InitRosterGrid(filter, players);
+    await m.FillRosterGrid(team, filter, players);
+    const keep = $('ss-player').value;
+    $('ss-player').textContent = '';
+    for (let r = 0; r < players.GetRowCount(); ++r)
+      $('ss-player').add(new Option(players.GetCellText(r, 1, -1), players.GetCellText(r, 1, 1)));
+    if ([...$('ss-player').options].some((o) => o.value === keep)) $('ss-player').value = keep;
+    await showPlayer(m);
+  }
+
+  // A player's card (as the league has him and on his team) and his seasons.
+  async function showPlayer(m) {
+    const id = Number($('ss-player').value);
+    const career = grids['ss-career'];
+    if (!$('ss-player').options.length) {
+      $('ss-card').textContent = '';
+      career.ClearRows();
+      return;
+    }
+    const team = Number($('ss-team').value), filter = Number($('ss-filter').value);
+    const card = {nPlayerID: -1, sFullName: '', sName: '', sPosition: '', sBorn: '', sBirthPlace: '',
+                  sHeight: '', sWeight: '', sHandedness: '', sDraftYear: '', sDraftRound: '',
+                  nOverall: -1, nMorale: -1, nJersey: -1};
+    await m.GetPlayerInfo(id, card);
+    if (hockey.code() === 1) throw new Error('the league has no player ' + id);
+    const onTeam = {nPlayerID: -1, nJersey: -1, nOverall: -1};
+    await m.GetPlayerInfoEx(team, id, onTeam);
+    const at = Number(await m.GetRosterID(team, id));
+    $('ss-card').textContent = String(await m.GetPlayerFullName(id)) + ', ' + card.sPosition +
+      (onTeam.nJersey >= 0 ? ' #' + onTeam.nJersey : '') + (at >= 0 ? ', roster place ' + (at + 1) : '') +
+      ', born ' + card.sBorn + ' in ' + card.sBirthPlace + ', ' + card.sHeight + ', ' + card.sWeight + ', ' +
+      card.sHandedness + ', overall ' + card.nOverall;
+    await m.InitPlayerProfileStatsGrid(filter, career);
+    await m.FillPlayerProfileStatsGrid(id, Number($('ss-mode').value) === 2 ? 1 : 0, career);
+  }
+
+  $('ss-mode').addEventListener('change', () => showStats());
+  for (const id of ['ss-team', 'ss-filter'])
+    $(id).addEventListener('change', () => view('ss-note', (m) => showPlayers(m)));
+  $('ss-player').addEventListener('change', () => view('ss-note', (m) => showPlayer(m)));
+
   $('leagues').onshow = () => showLeagues();
   $('league-create').onshow = () => showCreate();
   central.onshow = () => showCentral();
@@ -834,6 +1202,8 @@ const hockeyLeague = (() => {
   $('sc-news').onshow = () => showNews();
   $('sc-playoffs').onshow = () => showPlayoffs();
   $('sc-awards').onshow = () => showAwards();
+  $('sc-team').onshow = () => showTeam();
+  $('sc-stats').onshow = () => showStats();
 
   // Season central's page events: a simulation's end refreshes the screen;
   // a milestone stops it and says so.
@@ -925,5 +1295,5 @@ const hockeyLeague = (() => {
 
   return {open, remove, putTeam, create, leaveCreate, simulate, simulateTo, simRound, simNextGame, simStop,
           simContinue, leaveCentral, answerTrade, closeDialog, dayResults, boxScore, lastBoxScore,
-          enterFranchise, manager: () => manager};
+          enterFranchise, leaveLeagues, saveTeam, manager: () => manager};
 })();
