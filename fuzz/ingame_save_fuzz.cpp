@@ -62,6 +62,7 @@ void PutBody(const std::string& path, const std::uint8_t* data, std::size_t size
     const std::uint8_t* body = data + 12;
     std::size_t left = size - 12;
     std::vector<std::uint8_t> file(76);
+    file.reserve(file.size() + 5 + left + left / 112 + 2); // one block, no regrowth per run
     SaveGameHeader head{};
     head.magic = SAVEGAME_MAGIC_HLIT;
     head.version = SAVEGAME_VERSION;
