@@ -57,11 +57,14 @@ void Put(const std::string& path, const std::uint8_t* data, std::size_t size) {
 // stream (nothing to search, so it costs an input nothing) so that the checks
 // behind the codec see the fuzzer's bytes.
 void PutBody(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    if (size < 12)
+    if (size < 12) {
+        std::remove(path.c_str()); // the last input's body goes with it
         return;
+    }
     const std::uint8_t* body = data + 12;
     std::size_t left = size - 12;
     std::vector<std::uint8_t> file(76);
+    file.reserve(file.size() + 5 + left + left / 112 + 2); // one block, no regrowth per run
     SaveGameHeader head{};
     head.magic = SAVEGAME_MAGIC_HLIT;
     head.version = SAVEGAME_VERSION;
@@ -163,5 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MILESTONE_RequestRestore();
     INGAME_Ticks(4);
     FreshMatch();
+    // The next input's scans meet only the slots it writes itself.
+    std::remove(again.c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "lib/platform/files/file.h"
 
 #include "lib/platform/core/print.h"
+#include "lib/platform/files/bigfile.h"
 #include "lib/platform/files/fcache.h"
 #include "lib/platform/files/filesys.h"
 #include "lib/platform/files/osfile.h"
@@ -102,6 +103,72 @@ template <class Job> std::intptr_t run_atomic(const char* path, Job& job) {
         FILESYS_pathdevice(path), P, &job);
 }
 
+// The steps of a whole-file job on a handle that it opens, uses and closes
+// itself. Over a set of files in memory (OSFILE_setmemoryfiles) a device has
+// nothing to order for it: no other thread knows the handle, and the handle
+// table and the archive list keep their own locks. The steps then run on the
+// caller's thread as the device's would, without two thread hand-offs
+// apiece; the caller's last error is left as the device's run leaves it.
+class Steps {
+public:
+    explicit Steps(int priority) : priority_(priority), direct_(OSFILE_inmemory()) {}
+
+    bool open(const char* path, std::int32_t* file) const {
+        if (!direct_)
+            return FILE_open(path, OSFILE_READONLY, priority_, file);
+        const Kept kept;
+        *file = 0;
+        return FILESYS_openpath(path, OSFILE_READONLY, true, file) && *file != 0;
+    }
+
+    std::uint32_t size(std::int32_t file) const {
+        if (!direct_)
+            return FILE_handlesize(file, priority_ - 1);
+        const Kept kept;
+        std::uint32_t size = 0;
+        OSFILE_info(file, nullptr, &size);
+        return size;
+    }
+
+    // In the pieces of a queued transfer, each ending the read when it fails
+    // or comes up short.
+    std::uint32_t read(std::int32_t file, void* buffer, std::uint32_t length) const {
+        if (!direct_)
+            return FILE_read(file, 0, buffer, length, priority_ - 1);
+        const Kept kept;
+        auto* at = static_cast<std::uint8_t*>(buffer);
+        std::uint32_t total = 0;
+        while (total < length) {
+            const std::uint32_t piece = std::min(length - total, FILE_CHUNK);
+            if (!OSFILE_seek(file, static_cast<std::int32_t>(total)))
+                break;
+            const std::uint32_t got = OSFILE_read(file, at + total, piece);
+            if (OSFILE_lasterror() != 0)
+                break;
+            total += got;
+            if (got != piece)
+                break;
+        }
+        return total;
+    }
+
+    // A queued close, too, closes on the completing thread.
+    void close(std::int32_t file) const {
+        if (direct_)
+            OSFILE_close(file);
+        else
+            FILE_close(file, priority_ - 1);
+    }
+
+private:
+    struct Kept {
+        const int error = sys::lasterror();
+        ~Kept() { sys::setlasterror(error); }
+    };
+    int priority_;
+    bool direct_;
+};
+
 struct LoadResult {
     void* data = nullptr;
     std::uint32_t size = 0;
@@ -110,24 +177,25 @@ struct LoadResult {
 // Body of FILE_load and FILE_loadsize inside a section.
 bool load_in_section(const char* path, std::uint32_t flags, bool quiet, int priority,
                      LoadResult& out) {
+    const Steps steps(priority);
     std::int32_t file = 0;
-    if (!FILE_open(path, OSFILE_READONLY, priority, &file)) {
+    if (!steps.open(path, &file)) {
         if (!quiet)
             REPORT_error("FILE_load - unable to open file %s\n", path);
         return false;
     }
-    const std::uint32_t size = FILE_handlesize(file, priority - 1);
+    const std::uint32_t size = steps.size(file);
     void* data = FILESYS_alloc(path, size, flags & ~FILE_CACHEFLAG);
     if (!data) {
         if (!quiet)
             REPORT_error("FILE_load - unable to reserve memory for file %s\n", path);
-        FILE_close(file, priority - 1);
+        steps.close(file);
         return false;
     }
-    const std::uint32_t got = FILE_read(file, 0, data, size, priority - 1);
+    const std::uint32_t got = steps.read(file, data, size);
     // Members of big files are never offered to the disk cache.
     const bool cache = (flags & FILE_CACHEFLAG) && !OSFILE_ismember(file);
-    FILE_close(file, priority - 1);
+    steps.close(file);
     if (got != size) {
         // A short read would hand out a buffer with unread bytes.
         if (!quiet)
@@ -157,14 +225,15 @@ void* load(const char* path, std::uint32_t* size, std::uint32_t flags, bool quie
 std::uint32_t size_of(const char* path, bool quiet) {
     std::uint32_t size = 0;
     auto job = [&](int priority) -> std::intptr_t {
+        const Steps steps(priority);
         std::int32_t file = 0;
-        if (!FILE_open(path, OSFILE_READONLY, priority, &file)) {
+        if (!steps.open(path, &file)) {
             if (!quiet)
                 REPORT_error("FILE_size - unable to open file %s\n", path);
             return 0;
         }
-        size = FILE_handlesize(file, priority - 1);
-        FILE_close(file, priority - 1);
+        size = steps.size(file);
+        steps.close(file);
         return 1;
     };
     return path && run_atomic(path, job) ? size : 0;
@@ -183,14 +252,15 @@ bool save(const char* path, const void* data, std::uint32_t length) {
 // Reads at most limit bytes (0: all) of a file into a caller's buffer.
 std::int32_t load_at(const char* path, void* buffer, std::int32_t largest) {
     auto job = [&](int priority) -> std::intptr_t {
+        const Steps steps(priority);
         std::int32_t file = 0;
-        if (!FILE_open(path, OSFILE_READONLY, priority, &file))
+        if (!steps.open(path, &file))
             return 0;
-        std::uint32_t size = FILE_handlesize(file, priority - 1);
+        std::uint32_t size = steps.size(file);
         if (largest > 0)
             size = std::min(size, static_cast<std::uint32_t>(largest));
-        const std::uint32_t got = FILE_read(file, 0, buffer, size, priority - 1);
-        FILE_close(file, priority - 1);
+        const std::uint32_t got = steps.read(file, buffer, size);
+        steps.close(file);
         return got;
     };
     return path ? static_cast<std::int32_t>(run_atomic(path, job)) : 0;
@@ -201,12 +271,13 @@ std::uint32_t unpack_size(const char* path, bool quiet) {
     bool opened = false;
     std::uint32_t got = 0;
     auto job = [&](int priority) -> std::intptr_t {
+        const Steps steps(priority);
         std::int32_t file = 0;
-        if (!FILE_open(path, OSFILE_READONLY, priority, &file))
+        if (!steps.open(path, &file))
             return 0;
         opened = true;
-        got = FILE_read(file, 0, head, sizeof head, priority - 1);
-        FILE_close(file, priority - 1);
+        got = steps.read(file, head, sizeof head);
+        steps.close(file);
         return 1;
     };
     if (path)

@@ -219,8 +219,11 @@ void* loadbyname(const char* name, std::uint32_t flags, std::uint32_t* size, boo
             return data;
         }
     }
-    for (;;) {
-        FILELOC_resolvepath(resolved, name);
+    // Resolved again only after the disc prompt: nothing between changes
+    // what the first resolution found.
+    for (bool first = true;; first = false) {
+        if (!first)
+            FILELOC_resolvepath(resolved, name);
         if (void* data = loadquiet(resolved.c_str(), flags, size, pack)) {
             note(resolved, true);
             return data;
@@ -548,14 +551,17 @@ bool FILELOC_resolvepath(std::string& out, const char* name) {
     if (isabsolute(name))
         return true;
     const char* bar = std::strchr(name, '|');
-    const std::string archive = bar ? std::string(name, bar) : std::string(name);
-    const std::string member = bar ? std::string(bar) : std::string();
-    if (archive.empty())
+    const std::size_t archive = bar ? std::size_t(bar - name) : std::strlen(name);
+    if (archive == 0)
         return false; // "|member": a member of any open big file
+    // The candidates reuse one buffer: a load by name resolves every name it
+    // is asked for, most of them missing.
+    thread_local std::string candidate;
     for (const std::string* root : {&std::as_const(g.installroot), &discroot()}) {
-        const std::string path = *root + archive;
-        if (existsdirect(path.c_str(), nullptr)) {
-            out = path + member;
+        candidate.assign(*root).append(name, archive);
+        if (existsdirect(candidate.c_str(), nullptr)) {
+            out = candidate;
+            out.append(bar ? bar : "");
             return true;
         }
     }

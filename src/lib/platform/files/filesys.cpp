@@ -867,7 +867,13 @@ std::intptr_t FILESYS_atomic(FileAtomicFn fn, int device, int priority, void* ar
     d.priority = priority;
     const std::intptr_t result = fn(priority, argument);
     d.priority = current;
-    EVENT_signal(&d.wake);
+    // Only an operation that the section held back needs the device woken
+    // (the device puts such an operation back under the queue's lock).
+    LIST_lock(&d.pending);
+    const bool held = d.pending.head != nullptr;
+    LIST_unlock(&d.pending);
+    if (held)
+        EVENT_signal(&d.wake);
     CRITSEC_leave(&d.atomic);
     return result;
 }

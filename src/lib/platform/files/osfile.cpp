@@ -60,6 +60,23 @@ std::string pathkey(const char* path) {
     return key;
 }
 
+// Whether path's pathkey() is key, without building it: every open of a
+// memory set compares, and most find nothing.
+bool haskey(const char* path, const std::string& key) {
+    std::size_t n = 0;
+    for (const char* c = path; *c; ++c) {
+        const bool slash = *c == '/' || *c == '\\';
+        if (slash && n > 0 && key[n - 1] == '/')
+            continue;
+        const char e =
+            slash ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        if (n >= key.size() || key[n] != e)
+            return false;
+        ++n;
+    }
+    return n == key.size();
+}
+
 Slot* claim() {
     std::lock_guard<std::mutex> guard(g_lock);
     for (std::int32_t i = 0; i < g_count; ++i) {
@@ -158,14 +175,13 @@ void OSFILE_shutdown() {
 namespace {
 
 int open_memory(const char* path, std::uint32_t flags, std::int32_t* out) {
-    const std::string key = pathkey(path);
     const void* data = nullptr;
     std::uint32_t size = 0;
     bool found = false;
     {
         std::lock_guard<std::mutex> guard(g_lock);
         for (const MemoryFile& f : g_memoryfiles)
-            if (f.key == key) {
+            if (haskey(path, f.key)) {
                 data = f.data;
                 size = f.size;
                 found = true;

@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +151,72 @@ TEST_F(BigFileTest, AMemorySetOfFilesStandsInForTheDisk) {
     EXPECT_EQ(load(dir.path() + "/ONDISK.TXT"), "disk");
     EXPECT_EQ(load("data/plain.txt"), "<none>");
     EXPECT_FALSE(std::filesystem::exists(dir / "new.bin"));
+}
+
+// The whole-file loads of a memory set read it on the calling thread: they
+// give the same bytes as ever (a plain file in several pieces, a member, a
+// miss) while the device's own thread is busy in a callback that waits for
+// them to finish.
+TEST_F(BigFileTest, WholeFileLoadsFromAMemorySetDoNotWaitForTheDevice) {
+    Bytes big(20000); // three pieces of a transfer
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = std::uint8_t(i * 7 + i / 251);
+    const Bytes archive =
+        ArchiveWriter(ArchiveWriter::Type::BIGF).add("inside.txt", "in memory").build();
+    const OSFILE_MEMORYFILE files[] = {
+        {"mem.viv", archive.data(), std::uint32_t(archive.size())},
+        {"big.bin", big.data(), std::uint32_t(big.size())},
+    };
+    OSFILE_setmemoryfiles(files, 2);
+    std::int32_t handle = 0;
+    ASSERT_TRUE(open("mem.viv", &handle));
+
+    static std::mutex lock;
+    static std::condition_variable changed;
+    static bool busy, loaded, loadedwhilebusy;
+    busy = loaded = loadedwhilebusy = false;
+    std::uint32_t marker = 0;
+    {
+        // Queued behind a hold, so that its callback runs on the device's thread.
+        DeviceHold hold(0);
+        marker = FILESYS_queuemarker(0, 100, 0);
+        ASSERT_NE(marker, 0u);
+        FILESYS_callbackop(marker, [](std::uint32_t h, std::int32_t, FileUserData) {
+            std::unique_lock<std::mutex> guard(lock);
+            busy = true;
+            changed.notify_all();
+            // Bounded: a load that needs this thread fails the test, not hangs it.
+            loadedwhilebusy =
+                changed.wait_for(guard, std::chrono::seconds(10), [] { return loaded; });
+            FILESYS_completeop(h);
+        });
+    }
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [] { return busy; });
+    }
+    std::uint32_t size = 0;
+    void* data = FILE_loadsizequiet("BIG.BIN", &size, 0);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(Bytes(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size),
+              big);
+    FILESYS_free(data);
+    EXPECT_EQ(FILE_sizequiet("big.bin"), 20000u);
+    Bytes head(100);
+    EXPECT_EQ(FILE_loadat("big.bin", head.data(), 100), 100);
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), big.begin()));
+    EXPECT_EQ(load("mem.viv|inside.txt"), "in memory");
+    EXPECT_EQ(load("missing.bin"), "<none>");
+    EXPECT_EQ(FILE_sizequiet("missing.bin"), 0u);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        loaded = true;
+    }
+    changed.notify_all();
+    FILESYS_waitop(marker);
+    EXPECT_TRUE(loadedwhilebusy);
+    EXPECT_TRUE(FILE_closebigfile(handle, 100));
+    OSFILE_setmemoryfiles(nullptr, 0);
 }
 
 TEST_F(BigFileTest, ArchivesInsideArchivesAndHandlesNeverReused) {
