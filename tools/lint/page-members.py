@@ -21,6 +21,8 @@ OBJECTS = [
     ("IZRVExhManager", "src/cmn/automation/exhmanager.cpp", "kExhMembers"),
     ("IZRVComm", "src/cmn/automation/commobject.cpp", "kMembers"),
     ("IZRVLeagueUpdate", "src/cmn/automation/leagueupdate.cpp", "kMembers"),
+    ("IZRVCreatePlayer", "src/cmn/automation/createplayer.cpp", "kMembers"),
+    ("IZRVCreateTeam", "src/cmn/automation/createteam.cpp", "kMembers"),
 ]
 PAGES = "tools/content/data/fe"
 HEADING = "Members no page calls"
