@@ -1,3 +1,4 @@
+#include "lib/platform/text/fehash.h"
 #include "ovartwrite/ovartwrite.h"
 #include "strtabwrite/string_table_writer.h"
 #include "vivwrite/archive_writer.h"
@@ -561,6 +562,10 @@ Bytes FrontStringSet() {
         entries[std::size_t(i)] = {std::uint32_t(i), ""};
     for (const auto& [id, text] : texts)
         entries[std::size_t(id)].text = text;
+    // Words looked up by their name's hash, after the numbered texts.
+    for (const auto& [name, text] :
+         {std::pair{"SHORT_POUNDS", "lb"}, std::pair{"SHORT_KILO", "kg"}})
+        entries.push_back({FEHashUpper(name), text});
     return strtabwrite::string_table(entries);
 }
 
