@@ -17,12 +17,16 @@ const creationPages = (() => {
   // each frame. A change of his looks is shown once a frame drawn after it
   // is in: the one in flight may have been drawn before.
   const picture = new hockeyPages.Picture($('cp-picture'));
-  let drawing = false; // frames come
+  let drawing = false; // frames come: a change waits for them
   let waiting = [];
   function pictureDrawn() {
     const ready = waiting;
     waiting = [];
-    picture.decoded.then(() => { for (const done of ready) done(true); });
+    picture.decoded.then(() => {
+      // A frame late after a wait that gave up: the waits are on again.
+      if (picture.img.naturalWidth > 0) drawing = true;
+      for (const done of ready) done(true);
+    });
   }
   function nextFrame(ms) {
     return new Promise((resolve) => {
@@ -35,7 +39,8 @@ const creationPages = (() => {
     });
   }
   // The page drives the drawing while it waits (the object's RenderState
-  // runs the program's periodic tasks once).
+  // runs the program's periodic tasks once). No frame for a long while: the
+  // figure is not drawn (its start failed), and changes wait no more.
   async function redrawn() {
     for (let frames = 0; drawing && frames < 2; ++frames) {
       const frame = nextFrame(10000);
@@ -45,12 +50,12 @@ const creationPages = (() => {
   }
   async function startPicture(p) {
     drawing = false;
+    picture.img.removeAttribute('src');
     const first = nextFrame(10000);
     await p.InitHWND(picture);
     if (hockey.code() === 1) return;
     // A start that fails says so with one event and draws nothing.
-    drawing = (await first) && picture.img.naturalWidth > 0;
-    if (!drawing) return;
+    if (!(await first) || !drawing) return;
     await p.UpdateModel();
     await redrawn();
   }
@@ -124,27 +129,33 @@ const creationPages = (() => {
     showView(view);
   }
 
+  // Asked together: the program answers a batch of calls in one pass.
   async function readValues() {
     const p = await player();
-    const position = Number(await p.get('position'));
-    await showViews(p, position);
+    const [position, year, month] = await Promise.all(
+      ['position', 'DOBYear', 'DOBMonth'].map((name) => p.get(name)));
+    await showViews(p, Number(position));
     // The days of his month of birth.
-    const year = Number(await p.get('DOBYear')), month = Number(await p.get('DOBMonth'));
     const days = $('cp-day');
     if (days.dataset.of !== year + '-' + month) {
       days.dataset.of = year + '-' + month;
-      fillList(days, await p.GetDOBDayList(year, month));
+      fillList(days, await p.GetDOBDayList(Number(year), Number(month)));
     }
-    for (const c of within('create-player', '[data-value]'))
-      c.value = String(await p.get(...argsOf(c)));
-    for (const c of within('create-player', '[data-text]'))
-      c.value = String((await p.get(c.dataset.text)) || '');
-    $('cp-height-text').textContent = String((await p.GetHeightString()) || '');
-    $('cp-weight-text').textContent = String((await p.GetWeightString()) || '');
-    $('cp-free').textContent = Number(await p.IsPlayerOnWaivers(0, 0)) ? 'Yes' : 'No';
-    $('cp-overall').textContent = String(await p.get('Overall'));
-    $('cp-salary').textContent = String((await p.get('Salary')) || '');
-    $('cp-mode').textContent = Number(await p.get('EditMode')) ? 'Editing a created player' : 'A new player';
+    const values = within('create-player', '[data-value]');
+    const texts = within('create-player', '[data-text]');
+    const [got, written, height, weight, free, overall, salary, editing] = await Promise.all([
+      Promise.all(values.map((c) => p.get(...argsOf(c)))),
+      Promise.all(texts.map((c) => p.get(c.dataset.text))),
+      p.GetHeightString(), p.GetWeightString(), p.IsPlayerOnWaivers(0, 0), p.get('Overall'),
+      p.get('Salary'), p.get('EditMode')]);
+    values.forEach((c, i) => { c.value = String(got[i]); });
+    texts.forEach((c, i) => { c.value = String(written[i] || ''); });
+    $('cp-height-text').textContent = String(height || '');
+    $('cp-weight-text').textContent = String(weight || '');
+    $('cp-free').textContent = Number(free) ? 'Yes' : 'No';
+    $('cp-overall').textContent = String(overall);
+    $('cp-salary').textContent = String(salary || '');
+    $('cp-mode').textContent = Number(editing) ? 'Editing a created player' : 'A new player';
   }
 
   // One reading at a time; a change during one is read after it.
@@ -160,7 +171,8 @@ const creationPages = (() => {
 
   // What the object says changed (its own changes, a copy, a new player).
   function playerChanged() {
-    if (open.player) hockeyPages.work(refresh().catch(() => {}));
+    if (open.player)
+      hockeyPages.work(refresh().catch((e) => { $('cp-note').textContent = 'The player cannot be shown: ' + why(e); }));
   }
 
   // A step of the screen: its note says what came of it; the step after
@@ -173,8 +185,8 @@ const creationPages = (() => {
       } catch (e) {
         note.textContent = 'The player cannot ' + what + ': ' + why(e);
       }
-      await refresh().catch((e) => { note.textContent = why(e); });
-      if (redraw) await redrawn().catch(() => {});
+      await refresh().catch((e) => { note.textContent = 'The player cannot be shown: ' + why(e); });
+      if (redraw) await redrawn().catch((e) => { note.textContent = 'The figure cannot be drawn: ' + why(e); });
     })());
   }
 
@@ -235,11 +247,10 @@ const creationPages = (() => {
   // record has (a league player or a created one).
   function playerClone() {
     return playerStep('be copied', async (p) => {
-      const values = async () => {
-        const got = [];
-        for (const c of within('create-player', '[data-value]')) got.push(await p.get(...argsOf(c)));
-        return got.join(',');
-      };
+      // His values before and after (not the head, which a copy hides).
+      const values = async () => (await Promise.all(
+        within('create-player', '[data-value]').filter((c) => c.dataset.value !== 'HeadType')
+          .map((c) => p.get(...argsOf(c))))).join(',');
       const first = String(await p.get('FirstName') || ''), last = String(await p.get('LastName') || '');
       const before = await values();
       await p.Clone(0);
