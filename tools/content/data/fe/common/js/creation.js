@@ -318,8 +318,11 @@ const creationPages = (() => {
     $('ct-mode').textContent = Number(await t.get('EditMode')) ? 'Editing a custom team' : 'A new team';
   }
 
+  // The object fills the rows the custom teams have and clears none: a
+  // deleted team's row goes here.
   async function fillTeams() {
     const t = await team();
+    grids['ct-teams'].ClearRows();
     await t.InitCreatedTeamsGrid(grids['ct-teams']);
     await t.FillCreatedTeamsGrid(grids['ct-teams']);
   }
