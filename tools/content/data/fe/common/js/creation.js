@@ -193,6 +193,7 @@ const creationPages = (() => {
   for (const c of within('create-player', '[data-value]'))
     c.addEventListener('change', () => {
       const v = Number(c.value);
+      if (c.dataset.value === 'HeadType' && v < 0) return; // he keeps his head
       playerStep('be changed', async (p) => {
         await p.put(...argsOf(c), v);
         return hockey.code() === 1 ? 'That value cannot be used' : '';
