@@ -138,13 +138,6 @@ std::string pageText(const std::string& out, const std::string& id) {
                       end == std::string::npos ? std::string::npos : end - at - mark.size());
 }
 
-// The settings and creation screens as a person uses them, in two runs of
-// the program: the first changes the music's volume and the shoot key (X,
-// held in the page while the controls wait for it, which the saucer pass
-// had), saves the controls, starts the music import, creates a player on a team and
-// finds him among the created players and in the team's roster, and tries
-// to save a custom team of one player; the second, started
-// afresh, shows the volume and the key as they were left.
 // Every "read:ID" of a run in order.
 std::vector<std::string> pageTexts(const std::string& out, const std::string& id) {
     std::vector<std::string> texts;
@@ -158,6 +151,26 @@ std::vector<std::string> pageTexts(const std::string& out, const std::string& id
     return texts;
 }
 
+// Text cut at each "by".
+std::vector<std::string> split(const std::string& text, const std::string& by) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(by, from)) != std::string::npos; from = at + by.size())
+        parts.push_back(text.substr(from, at - from));
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
+// The settings and creation screens as a person uses them, in two runs of
+// the program: the first changes the music's volume and the shoot key (X,
+// held in the page while the controls wait for it, which the saucer pass
+// had), saves the controls, starts the music import, creates a player on a
+// team through the views of his screen (his figure framed anew on each part
+// of his looks chosen), opens him again to find what was chosen kept, is
+// refused a new player of his names, copies him into a second player who
+// has his ratings, is refused deleting him (he is on a team), finds him in
+// the team's roster, and tries to save a custom team of one player; the
+// second, started afresh, shows the volume and the key as they were left.
 TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
     const auto run = [&](const std::string& script, const std::string& name) {
         std::string out;
@@ -168,13 +181,23 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
         run("press:settings choose:music-volume:3 press:music-import read:settings-note "
             "press:controls press:bind-3 hold:KeyX press:controls-save read:bind-3 read:bind-2 "
             "read:controls-note shot:controls press:controls-back press:settings-back "
-            "press:create-player choose:cp-first:Al choose:cp-last:Zed choose:cp-team:1 "
-            "choose:cp-position:0 "
-            "choose:cp-speed:80 choose:cp-pbp:5 press:cp-hear read:cp-note read:cp-pbp "
-            "press:cp-save read:cp-note read:cp-grid read:cp-picture "
-            "shot:create-player "
+            "press:create-player read:cp-picture choose:cp-first:Al choose:cp-last:Zed "
+            "choose:cp-team:1 choose:cp-position:0 choose:cp-pbp:5 press:cp-hear read:cp-note "
+            "read:cp-pbp choose:cp-year:1980 choose:cp-height:75 press:cp-view-2 "
+            "choose:cp-stick:2 read:cp-picture choose:cp-skates:3 read:cp-picture "
+            "press:cp-view-1 choose:cp-helmet:3 choose:cp-visor:1 press:cp-view-3 "
+            "choose:cp-style:4 choose:cp-speed:80 choose:cp-agility:77 press:cp-view-5 "
+            "choose:cp-fighting:30 choose:cp-injury:5 press:cp-save read:cp-note read:cp-grid "
+            "shot:create-player press:cp-grid-2 press:cp-edit read:cp-mode read:cp-year "
+            "read:cp-height read:cp-stick read:cp-skates read:cp-helmet read:cp-visor "
+            "read:cp-speed read:cp-agility read:cp-fighting read:cp-injury press:cp-new "
+            "choose:cp-first:Al choose:cp-last:Zed press:cp-save read:cp-note press:cp-clone "
+            "read:cp-note choose:cp-first:Bo press:cp-save read:cp-note read:cp-grid "
+            "press:cp-grid-3 press:cp-edit read:cp-speed read:cp-agility read:cp-fighting "
+            "read:cp-injury press:cp-grid-2 press:cp-delete read:cp-note "
             "press:cp-back press:roster choose:roster-team:1 read:roster-grid shot:roster "
-            "press:roster-back press:create-team choose:ct-name:Northmen choose:ct-from:1 "
+            "press:roster-back press:create-team choose:ct-name:Northmen choose:ct-period:4 "
+            "read:ct-period choose:ct-from:1 "
             "press:ct-league-0 press:ct-add read:ct-status press:ct-save read:ct-note "
             "press:ct-back quit",
             "first.log");
@@ -184,23 +207,57 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
     EXPECT_EQ(pageText(first, "bind-3"), "Shoot: X") << first;
     EXPECT_EQ(pageText(first, "bind-2"), "Saucer pass / poke check: -") << first;
     EXPECT_EQ(pageText(first, "controls-note"), "Saved") << first;
-    // The commentary's name chosen and heard, then the player saved.
+    // The commentary's name chosen and heard, the player saved; a second of
+    // his names refused, a copy of him saved under other names, deleting him
+    // refused.
     EXPECT_EQ(pageText(first, "cp-pbp"), "5") << first;
-    EXPECT_EQ(pageTexts(first, "cp-note"), (std::vector<std::string>{"", "Saved"})) << first;
-    EXPECT_NE(pageText(first, "cp-grid").find("Zed, Al"), std::string::npos) << first;
-    // The player's figure: a picture of the preview's size, a figure on its
-    // backdrop.
-    int width = 0, height = 0, unlike = 0;
     EXPECT_EQ(
-        std::sscanf(pageText(first, "cp-picture").c_str(), "%dx%d %d", &width, &height, &unlike), 3)
+        pageTexts(first, "cp-note"),
+        (std::vector<std::string>{
+            "", "Saved", "A created player is named Al Zed already: give this one other names",
+            "Copied from Al Zed: give the new player his own names", "Saved",
+            "Only a created free agent can be deleted"}))
         << first;
-    EXPECT_EQ(width, 222);
-    EXPECT_EQ(height, 300);
-    EXPECT_GT(unlike, 500) << "a blank picture";
+    // The created players: the content's two, then Al and his copy Bo.
+    const std::vector<std::string> lists = pageTexts(first, "cp-grid");
+    ASSERT_EQ(lists.size(), 2u) << first;
+    const std::vector<std::string> created = split(lists[1], " / ");
+    ASSERT_EQ(created.size(), 5u) << lists[1];
+    EXPECT_EQ(created[3].rfind("Zed, Al ", 0), 0u) << lists[1];
+    EXPECT_EQ(created[4].rfind("Zed, Bo ", 0), 0u) << lists[1];
+    // Opened again, Al has what was chosen for him; Bo has his ratings.
+    EXPECT_EQ(pageText(first, "cp-mode"), "Editing a created player") << first;
+    const std::map<std::string, std::string> kept = {{"cp-year", "1980"}, {"cp-height", "75"},
+                                                     {"cp-stick", "2"},   {"cp-skates", "3"},
+                                                     {"cp-helmet", "3"},  {"cp-visor", "1"}};
+    for (const auto& [id, value] : kept)
+        EXPECT_EQ(pageText(first, id), value) << id;
+    const std::map<std::string, std::string> rated = {
+        {"cp-speed", "80"}, {"cp-agility", "77"}, {"cp-fighting", "30"}, {"cp-injury", "5"}};
+    for (const auto& [id, value] : rated)
+        EXPECT_EQ(pageTexts(first, id), (std::vector<std::string>{value, value})) << id;
+    // The player's figure: a picture of the preview's size, a figure on its
+    // backdrop, framed anew on his stick, then on his skates (the figure
+    // moves a little between frames; a new framing changes thousands of
+    // pixels).
+    const std::vector<std::string> pictures = pageTexts(first, "cp-picture");
+    ASSERT_EQ(pictures.size(), 3u) << first;
+    std::vector<int> unlike;
+    for (const std::string& picture : pictures) {
+        int width = 0, height = 0, n = 0;
+        EXPECT_EQ(std::sscanf(picture.c_str(), "%dx%d %d", &width, &height, &n), 3) << picture;
+        EXPECT_EQ(width, 222);
+        EXPECT_EQ(height, 300);
+        EXPECT_GT(n, 500) << "a blank picture";
+        unlike.push_back(n);
+    }
+    EXPECT_GT(std::abs(unlike[1] - unlike[0]), 1000) << "the stick's side";
+    EXPECT_GT(std::abs(unlike[2] - unlike[1]), 1000) << "the skates";
     EXPECT_NE(pageText(first, "roster-grid").find("A. Zed"), std::string::npos) << first;
     // One player is no team: the object's refusal is said on the page.
     EXPECT_NE(pageText(first, "ct-status"), "0 forwards, 0 defence, 0 goalies") << first;
     EXPECT_EQ(pageText(first, "ct-note"), "A team needs at least 18 skaters") << first;
+    EXPECT_EQ(pageText(first, "ct-period"), "4") << "the period horn kept";
     for (const char* shot : {"-MainBrowser-controls.png", "-MainBrowser-create-player.png",
                              "-MainBrowser-roster.png"}) {
         const std::vector<std::string> shots = listFolder(dir / "shots");
@@ -213,15 +270,6 @@ TEST_F(FrontEnd, SettingsControlsAndACreatedPlayerHoldThroughThePages) {
         run("press:settings read:music-volume press:controls read:bind-3 quit", "second.log");
     EXPECT_EQ(pageText(second, "music-volume"), "3") << second;
     EXPECT_EQ(pageText(second, "bind-3"), "Shoot: X") << second;
-}
-
-std::vector<std::string> split(const std::string& text, const std::string& by) {
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (std::size_t at; (at = text.find(by, from)) != std::string::npos; from = at + by.size())
-        parts.push_back(text.substr(from, at - from));
-    parts.push_back(text.substr(from));
-    return parts;
 }
 
 // The figures of a grid's row as the page shows them (blanks apart).

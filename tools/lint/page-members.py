@@ -35,6 +35,8 @@ OBJECTS = [
     ("IZRVExecutorServer", "src/cmn/automation/executorserver.cpp", "kServerMembers"),
     ("IZRVSchedManager", "src/cmn/automation/seasontrades.cpp", "kTradeMembers"),
     ("IZRVEliteManager", "src/cmn/automation/managerbase.cpp", "kEliteMembers"),
+    ("IZRVCreatePlayer", "src/cmn/automation/createplayer.cpp", "kMembers"),
+    ("IZRVCreateTeam", "src/cmn/automation/createteam.cpp", "kMembers"),
 ]
 PAGES = "tools/content/data/fe"
 HEADING = "Members no page calls"

@@ -1,3 +1,4 @@
+#include "lib/platform/text/fehash.h"
 #include "ovartwrite/ovartwrite.h"
 #include "strtabwrite/string_table_writer.h"
 #include "vivwrite/archive_writer.h"
@@ -484,6 +485,50 @@ std::vector<std::pair<int, std::string>> FrontStrings() {
         {1033, "%s has checked in %s."},
         {1349, "%s has joined the league."},
         {1350, "%s has left the league."},
+        // The create-player screen: its views, the experience and shot
+        // preference lists, and the players' ratings by which a custom
+        // team's roster lists them.
+        {2122, "Biography"},
+        {2123, "Appearance"},
+        {2124, "Equipment"},
+        {2126, "Goaltending"},
+        {2129, "Ratings"},
+        {2130, "Tendencies"},
+        {1571, "Rookie"},
+        {2304, "Sophomore"},
+        {2297, "Veteran"},
+        {2298, "Seasoned veteran"},
+        {2497, "No preference"},
+        {120, "Slap shot"},
+        {2039, "Wrist shot"},
+        {90, "Overall"},
+        {123, "Speed"},
+        {124, "Acceleration"},
+        {125, "Agility"},
+        {126, "Balance"},
+        {127, "Shot power"},
+        {128, "Shot accuracy"},
+        {129, "Passing"},
+        {131, "Aggression"},
+        {132, "Endurance"},
+        {137, "Recovery"},
+        {138, "Five hole"},
+        {139, "Poke check"},
+        {554, "Puck control"},
+        {587, "Toughness"},
+        {599, "Faceoffs"},
+        {94, "Checking"},
+        {1438, "Resists injury"},
+        {1708, "Potential"},
+        {1718, "Glove high"},
+        {1719, "Glove low"},
+        {1720, "Stick high"},
+        {1721, "Stick low"},
+        {1722, "Rebound control"},
+        {1723, "Deking"},
+        {2042, "Hero"},
+        {2068, "Resists penalties"},
+        {2932, "Breakaway"},
     };
     const char* const months[] = {"January",   "February", "March",    "April",
                                   "May",       "June",     "July",     "August",
@@ -519,6 +564,10 @@ Bytes FrontStringSet() {
         entries[std::size_t(i)] = {std::uint32_t(i), ""};
     for (const auto& [id, text] : texts)
         entries[std::size_t(id)].text = text;
+    // Words looked up by their name's hash, after the numbered texts.
+    for (const auto& [name, text] :
+         {std::pair{"SHORT_POUNDS", "lb"}, std::pair{"SHORT_KILO", "kg"}})
+        entries.push_back({FEHashUpper(name), text});
     return strtabwrite::string_table(entries);
 }
 

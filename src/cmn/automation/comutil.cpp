@@ -8,10 +8,13 @@
 #include "lib/platform/text/wordapi.h"
 #include "sys/cp1252.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 sys::HRESULT COMBSTR_AppendText(sys::Bstr* holder, const char* text) {
     if (holder == nullptr)
@@ -383,6 +386,46 @@ void COMTEXT_Truncate(char* text, std::size_t length) {
 
 std::int32_t COMTEXT_BoolTextId(std::int32_t flag) {
     return flag != 0 ? 1085 : 1084;
+}
+
+const char* COMTEXT_LabelText(const char* key) {
+    if (key == nullptr)
+        return "";
+    const char* text = WORDAPI_getstringbyid(0, FEHashUpper(key));
+    if (text != nullptr && text[0] != '\0' && std::strcmp(text, WORDAPI_UNLOADED) != 0)
+        return text;
+    static constexpr const char* kKinds[] = {"CP_COUNTRY_",
+                                             "CITY_",
+                                             "CPRAT_STYLE_PLAYER_",
+                                             "CPRAT_STYLE_GOALIE_",
+                                             "CPRAT_STYLE_",
+                                             "CPRAT_EXP_",
+                                             "CTINF_",
+                                             "CTARN_"};
+    std::string_view label(key);
+    for (const char* kind : kKinds)
+        if (label.starts_with(kind)) {
+            label.remove_prefix(std::strlen(kind));
+            break;
+        }
+    static std::string readable;
+    readable.clear();
+    bool wordStart = true;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        const auto c = static_cast<unsigned char>(label[i]);
+        if (c == '_') {
+            readable += ' ';
+            wordStart = true;
+            continue;
+        }
+        // A number ending a word stands apart: "CHANT1" reads "Chant 1".
+        if (std::isdigit(c) && !wordStart &&
+            !std::isdigit(static_cast<unsigned char>(label[i - 1])))
+            readable += ' ';
+        readable += char(wordStart ? std::toupper(c) : std::tolower(c));
+        wordStart = false;
+    }
+    return readable.c_str();
 }
 
 std::int32_t COMTEXT_PositionTextId(std::int32_t position) {

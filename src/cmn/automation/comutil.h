@@ -99,6 +99,12 @@ std::int32_t COMTEXT_BoolTextId(std::int32_t flag);
 std::int32_t COMTEXT_PositionTextId(std::int32_t position);
 // Goalie columns 0..15 (16 gives 0), skater columns 0..19; 0 outside.
 std::int32_t COMTEXT_AttributeTextId(bool goalie, std::int32_t column);
+// The front-end text of a pick list's label (string set 0, by the label's
+// name hash); while the set has none, the label made readable: its kind's
+// prefix dropped and its words capitalised ("CP_COUNTRY_NEW_BRUNSWICK" reads
+// "New Brunswick", "CTINF_CROWD_CHANT1" "Crowd Chant 1"). The text lasts
+// until the next call.
+const char* COMTEXT_LabelText(const char* key);
 // Copies up to limit bytes with the terminator; in German each 0xDF becomes
 // "SS". Returns the bytes written.
 std::size_t COMTEXT_ExpandSharpS(const char* text, char* out, std::size_t limit);

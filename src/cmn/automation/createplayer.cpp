@@ -14,7 +14,6 @@
 #include "cmn/leaguelogic/freeagentpool.h"
 #include "cmn/leaguelogic/leaguetext.h"
 #include "cmn/shell/fehost.h"
-#include "lib/platform/text/fehash.h"
 #include "lib/platform/text/wordapi.h"
 #include "lib/platform/threads/synctask.h"
 
@@ -372,13 +371,6 @@ sys::HRESULT TextIdList(std::initializer_list<std::pair<std::int32_t, std::int32
     return hr;
 }
 
-// The front-end text of a label key (by its name hash); the key while the
-// word table has none.
-const char* LabelText(const char* key) {
-    const char* text = WORDAPI_getstringbyid(0, FEHashUpper(key));
-    return text != nullptr && text[0] != '\0' ? text : key;
-}
-
 void Fire() {
     FEHOST_FireEvent(kChanged);
 }
@@ -636,7 +628,7 @@ sys::HRESULT CZRVCreatePlayerObject::List(int which, const sys::Variant* args, i
         break;
     case kCountries:
         for (std::int32_t n = 0; n < CUSTOMDATA_GetCountryCount() && sys::succeeded(hr); ++n)
-            hr = COMLIST_AddItem(LabelText(CUSTOMDATA_GetCountryName(n)), n, &list,
+            hr = COMLIST_AddItem(COMTEXT_LabelText(CUSTOMDATA_GetCountryName(n)), n, &list,
                                  n + 1 < CUSTOMDATA_GetCountryCount());
         break;
     case kDays:
@@ -699,8 +691,8 @@ sys::HRESULT CZRVCreatePlayerObject::List(int which, const sys::Variant* args, i
         IntArg(args, count, 0, &a);
         const std::int32_t n = a != 0 ? 6 : 11;
         for (std::int32_t i = 0; i < n && sys::succeeded(hr); ++i)
-            hr = COMLIST_AddItem(LabelText(a != 0 ? CUSTOMDATA_GetGoalieStyleName(i)
-                                                  : CUSTOMDATA_GetSkaterStyleName(i)),
+            hr = COMLIST_AddItem(COMTEXT_LabelText(a != 0 ? CUSTOMDATA_GetGoalieStyleName(i)
+                                                          : CUSTOMDATA_GetSkaterStyleName(i)),
                                  i, &list, i + 1 < n);
         break;
     }

@@ -10,7 +10,6 @@
 #include "cmn/league/leaguerosterinforeader.h"
 #include "cmn/leaguelogic/customdatabrain.h"
 #include "cmn/leaguelogic/freeagentpool.h"
-#include "lib/platform/text/fehash.h"
 #include "lib/platform/text/wordapi.h"
 
 #include <algorithm>
@@ -168,11 +167,6 @@ std::int32_t IndexOf(std::int32_t (*id)(std::int32_t), std::int32_t count, std::
     return 0;
 }
 
-const char* LabelText(const char* key) {
-    const char* text = WORDAPI_getstringbyid(0, FEHashUpper(key));
-    return text != nullptr && text[0] != '\0' ? text : key;
-}
-
 sys::HRESULT IntOut(std::int32_t value, sys::Variant* result) {
     if (result == nullptr)
         return sys::E_POINTER;
@@ -201,7 +195,7 @@ sys::IDispatch* ObjectArg(const sys::Variant* args, int count, int i) {
 sys::HRESULT LabelList(std::int32_t count, const char* (*label)(std::int32_t), sys::Bstr* list) {
     sys::HRESULT hr = sys::S_OK;
     for (std::int32_t n = 0; n < count && sys::succeeded(hr); ++n)
-        hr = COMLIST_AddItem(LabelText(label(n)), n, list, n + 1 < count);
+        hr = COMLIST_AddItem(COMTEXT_LabelText(label(n)), n, list, n + 1 < count);
     return hr;
 }
 
@@ -377,7 +371,7 @@ sys::HRESULT CZRVCreateTeamObject::FillCreatedTeamsGrid(sys::IDispatch* object) 
             brain_->EditTeam(i);
             const std::int32_t city = IndexOf(CUSTOMDATA_GetCitySpeechId, CUSTOMDATA_GetCityCount(),
                                               brain_->team.values[CTEAM_CITY]);
-            grid->SetCell(i, 0, LabelText(CUSTOMDATA_GetCityName(city)), PAGEGRID_VISIBLE);
+            grid->SetCell(i, 0, COMTEXT_LabelText(CUSTOMDATA_GetCityName(city)), PAGEGRID_VISIBLE);
             char text[64] = {};
             brain_->GetTeamListText(i, 0, text, sizeof text);
             grid->SetCell(i, 1, text, PAGEGRID_VISIBLE);

@@ -540,6 +540,11 @@ bool CLeaguePlayerInfoReader::FindCreatedPlayer(const char* firstName, const cha
         ReadLeagueCustomBio(id, out);
     else
         ReadCustomBio(id, out);
+    // His ratings as he was created (a season keeps its own under the
+    // player index, which the names do not give).
+    const bool goalie = out->position == LEAGUE_GOALIEPOSITION;
+    ReadRatings(goalie ? kCustomGoalie : kCustomSkater, goalie, id, out);
+    out->ratings[LRAT_OVERALL] = std::uint8_t(LEAGUE_GetPlayerOverall(out));
     LEAGUE_ConvertBio(false, out);
     return true;
 }

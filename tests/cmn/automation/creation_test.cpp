@@ -18,6 +18,7 @@
 #include "cmn/shell/fehost.h"
 #include "cmn/shell/settings.h"
 #include "lib/platform/math/random.h"
+#include "lib/platform/text/wordapi.h"
 #include "open_front_end.h"
 #include "support/league_testdb.h"
 #include "support/page_object.h"
@@ -286,6 +287,14 @@ TEST_F(Creation, AFullTeamTakesNoCreatedPlayerAndCloneWithoutAMatchKeepsTheRecor
     EXPECT_EQ(list("GetTeamList", {}).substr(0, 6), "10000,");
     const std::string days = list("GetDOBDayList", {I(2000), I(1)});
     EXPECT_EQ(days.substr(days.size() - 5), "29,29");
+    // Labels the word table has no text for read as words, never as the
+    // missing text's mark.
+    EXPECT_NE(list("GetPlayStyleList", {I(0)}).find("0,None,1,Sniper,2,Playmaker,"),
+              std::string::npos);
+    EXPECT_NE(list("GetPlayStyleList", {I(1)}).find(",2,Butterfly,"), std::string::npos);
+    const std::string countries = list("GetCountryList", {});
+    EXPECT_EQ(countries.substr(0, 9), "0,Alaska,") << countries;
+    EXPECT_EQ(countries.find(WORDAPI_UNLOADED), std::string::npos) << countries;
 
     // The built-in first names: the play-by-play list pairs each with its
     // speech id, the nickname list with its number. His first name, else his
@@ -433,6 +442,9 @@ TEST_F(Creation, ACustomTeamNeedsItsRosterAndIsSavedReadBackAndDeleted) {
     EXPECT_EQ(call(team, "GetGoalieAttributeList", {}, &message), sys::S_OK)
         << "the managers' rating columns";
     EXPECT_EQ(COMBSTR_ToText(message.text).substr(0, 2), "0,");
+    sys::variant_clear(&message);
+    EXPECT_EQ(call(team, "GetChantList", {}, &message), sys::S_OK);
+    EXPECT_EQ(COMBSTR_ToText(message.text).substr(0, 16), "0,Crowd Chant 1,");
     sys::variant_clear(&message);
     EXPECT_EQ(call(team, "GetCustomTeamAddErrorMessage", {I(9)}, &message), sys::S_FALSE);
     EXPECT_EQ(COMBSTR_ToText(message.text), "Invalid error code!");

@@ -176,6 +176,11 @@ TEST_F(Players, StockPlayerUnpacksTheCachedBiography) {
     EXPECT_EQ(found.artId, 1010);
     EXPECT_TRUE(reader.FindCreatedPlayer("Created", "Longlastnamexxxx", &found));
     EXPECT_EQ(found.birthYear, 1959);
+    // A created player's ratings come with his names, as his record has them.
+    CLeaguePlayerRecord created{};
+    ASSERT_TRUE(reader.ReadPlayer(12, &created));
+    for (int e : {1, 2, 21, int(LRAT_OVERALL)})
+        EXPECT_EQ(found.ratings[e], created.ratings[e]) << "element " << e;
     EXPECT_TRUE(reader.FindCreatedPlayer("Created", "Player1", nullptr));
     EXPECT_FALSE(reader.FindCreatedPlayer("Nobody", "Player1", &found));
 }

@@ -37,8 +37,16 @@ const hockeyPages = (() => {
     undrawn.add(grid);
   };
 
+  // Work a screen goes on with after a change (a picture drawn again): a
+  // step waits for it as for the screen's filling in.
+  let working = 0;
+  const work = (promise) => {
+    ++working;
+    return Promise.resolve(promise).finally(() => { --working; });
+  };
+
   // Whether the screen shown has filled itself in (its grids drawn).
-  const settled = () => screen.dataset.settled !== undefined && !undrawn.size;
+  const settled = () => screen.dataset.settled !== undefined && !undrawn.size && !working;
 
   const move = (step) => {
     const list = controls();
@@ -260,6 +268,6 @@ const hockeyPages = (() => {
     })();
   };
 
-  return {root, show, settled, press, choose, key, why, title, Grid, Picture, holdKeys, progress,
-          progressed, pairs, fill};
+  return {root, show, settled, work, press, choose, key, why, title, Grid, Picture, holdKeys,
+          progress, progressed, pairs, fill};
 })();
