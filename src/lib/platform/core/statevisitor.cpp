@@ -2,9 +2,51 @@
 
 #include "lib/platform/core/print.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
+
+// A whole-state buffer is half a megabyte: made afresh, its pages fault in
+// each time a restore, a save or a load check takes one. A few are kept,
+// zeroed, for the next.
+constexpr std::size_t kKeptFrom = std::size_t(1) << 16;
+constexpr std::size_t kKeptMost = 4;
+
+struct KeptBuffers {
+    std::mutex lock;
+    std::vector<std::vector<std::uint8_t>> buffers;
+};
+
+KeptBuffers& Kept() {
+    static KeptBuffers* kept = new KeptBuffers; // outlives every static visitor
+    return *kept;
+}
+
+std::vector<std::uint8_t> TakeBuffer(std::uint32_t capacity) {
+    if (capacity >= kKeptFrom) {
+        KeptBuffers& kept = Kept();
+        std::lock_guard<std::mutex> hold(kept.lock);
+        for (auto it = kept.buffers.begin(); it != kept.buffers.end(); ++it)
+            if (it->size() == capacity) {
+                std::vector<std::uint8_t> buffer = std::move(*it);
+                kept.buffers.erase(it);
+                return buffer;
+            }
+    }
+    return std::vector<std::uint8_t>(capacity, 0);
+}
+
+void KeepBuffer(std::vector<std::uint8_t>&& buffer) {
+    if (buffer.size() < kKeptFrom)
+        return;
+    std::fill(buffer.begin(), buffer.end(), std::uint8_t(0));
+    KeptBuffers& kept = Kept();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    if (kept.buffers.size() < kKeptMost)
+        kept.buffers.push_back(std::move(buffer));
+}
 
 bool Saved(const FieldDesc& d, std::int32_t value) {
     return value >= 0 && value < 32 && (d.mask >> value) & 1u;
@@ -78,7 +120,11 @@ std::int32_t ReadHandle(const std::uint8_t* at, std::uint32_t size) {
 } // namespace
 
 CStateVisitor::CStateVisitor(std::uint32_t capacity, std::int32_t value)
-    : m_buffer(capacity, 0), m_value(value) {}
+    : m_buffer(TakeBuffer(capacity)), m_value(value) {}
+
+CStateVisitor::~CStateVisitor() {
+    KeepBuffer(std::move(m_buffer));
+}
 
 void CStateVisitor::Begin(std::int32_t mode, const CStateVisitor*) {
     m_mode = mode;

@@ -19,6 +19,7 @@ public:
     static constexpr int kStackDepth = 32;
 
     CStateVisitor(std::uint32_t capacity, std::int32_t value);
+    ~CStateVisitor();
     CStateVisitor(const CStateVisitor& other) = default;
     CStateVisitor& operator=(const CStateVisitor& other) = default;
 
