@@ -21,6 +21,11 @@ OBJECTS = [
     ("IZRVExhManager", "src/cmn/automation/exhmanager.cpp", "kExhMembers"),
     ("IZRVComm", "src/cmn/automation/commobject.cpp", "kMembers"),
     ("IZRVLeagueUpdate", "src/cmn/automation/leagueupdate.cpp", "kMembers"),
+    ("IZRVSettings", "src/cmn/automation/settingsobject.cpp", "kMembers"),
+    ("IZRVGameData", "src/cmn/automation/gamedata.cpp", "kMembers"),
+    ("IZRVAudio", "src/cmn/automation/audioobject.cpp", "kMembers"),
+    ("IZRVControl", "src/cmn/automation/control.cpp", "kMembers"),
+    ("IZRVProvider", "src/cmn/automation/provider.cpp", "kMembers"),
 ]
 PAGES = "tools/content/data/fe"
 HEADING = "Members no page calls"
