@@ -692,12 +692,12 @@ TEST_F(OnlineFrontEnds, TwoProgramsPlayAnOnlineMatchAndAThirdFollowsAnOnlineLeag
 
 // The settings and the match's set-up as a person uses them, in one run:
 // rules, a gameplay slider and display choices set on the Settings pages,
-// read back when their screens open again, the defaults restored and the
-// period length set again; the exhibition's set-up takes the rules the
-// Settings left, changes its own icing, a side's line changes, shot aim
-// and skater edge, swaps the teams and plays: the match runs with the
-// period length chosen on the pages and the swapped teams. The presses
-// are heard as the menu's sounds.
+// read back when their screens open again, the defaults restored and
+// offside turned off again; the exhibition's set-up takes the rules the
+// Settings left, sets its own icing and period length, a side's line
+// changes, shot aim and skater edge, swaps the teams and plays: the match
+// runs with the period length chosen on its page and the swapped teams.
+// The presses are heard as the menu's sounds.
 TEST_F(FrontEnd, TheSettingsAndTheMatchSetUpPagesChangeWhatTheMatchPlaysWith) {
     const std::string script =
         "press:settings press:settings-rules choose:sru-ClockSpeed:20 choose:sru-Offsides:0 "
@@ -705,12 +705,13 @@ TEST_F(FrontEnd, TheSettingsAndTheMatchSetUpPagesChangeWhatTheMatchPlaysWith) {
         "choose:sgp-Fatigue:6 press:sgp-back press:settings-display choose:sdi-OnPlayerDetail:9 "
         "choose:sdi-Speakers:1 press:sdi-back "
         "press:settings-rules read:sru-ClockSpeed read:sru-Offsides read:sru-Fighting "
-        "press:sru-defaults read:sru-Offsides choose:sru-ClockSpeed:20 press:sru-back "
+        "press:sru-defaults read:sru-Offsides choose:sru-Offsides:0 press:sru-back "
         "press:settings-gameplay read:sgp-Fatigue press:sgp-defaults read:sgp-Fatigue "
         "press:sgp-back press:settings-display read:sdi-OnPlayerDetail read:sdi-Speakers "
         "press:sdi-back press:abt read:abt-version press:abt-back press:settings-back "
         "press:exhibition choose:home-device:0 read:home-team read:away-team press:xru "
-        "read:xru-ClockSpeed read:xru-Offsides choose:xru-Icing:0 read:xru-Icing press:xru-back "
+        "read:xru-Offsides choose:xru-Icing:0 choose:xru-ClockSpeed:20 press:xru-back press:xru "
+        "read:xru-Icing read:xru-ClockSpeed press:xru-back "
         "press:xsd choose:xsd-0-LineChange:1 choose:xsd-0-ShotAim:1 choose:xsd-player-bias:3 "
         "press:xsd-back press:xsd read:xsd-0-LineChange read:xsd-0-ShotAim read:xsd-player-bias "
         "read:xsd-0-key read:xsd-note shot:sides press:xsd-back press:xsw read:home-team "
@@ -733,9 +734,9 @@ TEST_F(FrontEnd, TheSettingsAndTheMatchSetUpPagesChangeWhatTheMatchPlaysWith) {
     EXPECT_EQ(texts("sdi-Speakers"), Texts{"1"}) << out;
     EXPECT_EQ(pageText(out, "abt-version"), "version 1.04") << out;
     // The set-up took the rules the Settings left; its own are its own.
-    EXPECT_EQ(pageText(out, "xru-ClockSpeed"), "20") << out;
-    EXPECT_EQ(pageText(out, "xru-Offsides"), "1") << out;
+    EXPECT_EQ(pageText(out, "xru-Offsides"), "0") << out;
     EXPECT_EQ(pageText(out, "xru-Icing"), "0") << out;
+    EXPECT_EQ(pageText(out, "xru-ClockSpeed"), "20") << out;
     EXPECT_EQ(pageText(out, "xsd-0-LineChange"), "1") << out;
     EXPECT_EQ(pageText(out, "xsd-0-ShotAim"), "1") << out;
     EXPECT_EQ(pageText(out, "xsd-player-bias"), "3") << out;
