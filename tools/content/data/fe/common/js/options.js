@@ -279,8 +279,9 @@ const hockeyOptions = (() => {
     const info = teamInfo();
     await g.GetTeamInfo(side, info);
     say(s + 'team', (side ? 'Away: ' : 'Home: ') + (info.FullName || info.Name));
-    say(s + 'info', info.ArenaName + ', ' + info.CityName + ' - overall ' + info.Overall +
-        ', scoring ' + info.Scoring + ', defence ' + info.Defense + ', checking ' + info.Checking +
+    const place = [info.ArenaName, info.CityName].filter((t) => t).join(', ');
+    say(s + 'info', (place ? place + ' - ' : '') + 'overall ' + info.Overall + ', scoring ' +
+        info.Scoring + ', defence ' + info.Defense + ', checking ' + info.Checking +
         ', power play ' + info.Powerplay + ', goaltending ' + info.Goaltending);
     hockeyPages.fill($(s + 'LineChange'), pairs(await g.GetLineChangeList(), 'Mode'));
     hockeyPages.fill($(s + 'ShotAim'), pairs(await g.GetShotAimList(), 'Aim'));
@@ -290,8 +291,11 @@ const hockeyOptions = (() => {
     hockeyPages.fill($(s + 'TeamJersey'), worn.length ? worn : [['0', '-']]);
     const mine = Number(await g.CanAlterSide(side)) !== 0;
     for (const c of document.querySelectorAll('#xsd-side-' + side + ' [data-side-option]')) {
-      c.value = String(await g.get(c.dataset.sideOption, side));
+      const v = String(await g.get(c.dataset.sideOption, side));
       c.disabled = !mine || c.options.length < 2;
+      // A value the list lacks is shown as it is.
+      if (![...c.options].some((o) => o.value === v)) c.add(new Option(v, v));
+      c.value = v;
     }
     $(s + 'lock').disabled = !mine;
     const lines = lineInfo();
