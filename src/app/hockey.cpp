@@ -1,5 +1,6 @@
 // Process entry of the game: one instance only, the command line as one
 // blank-separated text cut into the argument vector, then the main routine.
+#include "cmn/audio/soundevent.h"
 #include "cmn/gameinterface/gamedata.h"
 #include "cmn/shell/cmdline.h"
 #include "cmn/shell/loop/headless.h"
@@ -581,6 +582,14 @@ int runFrontEnd(std::vector<sys::BrowserRequest> script) {
     if (r.ticks > 0)
         std::printf("last match: score %d-%d shots %d-%d ticks %u\n", r.goals[0], r.goals[1],
                     r.shots[0], r.shots[1], r.ticks);
+    if (r.ticks > 0)
+        std::printf("last match clock: period %d, %d seconds left\n", r.period, r.secondsLeft);
+    // The first sounds of the run (the menus' before a match's), by number.
+    const AudioSoundEventLog& sounds = AUDIO_SoundEventLog();
+    std::printf("first sounds:");
+    for (int i = 0; i < sounds.count; ++i)
+        std::printf(" %d", int(sounds.entries[i][0]));
+    std::printf("\n");
     // An online match that could not go on (a lost peer, a desync).
     if (r.onlineFault[0])
         std::fprintf(stderr, "hockey - %s\n", r.onlineFault);

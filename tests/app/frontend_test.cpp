@@ -926,3 +926,89 @@ TEST_F(FrontEnd, ASeasonsTradesAndSigningsHoldOnTheRosters) {
         return s.ends_with("-MainBrowser-trades.png");
     }));
 }
+
+// The settings and the match's set-up as a person uses them, in one run:
+// rules, a gameplay slider and display choices set on the Settings pages,
+// read back when their screens open again, the defaults restored and
+// offside turned off again; the exhibition's set-up takes the rules the
+// Settings left, sets its own icing and period length, a side's line
+// changes, shot aim and skater edge, swaps the teams and plays: the match
+// runs with the period length chosen on its page and the swapped teams.
+// The presses are heard as the menu's sounds.
+TEST_F(FrontEnd, TheSettingsAndTheMatchSetUpPagesChangeWhatTheMatchPlaysWith) {
+    const std::string script =
+        "press:settings press:settings-rules choose:sru-ClockSpeed:20 choose:sru-Offsides:0 "
+        "choose:sru-Fighting:3 press:sru-back press:settings-gameplay read:sgp-Fatigue "
+        "choose:sgp-Fatigue:6 press:sgp-back press:settings-display choose:sdi-OnPlayerDetail:9 "
+        "choose:sdi-Speakers:1 press:sdi-back "
+        "press:settings-rules read:sru-ClockSpeed read:sru-Offsides read:sru-Fighting "
+        "press:sru-defaults read:sru-Offsides choose:sru-Offsides:0 press:sru-back "
+        "press:settings-gameplay read:sgp-Fatigue press:sgp-defaults read:sgp-Fatigue "
+        "press:sgp-back press:settings-display read:sdi-OnPlayerDetail read:sdi-Speakers "
+        "press:sdi-back press:abt read:abt-version press:abt-back press:settings-back "
+        "press:exhibition choose:home-device:0 read:home-team read:away-team press:xru "
+        "read:xru-Offsides choose:xru-Icing:0 choose:xru-ClockSpeed:20 press:xru-back press:xru "
+        "read:xru-Icing read:xru-ClockSpeed press:xru-back "
+        "press:xsd choose:xsd-0-LineChange:1 choose:xsd-0-ShotAim:1 choose:xsd-player-bias:3 "
+        "press:xsd-back press:xsd read:xsd-0-LineChange read:xsd-0-ShotAim read:xsd-player-bias "
+        "read:xsd-0-key read:xsd-note shot:sides press:xsd-back press:xsw read:home-team "
+        "read:away-team press:exhibition-back match:120 quit";
+    std::string out;
+    ASSERT_TRUE(play(script, "setup.log", 600, &out)) << out;
+    const auto texts = [&](const char* id) { return pageTexts(out, id); };
+    using Texts = std::vector<std::string>;
+    // The rules as left, then the defaults (offside on again).
+    EXPECT_EQ(texts("sru-ClockSpeed"), Texts{"20"}) << out;
+    EXPECT_EQ(texts("sru-Offsides"), (Texts{"0", "1"})) << out;
+    EXPECT_EQ(texts("sru-Fighting"), Texts{"3"}) << out;
+    // The slider as set, then its default of before.
+    const Texts fatigue = texts("sgp-Fatigue");
+    ASSERT_EQ(fatigue.size(), 3u) << out;
+    EXPECT_NE(fatigue[0], "6") << out;
+    EXPECT_EQ(fatigue[1], "6") << out;
+    EXPECT_EQ(fatigue[2], fatigue[0]) << out;
+    EXPECT_EQ(texts("sdi-OnPlayerDetail"), Texts{"9"}) << out;
+    EXPECT_EQ(texts("sdi-Speakers"), Texts{"1"}) << out;
+    EXPECT_EQ(pageText(out, "abt-version"), "version 1.04") << out;
+    // The set-up took the rules the Settings left; its own are its own.
+    EXPECT_EQ(pageText(out, "xru-Offsides"), "0") << out;
+    EXPECT_EQ(pageText(out, "xru-Icing"), "0") << out;
+    EXPECT_EQ(pageText(out, "xru-ClockSpeed"), "20") << out;
+    EXPECT_EQ(pageText(out, "xsd-0-LineChange"), "1") << out;
+    EXPECT_EQ(pageText(out, "xsd-0-ShotAim"), "1") << out;
+    EXPECT_EQ(pageText(out, "xsd-player-bias"), "3") << out;
+    EXPECT_EQ(pageText(out, "xsd-0-key").rfind("Key players: #", 0), 0u) << out;
+    EXPECT_EQ(pageText(out, "xsd-note"), "") << out;
+    // Swapped: each side has the other's team.
+    const Texts home = texts("home-team"), away = texts("away-team");
+    ASSERT_EQ(home.size(), 2u) << out;
+    ASSERT_EQ(away.size(), 2u) << out;
+    EXPECT_NE(home[0], away[0]) << out;
+    EXPECT_EQ(home[1], away[0]) << out;
+    EXPECT_EQ(away[1], home[0]) << out;
+    // The match: 20-minute periods, the swapped teams, the away side's team
+    // first picked for the home side now.
+    EXPECT_NE(out.find(" ticks 120\n"), std::string::npos) << out;
+    int period = -1, left = 0;
+    const std::size_t clock = out.find("last match clock: ");
+    ASSERT_NE(clock, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + clock, "last match clock: period %d, %d seconds left",
+                          &period, &left),
+              2)
+        << out;
+    EXPECT_GT(left, 15 * 60) << "a period longer than 15 minutes: " << out;
+    EXPECT_LE(left, 20 * 60) << out;
+    EXPECT_NE(out.find("last match teams: Club " + home[1] + " - Club " + away[1] + "\n"),
+              std::string::npos)
+        << out;
+    // Heard: a press (accept), a tab chosen, a screen opened and Back.
+    const std::size_t heard = out.find("first sounds:");
+    ASSERT_NE(heard, std::string::npos) << out;
+    const std::string sounds = out.substr(heard, out.find('\n', heard) - heard) + " ";
+    for (const char* sound : {" 1068 ", " 1105 ", " 1095 ", " 1074 "})
+        EXPECT_NE(sounds.find(sound), std::string::npos) << sound << ": " << sounds;
+    const std::vector<std::string> shots = listFolder(dir / "shots");
+    EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [](const std::string& s) {
+        return s.ends_with("-MainBrowser-sides.png");
+    }));
+}

@@ -613,11 +613,11 @@ TEST_F(Headless, TheManifestSaysWhichFilesAHeadlessMatchNeeds) {
     // intro loops' stream among them), ten songs and three ditty files, the
     // nine speech files and the three local announcers' nine, the in-game
     // fonts, the overlay packages, their images and the string set among
-    // them, the front end's fourteen page files and the desktop window's blank one, the
+    // them, the front end's fifteen page files and the desktop window's blank one, the
     // camera archive, the transitions' archive, the clubs' 31 logo archives
     // and the player-creation preview's animations, their name list, its
     // items and its backdrop
-    EXPECT_EQ(unneeded.size(), 104u);
+    EXPECT_EQ(unneeded.size(), 105u);
 }
 
 // A damaged content file ends the run as a missing one does: status 2,

@@ -37,6 +37,11 @@ OBJECTS = [
     ("IZRVEliteManager", "src/cmn/automation/managerbase.cpp", "kEliteMembers"),
     ("IZRVCreatePlayer", "src/cmn/automation/createplayer.cpp", "kMembers"),
     ("IZRVCreateTeam", "src/cmn/automation/createteam.cpp", "kMembers"),
+    ("IZRVSettings", "src/cmn/automation/settingsobject.cpp", "kMembers"),
+    ("IZRVGameData", "src/cmn/automation/gamedata.cpp", "kMembers"),
+    ("IZRVAudio", "src/cmn/automation/audioobject.cpp", "kMembers"),
+    ("IZRVControl", "src/cmn/automation/control.cpp", "kMembers"),
+    ("IZRVProvider", "src/cmn/automation/provider.cpp", "kMembers"),
 ]
 PAGES = "tools/content/data/fe"
 HEADING = "Members no page calls"

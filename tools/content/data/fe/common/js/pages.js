@@ -5,6 +5,15 @@ const hockeyPages = (() => {
   const root = window.hockey ? window.hockey.root : null;
   let screen = document.body;
 
+  // The menu's sounds: the audio object's member of that name (they are
+  // heard once the front end has loaded); a sound that fails is not said.
+  let audio = null;
+  const sound = (member) => {
+    if (!root) return;
+    if (!audio) audio = root.get('AudioInterface');
+    audio.then((a) => a[member]()).catch(() => { audio = null; });
+  };
+
   const controls = () => [...screen.querySelectorAll('button, select, input, tr[tabindex]')].filter(
     (c) => !c.disabled && c.offsetParent !== null);
 
@@ -15,7 +24,11 @@ const hockeyPages = (() => {
 
   // Shows the screen of that id (a section of class "screen"). A screen
   // whose onshow fills it in is settled once what that returns has settled.
+  let leaving = false; // the screen shown is left by its Back
   const show = (id) => {
+    if (screen !== document.body && screen.id !== id)
+      sound(leaving ? 'PlayMenuCloseSFX' : 'PlayMenuOpenSFX');
+    leaving = false;
     for (const s of document.querySelectorAll('.screen')) s.classList.toggle('shown', s.id === id);
     const shown = document.getElementById(id) || document.body;
     screen = shown;
@@ -53,6 +66,7 @@ const hockeyPages = (() => {
     if (!list.length) return;
     const at = list.indexOf(document.activeElement);
     list[(at + step + list.length) % list.length].focus();
+    sound('PlayMenuHoverSFX');
   };
 
   // Left and right change a choice.
@@ -62,7 +76,8 @@ const hockeyPages = (() => {
     const i = Math.min(Math.max(c.selectedIndex + step, 0), c.options.length - 1);
     if (i !== c.selectedIndex) {
       c.selectedIndex = i;
-      c.dispatchEvent(new Event('change'));
+      sound('PlayLeftRightSelectSFX');
+      c.dispatchEvent(new Event('change', {bubbles: true}));
     }
     return true;
   };
@@ -76,6 +91,52 @@ const hockeyPages = (() => {
     const b = screen.querySelector('[data-back]');
     if (b) b.click();
   };
+
+  // A press: Back cancels, a tab or a button of its own sound makes that
+  // sound, a key's or pad's press accepts, a mouse click clicks.
+  document.addEventListener('click', (e) => {
+    const b = e.target && e.target.closest ? e.target.closest('button') : null;
+    if (!b) return;
+    if (b.hasAttribute('data-back')) {
+      leaving = true;
+      sound('PlayCancelSFX');
+    } else if (b.dataset.sound) sound(b.dataset.sound);
+    else sound(e.detail ? 'PlayButtonClickSFX' : 'PlayAcceptSFX');
+  }, true);
+  // A choice changed; a list opened and closed with the mouse; typing.
+  document.addEventListener('change', (e) => {
+    if (e.target && e.target.tagName === 'SELECT') sound('PlayToggleSFX');
+  });
+  let listOpen = null;
+  document.addEventListener('mousedown', (e) => {
+    if (e.target && e.target.tagName === 'SELECT' && listOpen !== e.target) {
+      listOpen = e.target;
+      sound('PlayDropListOpenSFX');
+    }
+  });
+  document.addEventListener('focusout', (e) => {
+    if (e.target === listOpen) {
+      listOpen = null;
+      sound('PlayDropListCloseSFX');
+    }
+  });
+  document.addEventListener('input', (e) => {
+    if (e.target && e.target.tagName === 'INPUT' && e.isTrusted) sound('PlayTypingSFX');
+  });
+  // The mouse over another control.
+  let hovered = null;
+  document.addEventListener('mouseover', (e) => {
+    const c = e.target && e.target.closest ? e.target.closest('button, select, input, tr[tabindex]') : null;
+    if (c && c !== hovered) sound('PlayMenuHoverSFX');
+    hovered = c;
+  });
+  // A long screen scrolled with the wheel (at most every quarter second).
+  let scrolled = 0;
+  document.addEventListener('wheel', () => {
+    const now = performance.now();
+    if (now - scrolled > 250) sound('PlayScrollSFX');
+    scrolled = now;
+  }, {passive: true});
 
   const key = (name) => {
     switch (name) {
@@ -209,7 +270,12 @@ const hockeyPages = (() => {
         if (i === this.selected) row.className = 'chosen';
         for (let c = 0; c < Math.max(this.columns.length, r.length); ++c)
           row.insertCell().textContent = r[c] ? r[c].shown : '';
-        const pick = () => { this.selected = i; this.draw(); if (this.onchoose) this.onchoose(i); };
+        const pick = () => {
+          this.selected = i;
+          sound('PlayGridSelectSFX');
+          this.draw();
+          if (this.onchoose) this.onchoose(i);
+        };
         row.onclick = pick;
         row.onkeydown = (e) => { if (e.key === 'Enter') { e.stopPropagation(); pick(); } };
       });
@@ -246,8 +312,11 @@ const hockeyPages = (() => {
     if ([...select.options].some((o) => o.value === keep)) select.value = keep;
   };
 
-  // What an automation error says to a person.
-  const why = (e) => (e && e.message) || String(e);
+  // What an automation error says to a person, who is warned by a sound.
+  const why = (e) => {
+    sound('PlayWarningSFX');
+    return (e && e.message) || String(e);
+  };
 
   // A title page: it completes after its time, or at a key, a click or a
   // pad's button, whichever comes first.
@@ -269,5 +338,5 @@ const hockeyPages = (() => {
   };
 
   return {root, show, settled, work, press, choose, key, why, title, Grid, Picture, holdKeys,
-          progress, progressed, pairs, fill};
+          progress, progressed, pairs, fill, sound};
 })();
