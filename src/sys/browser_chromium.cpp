@@ -31,6 +31,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr const char* kBinding = "hockeyHost";
+// A "wait" step's bound, in page loads: what it waits for may be another
+// program's whole match (five minutes).
+constexpr int kWaitLoads = 10;
 
 // Our script in every page: pages call members of the program's objects by
 // name and get promises back; the objects they pass in are kept here so that
@@ -1489,8 +1492,8 @@ bool ChromiumBrowserHost::step(Browser& main) {
     if (kind == "ticks") // the run took it before the pages began
         return true;
     if (kind == "wait") {
-        // What another program brings may take its whole start: a longer
-        // bound than a page's own step.
+        // What another program brings may take its whole start, or a whole
+        // match it plays: a much longer bound than a page's own step.
         const std::size_t second = rest.find(':');
         const std::string check = "(() => { const e = document.getElementById(" +
                                   Json(rest.substr(0, second)).dump() +
@@ -1503,9 +1506,10 @@ bool ChromiumBrowserHost::step(Browser& main) {
             return false;
         }
         if (json != "true") {
-            if (Clock::now() - main.waitSince > std::chrono::milliseconds(4 * options_.loadMs))
+            if (Clock::now() - main.waitSince >
+                std::chrono::milliseconds(kWaitLoads * options_.loadMs))
                 fail("the page did not show what \"" + word + "\" waits for in " +
-                     std::to_string(4 * options_.loadMs / 1000) + " s");
+                     std::to_string(kWaitLoads * options_.loadMs / 1000) + " s");
             return false;
         }
         main.waitSince = Clock::time_point{};

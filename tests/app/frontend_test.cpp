@@ -716,11 +716,13 @@ TEST_F(FrontEnd, AFranchiseIsSimulatedThroughItsDraftToTheNextSeason) {
 
 namespace {
 
-// Two programs on one machine, each with its own settings, instance lock,
-// browser profile and pictures, hosting on one loopback port.
+// Programs on one machine, each with its own settings, instance lock,
+// browser profile and pictures, hosting on a loopback port of their own
+// ("Game Port"; a join names the host's port after its address where it
+// differs).
 class OnlineFrontEnds : public FrontEnd {
 protected:
-    std::string side(const std::string& name, const std::string& script) const {
+    std::string side(const std::string& name, const std::string& script, int gamePort) const {
         const std::string home = dir / name;
         mkdir(home.c_str(), 0700);
         std::ostringstream c;
@@ -729,12 +731,47 @@ protected:
           << " XDG_CACHE_HOME=" << home << "/cache"
           << " HOME=" << home << " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy"
           << " HOCKEY_AUDIO=null LSAN_OPTIONS=detect_leaks=0 HOCKEY_BROWSER=headless"
-          << " HOCKEY_FRONTEND_SHOTS=" << home << "/shots ZRV2004_GAME_PORT=" << port
+          << " HOCKEY_FRONTEND_SHOTS=" << home << "/shots ZRV2004_GAME_PORT=" << gamePort
           << " HOCKEY_FRONTEND='" << script << "' " << HOCKEY_BINARY;
         return c.str();
     }
-    int port = testsupport::FreeLoopbackPorts(2);
+    // A side started in the background, its output in NAME.log; ended (if
+    // still running) with the test.
+    pid_t start(const std::string& name, const std::string& script, int gamePort) {
+        const std::string command = "timeout 900 sh -c \"" + side(name, script, gamePort) + "\" >" +
+                                    (dir / (name + ".log")) + " 2>&1";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (pid > 0)
+            running.push_back(pid);
+        return pid;
+    }
+    // Whether the side ended well; its output.
+    bool finish(pid_t pid, const std::string& name, std::string* out) {
+        int status = 0;
+        const bool reaped = waitpid(pid, &status, 0) == pid;
+        running.erase(std::remove(running.begin(), running.end(), pid), running.end());
+        *out = readAll(dir / (name + ".log"));
+        return reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    void TearDown() override {
+        for (pid_t pid : running) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::vector<pid_t> running;
+    int port = testsupport::FreeLoopbackPorts(3);
 };
+
+// The last line of a run's output that begins with start.
+std::string lastLine(const std::string& out, const std::string& start) {
+    const std::size_t at = out.rfind(start);
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
 
 } // namespace
 
@@ -742,82 +779,116 @@ protected:
 // a game with a password; the other is refused a game name too long to host
 // and a join without the password, each refusal said on its page, then joins
 // with it. They chat, each choosing its team and readying it, and the match
-// they agreed plays in both windows in step. The host then opens a game and
-// leaves it, and hosts a saved online league as its commissioner; a third
-// program joins that league, downloads it, checks a team of the day's games
-// out and in and leaves, which the commissioner's page tells. The host ends
-// by quitting from a lobby it opened again.
-TEST_F(OnlineFrontEnds, TwoProgramsPlayAnOnlineMatchAndAThirdFollowsAnOnlineLeague) {
+// they agreed plays in both windows in step. Before, the host has named the
+// players of the two teams of its saved online league's first game (one with
+// a team password); it then hosts that league as its commissioner. The
+// exhibition's guest and a third program join the league, download it and
+// check out a team of that game each (the third after being refused a wrong
+// password, and after checking its team in and out again); they play the
+// league game from their pages, the first hosting it at once and the other
+// joining it, each page reports it to its player's
+// league, and both come back to the league; the commissioner's page lists
+// today's games. The host ends by opening a game and leaving it, and
+// quitting from a lobby it opened again.
+TEST_F(OnlineFrontEnds, TwoProgramsPlayAnOnlineMatchAndTwoPlayersPlayTheirOnlineLeaguesGame) {
     ASSERT_EQ(std::system((std::string(HOCKEY_SEASONRUN) + " " + (dir / "tree") + " " +
                            (dir / "host") + " create 10 Net >/dev/null")
                               .c_str()),
               0);
-    const std::string hostLog = dir / "host.log", joinLog = dir / "join.log";
+    // The league's first game: the guest plays its home team, the third
+    // program its away team.
+    const std::string tables = dir / "tables.txt";
+    ASSERT_EQ(std::system((std::string(HOCKEY_SEASONRUN) + " " + (dir / "tree") + " " +
+                           (dir / "host") + " tables 10 Net >" + tables)
+                              .c_str()),
+              0);
+    int home = -1, away = -1;
+    const std::string listed = readAll(tables);
+    const std::size_t first = listed.find("game 0: ");
+    ASSERT_NE(first, std::string::npos) << listed;
+    ASSERT_EQ(std::sscanf(listed.c_str() + first, "game 0: home %d, away %d", &home, &away), 2);
+    const std::string homeTeam = std::to_string(home), awayTeam = std::to_string(away);
+    const std::string commissioner = "127.0.0.1:" + std::to_string(port);
+    const int guestPort = port + 2;
+
     const std::string host =
-        "press:online choose:on-name:Host choose:on-password:secret choose:on-max:2 "
+        "press:online press:on-league press:og-hosted-0 press:og-teams choose:og-cteam:" +
+        homeTeam + " choose:og-ccontrol:1 choose:og-cuser:Guest press:og-cteam-keep " +
+        "choose:og-cteam:" + awayTeam +
+        " choose:og-ccontrol:1 choose:og-cuser:Fan choose:og-cpassword:fanpw "
+        "press:og-cteam-keep read:og-note choose:og-cteam:" +
+        homeTeam +
+        " read:og-cuser read:og-ccontrol press:og-back "
+        "choose:on-name:Host choose:on-password:secret choose:on-max:2 "
         "press:on-host read:ol-role shot:online-lobby wait:ol-users:Guest "
         "wait:ol-chat:HelloHost choose:ol-say:HelloGuest press:ol-send choose:ol-team:1 "
         "press:ol-ready ticks:150 wait:menu-note:over read:menu-note press:online "
-        "press:on-host read:ol-role press:ol-leave press:on-league press:og-hosted-0 "
-        "choose:og-commish-password:pw press:og-serve read:og-note wait:og-chat:Bye "
+        "press:on-league press:og-hosted-0 choose:og-commish-password:pw press:og-serve "
+        "read:og-note wait:og-state:Some wait:og-chat:Bye read:og-state press:og-day "
+        "read:og-results "
         "read:og-chat shot:commissioner press:og-stop press:og-back press:on-host read:ol-role "
-        "quit";
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const std::string command =
-            "timeout 600 sh -c \"" + side("host", host) + "\" >" + hostLog + " 2>&1";
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    struct Reap {
-        pid_t pid;
-        ~Reap() {
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } reap{pid};
+        "press:ol-leave press:on-host read:ol-role quit";
+    const pid_t hostPid = start("host", host, port);
+    ASSERT_GT(hostPid, 0);
     // Each next program starts once the host's page shows what it needs.
-    const auto awaitHost = [&](const std::string& id) {
+    const auto awaitHost = [&](const std::string& id, std::size_t reads) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        while (pageText(readAll(hostLog), id).empty() && std::chrono::steady_clock::now() < until)
+        while (pageTexts(readAll(dir / "host.log"), id).size() < reads &&
+               std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return !pageText(readAll(hostLog), id).empty();
+        return pageTexts(readAll(dir / "host.log"), id).size() >= reads;
     };
-    ASSERT_TRUE(awaitHost("ol-role")) << readAll(hostLog);
+    ASSERT_TRUE(awaitHost("ol-role", 1)) << readAll(dir / "host.log");
 
-    const std::string join =
+    // The league's pages are a player's from its start to sending the game.
+    const std::string joinLeague = "press:on-league choose:og-address:" + commissioner +
+                                   " choose:og-password:pw choose:og-join-kind:12 "
+                                   "choose:og-name:Net press:og-join wait:og-status:Joined "
+                                   "press:og-download wait:og-note:kept press:og-list "
+                                   "wait:og-mine:0 read:og-games ";
+    // Back from the game, the page says where to send it; the player comes
+    // back to the league.
+    const std::string back = "wait:menu-note:commissioner read:menu-note press:online "
+                             "press:on-league choose:og-password:pw press:og-join "
+                             "wait:og-status:Joined ";
+    const std::string guest =
         "press:online choose:on-name:Guest choose:on-game:ABCDEFGHIJKLMNOP press:on-host "
-        "read:on-note choose:on-address:127.0.0.1 press:on-join wait:on-note:refused "
+        "read:on-note choose:on-address:" +
+        commissioner +
+        " press:on-join wait:on-note:refused "
         "read:on-note choose:on-join-password:secret press:on-join wait:ol-users:Host "
         "read:ol-users choose:ol-say:HelloHost press:ol-send wait:ol-chat:HelloGuest "
         "read:ol-chat shot:online-lobby choose:ol-team:2 press:ol-ready ticks:150 "
-        "wait:menu-note:over read:menu-note quit";
-    const int joined = std::system(
-        ("timeout 600 sh -c \"" + side("join", join) + "\" >" + joinLog + " 2>&1").c_str());
-    const std::string joinOut = readAll(joinLog);
-    ASSERT_TRUE(WIFEXITED(joined) && WEXITSTATUS(joined) == 0) << joinOut;
+        "wait:menu-note:over read:menu-note press:online choose:on-connection:1 " +
+        joinLeague + "choose:og-offer:" + homeTeam +
+        " press:og-checkout wait:og-mine:1 press:og-next "
+        "read:og-next-game press:og-game-host wait:ol-users:Fan wait:ol-league:received "
+        "read:ol-league press:ol-ready " +
+        "wait:menu-note:commissioner read:menu-note quit";
+    const pid_t guestPid = start("join", guest, guestPort);
+    ASSERT_GT(guestPid, 0);
 
-    ASSERT_TRUE(awaitHost("og-note")) << readAll(hostLog);
-    const std::string follow =
-        "press:online choose:on-name:Fan press:on-league choose:og-address:127.0.0.1 "
-        "choose:og-password:pw choose:og-join-kind:12 choose:og-name:Net press:og-join "
-        "wait:og-status:Joined press:og-download wait:og-note:kept press:og-list wait:og-mine:0 "
-        "read:og-games press:og-games-0 press:og-checkout wait:og-mine:1 read:og-team "
-        "read:og-held shot:online-league press:og-held-0 press:og-checkin wait:og-mine:0 "
-        "choose:og-say:Bye press:og-send press:og-leave wait:og-note:closed quit";
-    const std::string clientLog = dir / "client.log";
-    const int followed = std::system(
-        ("timeout 600 sh -c \"" + side("client", follow) + "\" >" + clientLog + " 2>&1").c_str());
-    const std::string clientOut = readAll(clientLog);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    reap.pid = -1;
-    const std::string hostOut = readAll(hostLog);
-    ASSERT_TRUE(WIFEXITED(followed) && WEXITSTATUS(followed) == 0) << clientOut << hostOut;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << hostOut;
+    // The third once the league is served.
+    ASSERT_TRUE(awaitHost("og-note", 2)) << readAll(dir / "host.log");
+    const std::string fan =
+        "press:online choose:on-name:Fan " + joinLeague + "choose:og-offer:" + awayTeam +
+        " choose:og-team-password:wrong press:og-checkout wait:og-note:password "
+        "read:og-note choose:og-team-password:fanpw press:og-checkout wait:og-mine:1 "
+        "read:og-team read:og-held shot:online-league press:og-held-0 press:og-checkin "
+        "wait:og-mine:0 press:og-checkout wait:og-mine:1 "
+        "press:og-next read:og-next-game "
+        "choose:og-game-address:127.0.0.1:" +
+        std::to_string(guestPort) +
+        " press:og-game-join wait:ol-users:Guest wait:ol-league:received press:ol-ready "
+        "ticks:150 " +
+        back + "choose:og-say:Bye press:og-send press:og-leave wait:og-note:closed quit";
+    std::string fanOut, joinOut, hostOut;
+    const bool fanDone = finish(start("client", fan, port), "client", &fanOut);
+    const bool guestDone = finish(guestPid, "join", &joinOut);
+    const bool hostDone = finish(hostPid, "host", &hostOut);
+    ASSERT_TRUE(fanDone) << fanOut << joinOut << hostOut;
+    ASSERT_TRUE(guestDone) << joinOut << hostOut;
+    ASSERT_TRUE(hostDone) << hostOut;
 
     EXPECT_EQ(pageText(hostOut, "ol-role").rfind("Host, hosting on ", 0), 0u) << hostOut;
     const std::vector<std::string> notes = pageTexts(joinOut, "on-note");
@@ -831,33 +902,62 @@ TEST_F(OnlineFrontEnds, TwoProgramsPlayAnOnlineMatchAndAThirdFollowsAnOnlineLeag
     EXPECT_EQ(pageText(joinOut, "ol-chat"), "HelloHost / HelloGuest") << joinOut;
     // One match, its teams the ones each side chose, played to its length on
     // both sides: a side out of step would have ended it early.
+    EXPECT_EQ(pageText(hostOut, "menu-note"), "The online game is over") << hostOut;
+    EXPECT_EQ(pageTexts(joinOut, "menu-note").front(), "The online game is over") << joinOut;
     for (const std::string* out : {&hostOut, &joinOut}) {
-        EXPECT_EQ(pageText(*out, "menu-note"), "The online game is over") << *out;
         EXPECT_NE(out->find(" ticks 150\n"), std::string::npos) << *out;
         EXPECT_EQ(out->find("out of step"), std::string::npos) << *out;
     }
-    const auto teams = [](const std::string& out) {
-        const std::size_t at = out.find("last match teams: ");
-        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
-    };
-    EXPECT_NE(teams(hostOut), "");
-    EXPECT_EQ(teams(hostOut), teams(joinOut));
+    EXPECT_NE(lastLine(hostOut, "last match teams: "), "") << hostOut;
     // The host's last quit, from an open lobby, ended the program cleanly.
     EXPECT_EQ(pageTexts(hostOut, "ol-role").size(), 3u) << hostOut;
 
-    // The league: the day's games listed, the first one's offered team
-    // checked out (the one row of the player's teams), and the commissioner
-    // told of each step.
-    EXPECT_EQ(pageText(hostOut, "og-note").rfind("Hosting Net on ", 0), 0u) << hostOut;
-    const std::vector<std::string> games = split(pageText(clientOut, "og-games"), " / ");
-    ASSERT_GE(games.size(), 2u) << clientOut;
-    const std::vector<std::string> held = split(pageText(clientOut, "og-held"), " / ");
-    ASSERT_EQ(held.size(), 2u) << clientOut;
-    EXPECT_EQ(held[1], games[1]) << clientOut;
-    EXPECT_NE(pageText(clientOut, "og-team"), "") << clientOut;
+    // The commissioner's players, read back from the league.
+    EXPECT_EQ(pageText(hostOut, "og-note").rfind("Kept: ", 0), 0u) << hostOut;
+    EXPECT_EQ(pageText(hostOut, "og-cuser"), "Guest") << hostOut;
+    EXPECT_EQ(pageText(hostOut, "og-ccontrol"), "1") << hostOut;
+    ASSERT_GE(pageTexts(hostOut, "og-note").size(), 2u) << hostOut;
+    EXPECT_EQ(pageTexts(hostOut, "og-note")[1].rfind("Hosting Net on ", 0), 0u) << hostOut;
+    // The third program's list names its team's player as the commissioner
+    // did; a wrong team password is refused on its page.
+    EXPECT_NE(pageText(fanOut, "og-games").find("Fan"), std::string::npos) << fanOut;
+    EXPECT_EQ(pageText(fanOut, "og-note"),
+              "The team cannot be checked out: its password or another player holds it")
+        << fanOut;
+    const std::vector<std::string> held = split(pageText(fanOut, "og-held"), " / ");
+    ASSERT_EQ(held.size(), 2u) << fanOut;
+    EXPECT_EQ(held[1].rfind(awayTeam + " ", 0), 0u) << held[1];
+    EXPECT_NE(pageText(fanOut, "og-team"), "") << fanOut;
+    // The league game: found online on both, its set-up received on both,
+    // played in step to its length, the same match on both, and each page
+    // back says where to send it.
+    for (const std::string* out : {&joinOut, &fanOut}) {
+        EXPECT_NE(pageText(*out, "og-next-game").find("against another player"), std::string::npos)
+            << *out;
+        EXPECT_EQ(pageTexts(*out, "menu-note").back(),
+                  "The league game is over: send it to the commissioner from Online league")
+            << *out;
+        EXPECT_EQ(out->find("out of step"), std::string::npos) << *out;
+    }
+    EXPECT_NE(pageText(joinOut, "ol-league").find("league Net"), std::string::npos) << joinOut;
+    EXPECT_NE(fanOut.find(" ticks 150\n"), std::string::npos) << fanOut;
+    EXPECT_NE(lastLine(fanOut, "last match teams: "), "");
+    EXPECT_EQ(lastLine(fanOut, "last match teams: "), lastLine(joinOut, "last match teams: "));
+    int homeGoals = -1, awayGoals = -1;
+    ASSERT_EQ(std::sscanf(lastLine(fanOut, "last match: score ").c_str(), "last match: score %d-%d",
+                          &homeGoals, &awayGoals),
+              2)
+        << fanOut;
+    EXPECT_EQ(lastLine(fanOut, "last match: score "), lastLine(joinOut, "last match: score "));
+    // Each player's page reported the game to its league (a refusal would
+    // say so before the note). The commissioner's page lists today's games.
+    const std::vector<std::string> day = split(pageText(hostOut, "og-results"), " / ");
+    ASSERT_GE(day.size(), 2u) << hostOut;
+    EXPECT_EQ(day[0], "Away Home Score") << hostOut;
     const std::string told = pageText(hostOut, "og-chat");
     for (const char* notice :
-         {"Fan has joined", "Fan has checked out ", "Fan has checked in ", "Bye"})
+         {"Guest has joined", "Guest has checked out ", "Fan has joined", "Fan has checked out ",
+          "Fan has checked in ", "Guest has left", "Bye"})
         EXPECT_NE(told.find(notice), std::string::npos) << notice << ": " << told;
     for (const char* name : {"host", "join", "client"}) {
         const std::vector<std::string> shots = listFolder(dir / (std::string(name) + "/shots"));

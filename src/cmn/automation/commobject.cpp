@@ -452,7 +452,9 @@ sys::HRESULT CZRVCommObject::JoinServer(const char* remote, const char* password
     } else {
         Describe(session, ZRVLOGIN_FIXEDNAME, password, hosttype == 0 ? 0 : 2);
     }
-    session->JoinGame(settings->chatName, host.c_str());
+    // A port typed after the address is the host's (its machine may use
+    // another than this one's).
+    session->JoinGame(settings->chatName, host.c_str(), remotePort_);
     hostType_ = hosttype;
     hostSubType_ = subtype;
     SYNCTASK_add(&CZRVCommObject::ConnectingPoll, 6, 0);

@@ -132,16 +132,17 @@ void CZRVComm::StopServer() {
     m_server = nullptr;
 }
 
-void CZRVComm::StartClient(const char* user, const char* host) {
-    m_client = new NILXTerminalManagerClient(user, host, s_port, s_port, kTerminals, kSlots);
+void CZRVComm::StartClient(const char* user, const char* host, int hostport) {
+    const int port = hostport > 0 && hostport < 65536 ? hostport : s_port;
+    m_client = new NILXTerminalManagerClient(user, host, port, s_port, kTerminals, kSlots);
     m_manager = m_client;
 }
 
-bool CZRVComm::JoinGame(const char* user, const char* host) {
+bool CZRVComm::JoinGame(const char* user, const char* host, int hostport) {
     if (m_mode != kNone)
         DEBUG_fatal("CZRVComm::JoinGame - mode %d is set", m_mode);
     m_mode = kClient;
-    StartClient(user, host);
+    StartClient(user, host, hostport);
     if (m_client) {
         m_client->AddListener(this);
         m_listening = true;

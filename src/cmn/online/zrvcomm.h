@@ -34,7 +34,8 @@ public:
     // False when the local client cannot complete its connection.
     bool HostGame(const char* user, const char* localuser, int minplayers, int maxplayers,
                   int lockedsides, const std::uint32_t* addresses, int count);
-    bool JoinGame(const char* user, const char* host);
+    // The host's port, when given (above 0), else the session's own.
+    bool JoinGame(const char* user, const char* host, int hostport = 0);
     void StopPlayingHost();
     int Disconnect();
     void SetDisconnected(int flag);
@@ -68,7 +69,7 @@ private:
     ~CZRVComm() override;
     void StartServer(const char* user, const std::uint32_t* addresses, int count);
     void StopServer();
-    void StartClient(const char* user, const char* host);
+    void StartClient(const char* user, const char* host, int hostport = 0);
     void CreateChats();
     void CreateSynchroniser();
     void DeleteChats();

@@ -166,6 +166,8 @@ TEST_F(CommObjectTest, CreateGameRefusesBadArgumentsWithoutASessionAndHostsOnThe
     EXPECT_EQ(CZRVComm::Get()->MaxPlayers(), 2);
 }
 
+// A join by address and port reaches the host on that port; a wrong
+// password is refused.
 TEST_F(CommObjectTest, AJoinEndsInClientConnectedOrInClientConnectFailedWithItsError) {
     struct Case {
         const char* password;
@@ -174,8 +176,9 @@ TEST_F(CommObjectTest, AJoinEndsInClientConnectedOrInClientConnectFailedWithItsE
     for (Case c : {Case{"right", 0}, Case{"wrong", 9}}) {
         SCOPED_TRACE(c.password);
         pages.fired.clear();
-        server =
-            std::make_unique<NILXTerminalManagerServer>("host", CZRVComm::kPort, 14, 9, nullptr, 0);
+        // The host listens on another port than this machine's session: the
+        // port typed after its address is the one joined.
+        server = std::make_unique<NILXTerminalManagerServer>("host", 3700, 14, 9, nullptr, 0);
         ZRVGameDescription host;
         ASSERT_TRUE(host.SetName(ZRVLOGIN_FIXEDNAME));
         ASSERT_TRUE(host.SetPassword("right"));

@@ -42,6 +42,7 @@ const hockeyOnline = (() => {
 <section class="screen" id="online-lobby">
   <h2>Online game</h2>
   <div class="row"><label>You</label><span class="value" id="ol-role"></span></div>
+  <div class="row"><label>Game</label><span class="value" id="ol-league"></span></div>
   <div class="row"><label>Players</label><span class="value" id="ol-users"></span></div>
   <div class="chat" id="ol-chat"></div>
   <div class="row"><label for="ol-say">Say</label><input id="ol-say" maxlength="80"></div>
@@ -63,6 +64,15 @@ const hockeyOnline = (() => {
   <h3>Be the commissioner</h3>
   <div class="row"><label for="og-kind">Your hosted leagues</label><select id="og-kind"></select></div>
   <table class="grid" id="og-hosted"></table>
+  <button data-press="og-teams" onclick="hockeyOnline.showTeams()">The chosen league's players</button>
+  <div class="row"><label for="og-cteam">Team</label><select id="og-cteam"></select></div>
+  <div class="row"><label for="og-ccontrol">Played by</label><select id="og-ccontrol"></select></div>
+  <div class="row"><label for="og-cuser">Player's name</label><input id="og-cuser" maxlength="21"></div>
+  <div class="row"><label for="og-cpassword">Team password</label><input id="og-cpassword" type="password" maxlength="8"></div>
+  <button data-press="og-cteam-keep" onclick="hockeyOnline.keepTeam()">Keep the team's player</button>
+  <div class="row"><label>The league</label><span class="value" id="og-state"></span></div>
+  <button data-press="og-day" onclick="hockeyOnline.showResults()">Today's games</button>
+  <table class="grid" id="og-results"></table>
   <div class="row"><label for="og-commish-password">Password</label><input id="og-commish-password" maxlength="15"></div>
   <button data-press="og-serve" onclick="hockeyOnline.serve()">Host the chosen league</button>
   <button data-press="og-stop" onclick="hockeyOnline.stopServing()">Stop hosting</button>
@@ -80,12 +90,19 @@ const hockeyOnline = (() => {
   <button data-press="og-update" onclick="hockeyOnline.request('GetLeagueUpdate')">Send my games and fetch the results</button>
   <button data-press="og-list" onclick="hockeyOnline.request('GetLeagueGameList')">Fetch today's games</button>
   <table class="grid" id="og-games"></table>
+  <div class="row"><label for="og-offer">Team to take</label><select id="og-offer"></select></div>
   <div class="row"><label for="og-team-password">Team password</label><input id="og-team-password" maxlength="8"></div>
-  <button data-press="og-checkout" onclick="hockeyOnline.checkOut()">Check out the chosen game's team</button>
+  <button data-press="og-checkout" onclick="hockeyOnline.checkOut()">Check out the team</button>
   <div class="row"><label>Your teams</label><span class="value" id="og-mine"></span></div>
   <table class="grid" id="og-held"></table>
   <button data-press="og-checkin" onclick="hockeyOnline.checkIn()">Check in the chosen team</button>
   <div class="row"><label>Team</label><span class="value" id="og-team"></span></div>
+  <h3>Your next league game</h3>
+  <button data-press="og-next" onclick="hockeyOnline.nextGame()">Find my next game</button>
+  <div class="row"><label>Next game</label><span class="value" id="og-next-game"></span></div>
+  <button data-press="og-game-host" onclick="hockeyOnline.hostLeagueGame()">Host the game</button>
+  <div class="row"><label for="og-game-address">The other player's address</label><input id="og-game-address" maxlength="99"></div>
+  <button data-press="og-game-join" onclick="hockeyOnline.joinLeagueGame()">Join the other player's game</button>
   <button data-press="og-leave" onclick="hockeyOnline.leaveLeague()">Leave the league</button>
   <button data-press="og-back" data-back onclick="hockeyOnline.leaveLeagueScreen()">Back</button>
   <div class="note" id="og-note"></div>
@@ -186,6 +203,8 @@ const hockeyOnline = (() => {
         return;
       }
       hosting = true;
+      leagueGame = null;
+      agreed = false;
       say('on-note', '');
       hockeyPages.show('online-lobby');
     } catch (e) {
@@ -204,6 +223,8 @@ const hockeyOnline = (() => {
         return;
       }
       hosting = false;
+      leagueGame = null;
+      agreed = false;
       $('oj-host').textContent = $('on-address').value;
       hockeyPages.show('online-joining');
     } catch (e) {
@@ -259,16 +280,23 @@ const hockeyOnline = (() => {
   // ---- the lobby ----
   let setup = null;   // the online exhibition's provider and game data
   let started = false; // the match of this set-up was handed to the executor
+  // The online league's game the lobby is for (null: an exhibition): the
+  // joined league's kind and name, the side played here and the
+  // commissioner's address, to send the game to afterwards.
+  let leagueGame = null;
+  let agreed = false; // the match's set-up has come to this machine
 
   async function onlineSetup() {
     if (!setup) {
       setup = (async () => {
         const server = await root.get('LeagueServerInterface');
-        await server.LoadLeagueInternal(1, '');
+        // A league game is the joined league's, already open here.
+        if (!leagueGame) await server.LoadLeagueInternal(1, '');
         const league = await server.get('LeagueDispatch');
         const provider = await league.get('ProviderInterface');
         await provider.EnterSetup();
-        if (hockey.code() === 1) throw new Error('the game has no session');
+        if (hockey.code() === 1)
+          throw new Error(leagueGame ? "the league's game is not today's" : 'the game has no session');
         return {provider, gameData: await provider.get('GameDataInterface'),
                 manager: await league.get('ManagerInterface')};
       })();
@@ -329,6 +357,9 @@ const hockeyOnline = (() => {
       $('ol-chat').textContent = '';
       $('ol-role').textContent = (await c.get('ChatName')) +
           (hosting ? ', hosting on ' + (await c.GetLocalIPAddress()) : ', joined');
+      showGameKind();
+      // A league game's teams are the league's: only the side is the person's.
+      $('ol-team').disabled = !!leagueGame;
       await c.InitGameChat();
       await c.InitGameReporter();
       await c.put('IsGameHost', hosting ? 1 : 0);
@@ -336,7 +367,8 @@ const hockeyOnline = (() => {
       const {gameData} = await onlineSetup();
       const sides = [];
       for (const side of [0, 1])
-        if (Number(await gameData.CanSelectSide(side))) sides.push([String(side), side ? 'Away' : 'Home']);
+        if (Number(await gameData.CanSelectSide(side)) && (!leagueGame || leagueGame.side === side))
+          sides.push([String(side), side ? 'Away' : 'Home']);
       fill($('ol-side'), sides);
       $('ol-side').value = hosting ? sides[0][0] : sides[sides.length - 1][0];
       await showUsers();
@@ -345,6 +377,12 @@ const hockeyOnline = (() => {
     } catch (e) {
       say('ol-note', 'The game cannot be set up: ' + why(e));
     }
+  }
+
+  function showGameKind() {
+    $('ol-league').textContent = !leagueGame ? 'An exhibition'
+      : 'A game of the league ' + leagueGame.name +
+        (agreed ? ', its set-up received' : ', waiting for its set-up');
   }
 
   async function sayLine(field = 'ol-say', note = 'ol-note') {
@@ -393,10 +431,10 @@ const hockeyOnline = (() => {
       await c.PurgeGameReporter();
       if (setup) await (await setup).provider.ExitSetup(1);
     } catch (e) {
-      say('on-note', why(e));
+      say(leagueGame ? 'og-note' : 'on-note', why(e));
     }
     setup = null;
-    hockeyPages.show('online');
+    hockeyPages.show(leagueGame ? 'online-league' : 'online');
   }
 
   // Both sides agreed: the match is handed to the executor, once (the set-up
@@ -410,7 +448,15 @@ const hockeyOnline = (() => {
       await c.ShutdownGameChat();
       await provider.ExitSetup(0);
       setup = null;
-      await root.put('BrowserState', 'online');
+      // A league game is reported to the joined league by the page that
+      // comes back (as any league game), which also keeps where to send it.
+      if (leagueGame) {
+        const {kind, name, address} = leagueGame;
+        await root.put('OnlinGameState', JSON.stringify({kind, name, address}));
+        await root.put('BrowserState', 'league:' + kind + ':' + name);
+      } else {
+        await root.put('BrowserState', 'online');
+      }
       const server = await root.get('ExecutorServerInterface');
       await server.LoadExecutorInternal(0);
       await (await server.get('ExecutorDispatch')).ExecuteGame(null, null);
@@ -429,6 +475,9 @@ const hockeyOnline = (() => {
   const hosted = new hockeyPages.Grid($('og-hosted'));
   const games = new hockeyPages.Grid($('og-games'));
   const held = new hockeyPages.Grid($('og-held'));
+  const results = new hockeyPages.Grid($('og-results'));
+  // A game's row chosen in the list chooses the team it offers.
+  games.onchoose = () => { $('og-offer').value = games.chosen(0); };
   const leagueServer = () => root.get('LeagueServerInterface');
   let joiningLeague = false; // the join under way is a league's
   let update = null;         // the joined league's update object
@@ -450,6 +499,132 @@ const hockeyOnline = (() => {
     await showHosted();
   }
 
+  // The hosted league's season central: its teams' players, whether teams
+  // are out, and today's results. While the league is served it is the one
+  // open; before, the chosen one is opened.
+  let commissioner = null;
+  let serving = false;
+  let teamNames = {};
+  const many = (n, make) => Array.from({length: n}, make);
+
+  async function openHosted() {
+    const server = await leagueServer();
+    if (!serving) {
+      const id = hosted.chosen(0);
+      if (!id) throw new Error('choose a league first');
+      await server.LoadLeagueInternal(Number($('og-kind').value), id);
+      if (hockey.code() === 1) throw new Error('the league cannot be opened');
+    }
+    const league = await server.get('LeagueDispatch');
+    const m = league ? await league.get('ManagerInterface') : null;
+    if (!m || !Number(await m.isOnline()) || !Number(await m.IsCommissioner()))
+      throw new Error('it is not an online league hosted here');
+    commissioner = m;
+    teamNames = {};
+    for (const [v, t] of pairs(await m.GetTeamList())) teamNames[v] = t;
+    return m;
+  }
+
+  async function showTeams() {
+    try {
+      const m = await openHosted();
+      fill($('og-cteam'), Object.entries(teamNames));
+      fill($('og-ccontrol'), pairs(await m.GetControlTypeList())
+        .map(([v, t]) => [v, t || (v === '0' ? 'The computer' : 'A person')]));
+      await showTeamPlayer();
+      await showHostedLeague();
+      say('og-note', '');
+    } catch (e) {
+      say('og-note', "The league's teams cannot be shown: " + why(e));
+    }
+  }
+
+  async function showTeamPlayer() {
+    const team = Number($('og-cteam').value);
+    $('og-ccontrol').value = String(Number(await commissioner.get('HumanControlled', team)));
+    $('og-cuser').value = String(await commissioner.get('UserName', team) || '');
+    $('og-cpassword').value = String(await commissioner.get('UserPassword', team) || '');
+  }
+  $('og-cteam').addEventListener('change', () => {
+    if (commissioner) showTeamPlayer().catch((e) => say('og-note', why(e)));
+  });
+
+  // Who plays the team and the password its check-out asks, kept in the
+  // league (a client reads them when it downloads it).
+  async function keepTeam() {
+    try {
+      if (!commissioner) throw new Error("show the league's players first");
+      const team = Number($('og-cteam').value);
+      await commissioner.put('HumanControlled', team, Number($('og-ccontrol').value));
+      await commissioner.put('UserName', team, $('og-cuser').value);
+      await commissioner.put('UserPassword', team, $('og-cpassword').value);
+      await commissioner.Save();
+      if (hockey.code() === 1) throw new Error('the league cannot be saved');
+      await showTeamPlayer();
+      say('og-note', 'Kept: ' + teamNames[team] + ' played by ' +
+          ($('og-cuser').value || (Number($('og-ccontrol').value) ? 'a person' : 'the computer')));
+    } catch (e) {
+      say('og-note', "The team's player cannot be kept: " + why(e));
+    }
+  }
+
+  // Whether the players have teams out.
+  async function showHostedLeague() {
+    $('og-state').textContent = Number(await commissioner.AreAllTeamsCheckedIn())
+      ? 'Every team is checked in' : 'Some teams are checked out';
+  }
+
+  // Today's games with the scores of those played (here or sent by the
+  // players).
+  async function showResults() {
+    try {
+      if (!commissioner) throw new Error("show the league's players or host it first");
+      await showDay(commissioner);
+    } catch (e) {
+      say('og-note', "Today's games cannot be shown: " + why(e));
+    }
+  }
+
+  async function showDay(m) {
+    const side = () => ({nTeamID: -1, aGoals: many(5, () => -1)});
+    const day = {nNumGames: 0, aGames: many(16, () => ({nGameID: -1, oTeamA: side(), oTeamB: side()}))};
+    await m.GetDayGameResults(Number(await m.get('CurrentYear')), Number(await m.get('CurrentMonth')),
+                              Number(await m.get('CurrentDay')), day);
+    results.ResetColumns();
+    ['Away', 'Home', 'Score'].forEach((h, c) => results.SetColumn(c, h));
+    results.ClearRows();
+    day.aGames.slice(0, day.nNumGames).forEach((g, row) => {
+      const away = g.oTeamB, home = g.oTeamA;
+      const score = home.aGoals[4] < 0 ? 'to play' : away.aGoals[4] + '-' + home.aGoals[4];
+      [teamNames[away.nTeamID], teamNames[home.nTeamID], score].forEach((text, c) => {
+        results.SetCell(row, c, String(text), -1);
+        results.SetCell(row, c, String(g.nGameID), 1);
+      });
+    });
+  }
+
+  // The commissioner's league as the players' steps (told in the chat)
+  // leave it: one reading at a time, and one more when a step came during it.
+  let refreshing = false, again = false;
+  async function refreshHosted() {
+    if (!serving || !commissioner) return;
+    if (refreshing) {
+      again = true;
+      return;
+    }
+    refreshing = true;
+    try {
+      do {
+        again = false;
+        await showHostedLeague();
+      } while (again);
+    } catch (e) {
+      say('og-note', "The league's state cannot be shown: " + why(e));
+    } finally {
+      refreshing = false;
+    }
+  }
+
   async function serve() {
     const id = hosted.chosen(0);
     if (!id) {
@@ -457,16 +632,17 @@ const hockeyOnline = (() => {
       return;
     }
     try {
-      const server = await leagueServer();
-      await server.LoadLeagueInternal(Number($('og-kind').value), id);
-      if (hockey.code() === 1) throw new Error('the league cannot be loaded');
+      serving = false;
+      await openHosted();
       const c = await comm();
       const success = Number(await c.CreateCommissioner($('og-commish-password').value));
       if (success !== 0) {
         say('og-note', 'The league cannot be hosted: ' + refusal(success));
         return;
       }
+      serving = true;
       say('og-note', 'Hosting ' + id + ' on ' + (await c.GetLocalIPAddress()));
+      await showHostedLeague();
       // Who comes, checks teams out and in and leaves: the server's notices.
       $('og-chat').textContent = '';
       await c.InitGameChat();
@@ -480,6 +656,7 @@ const hockeyOnline = (() => {
       const c = await comm();
       await c.ShutdownGameChat();
       await c.ShutdownCommissioner();
+      serving = false;
       say('og-note', 'The league is no longer hosted');
     } catch (e) {
       say('og-note', why(e));
@@ -577,6 +754,17 @@ const hockeyOnline = (() => {
       await update.GetCheckedOutGames(mine);
       fillGames(games, all);
       fillGames(held, mine);
+      // The teams on offer, by name once the league is here.
+      const names = {};
+      const m = await joinedManager().catch(() => null);
+      if (m) for (const [v, t] of pairs(await m.GetTeamList())) names[v] = t;
+      const offered = [];
+      for (let i = 0; i < all.NumGames; ++i) {
+        const g = all.Games[String(i)];
+        const team = String(g.OwnerTeamID);
+        if (!offered.some(([v]) => v === team)) offered.push([team, names[team] || 'Team ' + team]);
+      }
+      fill($('og-offer'), offered);
       const inUpdate = Number(await update.IsInUpdate());
       say('og-status', (inUpdate ? 'Joined, ' : '') + all.Date + ': ' + all.NumGames + ' games');
       say('og-mine', String(mine.NumGames));
@@ -592,8 +780,8 @@ const hockeyOnline = (() => {
   }
 
   async function checkOut() {
-    const team = games.chosen(0);
-    if (team === null || !update) {
+    const team = $('og-offer').value;
+    if (!team || !update) {
       say('og-note', 'Choose a game first');
       return;
     }
@@ -639,6 +827,90 @@ const hockeyOnline = (() => {
     update = null;
   }
 
+  // The joined league open here, by its season central.
+  async function joinedManager() {
+    const league = await (await leagueServer()).get('LeagueDispatch');
+    const m = league ? await league.get('ManagerInterface') : null;
+    if (!m || !Number(await m.isOnline()) || Number(await m.IsCommissioner()))
+      throw new Error('download the league first');
+    return m;
+  }
+
+  // Today's game of a team checked out here; online when the other team is
+  // a person's on another machine.
+  async function nextGame() {
+    leagueGame = null;
+    say('og-next-game', '');
+    try {
+      const m = await joinedManager();
+      const names = {};
+      for (const [v, t] of pairs(await m.GetTeamList())) names[v] = t;
+      // Central's current team is then the first team checked out here.
+      await m.EnterCentral();
+      const game = {HomeTeamID: -1, AwayTeamID: -1};
+      let online = false, homeHere = false;
+      try {
+        await m.GetNextGame(game);
+        online = game.HomeTeamID >= 0 && Number(await m.IsOnlineNextGame()) === 1;
+        homeHere = game.HomeTeamID >= 0 && Number(await m.get('HumanControlled', game.HomeTeamID)) === 1;
+      } finally {
+        await m.ExitCentral();
+      }
+      if (game.HomeTeamID < 0) {
+        say('og-next-game', 'None today: check out a team of one of its games first');
+        return;
+      }
+      const teams = names[game.AwayTeamID] + ' at ' + names[game.HomeTeamID];
+      if (!online) {
+        say('og-next-game', teams + ': not a game against another player');
+        return;
+      }
+      leagueGame = {kind: Number($('og-join-kind').value), name: $('og-name').value,
+                    address: $('og-address').value, side: homeHere ? 0 : 1};
+      say('og-next-game', teams + ', against another player: one hosts it, the other joins');
+    } catch (e) {
+      say('og-note', 'The next game cannot be found: ' + why(e));
+    }
+  }
+
+  // One session at a time: the commissioner's connection ends before the
+  // game's opens (the game is sent to the league afterwards).
+  async function toLeagueGame() {
+    if (!leagueGame) throw new Error('find your next game first');
+    await leaveLeague();
+    agreed = false;
+    return comm();
+  }
+
+  async function hostLeagueGame() {
+    try {
+      const c = await toLeagueGame();
+      const success = Number(await c.CreateLeagueGame());
+      if (success !== 0) throw new Error(refusal(success));
+      hosting = true;
+      hockeyPages.show('online-lobby');
+    } catch (e) {
+      say('og-note', 'The game cannot be hosted: ' + why(e));
+    }
+  }
+
+  // Its outcome comes as a join's, while the joining screen shows.
+  let joiningGame = false;
+  async function joinLeagueGame() {
+    try {
+      const address = $('og-game-address').value;
+      const c = await toLeagueGame();
+      const success = Number(await c.JoinServer(address, '', 0, 1));
+      if (success !== 0) throw new Error(refusal(success));
+      hosting = false;
+      joiningGame = true;
+      $('oj-host').textContent = address;
+      hockeyPages.show('online-joining');
+    } catch (e) {
+      say('og-note', 'The game cannot be joined: ' + why(e));
+    }
+  }
+
   async function leaveLeagueScreen() {
     try {
       await (await leagueServer()).ShutdownOnlineLeagueGrid();
@@ -668,16 +940,22 @@ const hockeyOnline = (() => {
         .then((t) => { $('on-connection').value = String(t); }).catch(() => {});
     },
     ClientConnected() {
+      joiningGame = false;
       if (joiningLeague) joinedLeague();
       else hockeyPages.show('online-lobby');
     },
     ClientConnectFailed() {
-      const league = joiningLeague;
-      joiningLeague = false;
+      const league = joiningLeague, game = joiningGame;
+      joiningLeague = joiningGame = false;
       comm().then((c) => c.JoinError()).then((code) => {
         const text = joinErrors[Number(code)] || 'error ' + code;
         if (league) {
           say('og-note', 'The league cannot be joined: ' + text);
+          return;
+        }
+        if (game) {
+          hockeyPages.show('online-league');
+          say('og-note', 'The game cannot be joined: ' + text);
           return;
         }
         hockeyPages.show('online');
@@ -686,7 +964,8 @@ const hockeyOnline = (() => {
     },
     ChatUpdated() {
       if (inLobby()) showChat('ol-chat').catch(() => {});
-      else if ($('online-league').classList.contains('shown')) showChat('og-chat').catch(() => {});
+      else if ($('online-league').classList.contains('shown'))
+        showChat('og-chat').catch(() => {}).then(refreshHosted);
     },
     ChatUsersUpdated() { if (inLobby()) showUsers().catch(() => {}); },
     ShutdownComplete() {
@@ -722,7 +1001,12 @@ const hockeyOnline = (() => {
         (e) => say('og-note', 'The downloaded league cannot be opened: ' + why(e)));
     },
     CheckoutFailed() { say('og-note', 'The team cannot be checked out: its password or another player holds it'); },
-    ReceivedGameSetup() { if (inLobby()) showMatch().catch(() => {}); },
+    ReceivedGameSetup() {
+      agreed = true;
+      if (!inLobby()) return;
+      showGameKind();
+      showMatch().catch(() => {});
+    },
     HomeTeamChanged() { if (inLobby()) showMatch().catch(() => {}); },
     AwayTeamChanged() { if (inLobby()) showMatch().catch(() => {}); },
     TeamRulesChanged() { if (inLobby()) showMatch().catch(() => {}); },
@@ -737,6 +1021,21 @@ const hockeyOnline = (() => {
     events[name] = before ? function () { before.call(this); handler(); } : handler;
   }
 
+  // Back from an online league's game (the page has reported it to the
+  // joined league): the online league page is ready to send it.
+  reported.then(async () => {
+    const game = String(await root.get('OnlinGameState') || '');
+    if (!game) return;
+    await root.put('OnlinGameState', '');
+    const {kind, name, address} = JSON.parse(game);
+    $('og-join-kind').value = String(kind);
+    $('og-name').value = String(name);
+    $('og-address').value = String(address);
+    const note = $('menu-note').textContent;
+    say('menu-note', (note ? note + '. ' : '') +
+        'The league game is over: send it to the commissioner from Online league');
+  }).catch(() => {});
+
   // Back from an online match: the session ended with it.
   reported.then(async () => {
     if (String(await root.get('BrowserState')) !== 'online') return;
@@ -747,5 +1046,6 @@ const hockeyOnline = (() => {
   return {host, join, joinSelected, addServer, find, cancelJoin, leave, say: () => sayLine(),
           sayLeague: () => sayLine('og-say', 'og-note'), ready,
           unready, leaveGame, serve, stopServing, joinLeague, request, checkOut, checkIn,
-          leaveLeague, leaveLeagueScreen};
+          leaveLeague, leaveLeagueScreen, showTeams, keepTeam, showResults, nextGame, hostLeagueGame,
+          joinLeagueGame};
 })();
