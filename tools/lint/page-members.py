@@ -42,6 +42,7 @@ OBJECTS = [
     ("IZRVAudio", "src/cmn/automation/audioobject.cpp", "kMembers"),
     ("IZRVControl", "src/cmn/automation/control.cpp", "kMembers"),
     ("IZRVProvider", "src/cmn/automation/provider.cpp", "kMembers"),
+    ("IZRVDevice", "src/cmn/automation/deviceobject.cpp", "kMembers"),
 ]
 PAGES = "tools/content/data/fe"
 HEADING = "Members no page calls"
