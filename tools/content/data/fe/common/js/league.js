@@ -1028,7 +1028,7 @@ const hockeyLeague = (() => {
   // A list whose word table has no text for an item still names it.
   const named = (select, names) => {
     for (const o of select.options)
-      if (!o.text.trim()) o.text = names ? names[o.value] || o.value : 'Choice ' + o.value;
+      o.text = hockeyPages.named(o.text, names ? names[o.value] || o.value : 'Choice ' + o.value);
   };
 
   // A team list of the manager's, the person's own teams marked.

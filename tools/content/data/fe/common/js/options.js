@@ -253,8 +253,7 @@ const hockeyOptions = (() => {
     }
   }
 
-  // A text the program's text set does not have is named by the page.
-  const named = (text, name) => (text && text !== 'UNLOADED! WAGD!' ? text : name);
+  const named = hockeyPages.named;
   const pairs = (text, name) => hockeyPages.pairs(text).map(([v, t]) => [v, named(t, name + ' ' + v)]);
   // A list of texts alone (no values): their places are the values.
   const places = (text, name) =>

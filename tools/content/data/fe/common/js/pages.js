@@ -304,6 +304,10 @@ const hockeyPages = (() => {
     for (let i = 0; i + 1 < items.length; i += 2) out.push([items[i], items[i + 1]]);
     return out;
   };
+  // A text the program's text set lacks (blank, or the missing text's mark)
+  // is named by the page instead.
+  const named = (text, name) =>
+    text && String(text).trim() && text !== 'UNLOADED! WAGD!' ? text : name;
   // A select's options from pairs or a list string, keeping its choice.
   const fill = (select, list) => {
     const keep = select.value;
@@ -338,5 +342,5 @@ const hockeyPages = (() => {
   };
 
   return {root, show, settled, work, press, choose, key, why, title, Grid, Picture, holdKeys,
-          progress, progressed, pairs, fill, sound};
+          progress, progressed, pairs, fill, named, sound};
 })();
